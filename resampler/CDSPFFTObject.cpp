@@ -1,0 +1,176 @@
+// FFT objects on FFTW3 (double precision), repacked to and from the library's packed layout.
+
+#include "resampler/CDSPFFTObject.h"
+
+#include "resampler/CDSPAlignedBuffer.h"
+
+#include <fftw3.h>
+
+#include <cassert>
+#include <cstring>
+#include <mutex>
+
+namespace ztv {
+
+namespace {
+
+// FFTW_MEASURE picks faster plans than FFTW_ESTIMATE, but may time for seconds on large
+// lengths; this caps each plan's measuring. The accumulated wisdom makes later plans of a
+// length already measured immediate.
+constexpr double planningSecondsPerPlan = 0.05;
+
+bool isSimdAligned(const double* p)
+{
+    return fftw_alignment_of(const_cast<double*>(p)) == 0;
+}
+
+} // namespace
+
+// The free lists, one per order, and the FFT lock. Every FFTW planner call of the library
+// (plan creation and destruction) happens under this lock: FFTW's planner is not thread-safe.
+class CDSPFFTCache
+{
+public:
+    CDSPFFTCache() = default;
+    ~CDSPFFTCache()
+    {
+        for (int order = CDSPFFTObject::maxOrder; order >= 0; --order)
+            CDSPFFTObject::destroyList(heads_[order]);
+    }
+
+    CDSPFFTCache(const CDSPFFTCache&) = delete;
+    CDSPFFTCache& operator=(const CDSPFFTCache&) = delete;
+
+    static std::shared_ptr<CDSPFFTCache> instance()
+    {
+        static const std::shared_ptr<CDSPFFTCache> cache = std::make_shared<CDSPFFTCache>();
+        return cache;
+    }
+
+private:
+    friend class CDSPFFTObject;
+
+    std::mutex mutex_;
+    CDSPFFTObject* heads_[CDSPFFTObject::maxOrder + 1] = {};
+};
+
+CDSPFFTObject::CDSPFFTObject(int order)
+    : order_(order)
+    , length_(1 << order)
+    , inverseLength_(1.0 / double(1 << order))
+{
+    const std::size_t stagingCount = std::size_t(length_);
+    const std::size_t complexCount = std::size_t(length_) + 2;
+    // Both arrays start on 64-byte boundaries.
+    const std::size_t stagingBytes = (stagingCount * sizeof(double) + alignmentBytes - 1) & ~(alignmentBytes - 1);
+    workBlock_ = std::malloc(stagingBytes + complexCount * sizeof(double) + alignmentBytes);
+    staging_ = static_cast<double*>(alignUp64(workBlock_));
+    complex_ = staging_ + stagingBytes / sizeof(double);
+
+    fftw_set_timelimit(planningSecondsPerPlan);
+    auto* complexSide = reinterpret_cast<fftw_complex*>(complex_);
+    forwardPlan_ = fftw_plan_dft_r2c_1d(length_, staging_, complexSide, FFTW_MEASURE);
+    inversePlan_ = fftw_plan_dft_c2r_1d(length_, complexSide, staging_, FFTW_MEASURE);
+}
+
+CDSPFFTObject::~CDSPFFTObject()
+{
+    fftw_destroy_plan(forwardPlan_);
+    fftw_destroy_plan(inversePlan_);
+    std::free(workBlock_);
+}
+
+void CDSPFFTObject::forward(const double* data, double* spectrum)
+{
+    const double* source = data;
+    if (!isSimdAligned(data)) {
+        std::memcpy(staging_, data, std::size_t(length_) * sizeof(double));
+        source = staging_;
+    }
+    // Out of place, r2c keeps its input: the caller's array is only read.
+    fftw_execute_dft_r2c(forwardPlan_, const_cast<double*>(source), reinterpret_cast<fftw_complex*>(complex_));
+
+    // FFTW gives Re/Im of bins 0 to N/2 interleaved; the packed layout is the same run with
+    // the two purely real bins folded into slots 0 and 1.
+    spectrum[0] = complex_[0];
+    if (length_ > 1) {
+        spectrum[1] = complex_[length_];
+        std::memcpy(spectrum + 2, complex_ + 2, std::size_t(length_ - 2) * sizeof(double));
+    }
+}
+
+void CDSPFFTObject::inverse(const double* spectrum, double* data)
+{
+    complex_[0] = spectrum[0];
+    complex_[1] = 0.0;
+    if (length_ > 1) {
+        std::memcpy(complex_ + 2, spectrum + 2, std::size_t(length_ - 2) * sizeof(double));
+        complex_[length_] = spectrum[1];
+        complex_[length_ + 1] = 0.0;
+    }
+    auto* complexSide = reinterpret_cast<fftw_complex*>(complex_);
+    if (isSimdAligned(data)) {
+        fftw_execute_dft_c2r(inversePlan_, complexSide, data);
+    } else {
+        fftw_execute_dft_c2r(inversePlan_, complexSide, staging_);
+        std::memcpy(data, staging_, std::size_t(length_) * sizeof(double));
+    }
+}
+
+CDSPFFTObject* CDSPFFTObject::acquire(int order)
+{
+    assert(order >= 0 && order <= maxOrder);
+    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    std::lock_guard<std::mutex> guard(cache->mutex_);
+    CDSPFFTObject* object = cache->heads_[order];
+    if (object != nullptr)
+        cache->heads_[order] = object->next_;
+    else
+        object = new CDSPFFTObject(order);
+    object->next_ = nullptr;
+    object->cache_ = std::move(cache);
+    return object;
+}
+
+void CDSPFFTObject::giveBack(CDSPFFTObject* object)
+{
+    // The reference is dropped after the lock is left: when it is the last one, the cache
+    // destructor frees every idle object, this one included.
+    std::shared_ptr<CDSPFFTCache> cache = std::move(object->cache_);
+    {
+        std::lock_guard<std::mutex> guard(cache->mutex_);
+        object->next_ = cache->heads_[object->order_];
+        cache->heads_[object->order_] = object;
+    }
+}
+
+void CDSPFFTObject::destroyList(CDSPFFTObject* object)
+{
+    while (object != nullptr) {
+        CDSPFFTObject* next = object->next_;
+        delete object;
+        object = next;
+    }
+}
+
+void multiplyPackedSpectra(const double* a, const double* b, double* dst, int length)
+{
+    dst[0] = a[0] * b[0];
+    if (length < 2)
+        return;
+    dst[1] = a[1] * b[1];
+    for (int i = 2; i < length; i += 2) {
+        const double re = a[i] * b[i] - a[i + 1] * b[i + 1];
+        const double im = a[i] * b[i + 1] + a[i + 1] * b[i];
+        dst[i] = re;
+        dst[i + 1] = im;
+    }
+}
+
+void multiplySlotBySlot(const double* a, const double* b, double* dst, int length)
+{
+    for (int i = 0; i < length; ++i)
+        dst[i] = a[i] * b[i];
+}
+
+} // namespace ztv

@@ -1,0 +1,110 @@
+#pragma once
+
+// Real fast Fourier transforms of doubles for power-of-two lengths, prepared once per length
+// and kept in one process-wide cache with a last-in first-out free list per transform order.
+//
+// Spectra are held in the packed layout every spectrum of the library uses: for N real samples,
+// slot 0 = Re X(0), slot 1 = Re X(N/2), slots (2k, 2k+1) = Re and Im of bin k for 0 < k < N/2.
+// Neither direction normalises: inverse(forward(x)) = N·x.
+//
+// An acquired object belongs to one user (one thread) at a time; its work buffers are private to
+// it, so transforms with different objects run in parallel without a lock. Acquiring and giving
+// back lock the cache (the FFT lock); the cache and its idle objects are freed when the last
+// object taken from it has come back and the program ends, whichever is later.
+
+#include "resampler/CStdClassAllocator.h"
+
+#include <memory>
+
+struct fftw_plan_s;
+
+namespace ztv {
+
+class CDSPFFTCache;
+
+class CDSPFFTObject : public CStdClassAllocator
+{
+public:
+    static constexpr int maxOrder = 30;
+
+    CDSPFFTObject(const CDSPFFTObject&) = delete;
+    CDSPFFTObject& operator=(const CDSPFFTObject&) = delete;
+
+    // --- Transforms (no lock; data need not be aligned, aligned data is faster)
+
+    // Forward transform of length() samples into the packed layout; data and spectrum may be
+    // the same array.
+    void forward(const double* data, double* spectrum);
+
+    // Inverse transform of a packed spectrum into length() samples, unnormalised; spectrum and
+    // data may be the same array.
+    void inverse(const double* spectrum, double* data);
+
+    int order() const { return order_; }
+    int length() const { return length_; }
+    double inverseLength() const { return inverseLength_; }
+
+    // --- Cache
+
+    // An idle object of 2^order points (0 <= order <= maxOrder), the one given back last if
+    // any, else a newly prepared one. Takes the FFT lock.
+    static CDSPFFTObject* acquire(int order);
+
+    // Returns the object to the free list of its order. Takes the FFT lock.
+    static void giveBack(CDSPFFTObject* object);
+
+    // Frees object and every object linked after it.
+    static void destroyList(CDSPFFTObject* object);
+
+private:
+    friend class CDSPFFTCache;
+
+    CDSPFFTObject(int order);
+    ~CDSPFFTObject();
+
+    int order_;
+    int length_;
+    double inverseLength_;
+    CDSPFFTObject* next_ = nullptr;   // while idle in the cache
+    std::shared_ptr<CDSPFFTCache> cache_; // while in use: keeps the cache alive until given back
+    fftw_plan_s* forwardPlan_ = nullptr;
+    fftw_plan_s* inversePlan_ = nullptr;
+    void* workBlock_ = nullptr;
+    double* staging_ = nullptr; // length() aligned doubles: real data for unaligned callers
+    double* complex_ = nullptr; // length() + 2 aligned doubles: the transform's complex side
+};
+
+// Product of two packed spectra of length doubles (length even, or 1): slots 0 and 1 are two
+// independent real numbers, every pair from slot 2 on a complex bin. dst may be a.
+void multiplyPackedSpectra(const double* a, const double* b, double* dst, int length);
+
+// Slot-by-slot product, for kernels whose spectrum is real and duplicated into the imaginary
+// slots (zero-phase kernels). dst may be a.
+void multiplySlotBySlot(const double* a, const double* b, double* dst, int length);
+
+// Owns one acquired FFT object; deleting the holder gives the object back to the cache.
+class CDSPFFTObjectHolder : public CStdClassAllocator
+{
+public:
+    explicit CDSPFFTObjectHolder(int order) : object_(CDSPFFTObject::acquire(order)) {}
+    ~CDSPFFTObjectHolder() { releaseFFTObject(); }
+
+    CDSPFFTObjectHolder(const CDSPFFTObjectHolder&) = delete;
+    CDSPFFTObjectHolder& operator=(const CDSPFFTObjectHolder&) = delete;
+
+    CDSPFFTObject* get() const { return object_; }
+    CDSPFFTObject* operator->() const { return object_; }
+
+    // Gives the object back now; the holder is empty afterwards.
+    void releaseFFTObject()
+    {
+        if (object_ != nullptr)
+            CDSPFFTObject::giveBack(object_);
+        object_ = nullptr;
+    }
+
+private:
+    CDSPFFTObject* object_;
+};
+
+} // namespace ztv

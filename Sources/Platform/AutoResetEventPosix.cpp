@@ -1,0 +1,21 @@
+// The auto-reset event on Linux: a mutex, a condition variable and a flag.
+#include "Platform/AutoResetEvent.h"
+
+namespace qlx {
+
+void CAutoResetEvent::signal()
+{
+    // Notifying under the lock lets the waiter destroy the event as soon as it has woken.
+    std::lock_guard lock(mutex_);
+    isSignalled_ = true;
+    signalled_.notify_one();
+}
+
+void CAutoResetEvent::wait()
+{
+    std::unique_lock lock(mutex_);
+    signalled_.wait(lock, [this] { return isSignalled_; });
+    isSignalled_ = false;
+}
+
+} // namespace qlx

@@ -1,0 +1,40 @@
+// Operating-system files for the file streams: open, read, write, seek, size and close.
+// Every operation returns a system error code (an errno value, 0 = success) for the caller's
+// message. Reads and writes move the whole count unless the file ends or the system fails, so
+// callers see no short transfers. Any thread; one handle is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+namespace qlx {
+
+enum class FileHandle : int { invalid = -1 };
+
+enum class FileOpenMode {
+    readExisting,    // read only; the file must exist
+    readWriteCreate, // read and write; created when missing, kept otherwise
+    writeTruncate,   // write only; created, or emptied when it exists
+    writeKeep,       // write only; created when missing, content kept, position at the start
+};
+
+enum class StandardStream { input, output, error };
+
+enum class SeekOrigin { start, current, end };
+
+// Opens a file by its UTF-8 path with the sequential-access hint. Folders are refused (EISDIR).
+[[nodiscard]] int openFile(const char* utf8Path, FileOpenMode mode, FileHandle& handle);
+// A handle of its own on a standard stream of the process: closing it leaves the stream itself
+// open. EBADF when the process has no such stream.
+[[nodiscard]] int openStandardStream(StandardStream stream, FileHandle& handle);
+
+// byteCount >= 0; bytesRead < byteCount only at the end of the file or with an error.
+[[nodiscard]] int readFile(FileHandle handle, void* buffer, int32_t byteCount, int32_t& bytesRead);
+// byteCount >= 0; bytesWritten < byteCount only with an error (ENOSPC for a full disk).
+[[nodiscard]] int writeFile(FileHandle handle, const void* bytes, int32_t byteCount, int32_t& bytesWritten);
+// Positions beyond the end are allowed.
+[[nodiscard]] int seekFile(FileHandle handle, int64_t byteOffset, SeekOrigin origin, int64_t& newPosition);
+[[nodiscard]] int getFileSize(FileHandle handle, int64_t& byteCount);
+// The handle is released whatever the result.
+[[nodiscard]] int closeFile(FileHandle handle);
+
+} // namespace qlx

@@ -1,0 +1,125 @@
+// Files on POSIX: open/read/write/lseek/fstat/close, retried over EINTR and short transfers.
+#include "Platform/FileHandle.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qlx {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666; // narrowed by the umask
+
+int toFd(FileHandle handle) { return static_cast<int>(handle); }
+
+int openFlags(FileOpenMode mode)
+{
+    switch (mode) {
+    case FileOpenMode::readExisting: return O_RDONLY;
+    case FileOpenMode::readWriteCreate: return O_RDWR | O_CREAT;
+    case FileOpenMode::writeTruncate: return O_WRONLY | O_CREAT | O_TRUNC;
+    case FileOpenMode::writeKeep: return O_WRONLY | O_CREAT;
+    }
+    return O_RDONLY;
+}
+
+} // namespace
+
+int openFile(const char* utf8Path, FileOpenMode mode, FileHandle& handle)
+{
+    handle = FileHandle::invalid;
+    int fd;
+    do
+        fd = ::open(utf8Path, openFlags(mode) | O_CLOEXEC, kNewFileMode);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    // A folder opens for reading on Linux but then fails every read; refuse it here as other
+    // systems do, so the user sees an open error that names the path.
+    struct stat status;
+    const int error = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+    if (error != 0) {
+        ::close(fd);
+        return error;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    handle = static_cast<FileHandle>(fd);
+    return 0;
+}
+
+int openStandardStream(StandardStream stream, FileHandle& handle)
+{
+    handle = FileHandle::invalid;
+    const int standardFd = stream == StandardStream::input ? STDIN_FILENO
+        : stream == StandardStream::output                 ? STDOUT_FILENO
+                                                           : STDERR_FILENO;
+    const int fd = ::fcntl(standardFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    handle = static_cast<FileHandle>(fd);
+    return 0;
+}
+
+int readFile(FileHandle handle, void* buffer, int32_t byteCount, int32_t& bytesRead)
+{
+    bytesRead = 0;
+    while (bytesRead < byteCount) {
+        const ssize_t got = ::read(toFd(handle), static_cast<char*>(buffer) + bytesRead,
+                                   static_cast<size_t>(byteCount - bytesRead));
+        if (got > 0)
+            bytesRead += static_cast<int32_t>(got);
+        else if (got == 0)
+            break;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+int writeFile(FileHandle handle, const void* bytes, int32_t byteCount, int32_t& bytesWritten)
+{
+    bytesWritten = 0;
+    while (bytesWritten < byteCount) {
+        const ssize_t put = ::write(toFd(handle), static_cast<const char*>(bytes) + bytesWritten,
+                                    static_cast<size_t>(byteCount - bytesWritten));
+        if (put > 0)
+            bytesWritten += static_cast<int32_t>(put);
+        else if (put == 0)
+            return ENOSPC; // a regular file that takes nothing more is full
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+int seekFile(FileHandle handle, int64_t byteOffset, SeekOrigin origin, int64_t& newPosition)
+{
+    const int whence = origin == SeekOrigin::start ? SEEK_SET : origin == SeekOrigin::current ? SEEK_CUR : SEEK_END;
+    const off_t position = ::lseek(toFd(handle), static_cast<off_t>(byteOffset), whence);
+    if (position < 0)
+        return errno;
+    newPosition = static_cast<int64_t>(position);
+    return 0;
+}
+
+int getFileSize(FileHandle handle, int64_t& byteCount)
+{
+    struct stat status;
+    if (::fstat(toFd(handle), &status) != 0)
+        return errno;
+    byteCount = static_cast<int64_t>(status.st_size);
+    return 0;
+}
+
+int closeFile(FileHandle handle)
+{
+    // Linux releases the descriptor even when close is interrupted, so EINTR is no failure and
+    // must not be retried (the number may already belong to another file).
+    if (::close(toFd(handle)) != 0 && errno != EINTR)
+        return errno;
+    return 0;
+}
+
+} // namespace qlx

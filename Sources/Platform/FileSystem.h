@@ -1,0 +1,21 @@
+// Names in the file system: folders, deleting and moving files, the user's settings folder.
+// Paths are UTF-8; results are system error codes (errno values, 0 = success). Any thread.
+#pragma once
+
+#include <string>
+
+namespace qlx {
+
+// True when the path names a folder (a symbolic link to a folder counts).
+bool isFolder(const char* utf8Path);
+// Creates one folder; EEXIST when the name is taken.
+[[nodiscard]] int createFolder(const char* utf8Path);
+[[nodiscard]] int deleteFile(const char* utf8Path);
+// Moves or renames a file and never replaces an existing target (EEXIST); the source stays
+// where it was on every failure.
+[[nodiscard]] int moveFileNoReplace(const char* utf8From, const char* utf8To);
+// The user's settings folder ($XDG_CONFIG_HOME, else ~/.config), created when missing; no
+// final "/".
+[[nodiscard]] int getUserConfigFolder(std::string& utf8Path);
+
+} // namespace qlx

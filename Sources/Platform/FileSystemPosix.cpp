@@ -1,0 +1,116 @@
+// Names in the file system on Linux: stat/mkdir/unlink, renameat2 or link + unlink, getpwuid_r.
+#include "Platform/FileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace qlx {
+
+namespace {
+
+constexpr mode_t kNewFolderMode = 0777; // narrowed by the umask
+
+// Fallback where renameat2 cannot refuse a target itself: a hard link fails on an existing
+// name, so the target is never replaced.
+int linkThenUnlink(const char* from, const char* to)
+{
+    if (::link(from, to) != 0)
+        return errno;
+    if (::unlink(from) != 0) {
+        const int error = errno;
+        ::unlink(to);
+        return error;
+    }
+    return 0;
+}
+
+int homeFolder(std::string& path)
+{
+    long bufferSize = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(bufferSize > 0 ? static_cast<size_t>(bufferSize) : 16384);
+    passwd entry;
+    passwd* found = nullptr;
+    int error;
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (error != 0)
+        return error;
+    if (!found || !found->pw_dir || found->pw_dir[0] != '/')
+        return ENOENT;
+    path = found->pw_dir;
+    return 0;
+}
+
+int createFolderPath(const std::string& path)
+{
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string prefix = path.substr(0, end);
+        if (!isFolder(prefix.c_str())) {
+            const int error = createFolder(prefix.c_str());
+            if (error != 0 && error != EEXIST)
+                return error;
+        }
+        if (end == std::string::npos)
+            return 0;
+    }
+}
+
+} // namespace
+
+bool isFolder(const char* utf8Path)
+{
+    struct stat status;
+    return ::stat(utf8Path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int createFolder(const char* utf8Path)
+{
+    return ::mkdir(utf8Path, kNewFolderMode) == 0 ? 0 : errno;
+}
+
+int deleteFile(const char* utf8Path)
+{
+    return ::unlink(utf8Path) == 0 ? 0 : errno;
+}
+
+int moveFileNoReplace(const char* utf8From, const char* utf8To)
+{
+    if (::renameat2(AT_FDCWD, utf8From, AT_FDCWD, utf8To, RENAME_NOREPLACE) == 0)
+        return 0;
+    // Kernels or file systems without the flag answer EINVAL or ENOSYS.
+    if (errno == EINVAL || errno == ENOSYS)
+        return linkThenUnlink(utf8From, utf8To);
+    return errno;
+}
+
+int getUserConfigFolder(std::string& utf8Path)
+{
+    utf8Path.clear();
+    // A relative value is to be ignored (XDG base directory rules).
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    std::string path;
+    if (configHome && configHome[0] == '/') {
+        path = configHome;
+    } else {
+        const int error = homeFolder(path);
+        if (error != 0)
+            return error;
+        path += "/.config";
+    }
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const int error = createFolderPath(path);
+    if (error != 0)
+        return error;
+    utf8Path = std::move(path);
+    return 0;
+}
+
+} // namespace qlx

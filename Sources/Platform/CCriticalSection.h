@@ -1,0 +1,41 @@
+// A recursive lock: event handlers may re-enter the lock of the code that called them.
+// Constant-initialisable, so a lock in a static object works before any static constructor runs.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace qlx {
+
+// Any thread may enter; the thread that entered leaves, once per enter.
+class CCriticalSection {
+public:
+    // spinCount: how many times enter() retries a lock held by another thread before it sleeps
+    // (short sections then cost no kernel wait); 0 sleeps at once.
+    constexpr explicit CCriticalSection(std::uint32_t spinCount = 0) noexcept : spinCount(spinCount) {}
+    CCriticalSection(const CCriticalSection&) = delete;
+    CCriticalSection& operator=(const CCriticalSection&) = delete;
+
+    void enter();
+    // Enters when the lock is free or already held by this thread; never waits.
+    [[nodiscard]] bool tryEnter();
+    void leave();
+
+private:
+    std::recursive_mutex mutex;
+    std::uint32_t spinCount;
+};
+
+// Holds a critical section for the lifetime of a scope.
+class CCriticalSectionLock {
+public:
+    explicit CCriticalSectionLock(CCriticalSection& section) : section(section) { section.enter(); }
+    ~CCriticalSectionLock() { section.leave(); }
+    CCriticalSectionLock(const CCriticalSectionLock&) = delete;
+    CCriticalSectionLock& operator=(const CCriticalSectionLock&) = delete;
+
+private:
+    CCriticalSection& section;
+};
+
+} // namespace qlx

@@ -1,0 +1,32 @@
+// Critical sections on the standard recursive mutex (a futex underneath on Linux).
+#include "Platform/CCriticalSection.h"
+
+namespace qlx {
+
+namespace {
+
+// Tells the processor that this is a spin-wait loop, which frees resources for a sibling thread.
+inline void relaxWhileSpinning()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
+void CCriticalSection::enter()
+{
+    for (std::uint32_t attempt = 0; attempt < spinCount; ++attempt) {
+        if (mutex.try_lock())
+            return;
+        relaxWhileSpinning();
+    }
+    mutex.lock();
+}
+
+bool CCriticalSection::tryEnter() { return mutex.try_lock(); }
+
+void CCriticalSection::leave() { mutex.unlock(); }
+
+} // namespace qlx

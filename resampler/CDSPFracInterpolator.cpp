@@ -1,0 +1,196 @@
+#include "resampler/CDSPFracInterpolator.h"
+
+#include "resampler/CDSPFracDelayBank.h"
+#include "resampler/CDSPFracKernels.h"
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+namespace ztv {
+namespace {
+
+constexpr int maxDivisorSteps = 50;
+constexpr int reanchorOutputCount = 1000;
+constexpr int minTapCount = 6;
+constexpr int maxTapCount = 30;
+
+// The common divisor of two rates by repeated subtraction, or 0 when none shows within the
+// step limit (so at most 49 subtractions can end the search).
+double findCommonDivisor(double a, double b)
+{
+    for (int step = 0; step < maxDivisorSteps; ++step) {
+        if (b <= 0.0)
+            return a;
+        const double difference = std::fabs(a - b);
+        a = b;
+        b = difference;
+    }
+    return 0.0;
+}
+
+// rate / divisor when that is a whole number that fits an int; 0 otherwise.
+int wholeFactor(double rate, double divisor)
+{
+    const double factor = rate / divisor;
+    if (!(factor >= 1.0 && factor <= double(INT_MAX)))
+        return 0;
+    return double(int(factor)) == factor ? int(factor) : 0;
+}
+
+} // namespace
+
+CDSPFracInterpolator::CDSPFracInterpolator(double sourceRateHz, double targetRateHz, double attenuationDb,
+                                           bool isSecondTable, double initialDelay)
+    : sourceRateHz_(sourceRateHz)
+    , targetRateHz_(targetRateHz)
+    , wholeDelay_(int(std::trunc(initialDelay)))
+    , delayFraction_(initialDelay - std::trunc(initialDelay))
+    , ring_(0)
+{
+    assert(sourceRateHz > 0.0 && targetRateHz > 0.0 && initialDelay >= 0.0);
+    const double divisor = findCommonDivisor(sourceRateHz, targetRateHz);
+    if (divisor >= 1.0) {
+        sourceFactor_ = wholeFactor(sourceRateHz, divisor);
+        targetFactor_ = wholeFactor(targetRateHz, divisor);
+    }
+    isWholeRatio_ = sourceFactor_ > 0 && targetFactor_ > 0 && targetFactor_ <= maxTargetFactor;
+
+    if (isWholeRatio_) {
+        wholeStep_ = sourceFactor_ / targetFactor_;
+        phaseStep_ = sourceFactor_ % targetFactor_;
+        initialPhase_ = int(std::trunc(targetFactor_ * delayFraction_));
+        residualLatencyFraction_ = (targetFactor_ * delayFraction_ - initialPhase_) / sourceFactor_;
+        bank_ = CDSPFracDelayBank::acquireWhole(targetFactor_, attenuationDb, isSecondTable);
+    } else {
+        bank_ = CDSPFracDelayBank::acquireFrac(attenuationDb, isSecondTable);
+    }
+
+    halfLength_ = bank_->getFilterLength() / 2;
+    capacity_ = ringLength + 1 - halfLength_;
+    ring_ = CRing(2 * halfLength_ - 1);
+    kernel_ = selectKernel(bank_->getFilterLength(), isWholeRatio_);
+    clear();
+}
+
+CDSPFracInterpolator::~CDSPFracInterpolator()
+{
+    CDSPFracDelayBank::release(bank_);
+}
+
+int CDSPFracInterpolator::getRequiredInputLength(int outputPosition) const
+{
+    double reached;
+    if (isWholeRatio_)
+        reached = (initialPhase_ + double(outputPosition) * sourceFactor_) / targetFactor_ +
+                  residualLatencyFraction_ * sourceFactor_ / targetFactor_;
+    else
+        reached = delayFraction_ + double(outputPosition) * sourceRateHz_ / targetRateHz_;
+    return halfLength_ + wholeDelay_ + int(std::trunc(reached));
+}
+
+int CDSPFracInterpolator::getMaxOutputLength(int inputCount) const
+{
+    return int(std::ceil(double(inputCount) * targetRateHz_ / sourceRateHz_)) + 1;
+}
+
+void CDSPFracInterpolator::clear()
+{
+    // The read centre starts at ring position 0; the h - 1 samples before it are silence.
+    readPosition_ = capacity_;
+    ring_.zeroFrom(capacity_);
+    skipRemaining_ = wholeDelay_;
+    buffered_ = 0;
+    writePosition_ = 0;
+    phase_ = initialPhase_;
+    position_ = delayFraction_;
+    outputsSinceAnchor_ = 0;
+    wholeSinceAnchor_ = 0;
+    anchor_ = delayFraction_ * targetRateHz_ / sourceRateHz_;
+}
+
+int CDSPFracInterpolator::process(const double* input, int inputCount, double*& output)
+{
+    assert(inputCount >= 0);
+    if (skipRemaining_ >= inputCount) {
+        skipRemaining_ -= inputCount;
+        return 0;
+    }
+    input += skipRemaining_;
+    inputCount -= skipRemaining_;
+    skipRemaining_ = 0;
+
+    double* cursor = output;
+    while (inputCount > 0) {
+        const int count = std::min({capacity_ - buffered_, ringLength - writePosition_, inputCount});
+        ring_.write(writePosition_, input, count);
+        buffered_ += count;
+        writePosition_ = (writePosition_ + count) & CRing::positionMask;
+        input += count;
+        inputCount -= count;
+        (this->*kernel_)(cursor);
+    }
+
+    // Keeps the output counter, and with it the rounding of the positions, small.
+    if (!isWholeRatio_ && outputsSinceAnchor_ > reanchorOutputCount) {
+        anchor_ = position_ * targetRateHz_ / sourceRateHz_;
+        outputsSinceAnchor_ = 0;
+        wholeSinceAnchor_ = 0;
+    }
+    return int(cursor - output);
+}
+
+// An output needs the h samples after its read centre.
+template <int TapCount>
+void CDSPFracInterpolator::interpolateWhole(double*& output)
+{
+    while (buffered_ > halfLength_) {
+        *output++ = applyWholeRow<TapCount>(bank_->getRow(phase_), ring_.at(readPosition_));
+        int advance = wholeStep_;
+        phase_ += phaseStep_;
+        if (phase_ >= targetFactor_) {
+            phase_ -= targetFactor_;
+            ++advance;
+        }
+        advanceRead(advance);
+    }
+}
+
+template <int TapCount>
+void CDSPFracInterpolator::interpolateFrac(double*& output)
+{
+    const int fractionCount = bank_->getFractionCount();
+    while (buffered_ > halfLength_) {
+        const double scaled = fractionCount * position_;
+        const int row = int(scaled);
+        *output++ = applyFracRow<TapCount>(bank_->getRow(row), ring_.at(readPosition_), scaled - row);
+
+        // Each position is computed afresh from the anchor, so no rounding error accumulates.
+        ++outputsSinceAnchor_;
+        const double next = (outputsSinceAnchor_ + anchor_) * sourceRateHz_ / targetRateHz_;
+        const int whole = int(next);
+        advanceRead(whole - wholeSinceAnchor_);
+        wholeSinceAnchor_ = whole;
+        position_ = next - whole;
+    }
+}
+
+CDSPFracInterpolator::CKernel CDSPFracInterpolator::selectKernel(int tapCount, bool isWholeRatio)
+{
+    struct CTables {
+        CKernel whole[(maxTapCount - minTapCount) / 2 + 1];
+        CKernel frac[(maxTapCount - minTapCount) / 2 + 1];
+    };
+    static constexpr CTables kernels = []<std::size_t... Index>(std::index_sequence<Index...>) {
+        return CTables{{&CDSPFracInterpolator::interpolateWhole<minTapCount + 2 * int(Index)>...},
+                       {&CDSPFracInterpolator::interpolateFrac<minTapCount + 2 * int(Index)>...}};
+    }(std::make_index_sequence<(maxTapCount - minTapCount) / 2 + 1>());
+
+    assert(tapCount >= minTapCount && tapCount <= maxTapCount && tapCount % 2 == 0);
+    const int index = (tapCount - minTapCount) / 2;
+    return isWholeRatio ? kernels.whole[index] : kernels.frac[index];
+}
+
+} // namespace ztv

@@ -1,0 +1,94 @@
+#pragma once
+
+// Converts between any two rates with filters from a shared fractional-delay bank. Output k
+// (counted from construction or clear) is the input signal at input time
+// initialDelay + k · sourceRate / targetRate, so the stage adds no delay of its own. Two modes,
+// chosen at construction:
+// - whole-ratio, when the rates reduce to whole numbers M (source) and L (target) with
+//   L <= 1500: a polyphase filter of L phases; the initial delay is rounded down to the phase
+//   grid of 1/L sample and the remainder reported as the latency fraction;
+// - fractional otherwise: each output's filter is interpolated quadratically between two rows
+//   of a finely divided bank, at a position recomputed from an anchor for every output.
+// Holds one reference to its bank and a 256-sample ring; used by one thread at a time;
+// allocates nothing after construction.
+
+#include "resampler/CDSPMirroredRing.h"
+#include "resampler/CDSPProcessor.h"
+
+namespace ztv {
+
+class CDSPFracDelayBank;
+
+class CDSPFracInterpolator : public CDSPProcessor
+{
+public:
+    static constexpr int maxTargetFactor = 1500;
+
+    // sourceRateHz, targetRateHz: > 0. attenuationDb: the attenuation asked of the bank.
+    // isSecondTable: the bank's second design table (shorter filters). initialDelay: the delay the
+    // stage before left, in input samples, >= 0.
+    CDSPFracInterpolator(double sourceRateHz, double targetRateHz, double attenuationDb, bool isSecondTable,
+                         double initialDelay);
+    ~CDSPFracInterpolator() override;
+
+    // --- CDSPProcessor
+    int getRequiredInputLength(int outputPosition) const override;
+    int getLatency() const override { return 0; }
+    double getLatencyFraction() const override { return residualLatencyFraction_; }
+    int getMaxOutputLength(int inputCount) const override;
+    void clear() override;
+    int process(const double* input, int inputCount, double*& output) override;
+
+    // --- The mode in use
+    bool isWholeRatio() const { return isWholeRatio_; }
+    const CDSPFracDelayBank& getBank() const { return *bank_; }
+
+private:
+    static constexpr int ringLength = 256;
+    static constexpr int maxHalfLength = 15;
+    using CRing = CDSPMirroredRing<ringLength, 2 * maxHalfLength - 1>;
+    using CKernel = void (CDSPFracInterpolator::*)(double*& output);
+
+    // The kernels produce every output the ring allows and append them at output.
+    template <int TapCount>
+    void interpolateWhole(double*& output);
+    template <int TapCount>
+    void interpolateFrac(double*& output);
+    static CKernel selectKernel(int tapCount, bool isWholeRatio);
+
+    // Moves the read centre forward by advance input samples.
+    void advanceRead(int advance)
+    {
+        readPosition_ = (readPosition_ + advance) & CRing::positionMask;
+        buffered_ -= advance;
+    }
+
+    double sourceRateHz_;
+    double targetRateHz_;
+    int wholeDelay_;          // whole input samples dropped at the start
+    double delayFraction_;    // the rest of the initial delay, [0, 1)
+    bool isWholeRatio_;
+    int sourceFactor_ = 0;    // M (whole-ratio mode)
+    int targetFactor_ = 0;    // L (whole-ratio mode)
+    int wholeStep_ = 0;       // M div L: whole input samples per output
+    int phaseStep_ = 0;       // M mod L
+    int initialPhase_ = 0;    // trunc(L × delay fraction)
+    double residualLatencyFraction_ = 0.0; // in output samples
+    CDSPFracDelayBank* bank_;
+    int halfLength_;          // h: the window is centre - h + 1 .. centre + h
+    int capacity_;            // samples the ring may hold from the read centre on
+    CRing ring_;
+    CKernel kernel_;
+
+    int skipRemaining_ = 0;
+    int buffered_ = 0;        // samples written from the read centre on (the centre is readPosition + h - 1)
+    int writePosition_ = 0;
+    int readPosition_ = 0;
+    int phase_ = 0;           // whole-ratio: the output lies phase / L after the read centre
+    double position_ = 0.0;   // fractional: the output lies this far after the read centre, [0, 1)
+    int outputsSinceAnchor_ = 0;
+    int wholeSinceAnchor_ = 0;
+    double anchor_ = 0.0;     // fractional: the anchor's position in output samples
+};
+
+} // namespace ztv

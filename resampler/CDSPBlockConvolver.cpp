@@ -1,0 +1,277 @@
+#include "resampler/CDSPBlockConvolver.h"
+
+#include "resampler/CDSPLowPassKernel.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+namespace ztv {
+
+namespace {
+
+// log2(x) when x is a power of two (0 for 1), else -1.
+int powerOfTwoShift(int x)
+{
+    if (x <= 0 || (x & (x - 1)) != 0)
+        return -1;
+    int shift = 0;
+    while ((1 << shift) < x)
+        ++shift;
+    return shift;
+}
+
+// A power-of-two up factor runs the forward transform at the input rate.
+int forwardOrderOf(const CDSPLowPassKernel* kernel, int up)
+{
+    const int upShift = powerOfTwoShift(up);
+    return kernel->order() + 1 - (upShift > 0 ? upShift : 0);
+}
+
+void copyDoubles(double* dst, const double* src, int count)
+{
+    std::memcpy(dst, src, std::size_t(count) * sizeof(double));
+}
+
+} // namespace
+
+CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int down, double previousLatencyFraction)
+    : kernel_(kernel)
+    , forward_(forwardOrderOf(kernel, up))
+    , inverse_(forward_.get())
+    , up_(up)
+    , down_(down)
+    , blockLength_(kernel->spectrumLength())
+    , zeroPhaseShift_(kernel->isLinear() ? kernel->latency() : 0)
+    , upShift_(powerOfTwoShift(up))
+    , downShift_(powerOfTwoShift(down))
+{
+    assert(up >= 1 && down >= 1);
+    const int tapCount = kernel->length();
+    if (upShift_ >= 0) {
+        overlap_ = (up + tapCount - 2) / up;
+        step_ = blockLength_ - up * overlap_;
+    } else {
+        overlap_ = tapCount - 1;
+        step_ = blockLength_ - (tapCount - 1);
+    }
+
+    const double x = up * previousLatencyFraction + kernel->latencyFraction();
+    const int wholeShift = int(x);
+    latencyFraction_ = (x - wholeShift) / down;
+    latency_ = wholeShift + step_ + kernel->latency();
+
+    if (downShift_ >= 0) {
+        if (down > 1) {
+            // Kept positions are the block positions that are multiples of down, so every
+            // block must advance by a multiple of down, and the first kept position must be
+            // the first one not dropped. A power-of-two up factor together with a power-of-two
+            // down factor is a reducible ratio that the planner never builds.
+            assert(upShift_ <= 0);
+            const int w = step_ % down;
+            overlap_ += w;
+            step_ -= w;
+            latency_ -= w;
+            const int r = (kernel->latency() + wholeShift - zeroPhaseShift_) % down;
+            prefill_ = r > 0 ? down - r : 0;
+        }
+        const int inverseOrder = kernel->order() + 1 - downShift_;
+        if (inverseOrder != forward_->order()) {
+            second_ = std::make_unique<CDSPFFTObjectHolder>(inverseOrder);
+            inverse_ = second_->get();
+        }
+    } else if (forward_->order() != kernel->order() + 1) {
+        second_ = std::make_unique<CDSPFFTObjectHolder>(kernel->order() + 1);
+        inverse_ = second_->get();
+    }
+
+    blockMemory_.allocate(std::size_t(2 * blockLength_ + overlap_));
+    currentBlock_ = blockMemory_.data();
+    previousResult_ = currentBlock_ + blockLength_;
+    history_ = previousResult_ + blockLength_;
+    reset();
+}
+
+CDSPBlockConvolver::~CDSPBlockConvolver()
+{
+    releaseLowPassKernel(kernel_);
+}
+
+void CDSPBlockConvolver::reset()
+{
+    std::memset(history_, 0, std::size_t(overlap_) * sizeof(double));
+    skip_ = latency_;
+    std::memset(currentBlock_, 0, std::size_t(prefill_) * sizeof(double));
+    need_ = step_ - prefill_;
+    pendingZeros_ = 0;
+    decimationPhase_ = 0;
+}
+
+void CDSPBlockConvolver::clear()
+{
+    reset();
+}
+
+int CDSPBlockConvolver::getRequiredInputLength(int outputPosition) const
+{
+    return int(down_ * latencyFraction_ / up_ + (latency_ + double(down_) * outputPosition) / up_);
+}
+
+int CDSPBlockConvolver::getMaxOutputLength(int inputCount) const
+{
+    return int((std::int64_t(inputCount) * up_ + down_ - 1) / down_);
+}
+
+int CDSPBlockConvolver::process(const double* input, int inputCount, double*& output)
+{
+    int total = inputCount * up_;
+    int produced = 0;
+    double* cursor = output;
+    while (total > 0) {
+        const int fill = step_ - need_;
+        if (total < need_) {
+            need_ -= total;
+            writeSamples(input, fill, total);
+            copyOutput(fill - zeroPhaseShift_, cursor, total, produced);
+            break;
+        }
+        const int count = need_;
+        total -= count;
+        need_ = step_;
+        writeSamples(input, fill, count);
+        completeBlock();
+        copyOutput(fill - zeroPhaseShift_, cursor, count, produced);
+        std::swap(currentBlock_, previousResult_);
+    }
+    assert(produced <= getMaxOutputLength(inputCount));
+    return produced;
+}
+
+void CDSPBlockConvolver::writeSamples(const double*& input, int position, int count)
+{
+    if (upShift_ >= 0) {
+        // The block holds input-rate samples; the zeros are inserted in the frequency domain.
+        copyDoubles(currentBlock_ + (position >> upShift_), input, count >> upShift_);
+        input += count >> upShift_;
+        return;
+    }
+    double* block = currentBlock_ + position;
+    const int owedZeros = pendingZeros_ < count ? pendingZeros_ : count;
+    std::memset(block, 0, std::size_t(owedZeros) * sizeof(double));
+    block += owedZeros;
+    pendingZeros_ -= owedZeros;
+    const int remaining = count - owedZeros;
+    const int wholeSamples = remaining / up_;
+    for (int i = 0; i < wholeSamples; ++i) {
+        *block++ = *input++;
+        for (int z = 1; z < up_; ++z)
+            *block++ = 0.0;
+    }
+    const int partial = remaining % up_;
+    if (partial > 0) {
+        *block++ = *input++;
+        for (int z = 1; z < partial; ++z)
+            *block++ = 0.0;
+        pendingZeros_ = up_ - partial;
+    }
+}
+
+void CDSPBlockConvolver::completeBlock()
+{
+    // The block holds the new samples followed by the history, the same signal rotated: the
+    // transforms are circular.
+    const int newCount = upShift_ >= 0 ? step_ >> upShift_ : step_;
+    copyDoubles(currentBlock_ + newCount, history_, overlap_);
+    copyDoubles(history_, currentBlock_ + newCount - overlap_, overlap_);
+
+    forward_->forward(currentBlock_, currentBlock_);
+    if (upShift_ > 0)
+        extendSpectrum();
+
+    const int inverseLength = inverse_->length();
+    const double* kernelSpectrum = kernel_->spectrum();
+    double nyquistProduct = 0.0;
+    if (downShift_ > 0) {
+        // The real part of the product in the Nyquist bin of the shorter inverse transform.
+        const double* x = currentBlock_ + inverseLength;
+        const double* k = kernelSpectrum + inverseLength;
+        nyquistProduct = kernel_->isLinear() ? x[0] * k[0] : x[0] * k[0] - x[1] * k[1];
+    }
+    if (kernel_->isLinear())
+        multiplySlotBySlot(currentBlock_, kernelSpectrum, currentBlock_, inverseLength);
+    else
+        multiplyPackedSpectra(currentBlock_, kernelSpectrum, currentBlock_, inverseLength);
+    if (downShift_ > 0)
+        currentBlock_[1] = nyquistProduct;
+
+    inverse_->inverse(currentBlock_, currentBlock_);
+}
+
+void CDSPBlockConvolver::extendSpectrum()
+{
+    // With up - 1 zeros after every sample, bin j of the longer block is bin (j mod F) of the
+    // block's own F-point spectrum.
+    double* s = currentBlock_;
+    const int f = forward_->length();
+    for (int j = f / 2 + 1; j < f; ++j) {
+        s[2 * j] = s[2 * (f - j)];
+        s[2 * j + 1] = -s[2 * (f - j) + 1];
+    }
+    s[f] = s[1];
+    s[f + 1] = 0.0;
+    s[1] = s[0];
+    for (int m = 2 * f; m < blockLength_; m *= 2) {
+        copyDoubles(s + m, s, m);
+        s[m + 1] = 0.0;
+    }
+}
+
+void CDSPBlockConvolver::copyOutput(int position, double*& output, int count, int& produced)
+{
+    if (position < 0) {
+        // With a zero-phase kernel the outputs for a block's first positions lie, circularly,
+        // at the end of the result.
+        if (position + count > 0) {
+            copyOutput(blockLength_ + position, output, -position, produced);
+            count += position;
+            position = 0;
+        } else {
+            position += blockLength_;
+        }
+    }
+    if (skip_ > 0) {
+        if (skip_ >= count) {
+            skip_ -= count;
+            return;
+        }
+        position += skip_;
+        count -= skip_;
+        skip_ = 0;
+    }
+
+    int kept = 0;
+    if (downShift_ > 0) {
+        const int r = position & (down_ - 1);
+        if (r > 0) {
+            count -= down_ - r;
+            position += down_ - r;
+        }
+        if (count > 0) {
+            kept = (count + down_ - 1) >> downShift_;
+            copyDoubles(output, previousResult_ + (position >> downShift_), kept);
+        }
+    } else if (down_ > 1) {
+        kept = (count + down_ - 1 - decimationPhase_) / down_;
+        const double* source = previousResult_ + position + decimationPhase_;
+        for (int j = 0; j < kept; ++j)
+            output[j] = source[j * down_];
+        decimationPhase_ = down_ * kept + decimationPhase_ - count;
+    } else {
+        kept = count;
+        copyDoubles(output, previousResult_ + position, count);
+    }
+    output += kept;
+    produced += kept;
+}
+
+} // namespace ztv

@@ -1,0 +1,86 @@
+#pragma once
+
+// The stage that filters a stream with a low-pass kernel by FFT overlap-save convolution,
+// optionally raising the rate by an integer up factor (zero insertion before the filter) and
+// lowering it by an integer down factor (keeping every down-th filtered sample). A power-of-two
+// up factor is applied in the frequency domain (the forward transform runs at the input rate),
+// a power-of-two down factor by truncating the spectrum (the inverse runs at the output rate).
+//
+// Output is emitted for every input sample, one block late, and the convolver drops that
+// constant delay itself: output sample m stands for high-rate sample m·down of the filtered
+// input, less the fraction of an output sample that getLatencyFraction reports. The output does
+// not depend on how the input is cut into calls.
+//
+// Owns one reference to its kernel and its FFT objects; used by one thread at a time.
+// Construction and destruction take the FFT and kernel locks, process takes none.
+
+#include "resampler/CDSPAlignedBuffer.h"
+#include "resampler/CDSPFFTObject.h"
+#include "resampler/CDSPProcessor.h"
+
+#include <memory>
+
+namespace ztv {
+
+class CDSPLowPassKernel;
+
+class CDSPBlockConvolver : public CDSPProcessor
+{
+public:
+    // kernel: from getLowPassKernel; its reference passes to the convolver.
+    // up, down: rate factors, >= 1. previousLatencyFraction: the delay the stages before leave,
+    // in input samples, [0, 1); 0 for the first stage.
+    CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int down, double previousLatencyFraction);
+    ~CDSPBlockConvolver() override;
+
+    int getRequiredInputLength(int outputPosition) const override;
+    int getLatency() const override { return 0; }
+    double getLatencyFraction() const override { return latencyFraction_; }
+    int getMaxOutputLength(int inputCount) const override;
+    void clear() override;
+    // Writes from the start of output's buffer and leaves the pointer unchanged.
+    int process(const double* input, int inputCount, double*& output) override;
+
+    // --- Geometry, for planning and diagnostics (positions in high-rate samples)
+    int blockLength() const { return blockLength_; }
+    int step() const { return step_; }
+    int overlap() const { return overlap_; } // in input samples when up is a power of two
+    int droppedPositions() const { return latency_; }
+    int forwardLength() const { return forward_.get()->length(); }
+    int inverseLength() const { return inverse_->length(); }
+
+private:
+    void reset();
+    // Writes count high-rate positions (inserted zeros included) at block position position.
+    void writeSamples(const double*& input, int position, int count);
+    void completeBlock();
+    void extendSpectrum();
+    // Emits count high-rate positions of the previous result from position (may be negative).
+    void copyOutput(int position, double*& output, int count, int& produced);
+
+    CDSPLowPassKernel* kernel_;
+    CDSPFFTObjectHolder forward_;
+    std::unique_ptr<CDSPFFTObjectHolder> second_; // when the inverse has another length
+    CDSPFFTObject* inverse_;
+    int up_;
+    int down_;
+    int blockLength_;
+    int zeroPhaseShift_;
+    int overlap_;
+    int step_;
+    double latencyFraction_;
+    int latency_;
+    int upShift_;   // log2(up) when up is a power of two, else -1
+    int downShift_; // log2(down) when down is a power of two, else -1
+    int prefill_ = 0;
+    double* history_;
+    double* currentBlock_;
+    double* previousResult_;
+    int need_ = 0;
+    int skip_ = 0;
+    int pendingZeros_ = 0;
+    int decimationPhase_ = 0;
+    CDSPAlignedBuffer blockMemory_;
+};
+
+} // namespace ztv

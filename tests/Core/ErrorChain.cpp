@@ -148,6 +148,12 @@ TEST(ErrorChainLocation, MacrosNameThisSourceAndLine)
                                   source + "( " + std::to_string(plainAt) + " )",
                               }));
     EXPECT_TRUE(discardError(chain));
+
+    const int objectAt = __LINE__ + 1;
+    chain = QLX_ERROR_OBJ("ui.main-window", "@id Bad value %1.", -1);
+    EXPECT_EQ(linesOf(chain), (std::vector<std::string>{
+                                  "Bad value -1.", source + "( " + std::to_string(objectAt) + " ) // ui.main-window"}));
+    EXPECT_TRUE(discardError(chain));
 }
 
 TEST(ErrorChainLocation, EmptyMessage)

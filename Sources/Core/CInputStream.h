@@ -4,14 +4,13 @@
 #pragma once
 
 #include "Core/CCheckedObject.h"
+#include "Core/CErrorChain.h"
+#include "Core/CInlineBuf.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace qlx {
-
-class CErrorChain;
-class CFlexString;
-template <typename T> class CInlineBuf;
 
 class CInputStream : public virtual CCheckedObject {
 public:
@@ -38,25 +37,55 @@ public:
     [[nodiscard]] CErrorChain* readCompressedDataLZ4(CInlineBuf<std::uint8_t>& out, std::int32_t expectedId);
 
     // Typed reads, one read() of the value's width each; the target is untouched on failure.
-    [[nodiscard]] CErrorChain* read8(std::uint8_t& value);
-    [[nodiscard]] CErrorChain* read8(std::int8_t& value);
-    [[nodiscard]] CErrorChain* read16(std::uint16_t& value);
-    [[nodiscard]] CErrorChain* read16(std::int16_t& value);
-    [[nodiscard]] CErrorChain* read16(std::uint32_t& value); // widened with zeros
-    [[nodiscard]] CErrorChain* readInt16(std::int32_t& value); // widened with the sign
-    [[nodiscard]] CErrorChain* read32(std::uint32_t& value); // also four-character tags
-    [[nodiscard]] CErrorChain* read32(std::int32_t& value);
-    [[nodiscard]] CErrorChain* read32(std::uint64_t& value); // widened with zeros
-    [[nodiscard]] CErrorChain* read32(std::int64_t& value); // widened with zeros
-    [[nodiscard]] CErrorChain* read64(std::uint64_t& value);
-    [[nodiscard]] CErrorChain* read64(std::int64_t& value);
-    [[nodiscard]] CErrorChain* read64(double& value);
-    [[nodiscard]] CErrorChain* read80(std::uint8_t (&extendedFloat)[10]); // kept as raw bytes
+    [[nodiscard]] CErrorChain* read8(std::uint8_t& value) { return readValue(value); }
+    [[nodiscard]] CErrorChain* read8(std::int8_t& value) { return readValue(value); }
+    [[nodiscard]] CErrorChain* read16(std::uint16_t& value) { return readValue(value); }
+    [[nodiscard]] CErrorChain* read16(std::int16_t& value) { return readValue(value); }
+    [[nodiscard]] CErrorChain* read16(std::uint32_t& value) { return readWidened<std::uint16_t>(value); }
+    [[nodiscard]] CErrorChain* readInt16(std::int32_t& value) { return readWidened<std::int16_t>(value); }
+    [[nodiscard]] CErrorChain* read32(std::uint32_t& value) { return readValue(value); } // also four-character tags
+    [[nodiscard]] CErrorChain* read32(std::int32_t& value) { return readValue(value); }
+    [[nodiscard]] CErrorChain* read32(std::uint64_t& value) { return readWidened<std::uint32_t>(value); }
+    [[nodiscard]] CErrorChain* read32(std::int64_t& value) { return readWidened<std::uint32_t>(value); }
+    [[nodiscard]] CErrorChain* read64(std::uint64_t& value) { return readValue(value); }
+    [[nodiscard]] CErrorChain* read64(std::int64_t& value) { return readValue(value); }
+    [[nodiscard]] CErrorChain* read64(double& value) { return readValue(value); }
+    // An 80-bit extended float, kept as its raw bytes.
+    [[nodiscard]] CErrorChain* read80(std::uint8_t (&extendedFloat)[10]) { return readValue(extendedFloat); }
     // A signed 32-bit byte count n, then skip(n): a length-prefixed block passed over.
-    [[nodiscard]] CErrorChain* skipCounted();
+    [[nodiscard]] CErrorChain* skipCounted()
+    {
+        std::int32_t byteCount = 0;
+        if (CErrorChain* error = readValue(byteCount))
+            return error;
+        if (CErrorChain* error = skip(byteCount))
+            return QLX_PASS(error);
+        return nullptr;
+    }
 
     // The longest string, in UTF-8 bytes, that readString accepts and writeString stores.
     static constexpr std::int32_t maxStringByteCount = 61440;
+
+private:
+    template <typename T>
+    CErrorChain* readValue(T& value)
+    {
+        T bytes;
+        if (CErrorChain* error = read(&bytes, sizeof(T)))
+            return QLX_PASS(error);
+        std::memcpy(&value, &bytes, sizeof(T));
+        return nullptr;
+    }
+    // Reads a Stored and widens it into the target (with the sign only when Stored is signed).
+    template <typename Stored, typename T>
+    CErrorChain* readWidened(T& value)
+    {
+        Stored stored;
+        if (CErrorChain* error = readValue(stored))
+            return error;
+        value = static_cast<T>(stored);
+        return nullptr;
+    }
 };
 
 } // namespace qlx

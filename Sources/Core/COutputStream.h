@@ -4,14 +4,12 @@
 #pragma once
 
 #include "Core/CCheckedObject.h"
+#include "Core/CErrorChain.h"
+#include "Core/CInlineBuf.h"
 
 #include <cstdint>
 
 namespace qlx {
-
-class CErrorChain;
-class CFlexString;
-template <typename T> class CInlineBuf;
 
 class COutputStream : public virtual CCheckedObject {
 public:

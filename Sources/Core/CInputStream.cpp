@@ -1,0 +1,226 @@
+#include "Core/CInputStream.h"
+
+#include "Core/CInputZipStream.h"
+#include "Core/CompressedRecord.h"
+
+#include <lz4.h>
+
+#include <algorithm>
+
+namespace qlx {
+
+namespace {
+
+// The largest piece the default skip reads at once.
+constexpr std::int32_t maxSkipPieceByteCount = 32768;
+// Buffers filled from a stream whose byte count comes from the data start at this size and double
+// as bytes arrive, so a false count costs no more memory than the bytes really there.
+constexpr std::int32_t firstGrowingByteCount = 65536;
+// An LZ4 block never decodes to more than 255 bytes per packed byte (a match-length byte of 255
+// adds 255 bytes), so a larger size is a damaged header.
+constexpr std::int64_t maxLZ4Expansion = 255;
+
+// Reads byteCount bytes into out, which ends with exactly that size. On failure out is emptied.
+CErrorChain* readGrowing(CInputStream& source, CInlineBuf<std::uint8_t>& out, std::int32_t byteCount)
+{
+    out.allocate(std::min(byteCount, firstGrowingByteCount));
+    std::int32_t filledCount = 0;
+    while (filledCount < byteCount) {
+        if (filledCount == out.size())
+            out.resize(static_cast<std::int32_t>(std::min<std::int64_t>(byteCount, 2 * std::int64_t(out.size()))));
+        const std::int32_t pieceCount = out.size() - filledCount;
+        if (CErrorChain* error = source.read(out.data() + filledCount, pieceCount)) {
+            out.allocate(0);
+            return QLX_PASS(error);
+        }
+        filledCount += pieceCount;
+    }
+    return nullptr;
+}
+
+// Appends the characters of a UTF-8 byte run: sequences of one to four bytes (continuation bytes
+// untested, only the low 16 bits of a four-byte code kept); a stray byte is passed over; a cut
+// sequence or a NUL ends the text.
+void appendUtf8(const std::uint8_t* bytes, std::int32_t byteCount, CFlexString& text)
+{
+    const std::uint8_t* const end = bytes + byteCount;
+    while (bytes < end) {
+        const unsigned lead = *bytes;
+        int followCount = 0;
+        unsigned code = lead;
+        if ((lead & 0xE0) == 0xC0) {
+            followCount = 1;
+            code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            followCount = 2;
+            code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            followCount = 3;
+            code = lead & 0x07;
+        } else if (lead >= 0x80) {
+            ++bytes;
+            continue;
+        }
+        if (end - bytes <= followCount)
+            break;
+        for (int index = 1; index <= followCount; ++index)
+            code = code << 6 | (bytes[index] & 0x3F);
+        bytes += 1 + followCount;
+        // A unit of 0 would end the NUL-terminated text anyway (also the low half of U+10000).
+        code &= 0xFFFF;
+        if (code == 0)
+            break;
+        text.appendChar(code);
+    }
+}
+
+std::int32_t loadInt32(const std::uint8_t* bytes)
+{
+    std::int32_t value;
+    std::memcpy(&value, bytes, sizeof(value));
+    return value;
+}
+
+void logAndDiscard(CErrorChain* error)
+{
+    logError(error);
+    discardError(error);
+}
+
+} // namespace
+
+const std::uint8_t* CInputStream::getDataPtr() { return nullptr; }
+
+CErrorChain* CInputStream::skip(std::int32_t byteCount)
+{
+    if (byteCount <= 0)
+        return nullptr;
+    CInlineBuf<std::uint8_t> scratch;
+    scratch.allocate(std::min(byteCount, maxSkipPieceByteCount));
+    for (std::int32_t remaining = byteCount; remaining > 0;) {
+        const std::int32_t pieceCount = std::min(remaining, maxSkipPieceByteCount);
+        if (CErrorChain* error = read(scratch.data(), pieceCount))
+            return QLX_PASS(error);
+        remaining -= pieceCount;
+    }
+    return nullptr;
+}
+
+CErrorChain* CInputStream::readStreamed(void* buffer, std::int32_t& byteCount)
+{
+    if (CErrorChain* error = read(buffer, byteCount))
+        return QLX_PASS(error);
+    return nullptr;
+}
+
+CErrorChain* CInputStream::readString(CFlexString& text)
+{
+    text.setLength(0, false);
+    std::int32_t byteCount = 0;
+    if (CErrorChain* error = read(&byteCount, sizeof(byteCount)))
+        return QLX_PASS(error);
+    if (byteCount > maxStringByteCount)
+        return QLX_ERROR("@qlxstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
+                         byteCount);
+    if (byteCount <= 0)
+        return nullptr;
+    CInlineBuf<std::uint8_t> bytes;
+    bytes.allocate(byteCount);
+    if (CErrorChain* error = read(bytes.data(), byteCount))
+        return QLX_PASS(error);
+    appendUtf8(bytes.data(), byteCount, text);
+    return nullptr;
+}
+
+CErrorChain* CInputStream::readCompressedData(CInlineBuf<std::uint8_t>& out, std::int32_t expectedId)
+{
+    std::int32_t storedId = 0;
+    if (CErrorChain* error = read(&storedId, sizeof(storedId)))
+        return QLX_PASS(error);
+    if (storedId != expectedId)
+        return QLX_ERROR("@qlxstr_CInputStream_readCompressedData_InvalidData Invalid ID encountered when reading "
+                         "compressed data (expected %1, read %2).",
+                         expectedId, storedId);
+    std::uint8_t sizeBytes[4];
+    std::int32_t storedCheck = 0;
+    if (CErrorChain* error = read(sizeBytes, sizeof(sizeBytes)))
+        return QLX_PASS(error);
+    if (CErrorChain* error = read(&storedCheck, sizeof(storedCheck)))
+        return QLX_PASS(error);
+    const std::int32_t computedCheck = computeRecordHeaderCheck(sizeBytes, sizeof(sizeBytes));
+    if (storedCheck != computedCheck)
+        return QLX_ERROR("@qlxstr_CInputStream_readCompressedData_HeadCRC Invalid CRC encountered when reading "
+                         "compressed data (expected %1, read %2).",
+                         storedCheck, computedCheck);
+    const std::int32_t byteCount = loadInt32(sizeBytes);
+    const std::int32_t maxByteCount = maxRecordByteCountFor(expectedId);
+    if (byteCount < 0 || byteCount > maxByteCount)
+        return QLX_ERROR("@qlxstr_CInputStream_readCompressedData_InvalidSize Invalid size encountered when reading "
+                         "compressed data (size %1, allowed 0 to %2).",
+                         byteCount, maxByteCount);
+
+    CInputZipStream inflater;
+    if (CErrorChain* error = inflater.open(*this)) {
+        out.allocate(0);
+        return QLX_PASS(error);
+    }
+    if (CErrorChain* error = readGrowing(inflater, out, byteCount)) {
+        logAndDiscard(inflater.close());
+        return QLX_PASS(error);
+    }
+    if (CErrorChain* error = inflater.close())
+        return QLX_PASS(error);
+    return nullptr;
+}
+
+CErrorChain* CInputStream::readCompressedDataLZ4(CInlineBuf<std::uint8_t>& out, std::int32_t expectedId)
+{
+    std::int32_t storedId = 0;
+    if (CErrorChain* error = read(&storedId, sizeof(storedId)))
+        return QLX_PASS(error);
+    if (storedId != expectedId)
+        return QLX_ERROR("@qlxstr_CInputStream_readCompressedDataLZ4_InvalidData Invalid ID encountered when reading "
+                         "compressed data (expected %1, read %2).",
+                         expectedId, storedId);
+    std::uint8_t sizeBytes[8];
+    std::int32_t storedCheck = 0;
+    if (CErrorChain* error = read(sizeBytes, sizeof(sizeBytes)))
+        return QLX_PASS(error);
+    if (CErrorChain* error = read(&storedCheck, sizeof(storedCheck)))
+        return QLX_PASS(error);
+    const std::int32_t computedCheck = computeRecordHeaderCheck(sizeBytes, sizeof(sizeBytes));
+    if (storedCheck != computedCheck)
+        return QLX_ERROR("@qlxstr_CInputStream_readCompressedDataLZ4_HeadCRC Invalid CRC encountered when reading "
+                         "compressed data (expected %1, read %2).",
+                         storedCheck, computedCheck);
+    const std::int32_t byteCount = loadInt32(sizeBytes);
+    const std::int32_t packedByteCount = loadInt32(sizeBytes + 4);
+    if (byteCount < 0 || packedByteCount < 0 || byteCount > maxRecordByteCountFor(expectedId)
+        || byteCount > maxLZ4Expansion * packedByteCount)
+        return QLX_ERROR("@qlxstr_CInputStream_readCompressedDataLZ4_InvalidSize Invalid size encountered when "
+                         "reading compressed data (size %1, packed size %2).",
+                         byteCount, packedByteCount);
+
+    // Bytes that lie in memory are decoded in place; the packed bytes are checked to be there
+    // before the output is reserved.
+    const std::uint8_t* packed = getDataPtr();
+    CInlineBuf<std::uint8_t> packedCopy;
+    if (packed) {
+        if (CErrorChain* error = skip(packedByteCount))
+            return QLX_PASS(error);
+    } else {
+        if (CErrorChain* error = readGrowing(*this, packedCopy, packedByteCount))
+            return QLX_PASS(error);
+        packed = packedCopy.data();
+    }
+    out.allocate(byteCount);
+    const int decodedCount = LZ4_decompress_safe(reinterpret_cast<const char*>(packed),
+                                                 reinterpret_cast<char*>(out.data()), packedByteCount, byteCount);
+    if (decodedCount != byteCount)
+        return QLX_ERROR("@qlxstr_CInputStream_readCompressedDataLZ4_InvalidData2 Invalid uncompressed data (expected "
+                         "%1 bytes, read %2).",
+                         packedByteCount, byteCount);
+    return nullptr;
+}
+
+} // namespace qlx

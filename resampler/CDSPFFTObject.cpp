@@ -14,10 +14,9 @@ namespace ztv {
 
 namespace {
 
-// FFTW_MEASURE picks faster plans than FFTW_ESTIMATE, but may time for seconds on large
-// lengths; this caps each plan's measuring. The accumulated wisdom makes later plans of a
-// length already measured immediate.
-constexpr double planningSecondsPerPlan = 0.05;
+// Plans are estimated, not measured: measuring costs up to a second per length while the FFT
+// lock is held, and stalls every job that builds a stage meanwhile.
+constexpr unsigned planningFlags = FFTW_ESTIMATE;
 
 bool isSimdAligned(const double* p)
 {
@@ -67,10 +66,9 @@ CDSPFFTObject::CDSPFFTObject(int order)
     staging_ = static_cast<double*>(alignUp64(workBlock_));
     complex_ = staging_ + stagingBytes / sizeof(double);
 
-    fftw_set_timelimit(planningSecondsPerPlan);
     auto* complexSide = reinterpret_cast<fftw_complex*>(complex_);
-    forwardPlan_ = fftw_plan_dft_r2c_1d(length_, staging_, complexSide, FFTW_MEASURE);
-    inversePlan_ = fftw_plan_dft_c2r_1d(length_, complexSide, staging_, FFTW_MEASURE);
+    forwardPlan_ = fftw_plan_dft_r2c_1d(length_, staging_, complexSide, planningFlags);
+    inversePlan_ = fftw_plan_dft_c2r_1d(length_, complexSide, staging_, planningFlags);
 }
 
 CDSPFFTObject::~CDSPFFTObject()

@@ -1,0 +1,151 @@
+#include "resampler/CDSPFFTObject.h"
+
+#include "ResamplerTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace ztv {
+namespace {
+
+// The packed spectrum of x by a direct DFT in long double.
+std::vector<double> directPackedDft(const std::vector<double>& x)
+{
+    const int n = int(x.size());
+    const std::size_t count = std::size_t(n);
+    std::vector<long double> cosines(count), sines(count);
+    for (int i = 0; i < n; ++i) {
+        cosines[std::size_t(i)] = std::cos(-2.0L * M_PIl * i / n);
+        sines[std::size_t(i)] = std::sin(-2.0L * M_PIl * i / n);
+    }
+    auto bin = [&](int k, long double& re, long double& im) {
+        re = im = 0.0L;
+        for (int i = 0; i < n; ++i) {
+            const std::size_t angle = std::size_t(std::int64_t(k) * i % n);
+            re += x[std::size_t(i)] * cosines[angle];
+            im += x[std::size_t(i)] * sines[angle];
+        }
+    };
+    std::vector<double> packed(std::size_t(n), 0.0);
+    long double re, im;
+    bin(0, re, im);
+    packed[0] = double(re);
+    if (n == 1)
+        return packed;
+    bin(n / 2, re, im);
+    packed[1] = double(re);
+    for (int k = 1; k < n / 2; ++k) {
+        bin(k, re, im);
+        packed[2 * k] = double(re);
+        packed[2 * k + 1] = double(im);
+    }
+    return packed;
+}
+
+double maxAbsDifference(const double* a, const double* b, std::size_t count)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+        worst = std::max(worst, std::fabs(a[i] - b[i]));
+    return worst;
+}
+
+TEST(FFTObject, ForwardMatchesDirectDftAndInverseGivesLengthTimesInput)
+{
+    for (int order = 0; order <= 10; ++order) {
+        SCOPED_TRACE(order);
+        const int n = 1 << order;
+        const std::vector<double> x = test::seededNoise(std::size_t(n), unsigned(order + 1));
+        const std::vector<double> expected = directPackedDft(x);
+
+        CDSPFFTObjectHolder fft(order);
+        ASSERT_EQ(fft->length(), n);
+        // One unaligned array (offset by one double) goes through the staging path.
+        std::vector<double> storage(std::size_t(n) + 1);
+        for (double* data : {storage.data(), storage.data() + 1}) {
+            std::copy(x.begin(), x.end(), data);
+            fft->forward(data, data);
+            EXPECT_LT(maxAbsDifference(data, expected.data(), std::size_t(n)), 1e-12 * n);
+            fft->inverse(data, data);
+            for (int i = 0; i < n; ++i)
+                EXPECT_NEAR(data[i], n * x[std::size_t(i)], 1e-12 * n) << i;
+        }
+    }
+}
+
+TEST(FFTObject, PackedProductIsTheSpectrumOfTheCircularConvolution)
+{
+    const int order = 6, n = 1 << order;
+    const std::vector<double> a = test::seededNoise(n, 7), b = test::seededNoise(n, 8);
+    std::vector<double> circular(std::size_t(n), 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            circular[std::size_t((i + j) % n)] += a[std::size_t(i)] * b[std::size_t(j)];
+
+    CDSPFFTObjectHolder fft(order);
+    std::vector<double> sa = a, sb = b;
+    fft->forward(sa.data(), sa.data());
+    fft->forward(sb.data(), sb.data());
+    multiplyPackedSpectra(sa.data(), sb.data(), sa.data(), n);
+    fft->inverse(sa.data(), sa.data());
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(sa[std::size_t(i)] / n, circular[std::size_t(i)], 1e-12) << i;
+}
+
+TEST(FFTObject, PackedProductKeepsSlotsZeroAndOneApart)
+{
+    const double a[4] = {2.0, 3.0, 1.0, 2.0}, b[4] = {5.0, 7.0, 3.0, -1.0};
+    double product[4];
+    multiplyPackedSpectra(a, b, product, 4);
+    EXPECT_EQ(product[0], 10.0);
+    EXPECT_EQ(product[1], 21.0);
+    EXPECT_EQ(product[2], 1.0 * 3.0 + 2.0 * 1.0); // (1 + 2i)(3 - i) = 5 + 5i
+    EXPECT_EQ(product[3], 5.0);
+}
+
+TEST(FFTObjectCache, HandsOutDistinctObjectsAndReusesTheLastGivenBack)
+{
+    const int order = 9;
+    CDSPFFTObject* first = CDSPFFTObject::acquire(order);
+    CDSPFFTObject* second = CDSPFFTObject::acquire(order);
+    EXPECT_NE(first, second);
+    CDSPFFTObject::giveBack(first);
+    CDSPFFTObject::giveBack(second);
+    CDSPFFTObject* again = CDSPFFTObject::acquire(order);
+    EXPECT_EQ(again, second);
+    CDSPFFTObject* other = CDSPFFTObject::acquire(order + 1);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(other->order(), order + 1);
+    CDSPFFTObject::giveBack(other);
+    CDSPFFTObject::giveBack(again);
+}
+
+TEST(FFTObjectCache, ThreadsAcquireTransformAndGiveBackConcurrently)
+{
+    std::vector<std::thread> threads;
+    std::vector<double> worst(4, 0.0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &worst] {
+            for (int round = 0; round < 50; ++round) {
+                const int order = 4 + (round + t) % 5, n = 1 << order;
+                const std::vector<double> x = test::seededNoise(std::size_t(n), unsigned(round));
+                std::vector<double> y = x;
+                CDSPFFTObjectHolder fft(order);
+                fft->forward(y.data(), y.data());
+                fft->inverse(y.data(), y.data());
+                for (int i = 0; i < n; ++i)
+                    worst[std::size_t(t)] = std::max(worst[std::size_t(t)], std::fabs(y[std::size_t(i)] / n - x[std::size_t(i)]));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (double w : worst)
+        EXPECT_LT(w, 1e-14);
+}
+
+} // namespace
+} // namespace ztv

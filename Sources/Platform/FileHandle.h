@@ -29,7 +29,8 @@ enum class SeekOrigin { start, current, end };
 
 // byteCount >= 0; bytesRead < byteCount only at the end of the file or with an error.
 [[nodiscard]] int readFile(FileHandle handle, void* buffer, int32_t byteCount, int32_t& bytesRead);
-// byteCount >= 0; bytesWritten < byteCount only with an error (ENOSPC for a full disk).
+// byteCount >= 0; bytesWritten < byteCount with an error (ENOSPC for a full disk), or without
+// one when the file took nothing more.
 [[nodiscard]] int writeFile(FileHandle handle, const void* bytes, int32_t byteCount, int32_t& bytesWritten);
 // Positions beyond the end are allowed.
 [[nodiscard]] int seekFile(FileHandle handle, int64_t byteOffset, SeekOrigin origin, int64_t& newPosition);

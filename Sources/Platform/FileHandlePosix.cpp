@@ -87,7 +87,7 @@ int writeFile(FileHandle handle, const void* bytes, int32_t byteCount, int32_t& 
         if (put > 0)
             bytesWritten += static_cast<int32_t>(put);
         else if (put == 0)
-            return ENOSPC; // a regular file that takes nothing more is full
+            break; // the file takes nothing more, without a reason
         else if (errno != EINTR)
             return errno;
     }

@@ -14,7 +14,7 @@ bool isFolder(const char* utf8Path);
 // Moves or renames a file and never replaces an existing target (EEXIST); the source stays
 // where it was on every failure.
 [[nodiscard]] int moveFileNoReplace(const char* utf8From, const char* utf8To);
-// The user's settings folder ($XDG_CONFIG_HOME, else ~/.config), created when missing; no
+// The user's settings folder ($XDG_CONFIG_HOME, else ~/.config), which may not exist yet; no
 // final "/".
 [[nodiscard]] int getUserConfigFolder(std::string& utf8Path);
 

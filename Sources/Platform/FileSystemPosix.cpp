@@ -48,20 +48,6 @@ int homeFolder(std::string& path)
     return 0;
 }
 
-int createFolderPath(const std::string& path)
-{
-    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-        const std::string prefix = path.substr(0, end);
-        if (!isFolder(prefix.c_str())) {
-            const int error = createFolder(prefix.c_str());
-            if (error != 0 && error != EEXIST)
-                return error;
-        }
-        if (end == std::string::npos)
-            return 0;
-    }
-}
-
 } // namespace
 
 bool isFolder(const char* utf8Path)
@@ -106,9 +92,6 @@ int getUserConfigFolder(std::string& utf8Path)
     }
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    const int error = createFolderPath(path);
-    if (error != 0)
-        return error;
     utf8Path = std::move(path);
     return 0;
 }

@@ -1,0 +1,55 @@
+// A temporary folder for tests that touch the file system: under $ZENTROVA_TEST_TMP (set by
+// CTest) or /tmp, unique per object, removed with everything in it at the end of the test.
+#pragma once
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace testsupport {
+
+class TempFolder {
+public:
+    explicit TempFolder(const char* purpose)
+    {
+        const char* root = std::getenv("ZENTROVA_TEST_TMP");
+        static std::atomic<int> counter{0};
+        path_ = std::filesystem::path(root && *root ? root : "/tmp") /
+            (std::string("zentrova-") + purpose + "-" + std::to_string(std::random_device{}()) + "-" +
+             std::to_string(counter++));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // The path of an entry inside, as a string.
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // Makes a file with that content (and the folders above it).
+    std::string makeFile(const std::string& name, const std::string& content = "") const
+    {
+        const std::filesystem::path file = path_ / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+        return file.string();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string readWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace testsupport

@@ -48,7 +48,6 @@ CDSPFracInterpolator::CDSPFracInterpolator(double sourceRateHz, double targetRat
     , targetRateHz_(targetRateHz)
     , wholeDelay_(int(std::trunc(initialDelay)))
     , delayFraction_(initialDelay - std::trunc(initialDelay))
-    , ring_(0)
 {
     assert(sourceRateHz > 0.0 && targetRateHz > 0.0 && initialDelay >= 0.0);
     const double divisor = findCommonDivisor(sourceRateHz, targetRateHz);
@@ -70,7 +69,6 @@ CDSPFracInterpolator::CDSPFracInterpolator(double sourceRateHz, double targetRat
 
     halfLength_ = bank_->getFilterLength() / 2;
     capacity_ = ringLength + 1 - halfLength_;
-    ring_ = CRing(2 * halfLength_ - 1);
     kernel_ = selectKernel(bank_->getFilterLength(), isWholeRatio_);
     clear();
 }
@@ -132,13 +130,6 @@ int CDSPFracInterpolator::process(const double* input, int inputCount, double*& 
         inputCount -= count;
         (this->*kernel_)(cursor);
     }
-
-    // Keeps the output counter, and with it the rounding of the positions, small.
-    if (!isWholeRatio_ && outputsSinceAnchor_ > reanchorOutputCount) {
-        anchor_ = position_ * targetRateHz_ / sourceRateHz_;
-        outputsSinceAnchor_ = 0;
-        wholeSinceAnchor_ = 0;
-    }
     return int(cursor - output);
 }
 
@@ -174,6 +165,15 @@ void CDSPFracInterpolator::interpolateFrac(double*& output)
         advanceRead(whole - wholeSinceAnchor_);
         wholeSinceAnchor_ = whole;
         position_ = next - whole;
+
+        // A new anchor at the next output keeps the counter, and with it the rounding of the
+        // positions, small. It is set at a fixed output count, not at the end of a call, so
+        // that how the input is cut into calls does not change the output.
+        if (outputsSinceAnchor_ == reanchorOutputCount) {
+            anchor_ = position_ * targetRateHz_ / sourceRateHz_;
+            outputsSinceAnchor_ = 0;
+            wholeSinceAnchor_ = 0;
+        }
     }
 }
 

@@ -15,8 +15,6 @@ CDSPHBDownsampler::CDSPHBDownsampler(double attenuationDb, int stageIndex, bool 
 
 CDSPHBDownsampler::CDSPHBDownsampler(const CDSPHBFilter& filter, double latencyFraction)
     : coeffCount_(filter.count)
-    , evenRing_(2 * filter.count - 1)
-    , oddRing_(2 * filter.count - 1)
     , kernel_(selectHBDownKernel(filter.count, CDSPKernelFlavour::vector))
     , capacity_(ringLength - filter.count)
 {

@@ -14,7 +14,6 @@ CDSPHBUpsampler::CDSPHBUpsampler(double attenuationDb, int stageIndex, bool isTh
 
 CDSPHBUpsampler::CDSPHBUpsampler(const CDSPHBFilter& filter, double latencyFraction)
     : coeffCount_(filter.count)
-    , ring_(2 * filter.count - 1)
     , kernel_(selectHBUpKernel(filter.count, CDSPKernelFlavour::vector))
     , capacity_(ringLength + 1 - filter.count)
 {

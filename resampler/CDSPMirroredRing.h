@@ -1,7 +1,7 @@
 #pragma once
 
-// A ring of samples whose first mirrorLength positions are repeated past its end, so that a
-// kernel reads a window of up to mirrorLength + 1 consecutive samples from any position with
+// A ring of samples whose first MirrorLength positions are repeated past its end, so that a
+// kernel reads a window of up to MirrorLength + 1 consecutive samples from any position with
 // no wrap test; only positions wrap. Storage is inside the object. One thread at a time.
 
 #include <cassert>
@@ -9,20 +9,15 @@
 
 namespace ztv {
 
-template <int RingLength, int MaxMirrorLength>
+template <int RingLength, int MirrorLength>
 class CDSPMirroredRing
 {
     static_assert((RingLength & (RingLength - 1)) == 0, "positions wrap by masking");
+    static_assert(MirrorLength <= RingLength);
 
 public:
     static constexpr int length = RingLength;
     static constexpr int positionMask = RingLength - 1;
-
-    explicit CDSPMirroredRing(int mirrorLength)
-        : mirrorLength_(mirrorLength)
-    {
-        assert(mirrorLength >= 0 && mirrorLength <= MaxMirrorLength);
-    }
 
     // Stores count samples, taken every stride doubles from source, at positions position
     // onward, and those that land below the mirror length in the mirror too. The run must not
@@ -30,7 +25,7 @@ public:
     void write(int position, const double* source, int count, int stride = 1)
     {
         assert(position >= 0 && count >= 0 && position + count <= RingLength);
-        const int mirroredCount = position < mirrorLength_ ? min(count, mirrorLength_ - position) : 0;
+        const int mirroredCount = position < MirrorLength ? min(count, MirrorLength - position) : 0;
         double* target = samples_ + position;
         if (stride == 1)
             std::memcpy(target, source, sizeof(double) * count);
@@ -48,7 +43,7 @@ public:
         std::memset(samples_ + from, 0, sizeof(double) * (RingLength - from));
     }
 
-    // The window starting at position; valid for mirrorLength + 1 samples.
+    // The window starting at position; valid for MirrorLength + 1 samples.
     const double* at(int position) const
     {
         assert(position >= 0 && position < RingLength);
@@ -58,8 +53,7 @@ public:
 private:
     static int min(int a, int b) { return a < b ? a : b; }
 
-    alignas(64) double samples_[RingLength + MaxMirrorLength] = {};
-    int mirrorLength_;
+    alignas(64) double samples_[RingLength + MirrorLength] = {};
 };
 
 } // namespace ztv

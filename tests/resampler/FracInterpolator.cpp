@@ -1,0 +1,333 @@
+// The fractional-delay banks and the fractional interpolator: mode choice, accuracy against an
+// exact sine at the output rate, block splitting, the filters of the banks and their cache.
+
+#include "resampler/CDSPFracDelayBank.h"
+#include "resampler/CDSPFracDelayBankCache.h"
+#include "resampler/CDSPFracInterpolator.h"
+#include "resampler/CDSPFracKernels.h"
+#include "StageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+
+namespace ztv {
+namespace {
+
+using namespace stagetest;
+
+const double jobAttenuationDb = 180.15;
+
+// Largest |produced[k] - sin(2 pi f t_k)| in dB, t_k = (k - latency) · source / target, the
+// output's time in input samples; the first and last outputs (lead-in, tail) are skipped.
+double peakResidualDb(const std::vector<double>& produced, double cyclesPerInputSample, double sourceRateHz,
+                      double targetRateHz, double latency)
+{
+    double peak = 0.0;
+    for (std::size_t k = 64; k + 64 < produced.size(); ++k) {
+        const double time = (double(k) - latency) * sourceRateHz / targetRateHz;
+        peak = std::max(peak, std::fabs(produced[k] - std::sin(2.0 * std::numbers::pi * cyclesPerInputSample * time)));
+    }
+    return toDb(peak);
+}
+
+TEST(FracInterpolatorMode, WholeRatioWhereTheRatesReduceToSmallFactors)
+{
+    const struct {
+        double sourceRateHz, targetRateHz;
+        bool isWholeRatio;
+        int fractionCount; // L in whole-ratio mode, F of the fractional bank otherwise
+    } cases[] = {
+        {44100, 48000, true, 160},   // divisor 300 after 30 subtractions
+        {8000, 44100, true, 441},    // divisor 100 after 44
+        {88200, 96000, true, 160},
+        {44100, 44100, true, 1},     // one step
+        {22050, 23115, false, 864},  // divisor 15, but L = 1541 > 1500
+        {44100, 44101, false, 864},  // no divisor within the step limit
+        {44100.5, 48000, false, 864},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceRateHz << " to " << c.targetRateHz);
+        const CDSPFracInterpolator stage(c.sourceRateHz, c.targetRateHz, jobAttenuationDb, false, 0.0);
+        EXPECT_EQ(stage.isWholeRatio(), c.isWholeRatio);
+        EXPECT_EQ(stage.getBank().getFractionCount(), c.fractionCount);
+        EXPECT_EQ(stage.getBank().getFilterLength(), 24);
+        EXPECT_EQ(stage.getLatency(), 0);
+    }
+}
+
+// Output k is the input signal at input time delay + k · source / target; in whole-ratio mode
+// the part of the delay below the phase grid is left, and reported, as the latency fraction.
+// Tones up to a quarter of the input rate (the band the planner hands the interpolator; a sixth
+// with the second table, which serves third-band plans) come out within the bank's attenuation.
+TEST(FracInterpolatorAccuracy, MatchesTheExactSineAtTheOutputRate)
+{
+    const struct {
+        double sourceRateHz, targetRateHz;
+        bool isSecondTable;
+        double initialDelay;
+        double expectedLatencyFraction;
+        double maxResidualDb;
+    } cases[] = {
+        {88200, 48000, false, 0.0, 0.0, -168},
+        {88200, 96000, false, 0.25, 0.0, -168},               // phase 40 of 160 exactly
+        {88200, 96000, false, 0.2537, 0.592 / 147.0, -168},   // phase 40, 0.592 phases left
+        {64000, 44100, false, 0.6, 0.6 * 441 / 640 - 264.0 / 640, -168},
+        {96000, 44100, false, 2.3, 0.3 * 147 / 320 - 44.0 / 320, -168}, // a whole sample skipped too
+        {22050, 23115, false, 0.4, 0.0, -168},
+        {44100, 44101, false, 0.0, 0.0, -168},
+        {88200.5, 48000, false, 0.9, 0.0, -168},
+        {100000, 32000, true, 0.0, 0.0, -160},                // a shorter filter for its band
+        {100000.5, 32000, true, 0.1, 0.0, -160},
+        {44100, 44100, false, 3.0, 0.0, -300},                // a delayed copy
+    };
+    for (const auto& c : cases) {
+        CDSPFracInterpolator stage(c.sourceRateHz, c.targetRateHz, jobAttenuationDb, c.isSecondTable, c.initialDelay);
+        EXPECT_NEAR(stage.getLatencyFraction(), c.expectedLatencyFraction, 1e-12)
+            << c.sourceRateHz << " to " << c.targetRateHz;
+        const double topTone = c.isSecondTable ? 1.0 / 6.0 : 0.25;
+        for (const double tone : {0.01, 0.1, topTone}) {
+            SCOPED_TRACE(testing::Message() << c.sourceRateHz << " to " << c.targetRateHz << ", tone " << tone);
+            stage.clear();
+            const std::vector<double> produced = runStage(stage, makeSine(12000, tone, c.initialDelay), {777});
+            ASSERT_GT(produced.size(), 1000u);
+            EXPECT_LE(peakResidualDb(produced, tone, c.sourceRateHz, c.targetRateHz, stage.getLatencyFraction()),
+                      c.maxResidualDb);
+        }
+    }
+}
+
+// The stream does not depend on how the input is cut into calls, across the ring's wrap, the
+// skip of a whole-sample delay and the fractional mode's re-anchoring; clear starts it over.
+TEST(FracInterpolatorSplits, SameStreamForAnyBlockSplitAndAfterClear)
+{
+    const std::vector<double> input = makeNoise(6000, 17);
+    const std::vector<std::vector<int>> splits = {{1}, {7}, {511}, {255}, {1, 7, 511, 2, 3000, 4}};
+    const struct {
+        double sourceRateHz, targetRateHz;
+        double initialDelay;
+    } cases[] = {
+        {44100, 48000, 0.3}, {96000, 44100, 1.7}, {22050, 23115, 2.4}, {48000, 44100.5, 0.0}, {44100, 44100, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceRateHz << " to " << c.targetRateHz);
+        CDSPFracInterpolator stage(c.sourceRateHz, c.targetRateHz, jobAttenuationDb, false, c.initialDelay);
+        const std::vector<double> whole = runStage(stage, input);
+        ASSERT_GT(whole.size(), 2000u);
+        for (const std::vector<int>& split : splits) {
+            stage.clear();
+            EXPECT_TRUE(isSameStream(runStage(stage, input, split), whole)) << "first block " << split[0];
+        }
+        stage.clear();
+        EXPECT_TRUE(isSameStream(runStage(stage, input), whole)) << "after clear";
+    }
+}
+
+// Feeding getRequiredInputLength(n) + 1 inputs makes output n available; the first output
+// needs h + 1 inputs (plus a whole-sample delay).
+TEST(FracInterpolatorLatency, RequiredInputLengthReachesTheOutput)
+{
+    const std::vector<double> input = makeNoise(10000, 8);
+    const struct {
+        double sourceRateHz, targetRateHz, initialDelay;
+    } cases[] = {{44100, 48000, 0.0}, {96000, 44100, 1.5}, {22050, 23115, 0.7}, {100000, 16000, 0.2}};
+    for (const auto& c : cases) {
+        for (const int n : {0, 1, 2, 100, 1001}) {
+            CDSPFracInterpolator stage(c.sourceRateHz, c.targetRateHz, jobAttenuationDb, false, c.initialDelay);
+            const int required = stage.getRequiredInputLength(n);
+            if (n == 0) {
+                EXPECT_EQ(required, stage.getBank().getFilterLength() / 2 + int(c.initialDelay));
+                EXPECT_TRUE(runStage(stage, std::vector<double>(input.begin(), input.begin() + required)).empty());
+                stage.clear();
+            }
+            const std::vector<double> fed(input.begin(), input.begin() + required + 1);
+            EXPECT_GE(int(runStage(stage, fed).size()), n + 1) << c.sourceRateHz << " to " << c.targetRateHz << " n " << n;
+        }
+    }
+}
+
+// A bank row applied to a band-limited sine gives the sine at the row's fraction: the row for
+// the fraction B, on the samples centre - h + 1 .. centre + h, stands for time centre + 1 - B.
+TEST(FracDelayBank, RowsReproduceADelayedSine)
+{
+    const int centre = 30;
+    for (const bool isSecondTable : {false, true}) {
+        SCOPED_TRACE(isSecondTable ? "second table" : "first table");
+        // The band each table serves: a quarter of the rate, a sixth for the second table.
+        const double tone = isSecondTable ? 1.0 / 6.0 : 0.25;
+        const std::vector<double> signal = makeSine(64, tone);
+        const auto sineAt = [&](double time) { return std::sin(2.0 * std::numbers::pi * tone * time); };
+
+        const CDSPFracDelayBank whole(7, 1, 2, jobAttenuationDb, isSecondTable);
+        const int length = whole.getFilterLength();
+        const double* window = signal.data() + centre - length / 2 + 1;
+        for (int d = 0; d < 7; ++d) {
+            double value = 0.0;
+            for (int j = 0; j < length; ++j)
+                value += whole.getRow(d)[j] * window[j];
+            EXPECT_LE(toDb(std::fabs(value - sineAt(centre + d / 7.0))), -168.0) << "whole-ratio row " << d;
+        }
+
+        const CDSPFracDelayBank frac(-1, 3, 8, jobAttenuationDb, isSecondTable);
+        const int fractionCount = frac.getFractionCount();
+        for (const double position : {0.0, 0.123456, 0.5, 0.77, 0.999999}) {
+            const double scaled = fractionCount * position;
+            const int row = int(scaled);
+            const double u = scaled - row;
+            double value = 0.0;
+            for (int j = 0; j < length; ++j) {
+                const double* group = frac.getRow(row) + (j / 2) * 6 + j % 2; // value, first, second at steps of 2
+                value += window[j] * (group[0] + group[2] * u + group[4] * u * u);
+            }
+            EXPECT_LE(toDb(std::fabs(value - sineAt(centre + position))), -168.0) << "fractional position " << position;
+        }
+    }
+}
+
+// The design row for an attenuation, and the fraction count a fractional bank derives from it.
+TEST(FracDelayBank, DesignRowAndFractionCount)
+{
+    const struct {
+        double attenuationDb;
+        bool isSecondTable;
+        int filterLength, fractionCount;
+    } cases[] = {
+        {jobAttenuationDb, false, 24, 864},
+        {jobAttenuationDb, true, 18, 831},
+        {0.0, false, 8, 8},
+        {55.5446, false, 8, 8},     // exactly a row's attenuation takes that row
+        {55.5447, false, 10, 21},   // just above it the next
+        {222.0, false, 30, 3869},
+        {400.0, false, 30, 3869},   // above every row: the last
+        {66.5701, true, 6, 12},
+        {233.0, true, 24, 5911},
+        {400.0, true, 24, 5911},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.attenuationDb << (c.isSecondTable ? " second" : " first"));
+        const CDSPFracDelayBank bank(-1, 3, 8, c.attenuationDb, c.isSecondTable);
+        EXPECT_EQ(bank.getFilterLength(), c.filterLength);
+        EXPECT_EQ(bank.getFractionCount(), c.fractionCount);
+        EXPECT_EQ(bank.getRowSize(), 3 * c.filterLength);
+        EXPECT_EQ(bank.getAttenuation(), CDSPFracDelayBank::findDesignRow(c.attenuationDb, c.isSecondTable).attenuationDb);
+    }
+}
+
+// The rows for the fractions 1 and 0 are unit impulses (up to rounding), with no division by
+// a zero offset: whole-ratio row 0 and row L, fractional rows 0 and F.
+TEST(FracDelayBank, WholeFractionsAreUnitImpulses)
+{
+    const CDSPFracDelayBank whole(4, 1, 2, jobAttenuationDb, false);
+    const CDSPFracDelayBank frac(-1, 3, 8, jobAttenuationDb, false);
+    const int h = whole.getFilterLength() / 2;
+    const struct {
+        const double* row;
+        int stride; // doubles between the values of consecutive taps within a pair group
+        int unitTap;
+    } rows[] = {{whole.getRow(0), 1, h - 1}, {whole.getRow(4), 1, h}, {frac.getRow(0), 0, h - 1},
+                {frac.getRow(frac.getFractionCount()), 0, h}};
+    for (const auto& r : rows) {
+        for (int j = 0; j < whole.getFilterLength(); ++j) {
+            const double value = r.stride == 1 ? r.row[j] : r.row[(j / 2) * 6 + j % 2];
+            EXPECT_NEAR(value, j == r.unitTap ? 1.0 : 0.0, 1e-15) << "tap " << j;
+        }
+    }
+}
+
+// Banks are shared: the same key gives the same bank with one more reference.
+TEST(FracDelayBankCache, SameKeySharesOneBank)
+{
+    const auto cache = std::make_shared<CDSPFracDelayBankCache>();
+    CDSPFracDelayBank* first = cache->acquireWhole(160, jobAttenuationDb, false);
+    CDSPFracDelayBank* second = cache->acquireWhole(160, 181.0, false); // the same design row
+    CDSPFracDelayBank* other = cache->acquireWhole(160, jobAttenuationDb, true);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, other);
+    EXPECT_EQ(first->getReferenceCount(), 2);
+    CDSPFracDelayBank* frac = cache->acquireFrac(jobAttenuationDb, false);
+    EXPECT_EQ(cache->acquireFrac(181.0, false), frac);
+    EXPECT_EQ(frac->getReferenceCount(), 2);
+    for (CDSPFracDelayBank* bank : {first, second, other, frac, frac})
+        cache->release(bank);
+    EXPECT_EQ(first->getReferenceCount(), 0);
+    EXPECT_EQ(cache->getWholeCount(), 2);
+
+    // Interpolators take their banks from the process-wide cache.
+    const CDSPFracInterpolator a(44100, 48000, jobAttenuationDb, false, 0.0);
+    const CDSPFracInterpolator b(88200, 96000, jobAttenuationDb, false, 0.5);
+    EXPECT_EQ(&a.getBank(), &b.getBank());
+    EXPECT_GE(a.getBank().getReferenceCount(), 2);
+}
+
+// At the soft limit a miss deals with the least recently used bank: deleted when nobody holds
+// it, else moved to the front while the list grows.
+TEST(FracDelayBankCache, WholeRatioListEvictsTheLeastRecentlyUnused)
+{
+    const auto cache = std::make_shared<CDSPFracDelayBankCache>();
+    const int limit = CDSPFracDelayBankCache::wholeSoftLimit;
+    std::vector<CDSPFracDelayBank*> banks;
+    for (int l = 1; l <= limit; ++l) {
+        banks.push_back(cache->acquireWhole(l, 50.0, false));
+        cache->release(banks.back());
+    }
+    ASSERT_EQ(cache->getWholeCount(), limit);
+    CDSPFracDelayBank* newest = cache->acquireWhole(limit + 1, 50.0, false);
+    EXPECT_EQ(cache->getWholeCount(), limit);
+    // Only the oldest went: every other bank is still the same object.
+    for (int l = 2; l <= limit; ++l) {
+        EXPECT_EQ(cache->acquireWhole(l, 50.0, false), banks[std::size_t(l - 1)]) << "L " << l;
+        cache->release(banks[std::size_t(l - 1)]);
+    }
+    cache->release(newest);
+
+    // All held: the list grows, and the oldest moves to the front.
+    const auto held = std::make_shared<CDSPFracDelayBankCache>();
+    banks.clear();
+    for (int l = 1; l <= limit; ++l)
+        banks.push_back(held->acquireWhole(l, 50.0, false));
+    banks.push_back(held->acquireWhole(limit + 1, 50.0, false));
+    EXPECT_EQ(held->getWholeCount(), limit + 1);
+    // Now the bank of L = 2 is the oldest; released, it is the one the next miss deletes.
+    held->release(banks[1]);
+    banks.push_back(held->acquireWhole(limit + 2, 50.0, false));
+    EXPECT_EQ(held->getWholeCount(), limit + 1);
+    for (std::size_t i = 0; i < banks.size(); ++i)
+        if (i != 1)
+            held->release(banks[i]);
+}
+
+// The bank's references keep a cache alive after its owner lets go of it.
+TEST(FracDelayBankCache, HeldBanksOutliveTheCacheOwner)
+{
+    auto cache = std::make_shared<CDSPFracDelayBankCache>();
+    CDSPFracDelayBank* bank = cache->acquireWhole(3, jobAttenuationDb, false);
+    cache.reset();
+    EXPECT_EQ(bank->getFilterLength(), 24);
+    CDSPFracDelayBank::release(bank); // frees the cache and the bank; the sanitizer build checks it
+}
+
+// The vector filters agree with their scalar twins for every tap count, on unaligned windows.
+TEST(FracKernels, VectorAgreesWithScalar)
+{
+    const std::vector<double> samples = makeNoise(64, 31);
+    const std::vector<double> row = makeNoise(3 * 30, 32);
+    [&]<std::size_t... Index>(std::index_sequence<Index...>) {
+        const auto check = [&]<int TapCount>() {
+            for (const int offset : {0, 1, 3}) {
+                const double* window = samples.data() + offset;
+                EXPECT_NEAR(applyWholeRow<TapCount>(row.data(), window), applyWholeRowScalar<TapCount>(row.data(), window),
+                            1e-14)
+                    << TapCount << " taps";
+                for (const double u : {0.0, 0.3, 0.999})
+                    EXPECT_NEAR(applyFracRow<TapCount>(row.data(), window, u),
+                                applyFracRowScalar<TapCount>(row.data(), window, u), 1e-14)
+                        << TapCount << " taps, u " << u;
+            }
+        };
+        (check.template operator()<6 + 2 * int(Index)>(), ...);
+    }(std::make_index_sequence<13>());
+}
+
+} // namespace
+} // namespace ztv

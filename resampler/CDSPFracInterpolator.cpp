@@ -51,13 +51,13 @@ CDSPFracInterpolator::CDSPFracInterpolator(double sourceRateHz, double targetRat
 {
     assert(sourceRateHz > 0.0 && targetRateHz > 0.0 && initialDelay >= 0.0);
     const double divisor = findCommonDivisor(sourceRateHz, targetRateHz);
-    if (divisor >= 1.0) {
-        sourceFactor_ = wholeFactor(sourceRateHz, divisor);
-        targetFactor_ = wholeFactor(targetRateHz, divisor);
-    }
-    isWholeRatio_ = sourceFactor_ > 0 && targetFactor_ > 0 && targetFactor_ <= maxTargetFactor;
+    const int sourceFactor = divisor >= 1.0 ? wholeFactor(sourceRateHz, divisor) : 0;
+    const int targetFactor = divisor >= 1.0 ? wholeFactor(targetRateHz, divisor) : 0;
+    isWholeRatio_ = sourceFactor > 0 && targetFactor > 0 && targetFactor <= maxTargetFactor;
 
     if (isWholeRatio_) {
+        sourceFactor_ = sourceFactor;
+        targetFactor_ = targetFactor;
         wholeStep_ = sourceFactor_ / targetFactor_;
         phaseStep_ = sourceFactor_ % targetFactor_;
         initialPhase_ = int(std::trunc(targetFactor_ * delayFraction_));

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace ztv {
@@ -305,6 +307,30 @@ TEST(FracDelayBankCache, HeldBanksOutliveTheCacheOwner)
     cache.reset();
     EXPECT_EQ(bank->getFilterLength(), 24);
     CDSPFracDelayBank::release(bank); // frees the cache and the bank; the sanitizer build checks it
+}
+
+// Jobs build and destroy interpolators on their own threads at once, past the whole-ratio
+// list's limit; every stage keeps a bank that works (the sanitizer build checks the memory).
+TEST(FracDelayBankCache, ThreadsAcquireAndReleaseAtOnce)
+{
+    const std::vector<double> input = makeSine(600, 0.1);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 16; ++i) {
+                // Targets 44100 + 100 k give whole-ratio banks of many sizes, and some fractional ones.
+                const double targetRateHz = 44100.0 + 100.0 * ((i * 5 + t * 3) % 17) + (i % 4 == 0 ? 0.5 : 0.0);
+                CDSPFracInterpolator stage(44100.0, targetRateHz, i % 2 == 0 ? jobAttenuationDb : 100.0, false, 0.0);
+                const std::vector<double> produced = runStage(stage, input);
+                if (produced.size() < 500)
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 // The vector filters agree with their scalar twins for every tap count, on unaligned windows.

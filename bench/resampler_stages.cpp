@@ -1,0 +1,80 @@
+// The resampler's half-band stages and fractional interpolator alone, one channel, one thread,
+// at the job's attenuation (180.15 dB), fed blocks of 4096 seeded noise samples. Counters give
+// input and output samples per second. The whole conversions, with a peer resampler beside
+// them, are in resampler.cpp; a stage has no peer of its own.
+#include "resampler/CDSPFracInterpolator.h"
+#include "resampler/CDSPHBDownsampler.h"
+#include "resampler/CDSPHBUpsampler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double attenuationDb = 180.15;
+constexpr int blockLength = 4096;
+
+std::vector<double> seededNoise(std::size_t count)
+{
+    std::mt19937 random(20240611u);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::vector<double> samples(count);
+    for (double& sample : samples)
+        sample = uniform(random);
+    return samples;
+}
+
+void runStage(benchmark::State& state, ztv::CDSPProcessor& stage)
+{
+    const std::vector<double> input = seededNoise(blockLength);
+    std::vector<double> buffer(std::size_t(stage.getMaxOutputLength(blockLength)));
+    std::int64_t outputCount = 0;
+    for (auto _ : state) {
+        double* output = buffer.data();
+        outputCount += stage.process(input.data(), blockLength, output);
+        benchmark::DoNotOptimize(output);
+        benchmark::ClobberMemory();
+    }
+    state.counters["in/s"] = benchmark::Counter(double(state.iterations()) * blockLength, benchmark::Counter::kIsRate);
+    state.counters["out/s"] = benchmark::Counter(double(outputCount), benchmark::Counter::kIsRate);
+}
+
+// Arguments: stage index, third-band flag.
+void halfBandUp(benchmark::State& state)
+{
+    ztv::CDSPHBUpsampler stage(attenuationDb, int(state.range(0)), state.range(1) != 0, 0.0);
+    state.SetLabel("N = " + std::to_string(stage.getCoeffCount()));
+    runStage(state, stage);
+}
+
+void halfBandDown(benchmark::State& state)
+{
+    ztv::CDSPHBDownsampler stage(attenuationDb, int(state.range(0)), state.range(1) != 0, 0.0);
+    state.SetLabel("N = " + std::to_string(stage.getCoeffCount()));
+    runStage(state, stage);
+}
+
+// Arguments: source and target rate in Hz; the rates of the interpolators the planner builds.
+void fracInterpolator(benchmark::State& state)
+{
+    ztv::CDSPFracInterpolator stage(double(state.range(0)), double(state.range(1)), attenuationDb, false, 0.0);
+    state.SetLabel(stage.isWholeRatio() ? "whole-ratio" : "fractional");
+    runStage(state, stage);
+}
+
+BENCHMARK(halfBandUp)->ArgNames({"index", "third"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({6, 0});
+BENCHMARK(halfBandDown)->ArgNames({"index", "third"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({6, 0});
+BENCHMARK(fracInterpolator)
+    ->ArgNames({"from", "to"})
+    ->Args({88200, 48000})
+    ->Args({96000, 44100})
+    ->Args({88200, 96000})
+    ->Args({44100, 44101})
+    ->Args({96000, 44101});
+
+} // namespace
+
+BENCHMARK_MAIN();

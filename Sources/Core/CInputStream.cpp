@@ -216,10 +216,12 @@ CErrorChain* CInputStream::readCompressedDataLZ4(CInlineBuf<std::uint8_t>& out, 
     out.allocate(byteCount);
     const int decodedCount = LZ4_decompress_safe(reinterpret_cast<const char*>(packed),
                                                  reinterpret_cast<char*>(out.data()), packedByteCount, byteCount);
-    if (decodedCount != byteCount)
+    if (decodedCount != byteCount) {
+        out.allocate(0);
         return QLX_ERROR("@qlxstr_CInputStream_readCompressedDataLZ4_InvalidData2 Invalid uncompressed data (expected "
                          "%1 bytes, read %2).",
                          packedByteCount, byteCount);
+    }
     return nullptr;
 }
 

@@ -31,6 +31,8 @@ public:
     [[nodiscard]] CErrorChain* readString(CFlexString& text);
 
     // One compressed record whose id must be expectedId; out receives exactly its stored size.
+    // After a failure out is either untouched or empty. A size beyond what the record kind holds
+    // (maxRecordByteCountFor) is refused before anything is reserved.
     // The zlib form may read up to 32768 bytes beyond its record, so it is the last thing read
     // from its source; the LZ4 form consumes exactly its record.
     [[nodiscard]] CErrorChain* readCompressedData(CInlineBuf<std::uint8_t>& out, std::int32_t expectedId);

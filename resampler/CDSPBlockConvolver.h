@@ -41,7 +41,10 @@ public:
     // Writes from the start of output's buffer and leaves the pointer unchanged.
     int process(const double* input, int inputCount, double*& output) override;
 
-    // --- Geometry, for planning and diagnostics (positions in high-rate samples)
+    // --- The filter and the geometry, for diagnostics (positions in high-rate samples)
+    const CDSPLowPassKernel& kernel() const { return *kernel_; }
+    int upFactor() const { return up_; }
+    int downFactor() const { return down_; }
     int blockLength() const { return blockLength_; }
     int step() const { return step_; }
     int overlap() const { return overlap_; } // in input samples when up is a power of two

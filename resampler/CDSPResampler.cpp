@@ -1,0 +1,103 @@
+#include "resampler/CDSPResampler.h"
+
+#include "resampler/CDSPBlockConvolver.h"
+#include "resampler/CDSPFracInterpolator.h"
+#include "resampler/CDSPHBDownsampler.h"
+#include "resampler/CDSPHBUpsampler.h"
+#include "resampler/CDSPLowPassKernel.h"
+#include "resampler/CDSPResamplerPlan.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace ztv {
+
+CDSPResampler::CDSPResampler(double sourceRateHz, double targetRateHz, int maxInputLength, double transitionBand,
+                             double attenuationDb, int phase)
+    : maxInputLength_(maxInputLength)
+    , maxOutputLength_(maxInputLength)
+{
+    assert(maxInputLength >= 1);
+    using Kind = CDSPStagePlan::Kind;
+    for (const CDSPStagePlan& stage : planResampler(sourceRateHz, targetRateHz, transitionBand)) {
+        // Each stage takes the fraction of a sample of delay the chain has left so far.
+        switch (stage.kind) {
+        case Kind::blockConvolver:
+            appendStage(new CDSPBlockConvolver(
+                getLowPassKernel(stage.cutoff, stage.transitionBand, attenuationDb, phase, stage.gain),
+                stage.up, stage.down, latencyFraction_));
+            break;
+        case Kind::halfBandUpsampler:
+            appendStage(new CDSPHBUpsampler(attenuationDb, stage.stageIndex, stage.isThirdBand, latencyFraction_));
+            break;
+        case Kind::halfBandDownsampler:
+            appendStage(new CDSPHBDownsampler(attenuationDb, stage.stageIndex, stage.isThirdBand, latencyFraction_));
+            break;
+        case Kind::fracInterpolator:
+            appendStage(new CDSPFracInterpolator(stage.sourceRateHz, stage.targetRateHz, attenuationDb,
+                                                 stage.isSecondTable, latencyFraction_));
+            break;
+        }
+    }
+    if (bufferLengths_[0] + bufferLengths_[1] > 0) {
+        bufferBlock_.allocate(std::size_t(bufferLengths_[0]) + std::size_t(bufferLengths_[1]));
+        buffers_[0] = bufferBlock_.data();
+        buffers_[1] = buffers_[0] + bufferLengths_[0];
+    }
+}
+
+CDSPResampler::~CDSPResampler()
+{
+    for (CDSPProcessor* stage : stages_)
+        delete stage;
+}
+
+void CDSPResampler::appendStage(CDSPProcessor* stage)
+{
+    latencyFraction_ = stage->getLatencyFraction();
+    maxOutputLength_ = stage->getMaxOutputLength(maxOutputLength_);
+    bufferLengths_[nextBuffer_] = std::max(bufferLengths_[nextBuffer_], maxOutputLength_);
+    nextBuffer_ ^= 1;
+    stages_.push_back(stage);
+}
+
+int CDSPResampler::getRequiredInputLength(int outputPosition) const
+{
+    int length = outputPosition;
+    for (auto stage = stages_.rbegin(); stage != stages_.rend(); ++stage)
+        length = (*stage)->getRequiredInputLength(length);
+    return length;
+}
+
+int CDSPResampler::getMaxOutputLength(int) const
+{
+    return maxOutputLength_;
+}
+
+void CDSPResampler::clear()
+{
+    for (CDSPProcessor* stage : stages_)
+        stage->clear();
+}
+
+int CDSPResampler::process(const double* input, int inputCount, double*& output)
+{
+    assert(inputCount >= 0 && inputCount <= maxInputLength_);
+    if (stages_.empty()) {
+        // Nothing to convert: the caller's own samples come back; it must not write to them.
+        output = const_cast<double*>(input);
+        return inputCount;
+    }
+    const double* stageInput = input;
+    int count = inputCount;
+    double* stageOutput = nullptr;
+    for (std::size_t i = 0; i < stages_.size(); ++i) {
+        stageOutput = buffers_[i & 1];
+        count = stages_[i]->process(stageInput, count, stageOutput);
+        stageInput = stageOutput;
+    }
+    output = stageOutput;
+    return count;
+}
+
+} // namespace ztv

@@ -133,48 +133,75 @@ int CDSPFracInterpolator::process(const double* input, int inputCount, double*& 
     return int(cursor - output);
 }
 
-// An output needs the h samples after its read centre.
+// An output needs the h samples after its read centre. The kernels work on local copies of
+// the state, which the compiler keeps in registers (stores to output could alias the members).
 template <int TapCount>
 void CDSPFracInterpolator::interpolateWhole(double*& output)
 {
-    while (buffered_ > halfLength_) {
-        *output++ = applyWholeRow<TapCount>(bank_->getRow(phase_), ring_.at(readPosition_));
+    const double* const rows = bank_->getRow(0);
+    int readPosition = readPosition_;
+    int buffered = buffered_;
+    int phase = phase_;
+    double* cursor = output;
+    while (buffered > halfLength_) {
+        *cursor++ = applyWholeRow<TapCount>(rows + phase * TapCount, ring_.at(readPosition));
         int advance = wholeStep_;
-        phase_ += phaseStep_;
-        if (phase_ >= targetFactor_) {
-            phase_ -= targetFactor_;
+        phase += phaseStep_;
+        if (phase >= targetFactor_) {
+            phase -= targetFactor_;
             ++advance;
         }
-        advanceRead(advance);
+        readPosition = (readPosition + advance) & CRing::positionMask;
+        buffered -= advance;
     }
+    readPosition_ = readPosition;
+    buffered_ = buffered;
+    phase_ = phase;
+    output = cursor;
 }
 
 template <int TapCount>
 void CDSPFracInterpolator::interpolateFrac(double*& output)
 {
-    const int fractionCount = bank_->getFractionCount();
-    while (buffered_ > halfLength_) {
-        const double scaled = fractionCount * position_;
+    const double* const rows = bank_->getRow(0);
+    const double fractionCount = bank_->getFractionCount();
+    int readPosition = readPosition_;
+    int buffered = buffered_;
+    double position = position_;
+    int outputsSinceAnchor = outputsSinceAnchor_;
+    int wholeSinceAnchor = wholeSinceAnchor_;
+    double anchor = anchor_;
+    double* cursor = output;
+    while (buffered > halfLength_) {
+        const double scaled = fractionCount * position;
         const int row = int(scaled);
-        *output++ = applyFracRow<TapCount>(bank_->getRow(row), ring_.at(readPosition_), scaled - row);
+        *cursor++ = applyFracRow<TapCount>(rows + row * 3 * TapCount, ring_.at(readPosition), scaled - row);
 
         // Each position is computed afresh from the anchor, so no rounding error accumulates.
-        ++outputsSinceAnchor_;
-        const double next = (outputsSinceAnchor_ + anchor_) * sourceRateHz_ / targetRateHz_;
+        ++outputsSinceAnchor;
+        const double next = (outputsSinceAnchor + anchor) * sourceRateHz_ / targetRateHz_;
         const int whole = int(next);
-        advanceRead(whole - wholeSinceAnchor_);
-        wholeSinceAnchor_ = whole;
-        position_ = next - whole;
+        readPosition = (readPosition + whole - wholeSinceAnchor) & CRing::positionMask;
+        buffered -= whole - wholeSinceAnchor;
+        wholeSinceAnchor = whole;
+        position = next - whole;
 
         // A new anchor at the next output keeps the counter, and with it the rounding of the
         // positions, small. It is set at a fixed output count, not at the end of a call, so
         // that how the input is cut into calls does not change the output.
-        if (outputsSinceAnchor_ == reanchorOutputCount) {
-            anchor_ = position_ * targetRateHz_ / sourceRateHz_;
-            outputsSinceAnchor_ = 0;
-            wholeSinceAnchor_ = 0;
+        if (outputsSinceAnchor == reanchorOutputCount) {
+            anchor = position * targetRateHz_ / sourceRateHz_;
+            outputsSinceAnchor = 0;
+            wholeSinceAnchor = 0;
         }
     }
+    readPosition_ = readPosition;
+    buffered_ = buffered;
+    position_ = position;
+    outputsSinceAnchor_ = outputsSinceAnchor;
+    wholeSinceAnchor_ = wholeSinceAnchor;
+    anchor_ = anchor;
+    output = cursor;
 }
 
 CDSPFracInterpolator::CKernel CDSPFracInterpolator::selectKernel(int tapCount, bool isWholeRatio)

@@ -56,13 +56,6 @@ private:
     void interpolateFrac(double*& output);
     static CKernel selectKernel(int tapCount, bool isWholeRatio);
 
-    // Moves the read centre forward by advance input samples.
-    void advanceRead(int advance)
-    {
-        readPosition_ = (readPosition_ + advance) & CRing::positionMask;
-        buffered_ -= advance;
-    }
-
     double sourceRateHz_;
     double targetRateHz_;
     int wholeDelay_;          // whole input samples dropped at the start

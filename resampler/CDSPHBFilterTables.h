@@ -12,9 +12,11 @@
 // - half-band: at stage index k the signal fills B = 2^-(k+1) of the band below the lower
 //   rate's Nyquist frequency;
 // - third-band: B = 2^-k / 3.
-// Every entry is an equiripple design over its image band [1/2 - B/4, 1/2], and its attenuation
-// is the smallest -20 log10(|H(f)| / 2) over that band. The tables are constant data, shared by
-// every thread; the selection functions are pure.
+// The entries are equiripple designs over their list's image band [1/2 - B/4, 1/2] (a few
+// established ones excepted; see the generated tables). The attenuation stored with an entry is
+// the one selection compares, and the entry reaches it over that band, as the smallest
+// -20 log10(|H(f)| / 2) there, to within 0.01 dB. The tables are constant data, shared by every
+// thread; the selection functions are pure.
 
 namespace ztv {
 
@@ -41,7 +43,7 @@ struct CDSPHBFilterEntry
 {
     const double* coeffs;
     int count;            // N
-    double attenuationDb; // measured over the list's image band
+    double attenuationDb; // compared by selection; reached over the list's image band
 };
 
 struct CDSPHBFilterList

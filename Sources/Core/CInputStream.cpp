@@ -13,9 +13,10 @@ namespace {
 
 // The largest piece the default skip reads at once.
 constexpr std::int32_t maxSkipPieceByteCount = 32768;
-// Buffers filled from a stream whose byte count comes from the data start at this size and double
-// as bytes arrive, so a false count costs no more memory than the bytes really there.
-constexpr std::int32_t firstGrowingByteCount = 65536;
+// Buffers filled from a stream whose byte count comes from the data start at up to 1 MB and double
+// as bytes arrive, so a false count reserves little more than the bytes really there, while every
+// record of up to 1 MB still gets one block of its exact size.
+constexpr std::int32_t firstGrowingByteCount = 1 << 20;
 // An LZ4 block never decodes to more than 255 bytes per packed byte (a match-length byte of 255
 // adds 255 bytes), so a larger size is a damaged header.
 constexpr std::int64_t maxLZ4Expansion = 255;

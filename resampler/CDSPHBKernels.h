@@ -2,17 +2,19 @@
 
 // The kernels of the half-band stages, one per coefficient count N = 1 to 14, each in a
 // two-wide vector flavour and a plain scalar twin (the fallback and the test reference; both
-// give the same bits). A half-band filter of N coefficients c(k) stands for the symmetric
-// filter of 4N - 1 taps at the higher rate with centre 1 and c(k) at the distances 2k + 1.
-// Every kernel reads a window of 2N samples w[0 .. 2N - 1] of the odd-distance samples and
-// forms the interpolated value  sum over k of c(k) * (w[N - 1 - k] + w[N + k]), adding each
-// symmetric pair before the multiplication. Stages pick their kernel once, at construction.
+// give the same bits, so a stage's output does not depend on which one a block ends in).
+// A half-band filter of N coefficients c(k) stands for the symmetric filter of 4N - 1 taps at
+// the higher rate with centre 1 and c(k) at the distances 2k + 1. Every kernel reads windows
+// of 2N samples w[0 .. 2N - 1] (the input samples when doubling the rate, the odd input
+// samples when halving it) and forms the interpolated value
+// sum over k of c(k) * (w[N - 1 - k] + w[N + k]), adding each symmetric pair before the
+// multiplication. Stages pick their kernel once, at construction.
 
 #include "resampler/CDSPHBFilterTables.h"
 
 namespace ztv {
 
-inline constexpr int maxHBCoeffCount = 14;
+inline constexpr int maxHBCoeffCount = hbFilterMaxCount;
 
 // The filter of a half-band stage: from the third-band family when the signal at stage index 0
 // fills a third of the band, else from the half-band family.

@@ -16,7 +16,6 @@ class CDSPMirroredRing
     static_assert(MirrorLength <= RingLength);
 
 public:
-    static constexpr int length = RingLength;
     static constexpr int positionMask = RingLength - 1;
 
     // Stores count samples, taken every stride doubles from source, at positions position

@@ -39,9 +39,6 @@ public:
     // Largest |e| at the given points only.
     Quad maxErrorAt(const std::vector<Quad>& points) const;
 
-    const std::vector<Quad>& coeffs() const { return m_coeffs; }
-    Quad bandEdge() const { return m_bandEdge; }
-
 private:
     Quad refinePeak(Quad lo, Quad hi, Quad sign) const;
 

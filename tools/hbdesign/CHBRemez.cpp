@@ -120,11 +120,10 @@ CHBRemezResult CHBRemez::design() const
 {
     CHBRemezResult result;
     std::vector<Quad> reference = initialReference();
-    for (result.iterations = 1; result.iterations <= maxIterations; ++result.iterations) {
+    for (int iteration = 0; iteration < maxIterations; ++iteration) {
         Quad level = 0;
         if (!solveOnReference(reference, result.coeffs, level))
             return result;
-        result.extremalPoints = reference;
         result.ripple = fabsq(level);
 
         const CHBImageBandError error(result.coeffs, m_bandEdge);

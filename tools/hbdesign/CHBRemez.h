@@ -14,9 +14,7 @@ namespace hbdesign {
 struct CHBRemezResult
 {
     std::vector<Quad> coeffs;
-    std::vector<Quad> extremalPoints; // u of the final reference, increasing
-    Quad ripple = 0;                  // E
-    int iterations = 0;
+    Quad ripple = 0; // E
     bool hasConverged = false;
 };
 

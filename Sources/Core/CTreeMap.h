@@ -322,7 +322,7 @@ private:
                 continue;
             }
             if (!isRed(child(sibling, !isRight))) {
-                child(sibling, isRight)->colour = kBlack;
+                // The red near child rises; it takes the parent's colour below.
                 sibling->colour = kRed;
                 rotate(sibling, !isRight);
                 sibling = child(parent, !isRight);

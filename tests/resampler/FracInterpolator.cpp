@@ -31,7 +31,7 @@ double peakResidualDb(const std::vector<double>& produced, double cyclesPerInput
         const double time = (double(k) - latency) * sourceRateHz / targetRateHz;
         peak = std::max(peak, std::fabs(produced[k] - std::sin(2.0 * std::numbers::pi * cyclesPerInputSample * time)));
     }
-    return toDb(peak);
+    return decibels(peak);
 }
 
 TEST(FracInterpolatorMode, WholeRatioWhereTheRatesReduceToSmallFactors)
@@ -92,7 +92,7 @@ TEST(FracInterpolatorAccuracy, MatchesTheExactSineAtTheOutputRate)
         for (const double tone : {0.01, 0.1, topTone}) {
             SCOPED_TRACE(testing::Message() << c.sourceRateHz << " to " << c.targetRateHz << ", tone " << tone);
             stage.clear();
-            const std::vector<double> produced = runStage(stage, makeSine(12000, tone, c.initialDelay), {777});
+            const std::vector<double> produced = runStage(stage, sine(12000, tone, c.initialDelay), {777});
             ASSERT_GT(produced.size(), 1000u);
             EXPECT_LE(peakResidualDb(produced, tone, c.sourceRateHz, c.targetRateHz, stage.getLatencyFraction()),
                       c.maxResidualDb);
@@ -104,7 +104,7 @@ TEST(FracInterpolatorAccuracy, MatchesTheExactSineAtTheOutputRate)
 // skip of a whole-sample delay and the fractional mode's re-anchoring; clear starts it over.
 TEST(FracInterpolatorSplits, SameStreamForAnyBlockSplitAndAfterClear)
 {
-    const std::vector<double> input = makeNoise(6000, 17);
+    const std::vector<double> input = seededNoise(6000, 17);
     const std::vector<std::vector<int>> splits = {{1}, {7}, {511}, {255}, {1, 7, 511, 2, 3000, 4}};
     const struct {
         double sourceRateHz, targetRateHz;
@@ -130,7 +130,7 @@ TEST(FracInterpolatorSplits, SameStreamForAnyBlockSplitAndAfterClear)
 // needs h + 1 inputs (plus a whole-sample delay).
 TEST(FracInterpolatorLatency, RequiredInputLengthReachesTheOutput)
 {
-    const std::vector<double> input = makeNoise(10000, 8);
+    const std::vector<double> input = seededNoise(10000, 8);
     const struct {
         double sourceRateHz, targetRateHz, initialDelay;
     } cases[] = {{44100, 48000, 0.0}, {96000, 44100, 1.5}, {22050, 23115, 0.7}, {100000, 16000, 0.2}};
@@ -158,7 +158,7 @@ TEST(FracDelayBank, RowsReproduceADelayedSine)
         SCOPED_TRACE(isSecondTable ? "second table" : "first table");
         // The band each table serves: a quarter of the rate, a sixth for the second table.
         const double tone = isSecondTable ? 1.0 / 6.0 : 0.25;
-        const std::vector<double> signal = makeSine(64, tone);
+        const std::vector<double> signal = sine(64, tone);
         const auto sineAt = [&](double time) { return std::sin(2.0 * std::numbers::pi * tone * time); };
 
         const CDSPFracDelayBank whole(7, 1, 2, jobAttenuationDb, isSecondTable);
@@ -168,7 +168,7 @@ TEST(FracDelayBank, RowsReproduceADelayedSine)
             double value = 0.0;
             for (int j = 0; j < length; ++j)
                 value += whole.getRow(d)[j] * window[j];
-            EXPECT_LE(toDb(std::fabs(value - sineAt(centre + d / 7.0))), -168.0) << "whole-ratio row " << d;
+            EXPECT_LE(decibels(std::fabs(value - sineAt(centre + d / 7.0))), -168.0) << "whole-ratio row " << d;
         }
 
         const CDSPFracDelayBank frac(-1, 3, 8, jobAttenuationDb, isSecondTable);
@@ -182,7 +182,7 @@ TEST(FracDelayBank, RowsReproduceADelayedSine)
                 const double* group = frac.getRow(row) + (j / 2) * 6 + j % 2; // value, first, second at steps of 2
                 value += window[j] * (group[0] + group[2] * u + group[4] * u * u);
             }
-            EXPECT_LE(toDb(std::fabs(value - sineAt(centre + position))), -168.0) << "fractional position " << position;
+            EXPECT_LE(decibels(std::fabs(value - sineAt(centre + position))), -168.0) << "fractional position " << position;
         }
     }
 }
@@ -313,7 +313,7 @@ TEST(FracDelayBankCache, HeldBanksOutliveTheCacheOwner)
 // list's limit; every stage keeps a bank that works (the sanitizer build checks the memory).
 TEST(FracDelayBankCache, ThreadsAcquireAndReleaseAtOnce)
 {
-    const std::vector<double> input = makeSine(600, 0.1);
+    const std::vector<double> input = sine(600, 0.1);
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 4; ++t) {
@@ -336,8 +336,8 @@ TEST(FracDelayBankCache, ThreadsAcquireAndReleaseAtOnce)
 // The vector filters agree with their scalar twins for every tap count, on unaligned windows.
 TEST(FracKernels, VectorAgreesWithScalar)
 {
-    const std::vector<double> samples = makeNoise(64, 31);
-    const std::vector<double> row = makeNoise(3 * 30, 32);
+    const std::vector<double> samples = seededNoise(64, 31);
+    const std::vector<double> row = seededNoise(3 * 30, 32);
     [&]<std::size_t... Index>(std::index_sequence<Index...>) {
         const auto check = [&]<int TapCount>() {
             for (const int offset : {0, 1, 3}) {

@@ -107,7 +107,7 @@ std::vector<double> directStream(const CStageSetup& setup, const std::vector<dou
 // with and without an inherited delay that makes the stage drop outputs.
 TEST(HBStageDirect, MatchesZeroStuffingAndDecimatingConvolution)
 {
-    const std::vector<double> input = makeNoise(1500, 11);
+    const std::vector<double> input = seededNoise(1500, 11);
     for (const bool isThirdBand : {false, true}) {
         const CDSPHBFilterList* lists = isThirdBand ? thirdBandFilterLists : halfBandFilterLists;
         for (int stageIndex = 0; stageIndex < hbFilterStageCount; ++stageIndex) {
@@ -137,7 +137,7 @@ TEST(HBStageDirect, MatchesZeroStuffingAndDecimatingConvolution)
 // rings' wrap and lone even samples before a downsampler; clear starts it over exactly.
 TEST(HBStageSplits, SameStreamForAnyBlockSplitAndAfterClear)
 {
-    const std::vector<double> input = makeNoise(5000, 5);
+    const std::vector<double> input = seededNoise(5000, 5);
     const std::vector<std::vector<int>> splits = {{1}, {7}, {511}, {700}, {1023}, {1500}, {3}, {1, 7, 511, 2, 1500, 4}};
     const CStageSetup setups[] = {
         {true, jobAttenuationDb, 0, false, 0.0},  {true, jobAttenuationDb, 2, true, 0.7},
@@ -172,7 +172,7 @@ TEST(HBStageLatency, DropsWholeOutputsOfTheInheritedDelay)
         {true, 0.0, 0, 0.0}, {true, 0.3, 0, 0.6}, {true, 0.7, 1, 0.4},
         {false, 0.0, 0, 0.0}, {false, 0.6, 0, 0.3}, {false, 2.5, 1, 0.25},
     };
-    const std::vector<double> input = makeNoise(200, 3);
+    const std::vector<double> input = seededNoise(200, 3);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.isUp ? "up" : "down") << " incoming " << c.incoming);
         const CStageSetup setup{c.isUp, jobAttenuationDb, 3, false, c.incoming};
@@ -204,7 +204,7 @@ TEST(HBStageLatency, FirstOutputsAndEmptyCalls)
         const int n = filterOf(setup).count;
         // Inputs until the first output: N + 1 up (one pair, one dropped), 2N + 2 down (one
         // output past the one dropped).
-        const std::vector<double> input = makeNoise(std::size_t(isUp ? n + 1 : 2 * n + 2), 9);
+        const std::vector<double> input = seededNoise(std::size_t(isUp ? n + 1 : 2 * n + 2), 9);
         double buffer[64];
         double* output = buffer;
         EXPECT_EQ(stage->process(input.data(), 0, output), 0);
@@ -218,7 +218,7 @@ TEST(HBStageLatency, FirstOutputsAndEmptyCalls)
 // Feeding getRequiredInputLength(n) + 1 inputs makes output n available, as the planner assumes.
 TEST(HBStageLatency, RequiredInputLengthReachesTheOutput)
 {
-    const std::vector<double> input = makeNoise(3000, 4);
+    const std::vector<double> input = seededNoise(3000, 4);
     for (const CStageSetup& setup : {CStageSetup{true, jobAttenuationDb, 0, false, 0.0},
                                      CStageSetup{true, jobAttenuationDb, 1, true, 0.7},
                                      CStageSetup{false, jobAttenuationDb, 0, false, 0.0},
@@ -235,8 +235,8 @@ TEST(HBStageLatency, RequiredInputLengthReachesTheOutput)
 // The vector kernels give the very bits of their scalar twins, for odd counts and unaligned windows.
 TEST(HBKernels, VectorEqualsScalar)
 {
-    const std::vector<double> samples = makeNoise(200, 21);
-    const std::vector<double> coeffs = makeNoise(maxHBCoeffCount, 22);
+    const std::vector<double> samples = seededNoise(200, 21);
+    const std::vector<double> coeffs = seededNoise(maxHBCoeffCount, 22);
     for (int n = 1; n <= maxHBCoeffCount; ++n) {
         for (const int count : {0, 1, 2, 3, 8, 33}) {
             for (const int offset : {0, 1}) {
@@ -276,18 +276,18 @@ TEST(HBStageResponse, PassBandEdgeKeptAndImageRejected)
                 double gain, rejection;
                 if (isUp) {
                     // Output at the higher rate: the tone at the pass-band edge and its image.
-                    const std::vector<double> out = runStage(*makeStage(setup), makeSine(inputCount, 2.0 * passEdge));
+                    const std::vector<double> out = runStage(*makeStage(setup), sine(inputCount, 2.0 * passEdge));
                     const std::vector<double> levels = measureTones(out, skip, out.size() - 2 * skip, {passEdge, 0.5 - passEdge});
                     gain = levels[0];
-                    rejection = -toDb(levels[1]);
+                    rejection = -decibels(levels[1]);
                 } else {
                     // Output at the lower rate, where both tones land at 2 * passEdge; DC gain 2.
                     const auto measure = [&](double inputTone) {
-                        const std::vector<double> out = runStage(*makeStage(setup), makeSine(inputCount, inputTone));
+                        const std::vector<double> out = runStage(*makeStage(setup), sine(inputCount, inputTone));
                         return measureTones(out, skip, out.size() - 2 * skip, {2.0 * passEdge})[0] / 2.0;
                     };
                     gain = measure(passEdge);
-                    rejection = -toDb(measure(0.5 - passEdge));
+                    rejection = -decibels(measure(0.5 - passEdge));
                 }
                 EXPECT_NEAR(gain, 1.0, ripple * 1.01 + 1e-13);
                 EXPECT_GE(rejection, std::min(tabled, measurementFloorDb) - 0.05);

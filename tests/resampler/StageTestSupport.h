@@ -1,20 +1,24 @@
 #pragma once
 
-// Helpers shared by the tests of the resampler's stages: feeding a stage in blocks, known
-// signals, and a least-squares measurement of tones of known frequency.
+// Helpers for the tests of single stages, beside the shared signals: feeding a stage in blocks
+// while checking each call's promises, bitwise comparison of streams, and a least-squares
+// measurement of tones of known frequency.
 
 #include "resampler/CDSPProcessor.h"
+#include "ResamplerTestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <numbers>
-#include <random>
 #include <vector>
 
 namespace ztv::stagetest {
+
+using test::decibels;
+using test::seededNoise;
+using test::sine;
 
 // Feeds input through stage in blocks whose lengths cycle through blockLengths (an empty list
 // means one block) and returns everything it produced. Checks every call against the stage's
@@ -51,25 +55,6 @@ inline ::testing::AssertionResult isSameStream(const std::vector<double>& a, con
         if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0)
             return ::testing::AssertionFailure() << "first difference at " << i << ": " << a[i] << " vs " << b[i];
     return ::testing::AssertionSuccess();
-}
-
-inline std::vector<double> makeNoise(std::size_t count, std::uint32_t seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> distribution(-1.0, 1.0);
-    std::vector<double> samples(count);
-    for (double& sample : samples)
-        sample = distribution(generator);
-    return samples;
-}
-
-// sin(2 pi f (i - delay)) for i = 0 .. count - 1, f in cycles per sample.
-inline std::vector<double> makeSine(std::size_t count, double cyclesPerSample, double delay = 0.0)
-{
-    std::vector<double> samples(count);
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = std::sin(2.0 * std::numbers::pi * cyclesPerSample * (double(i) - delay));
-    return samples;
 }
 
 // Amplitudes of the tones of the given frequencies (cycles per sample) in y[first .. first + count),
@@ -123,11 +108,6 @@ inline std::vector<double> measureTones(const std::vector<double>& y, std::size_
     for (std::size_t t = 0; t < cyclesPerSample.size(); ++t)
         amplitudes[t] = double(std::sqrt(solution[2 * t] * solution[2 * t] + solution[2 * t + 1] * solution[2 * t + 1]));
     return amplitudes;
-}
-
-inline double toDb(double ratio)
-{
-    return 20.0 * std::log10(ratio);
 }
 
 } // namespace ztv::stagetest

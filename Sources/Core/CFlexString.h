@@ -110,8 +110,9 @@ public:
     CFlexString substring(int start, int count = -1) const;
     // Without leading and trailing spaces, tabs, line feeds and carriage returns.
     CFlexString trim() const;
-    // Appends copies of the parts between separators to list (see the source for the rules on
-    // empty parts); clearFirst deletes list's items first.
+    // Appends copies of the parts between separators (each of the string's width) to list. Empty
+    // parts (two separators in a row, one at either end) are added only without skipEmpty; the
+    // empty string has no part. clearFirst deletes list's items first.
     void split(unsigned separator, COwnedArray<CFlexString>& list, bool skipEmpty, bool clearFirst) const;
     // "A" to "Z" lowered, every other unit kept.
     CFlexString toLower() const;

@@ -10,6 +10,7 @@
 #include "Core/CErrorChain.h"
 #include "Core/CFlexString.h"
 #include "Core/CInlineArray.h"
+#include "Core/CObjectTemplate.h"
 #include "Core/CTreeMap.h"
 
 #include <cstdint>
@@ -17,7 +18,6 @@
 namespace qlx {
 
 class CClassEventTable;
-class CObjectTemplate;
 
 // A node of an object tree. Owns its children (creation order), its attribute map, its name index
 // over the children, its run-time template map and, for a template-definition object, the
@@ -89,16 +89,14 @@ public:
                                            bool checkTemplate, CAttrMap* pendingAttributes, CAttrMap* attributes);
     // Takes the child's short name out of the name index (only while it names this child).
     void unregisterChildName(CObject& child);
-    // Run-time templates: the object becomes a template definition that owns ownedTemplate
-    // (replacing a previous one); enterTemplate lists such a child in this object's template map
-    // under its short name, replacing an entry of that name.
+    // Run-time templates. setNodeData makes the object a template definition holding one reference
+    // to the template (taken over from the caller; a previous one is released). enterTemplate lists
+    // such a child in this object's template map under its short name, replacing an entry of that
+    // name. addTemplate does both for a new loaded child named name, as a data set's template
+    // element does; it takes over the caller's reference also when it fails.
     void setNodeData(CObjectTemplate* ownedTemplate);
     void enterTemplate(CObject& definition);
-    // Adds a loaded template-definition child named name that owns ownedTemplate and enters it in
-    // the template map, as a data set's template element does. definition is written once the
-    // child exists.
-    [[nodiscard]] CErrorChain* addTemplate(CObject*& definition, const CFlexString& name,
-                                           CObjectTemplate* ownedTemplate);
+    [[nodiscard]] CErrorChain* addTemplate(const CFlexString& name, CObjectTemplate* ownedTemplate);
     // The load state that the tree builder sets after a successful initChilds.
     void markLoaded() { mLoadState = kStateLoaded; }
     // The pending attribute map that init applies (borrowed, may be null).

@@ -51,14 +51,12 @@ void encodeUtf8(const Unit* units, int unitCount, CWriteSeqBuffer& out)
 
 void storeInt32(std::uint8_t* bytes, std::int32_t value) { std::memcpy(bytes, &value, sizeof(value)); }
 
-// Records that the reader would refuse are not written.
-CErrorChain* checkRecordSize(const CInlineBuf<std::uint8_t>& data, std::int32_t id)
+// Records that the reader would refuse are not written. message: the writer's DataTooLarge text.
+CErrorChain* checkRecordSize(const CInlineBuf<std::uint8_t>& data, std::int32_t id, const char* message)
 {
     const std::int32_t maxByteCount = maxRecordByteCountFor(id);
     if (data.size() > maxByteCount)
-        return QLX_ERROR("@qlxstr_COutputStream_writeCompressedData_DataTooLarge Data of %1 bytes too large for a "
-                         "compressed record (at most %2).",
-                         data.size(), maxByteCount);
+        return QLX_ERROR(message, data.size(), maxByteCount);
     return nullptr;
 }
 
@@ -84,7 +82,9 @@ CErrorChain* COutputStream::writeString(const CFlexString& text)
 
 CErrorChain* COutputStream::writeCompressedData(const CInlineBuf<std::uint8_t>& data, std::int32_t id)
 {
-    if (CErrorChain* error = checkRecordSize(data, id))
+    if (CErrorChain* error = checkRecordSize(data, id,
+                                             "@qlxstr_COutputStream_writeCompressedData_DataTooLarge Data of %1 bytes "
+                                             "too large for a compressed record (at most %2)."))
         return error;
     std::uint8_t header[12];
     storeInt32(header, id);
@@ -104,7 +104,9 @@ CErrorChain* COutputStream::writeCompressedData(const CInlineBuf<std::uint8_t>& 
 
 CErrorChain* COutputStream::writeCompressedDataLZ4(const CInlineBuf<std::uint8_t>& data, std::int32_t id)
 {
-    if (CErrorChain* error = checkRecordSize(data, id))
+    if (CErrorChain* error = checkRecordSize(data, id,
+                                             "@qlxstr_COutputStream_writeCompressedDataLZ4_DataTooLarge Data of %1 "
+                                             "bytes too large for a compressed record (at most %2)."))
         return error;
     // An empty buffer may have no storage yet; the coder still wants a valid address.
     static const std::uint8_t noData = 0;

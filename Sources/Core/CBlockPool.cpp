@@ -1,4 +1,5 @@
-// The pooled allocator's out-of-line paths: refills, C-heap blocks, free, realloc and the exit teardown.
+// The pooled allocator's out-of-line paths: refills, magazines, C-heap blocks, free, realloc and the
+// exit teardown.
 #include "Core/CBlockPool.h"
 
 #include <cstdio>
@@ -59,6 +60,10 @@ void* allocateFromHeap(std::size_t byteCount, std::uint8_t classByte)
     return placeHeapBlock(area, byteCount, classByte);
 }
 
+// A magazine's first block carries the link between magazines in its second 8 bytes, since the
+// first 8 bytes chain the magazine's own blocks.
+constexpr std::size_t kMagazineLinkOffset = 8;
+
 void freeChunks(void* newestChunk)
 {
     while (newestChunk) {
@@ -77,6 +82,17 @@ struct CPoolTeardown {
 __attribute__((init_priority(101))) CPoolTeardown gPoolTeardown;
 
 } // namespace
+
+CLockFreeEntry* CBlockPool::popMagazine() noexcept
+{
+    auto* link = reinterpret_cast<std::uint8_t*>(magazineList.pop());
+    return link ? reinterpret_cast<CLockFreeEntry*>(link - kMagazineLinkOffset) : nullptr;
+}
+
+void CBlockPool::pushMagazine(CLockFreeEntry* firstBlock) noexcept
+{
+    magazineList.push(reinterpret_cast<CLockFreeEntry*>(reinterpret_cast<std::uint8_t*>(firstBlock) + kMagazineLinkOffset));
+}
 
 void* refillPool(CBlockPool& pool)
 {
@@ -137,7 +153,7 @@ void* allocateUnpooled(std::size_t byteCount)
     const std::size_t classNumber = sizeClassOf(byteCount);
     if (classNumber >= kPoolClassCount)
         return allocateBlock(byteCount);
-    return allocateFromHeap(16 * (classNumber + 1), std::uint8_t(classNumber));
+    return allocateFromHeap(classBlockBytes(classNumber), std::uint8_t(classNumber));
 }
 #endif
 
@@ -146,7 +162,8 @@ void freeBlock(void* block)
     auto* bytes = static_cast<std::uint8_t*>(block);
     const std::uint8_t classByte = bytes[-1];
     if (!kPoolsUseMalloc && classByte != kLargeBlockClass) {
-        gBlockPools.byClass[classByte].pushBlock(block);
+        if (!tBlockCache.tryPushBlock(classByte, block))
+            tBlockCache.pushBlockSlow(classByte, block);
         return;
     }
     std::free(heapAreaOf(block));
@@ -157,7 +174,7 @@ std::size_t blockCapacity(const void* block)
     const auto* bytes = static_cast<const std::uint8_t*>(block);
     const std::uint8_t classByte = bytes[-1];
     if (classByte != kLargeBlockClass)
-        return 16 * (std::size_t(classByte) + 1);
+        return classBlockBytes(classByte);
     std::uint64_t recordedSize = 0;
     std::memcpy(&recordedSize, bytes + kRecordedSizeOffset, sizeof(recordedSize));
     return std::size_t(recordedSize);
@@ -180,8 +197,9 @@ void releasePools()
 {
     for (std::size_t classNumber = kPoolClassCount; classNumber-- > 0;) {
         CBlockPool& pool = gBlockPools.byClass[classNumber];
-        // The list's blocks lie in the chunks; emptied first so that no later pop hands one out.
+        // The lists' blocks lie in the chunks; emptied first so that no later pop hands one out.
         pool.freeList.flush();
+        pool.magazineList.flush();
         freeChunks(pool.chunkList);
         pool.chunkList = nullptr;
     }

@@ -1,16 +1,19 @@
 // The pooled allocator: every object, string buffer and container store of the framework comes from
-// here. Requests of up to 4080 bytes are served from 255 size classes with lock-free free lists;
-// larger ones go to the C heap with a small header. Any thread may allocate and free, and a block
-// may be freed on another thread than the one that allocated it.
+// here. Requests of up to 4080 bytes are served from 255 size classes; larger ones go to the C heap
+// with a small header. Any thread may allocate and free, and a block may be freed on another thread
+// than the one that allocated it.
 //
 // Every block is 16-byte aligned and the byte just before it holds its class: 0 to 254 for a pool
-// block (capacity 16 x (class + 1) bytes), 255 for a large block. Pool blocks go back to their
-// class's free list and are never returned to the C heap while the program runs.
+// block (capacity 16 x (class + 1) bytes), 255 for a large block. Freed pool blocks stay in their
+// class (in the freeing thread's cache or on the class's shared lists) and are never returned to the
+// C heap while the program runs.
 //
 // With QLX_POOL_USES_MALLOC defined (the sanitizer builds) every block is a C-heap block of its own,
 // so that memory checkers see each one; class bytes, capacities and reallocBlock behave the same.
 #pragma once
 
+#include "Core/BlockSizeClasses.h"
+#include "Core/CThreadBlockCache.h"
 #include "Platform/CCriticalSection.h"
 #include "Platform/CLockFreeList.h"
 
@@ -19,27 +22,10 @@
 
 namespace qlx {
 
-inline constexpr std::size_t kPoolClassCount = 255;
-inline constexpr std::size_t kLargestPoolBlockBytes = 16 * kPoolClassCount; // 4080
-inline constexpr std::uint8_t kLargeBlockClass = 255;
-#ifdef QLX_POOL_USES_MALLOC
-inline constexpr bool kPoolsUseMalloc = true;
-#else
-inline constexpr bool kPoolsUseMalloc = false;
-#endif
-
-// The size class serving a request of byteCount bytes: 0 for 0 to 16 bytes, 1 for 17 to 32, ...,
-// 254 for 4065 to 4080; kLargeBlockClass above that.
-constexpr std::size_t sizeClassOf(std::size_t byteCount)
-{
-    if (byteCount > kLargestPoolBlockBytes)
-        return kLargeBlockClass;
-    return ((byteCount + 15) >> 4) - (byteCount != 0);
-}
-
-// The blocks of one size class: a lock-free free list, refilled from chunks of the C heap under a
-// lock that only one refilling thread holds at a time. Aligned to a pair of cache lines so that
-// threads busy with different classes do not contend for one line.
+// The shared blocks of one size class: a lock-free list of single blocks, refilled from chunks of the
+// C heap under a lock that one refilling thread holds at a time, and a lock-free list of the full
+// magazines that thread caches pass on. Aligned to a pair of cache lines so that threads busy with
+// different classes do not contend for one line.
 class alignas(128) CBlockPool {
 public:
     constexpr CBlockPool() = default;
@@ -56,10 +42,14 @@ public:
         growthLimit = stride >= 2048 ? 64 : stride >= 512 ? 128 : 256;
     }
 
-    // A free block of this class, or null when the list is empty (refillPool then makes more).
+    // A free single block of this class, or null when the list is empty.
     void* popBlock() noexcept { return freeList.pop(); }
-    // Puts a block of this class back; the block's memory becomes the list's link.
+    // Puts a single block of this class back; the block's first 8 bytes become the list's link.
     void pushBlock(void* block) noexcept { freeList.push(static_cast<CLockFreeEntry*>(block)); }
+    // A full magazine: magazineBlockCount blocks of this class chained through their first 8 bytes
+    // (the last link null). Its first block's second 8 bytes serve as the link between magazines.
+    CLockFreeEntry* popMagazine() noexcept;
+    void pushMagazine(CLockFreeEntry* firstBlock) noexcept;
 
     // For inspection of the chunk layout (tests, diagnostics).
     std::uint8_t getClassByte() const { return classByte; }
@@ -79,6 +69,7 @@ private:
     std::uint64_t nextChunkBlockCount = 0;
     void* chunkList = nullptr;
     CLockFreeList freeList;
+    CLockFreeList magazineList;
     std::uint8_t classByte = 0;
 };
 
@@ -89,15 +80,15 @@ struct CBlockPools {
     constexpr void initPoolSizes()
     {
         for (std::size_t classNumber = 0; classNumber < kPoolClassCount; ++classNumber)
-            byClass[classNumber].init(16 * (classNumber + 1), std::uint8_t(classNumber));
+            byClass[classNumber].init(classBlockBytes(classNumber), std::uint8_t(classNumber));
     }
 
     CBlockPool byClass[kPoolClassCount];
 };
 extern CBlockPools gBlockPools;
 
-// One block of the pool's class; pushes the rest of a new chunk onto the pool's free list, unless
-// another thread's refill provides a block first.
+// One block of the pool's class; pushes the rest of a new chunk onto the pool's list of single
+// blocks, unless another thread's refill provides a block first.
 void* refillPool(CBlockPool& pool);
 // The large-block path: byteCount bytes from the C heap behind a header (any byteCount).
 void* allocateBlock(std::size_t byteCount);
@@ -115,10 +106,9 @@ inline void* poolAlloc(std::size_t byteCount)
     const std::size_t classNumber = sizeClassOf(byteCount);
     if (classNumber >= kPoolClassCount)
         return allocateBlock(byteCount);
-    CBlockPool& pool = gBlockPools.byClass[classNumber];
-    if (void* block = pool.popBlock())
+    if (void* block = tBlockCache.popBlock(classNumber))
         return block;
-    return refillPool(pool);
+    return tBlockCache.allocateUncached(classNumber);
 #endif
 }
 
@@ -135,8 +125,9 @@ std::size_t blockCapacity(const void* block);
 std::uint8_t* placeHeapBlock(void* area, std::size_t byteCount, std::uint8_t classByte);
 void* heapAreaOf(const void* block);
 
-// Gives every chunk back to the C heap; runs at process exit, after every other static object is
-// gone. Blocks still in use lose their memory; a later allocation starts new chunks.
+// Gives every chunk back to the C heap; runs at process exit, after every other static object and
+// the first thread's cache are gone. Blocks still in use lose their memory; a later allocation
+// starts new chunks.
 void releasePools();
 
 // Base of classes whose objects live in the pools.

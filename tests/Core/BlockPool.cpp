@@ -184,6 +184,27 @@ TEST(BlockPoolUnpooled, WritesPastTheCapacityReachTheMemoryChecker)
     }
 }
 
+// Every free block of the pool's class on its shared lists, taken off them, after the calling
+// thread's cache has given its blocks back.
+std::vector<void*> takeSharedFreeBlocks(CBlockPool& pool)
+{
+    flushThreadBlockCache();
+    std::vector<void*> blocks;
+    while (void* block = pool.popBlock())
+        blocks.push_back(block);
+    while (CLockFreeEntry* magazine = pool.popMagazine()) {
+        std::uint32_t count = 0;
+        for (CLockFreeEntry* block = magazine; block;) {
+            CLockFreeEntry* next = block->next;
+            blocks.push_back(block);
+            block = next;
+            ++count;
+        }
+        EXPECT_EQ(count, magazineBlockCount(pool.getClassByte()));
+    }
+    return blocks;
+}
+
 // The chunk sizes of a class in steps of ten sixteenths, up to the first one past its growth limit.
 std::vector<std::uint64_t> expectedChunkCounts(std::uint64_t growthLimit)
 {
@@ -215,11 +236,9 @@ TEST(BlockPoolChunks, GrowInTheSequenceUpToTheLimitAndKeepTheLayout)
         CBlockPool& pool = gBlockPools.byClass[classNumber];
         const std::size_t blockBytes = 16 * (classNumber + 1);
         const bool wasFresh = pool.getNewestChunk() == nullptr;
-        // Blocks already on the list (from other users of the class) are taken out of the way, so
-        // that every allocation below that finds the list empty refills.
-        std::vector<void*> held;
-        while (void* block = pool.popBlock())
-            held.push_back(block);
+        // Blocks already free (from other users of the class) are taken out of the way, so that
+        // every allocation below that finds the shared list empty refills.
+        std::vector<void*> held = takeSharedFreeBlocks(pool);
 
         const std::vector<std::uint64_t> sequence = expectedChunkCounts(pool.getGrowthLimit());
         std::vector<std::uint64_t> observedCounts;
@@ -276,9 +295,7 @@ TEST(BlockPoolChunks, ConcurrentRefillsOfOneClassAreSerialised)
     constexpr int blocksPerThread = 300;
     CBlockPool& pool = gBlockPools.byClass[classNumber];
 
-    std::vector<void*> setAside;
-    while (void* block = pool.popBlock())
-        setAside.push_back(block);
+    std::vector<void*> setAside = takeSharedFreeBlocks(pool);
     const void* chunkBefore = pool.getNewestChunk();
     const std::uint64_t firstCount = pool.getNextChunkBlockCount();
 
@@ -332,6 +349,72 @@ TEST(BlockPoolChunks, ConcurrentRefillsOfOneClassAreSerialised)
     for (const std::vector<void*>& blocks : taken)
         for (void* block : blocks)
             freeBlock(block);
+}
+
+// A random walk of one thread's allocations and frees of one class, in runs long enough to fill
+// and empty the loaded magazine, the spare and shared magazines: no live block is handed out
+// again, and every block keeps what its owner wrote.
+TEST(BlockPoolThreadCaches, LiveBlocksStayDistinctThroughEveryCachePath)
+{
+    for (std::size_t classNumber : {std::size_t(0), std::size_t(40), std::size_t(254)}) {
+        SCOPED_TRACE(classNumber);
+        const std::size_t blockBytes = classBlockBytes(classNumber);
+        const int magazine = int(magazineBlockCount(classNumber));
+        std::mt19937 random(77);
+        std::vector<void*> live;
+        std::set<void*> liveSet;
+        for (int run = 0; run < 300; ++run) {
+            const bool allocates = live.empty() || (random() % 2 == 0 && live.size() < std::size_t(8 * magazine));
+            const int length = 1 + int(random() % (3 * magazine));
+            for (int step = 0; step < length; ++step) {
+                if (allocates) {
+                    void* block = poolAlloc(blockBytes);
+                    ASSERT_TRUE(liveSet.insert(block).second) << "a live block was handed out again";
+                    fillPattern(block, blockBytes, std::uint8_t(reinterpret_cast<std::uintptr_t>(block) >> 4));
+                    live.push_back(block);
+                } else if (!live.empty()) {
+                    // From either end: the thread frees its newest or its oldest blocks.
+                    const bool newest = random() % 2 == 0;
+                    void* block = newest ? live.back() : live.front();
+                    live.erase(newest ? live.end() - 1 : live.begin());
+                    EXPECT_TRUE(hasPattern(block, blockBytes, std::uint8_t(reinterpret_cast<std::uintptr_t>(block) >> 4)));
+                    liveSet.erase(block);
+                    freeBlock(block);
+                }
+            }
+        }
+        for (void* block : live)
+            freeBlock(block);
+    }
+}
+
+TEST(BlockPoolThreadCaches, BlocksCachedByAThreadThatEndsGoBackToTheSharedLists)
+{
+    if (kPoolsUseMalloc)
+        GTEST_SKIP() << "blocks come from malloc one by one";
+    constexpr std::size_t classNumber = 60;
+    CBlockPool& pool = gBlockPools.byClass[classNumber];
+    std::vector<void*> setAside = takeSharedFreeBlocks(pool);
+
+    // More than the thread's two magazines hold, and not a whole number of magazines.
+    std::vector<void*> made;
+    std::thread([&] {
+        for (int index = 0; index < 4 * int(magazineBlockCount(classNumber)) + 3; ++index)
+            made.push_back(poolAlloc(classBlockBytes(classNumber)));
+        for (void* block : made)
+            freeBlock(block);
+    }).join();
+
+    const std::vector<void*> returned = takeSharedFreeBlocks(pool);
+    const std::set<void*> returnedSet(returned.begin(), returned.end());
+    EXPECT_EQ(returnedSet.size(), returned.size()) << "a block is on the shared lists twice";
+    for (void* block : made)
+        EXPECT_TRUE(returnedSet.count(block)) << "a block stayed with the ended thread";
+
+    for (void* block : setAside)
+        freeBlock(block);
+    for (void* block : returned)
+        freeBlock(block);
 }
 
 // Threads allocate blocks of mixed sizes, pass them on through shared slots, and check and free

@@ -22,7 +22,8 @@ public:
     [[nodiscard]] CErrorChain* writeString(const CFlexString& text);
 
     // The bytes of data as one compressed record with the given id, in the zlib form (level 5)
-    // or the LZ4 form (high compression, level 12).
+    // or the LZ4 form (high compression, level 12). Data beyond what the record kind holds
+    // (maxRecordByteCountFor) is refused, and nothing is written.
     [[nodiscard]] CErrorChain* writeCompressedData(const CInlineBuf<std::uint8_t>& data, std::int32_t id);
     [[nodiscard]] CErrorChain* writeCompressedDataLZ4(const CInlineBuf<std::uint8_t>& data, std::int32_t id);
 };

@@ -142,7 +142,75 @@ public:
     [[nodiscard]] CErrorChain* findObjectChecked(T*& object, const CFlexString& path);
 
     // --- Attributes ---
-    // (public part: getters, setters, handler runs, bindings)
+    // Getters: the object's own attributes only (ancestors are reached through expressions); an
+    // absent attribute, or one that does not convert, reads as the shared empty text, false, 0 or
+    // 0.0 and is not inserted. A text stays valid until the attribute is set again.
+    const CFlexString& getAttrString(const CFlexString& name) const;
+    const CFlexString& getAttrString(const char* name) const;
+    int32_t getAttrInt(const char* name) const;
+    double getAttrDouble(const char* name) const;
+    bool getAttrBool(const char* name) const;
+    // The attribute's value, or null; never inserts.
+    const CAttrValue* findAttr(const CFlexString& name) const { return mAttributes.findValue(name); }
+    const CAttrValue* findAttr(const char* name) const { return mAttributes.findValue(name); }
+    // Every attribute in name order.
+    const CAttrMap& getAttributes() const { return mAttributes; }
+
+    // Setters. Each stores the value, runs the attribute's change handler at once (runNow) or
+    // queues it for runQueuedAttrHandlers, then passes the value to the objects bound to the
+    // attribute; the handler runs and the bound objects are told on every set, also when the
+    // value did not change. A read-only object or an empty name: success, nothing changes. An
+    // error of the handler or of a bound object is returned; the new value stays stored.
+    // There is no bool setter: set the text "true" or "false".
+    [[nodiscard]] CErrorChain* setAttrInt(const CFlexString& name, int32_t value, bool runNow);
+    [[nodiscard]] CErrorChain* setAttrDouble(const CFlexString& name, double value, bool runNow);
+    // Expands the references in braces that the text holds ("{/^ title?Untitled}",
+    // "{*/ui.style panel-color}") and stores the result with its canonical type. For texts of the
+    // program's own data only: an expansion that does not settle (a reference that keeps
+    // reproducing itself) fails with an error and stores nothing.
+    [[nodiscard]] CErrorChain* setAttrText(const CFlexString& name, const CFlexString& text, bool runNow);
+    // Stores text that comes from outside (a stored setting, a file path, a message that may hold
+    // one) with its canonical type but never expands it, not even when it is later copied into a
+    // bound attribute or referenced from an expression: "/music/{live}/a.wav" stays as it is.
+    // Outside text goes through here, never through setAttrText.
+    [[nodiscard]] CErrorChain* setAttrLiteral(const CFlexString& name, const CFlexString& text, bool runNow);
+    // A text value that is not literal is expanded like setAttrText (and stored with its canonical
+    // type when a reference was replaced); every other value is copied with its type and caches.
+    [[nodiscard]] CErrorChain* setAttrValue(const CFlexString& name, const CAttrValue& value, bool runNow);
+    // Delivery of a bound attribute change from source: setAttrValue with runNow.
+    [[nodiscard]] virtual CErrorChain* setAttribute(CObject& source, const CFlexString& name, const CAttrValue& value);
+    // setAttrValue of every entry in name order with handlers queued, then, with runHandlers, the
+    // drain. Read-only object: success, nothing changes.
+    [[nodiscard]] CErrorChain* setAttributes(const CAttrMap& attributes, bool runHandlers);
+
+    // Change handlers
+    // Finds the class table's handler of the name once per attribute (kept in the value); none:
+    // success. runNow calls it (an attribute that is queued stays queued); else the attribute is
+    // queued unless it already is.
+    [[nodiscard]] CErrorChain* runAttrHandler(const CFlexString& name, CAttrValue& value, bool runNow);
+    // Runs the queued handlers, from the attribute queued last to the one queued first, each with
+    // the value stored last. The first error ends the drain; the attributes behind it leave the
+    // queue without running and are queued again by their next deferred set. Handlers queued
+    // during the drain wait for the next one. Read-only object: success, nothing runs.
+    [[nodiscard]] CErrorChain* runQueuedAttrHandlers();
+
+    // Expressions and bindings
+    // The text of the attribute a reference names ("name", "/path name", "/path"; an empty
+    // reference or name means nameBeingSet) in the object found, or in its nearest ancestor that
+    // has it unless ownObjectOnly; defaultText when nothing is found.
+    const CFlexString& evalAttrRef(const CFlexString& reference, const CFlexString& nameBeingSet,
+                                   const CFlexString& defaultText, bool ownObjectOnly);
+    // A bound reference without its "*" ("/path attr" or "base-name attr"): binds nameBeingSet of
+    // this object to the source attribute, so that its later changes are delivered here, and gives
+    // the source's current text. No such source, a read-only one or this object itself: the empty
+    // text and no binding. The last binding of one source attribute to this object wins.
+    const CFlexString& evalBoundAttrRef(const CFlexString& nameBeingSet, const CFlexString& reference);
+    // Delivers a change of this object's attribute to every object bound to it (setAttribute);
+    // the first error ends the delivery. Deliveries nested deeper than a cycle of bindings could
+    // ever need fail with an error instead of recursing without end.
+    [[nodiscard]] CErrorChain* notifyAttrListeners(const CFlexString& name, const CAttrValue& value);
+    // Removes every binding in both directions: the part of release that concerns attributes.
+    void releaseAttrBindings();
     // --- end of attributes ---
 
 private:
@@ -177,7 +245,27 @@ private:
     // Events (own bridge, bridge thread, subscriptions, the tree's listener registry) join here.
 
     // --- Attributes ---
-    // (private part: pending handler queue, attribute bindings and binding sources)
+    // Source attribute name -> the listener's target attribute name.
+    using AttrBindingNames = CTreeMap<CFlexString, CFlexString>;
+    struct NoValue {};
+
+    // Whether a set changes anything: not on a read-only object, not with an empty name.
+    bool acceptsAttrSet(const CFlexString& name) const { return !mReadOnly && !name.isEmpty(); }
+    // The steps after a store: the handler, then the bound objects.
+    [[nodiscard]] CErrorChain* finishAttrSet(const CFlexString& name, CAttrValue& value, bool runNow);
+    // Expansion of working in place; replaced tells whether any reference was replaced.
+    [[nodiscard]] CErrorChain* expandAttrText(CFlexString& working, const CFlexString& nameBeingSet, bool& replaced);
+    // The value a plain reference names, or null.
+    const CAttrValue* findReferencedAttr(const CFlexString& reference, const CFlexString& nameBeingSet,
+                                         bool ownObjectOnly) const;
+    // The value behind a bound reference (binding it as evalBoundAttrRef does), or null.
+    const CAttrValue* bindReferencedAttr(const CFlexString& nameBeingSet, const CFlexString& reference);
+    // This attribute or the nearest ancestor's of that name, or only this object's.
+    const CAttrValue* findAttrInLineage(const CFlexString& name, bool ownObjectOnly) const;
+
+    CAttrValue* mQueuedAttrHead = nullptr; // the pending handler queue, linked through the values
+    CTreeMap<CObject*, AttrBindingNames> mAttrListeners; // objects bound to attributes of this one
+    CTreeMap<CObject*, NoValue> mAttrSources; // objects whose listeners hold this one
     // --- end of attributes ---
 };
 

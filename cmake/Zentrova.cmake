@@ -2,8 +2,9 @@
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # Error locations name the source below Sources/ ("Core/CObject.cpp"), not the build machine's path.
-add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/Sources/=)
+# The last matching map wins, so the longer prefix comes last.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/Sources/=)
 
 if(ZENTROVA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

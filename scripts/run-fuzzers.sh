@@ -28,7 +28,7 @@ done
 failed=0
 for i in "${!pids[@]}"; do
     if wait "${pids[$i]}"; then
-        echo "fuzz ${names[$i]}: $(grep -Eo '#[0-9]+ +DONE.*' "$scratch/${names[$i]}/log" | tail -n 1)"
+        echo "fuzz ${names[$i]}: $(grep -Eo '#[0-9]+[[:space:]]+DONE.*' "$scratch/${names[$i]}/log" | tail -n 1)"
     else
         echo "fuzz ${names[$i]}: FAILED"
         tail -n 60 "$scratch/${names[$i]}/log"

@@ -15,6 +15,7 @@
 #include "Core/COwnedArray.h"
 #include "Core/CPosInputStream.h"
 #include "Core/CTreeMap.h"
+#include "Other/CTrellimix.h" // CDitherState, the dither state of an integer output
 
 #include <cstdint>
 #include <memory>
@@ -67,13 +68,6 @@ struct CWaveBextInfo : CPooled {
     std::int32_t version = 0;        // u16 of the file
     std::uint8_t umid[64] = {};      // raw unique material identifier
     CFlexString codingHistory;
-};
-
-// The per-channel state of the dither generator of an integer output (owned by the writing side).
-struct CDitherState {
-    std::uint64_t seed;
-    std::uint64_t accumulator;
-    std::uint64_t hash;
 };
 
 // The abstract side of an audio file that block consumers see.

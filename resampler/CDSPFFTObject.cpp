@@ -3,6 +3,7 @@
 #include "resampler/CDSPFFTObject.h"
 
 #include "resampler/CDSPAlignedBuffer.h"
+#include "resampler/CDSPDouble2.h"
 
 #include <fftw3.h>
 
@@ -158,6 +159,30 @@ void multiplyPackedSpectra(const double* a, const double* b, double* dst, int le
         return;
     dst[1] = a[1] * b[1];
     for (int i = 2; i < length; i += 2) {
+        // (ar + i·ai)(br + i·bi) = ar·(br, bi) + ai·(-bi, br), two lanes at once.
+        const CDSPDouble2 x = loadDouble2(a + i);
+        const CDSPDouble2 y = loadDouble2(b + i);
+        const CDSPDouble2 ySwapped = {-y[1], y[0]};
+        storeDouble2(dst + i, splatDouble2(x[0]) * y + splatDouble2(x[1]) * ySwapped);
+    }
+}
+
+void multiplySlotBySlot(const double* a, const double* b, double* dst, int length)
+{
+    int i = 0;
+    for (; i + 2 <= length; i += 2)
+        storeDouble2(dst + i, loadDouble2(a + i) * loadDouble2(b + i));
+    for (; i < length; ++i)
+        dst[i] = a[i] * b[i];
+}
+
+void multiplyPackedSpectraScalar(const double* a, const double* b, double* dst, int length)
+{
+    dst[0] = a[0] * b[0];
+    if (length < 2)
+        return;
+    dst[1] = a[1] * b[1];
+    for (int i = 2; i < length; i += 2) {
         const double re = a[i] * b[i] - a[i + 1] * b[i + 1];
         const double im = a[i] * b[i + 1] + a[i + 1] * b[i];
         dst[i] = re;
@@ -165,7 +190,7 @@ void multiplyPackedSpectra(const double* a, const double* b, double* dst, int le
     }
 }
 
-void multiplySlotBySlot(const double* a, const double* b, double* dst, int length)
+void multiplySlotBySlotScalar(const double* a, const double* b, double* dst, int length)
 {
     for (int i = 0; i < length; ++i)
         dst[i] = a[i] * b[i];

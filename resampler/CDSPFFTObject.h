@@ -82,6 +82,10 @@ void multiplyPackedSpectra(const double* a, const double* b, double* dst, int le
 // slots (zero-phase kernels). dst may be a.
 void multiplySlotBySlot(const double* a, const double* b, double* dst, int length);
 
+// The plain scalar forms of the two products: the reference for the two-lane ones above.
+void multiplyPackedSpectraScalar(const double* a, const double* b, double* dst, int length);
+void multiplySlotBySlotScalar(const double* a, const double* b, double* dst, int length);
+
 // Owns one acquired FFT object; deleting the holder gives the object back to the cache.
 class CDSPFFTObjectHolder : public CStdClassAllocator
 {

@@ -106,6 +106,35 @@ TEST(FFTObject, PackedProductKeepsSlotsZeroAndOneApart)
     EXPECT_EQ(product[3], 5.0);
 }
 
+// The two-lane products equal their scalar twins bit for bit, in place and out of place, on
+// misaligned arrays and, for the slot-by-slot form, odd lengths.
+TEST(FFTObject, ProductsEqualTheirScalarTwins)
+{
+    const std::vector<double> a = test::seededNoise(70, 1), b = test::seededNoise(70, 2);
+    for (int offset : {0, 1}) {
+        for (int length : {1, 2, 4, 6, 64}) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length);
+            const double* x = a.data() + offset;
+            const double* y = b.data() + offset;
+            const std::size_t count = std::size_t(length);
+            std::vector<double> twoLane(count), scalar(count);
+            multiplyPackedSpectra(x, y, twoLane.data(), length);
+            multiplyPackedSpectraScalar(x, y, scalar.data(), length);
+            EXPECT_EQ(twoLane, scalar);
+            std::vector<double> inPlace(x, x + length);
+            multiplyPackedSpectra(inPlace.data(), y, inPlace.data(), length);
+            EXPECT_EQ(inPlace, scalar);
+        }
+        for (int length : {1, 3, 7, 64}) {
+            const std::size_t count = std::size_t(length);
+            std::vector<double> twoLane(count), scalar(count);
+            multiplySlotBySlot(a.data() + offset, b.data() + offset, twoLane.data(), length);
+            multiplySlotBySlotScalar(a.data() + offset, b.data() + offset, scalar.data(), length);
+            EXPECT_EQ(twoLane, scalar) << length;
+        }
+    }
+}
+
 TEST(FFTObjectCache, HandsOutDistinctObjectsAndReusesTheLastGivenBack)
 {
     const int order = 9;

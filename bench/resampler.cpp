@@ -1,0 +1,235 @@
+// Whole conversions by CDSPResampler24, one channel, one thread, against libsoxr configured to the
+// same filter: about 30 bits of precision (180 dB), the same pass-band end, linear phase, double
+// precision throughout, fed the same blocks through soxr_process as a streaming application
+// would. Counters give input samples per second; after the run a table gives both rates, their
+// ratio and the heap each resampler holds for its first channel and for one more channel.
+#include "resampler/CDSPResampler24.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <soxr.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RatePair
+{
+    double source, target;
+};
+
+const RatePair ratePairs[] = {
+    {44100, 48000}, {48000, 44100}, {44100, 96000}, {96000, 44100}, {192000, 44100}, {44100, 22050}, {44100, 32000.5},
+};
+
+// Bandwidth in percent (the transition band is 100 - bandwidth), and where our kernels are
+// down by 0.01 dB, as a fraction of the Nyquist frequency: the point libsoxr calls the pass-band
+// end. (Our response is down 3 dB at the bandwidth itself and 180 dB from the Nyquist frequency
+// on, as libsoxr's stop band begins there.)
+struct Bandwidth
+{
+    int percent;
+    double passbandEnd;
+};
+
+const Bandwidth bandwidths[] = {{99, 0.9853}, {90, 0.853}};
+
+constexpr double soxrPrecisionBits = 30.0;
+constexpr int inputSeconds = 1;
+
+// The conversion job's block length: about 2048 output frames per block.
+int jobBlockLength(const RatePair& p)
+{
+    const double length = std::floor(p.source * 2048.0 / p.target + 0.5);
+    return int(std::min(16384.0, std::max(1024.0, length)));
+}
+
+const std::vector<double>& seededInput(double rateHz)
+{
+    static std::map<double, std::vector<double>> inputs;
+    std::vector<double>& samples = inputs[rateHz];
+    if (samples.empty()) {
+        std::mt19937 random(20240611u);
+        std::uniform_real_distribution<double> uniform(-0.5, 0.5);
+        samples.resize(std::size_t(rateHz) * inputSeconds);
+        for (double& sample : samples)
+            sample = uniform(random);
+    }
+    return samples;
+}
+
+// --- The two resamplers behind one interface: feed one block, return the output count.
+
+class ZtvConversion
+{
+public:
+    ZtvConversion(const RatePair& p, const Bandwidth& b, int blockLength)
+        : resampler_(p.source, p.target, blockLength, 100.0 - b.percent) {}
+    std::size_t processBlock(const double* input, int count)
+    {
+        double* output = nullptr;
+        const int produced = resampler_.process(input, count, output);
+        benchmark::DoNotOptimize(output);
+        return std::size_t(produced);
+    }
+
+private:
+    ztv::CDSPResampler24 resampler_;
+};
+
+class SoxrConversion
+{
+public:
+    SoxrConversion(const RatePair& p, const Bandwidth& b, int blockLength)
+        : output_(std::size_t(std::ceil(blockLength * p.target / p.source)) + 64)
+    {
+        soxr_quality_spec_t quality = soxr_quality_spec(SOXR_32_BITQ, SOXR_LINEAR_PHASE);
+        quality.precision = soxrPrecisionBits;
+        quality.passband_end = b.passbandEnd;
+        quality.stopband_begin = 1.0;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+        const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        soxr_error_t error = nullptr;
+        soxr_ = soxr_create(p.source, p.target, 1, &error, &io, &quality, &runtime);
+        if (error != nullptr)
+            std::fprintf(stderr, "soxr_create: %s\n", error);
+    }
+    ~SoxrConversion() { soxr_delete(soxr_); }
+    SoxrConversion(const SoxrConversion&) = delete;
+    SoxrConversion& operator=(const SoxrConversion&) = delete;
+
+    std::size_t processBlock(const double* input, int count)
+    {
+        std::size_t produced = 0, consumed = 0;
+        while (consumed < std::size_t(count)) {
+            std::size_t used = 0, written = 0;
+            soxr_process(soxr_, input + consumed, std::size_t(count) - consumed, &used, output_.data(), output_.size(), &written);
+            consumed += used;
+            produced += written;
+            if (used == 0 && written == 0)
+                break;
+        }
+        benchmark::DoNotOptimize(output_.data());
+        return produced;
+    }
+
+private:
+    soxr_t soxr_ = nullptr;
+    std::vector<double> output_;
+};
+
+std::string configName(const RatePair& p, const Bandwidth& b)
+{
+    char name[96];
+    std::snprintf(name, sizeof name, "%g->%g/%d%%", p.source, p.target, b.percent);
+    return name;
+}
+
+template <class Conversion>
+void convertStream(benchmark::State& state, RatePair p, Bandwidth b)
+{
+    const std::vector<double>& input = seededInput(p.source);
+    const int blockLength = jobBlockLength(p);
+    Conversion conversion(p, b, blockLength);
+    std::size_t outputCount = 0;
+    for (auto _ : state) {
+        for (std::size_t position = 0; position < input.size(); position += std::size_t(blockLength)) {
+            const int count = int(std::min<std::size_t>(std::size_t(blockLength), input.size() - position));
+            outputCount += conversion.processBlock(input.data() + position, count);
+        }
+    }
+    state.counters["in_samples_per_s"] = benchmark::Counter(double(input.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["out_samples_per_s"] = benchmark::Counter(double(outputCount), benchmark::Counter::kIsRate);
+    state.SetLabel("block " + std::to_string(blockLength));
+}
+
+// Heap in use (bytes) after making one resampler, then after a second one of the same settings,
+// each having converted one second of input; measured before any benchmark runs, in a fresh
+// process, so the first figure includes every filter and table the resampler built.
+template <class Conversion>
+std::pair<double, double> heapPerChannel(const RatePair& p, const Bandwidth& b)
+{
+    const std::vector<double>& input = seededInput(p.source);
+    const int blockLength = jobBlockLength(p);
+    auto feedAll = [&](Conversion& c) {
+        for (std::size_t position = 0; position + std::size_t(blockLength) <= input.size(); position += std::size_t(blockLength))
+            c.processBlock(input.data() + position, blockLength);
+    };
+    auto heapInUse = [] { const struct mallinfo2 info = mallinfo2(); return info.uordblks + info.hblkhd; };
+    const std::size_t before = heapInUse();
+    auto first = std::make_unique<Conversion>(p, b, blockLength);
+    feedAll(*first);
+    const std::size_t afterFirst = heapInUse();
+    auto second = std::make_unique<Conversion>(p, b, blockLength);
+    feedAll(*second);
+    const std::size_t afterSecond = heapInUse();
+    return {double(afterFirst - before), double(afterSecond - afterFirst)};
+}
+
+// Collects items per second by benchmark name for the closing table.
+class RateCollector : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            auto counter = run.counters.find("in_samples_per_s");
+            if (counter != run.counters.end())
+                rates[run.benchmark_name()] = counter->second.value;
+        }
+    }
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::printf("ztv CDSPResampler24 (180.15 dB, linear phase, double) against libsoxr %s\n", SOXR_THIS_VERSION_STR);
+    std::printf("libsoxr: precision %.0f bits, linear phase, stop band from Nyquist, float64 in and out, "
+                "1 thread, streaming soxr_process\n", soxrPrecisionBits);
+    std::printf("one channel, one thread, seeded noise, %d s of input per iteration, the job's block lengths\n", inputSeconds);
+#ifdef NDEBUG
+    std::printf("build: optimised, assertions off\n");
+#else
+    std::printf("build: optimised, assertions on\n");
+#endif
+    for (const Bandwidth& b : bandwidths)
+        std::printf("bandwidth %d %%: ztv transition band %d %%, libsoxr passband_end %.4f\n", b.percent, 100 - b.percent, b.passbandEnd);
+
+    struct Memory { std::pair<double, double> ztv, soxr; };
+    std::map<std::string, Memory> memory;
+    for (const Bandwidth& b : bandwidths)
+        for (const RatePair& p : ratePairs)
+            memory[configName(p, b)] = {heapPerChannel<ZtvConversion>(p, b), heapPerChannel<SoxrConversion>(p, b)};
+
+    for (const Bandwidth& b : bandwidths) {
+        for (const RatePair& p : ratePairs) {
+            const std::string name = configName(p, b);
+            benchmark::RegisterBenchmark(("ztv/" + name).c_str(), convertStream<ZtvConversion>, p, b)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("soxr/" + name).c_str(), convertStream<SoxrConversion>, p, b)->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    RateCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    std::printf("\n%-22s %14s %14s %7s %12s %12s %12s %12s\n", "conversion", "ztv Msamp/s", "soxr Msamp/s", "ratio",
+                "ztv 1st KiB", "ztv next KiB", "soxr 1st KiB", "soxr next KiB");
+    for (const auto& [name, heap] : memory) {
+        const double ztv = collector.rates["ztv/" + name], soxr = collector.rates["soxr/" + name];
+        if (ztv == 0.0 || soxr == 0.0)
+            continue;
+        std::printf("%-22s %14.2f %14.2f %7.2f %12.0f %12.0f %12.0f %12.0f\n", name.c_str(), ztv * 1e-6, soxr * 1e-6, ztv / soxr,
+                    heap.ztv.first / 1024, heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024);
+    }
+    return 0;
+}

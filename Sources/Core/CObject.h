@@ -251,8 +251,20 @@ private:
 
     // Whether a set changes anything: not on a read-only object, not with an empty name.
     bool acceptsAttrSet(const CFlexString& name) const { return !mReadOnly && !name.isEmpty(); }
-    // The steps after a store: the handler, then the bound objects.
-    [[nodiscard]] CErrorChain* finishAttrSet(const CFlexString& name, CAttrValue& value, bool runNow);
+    // The steps of every set: store (a callable that fills the value), the handler, the bound objects.
+    template <class Store>
+    [[nodiscard]] CErrorChain* storeAttr(const CFlexString& name, bool runNow, const Store& store)
+    {
+        if (!acceptsAttrSet(name))
+            return nullptr;
+        CAttrValue& stored = mAttributes.valueFor(name);
+        store(stored);
+        if (CErrorChain* error = runAttrHandler(name, stored, runNow))
+            return QLX_PASS_OBJ(error, getFullName());
+        if (CErrorChain* error = notifyAttrListeners(name, stored))
+            return QLX_PASS_OBJ(error, getFullName());
+        return nullptr;
+    }
     // Expansion of working in place; replaced tells whether any reference was replaced.
     [[nodiscard]] CErrorChain* expandAttrText(CFlexString& working, const CFlexString& nameBeingSet, bool& replaced);
     // The value a plain reference names, or null.

@@ -217,7 +217,6 @@ private:
     // Children of one base name by number.
     using NumberIndex = CTreeMap<int32_t, CObject*>;
 
-    void linkChild(CObject& child, const CObject* templateObject, const CFlexString& tag);
     void nameChild(CObject& child, const CFlexString& name);
     // Applies one pending assignment; the header's location line comes first, as in every caller.
     [[nodiscard]] CErrorChain* applyPendingAttribute(const CFlexString& name, CAttrValue& value)

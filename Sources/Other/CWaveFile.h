@@ -14,8 +14,10 @@
 #include "Core/CInlineBuf.h"
 #include "Core/COwnedArray.h"
 #include "Core/CPosInputStream.h"
+#include "Core/CPosOutputStream.h"
 #include "Core/CTreeMap.h"
 #include "Other/CTrellimix.h" // CDitherState, the dither state of an integer output
+#include "Other/WaveSampleEncoder.h"
 
 #include <cstdint>
 #include <memory>
@@ -163,12 +165,54 @@ public:
     static constexpr std::int32_t blockFrameCapacity = 16384;
 
     // --- Writing ---
-    // (This section opens its own access levels.)
+    // An output starts as RIFF WAVE with a 28-byte "junk" chunk behind the file header, which the
+    // finish overwrites with "ds64" when the file outgrows the 32-bit sizes (RF64, EBU Tech 3306).
+    // Set the format fields, channelMask and the metadata first, then create, write, finish.
+
+    // Creates the file of that path (an existing one is emptied) and writes everything in front of
+    // the samples; integer output seeds one dither generator per channel.
+    [[nodiscard]] CErrorChain* createFile(const CFlexString& path);
+    // The same on a stream that the caller holds, empty and standing at offset 0; the object writes
+    // to it until finished but never closes it.
+    [[nodiscard]] CErrorChain* createStream(CPosOutputStream& stream);
+    // Appends numFrames frames (0 or less writes nothing) from channels[c][0 .. numFrames) of every
+    // channel: float output as it comes, integer output dithered, rounded and clamped. The stored
+    // bytes do not depend on how the frames are split into calls.
+    [[nodiscard]] CErrorChain* writeSamples(const double* const* channels, std::int32_t numFrames);
+    // Writes the waiting frames and the metadata chunks, fills in the header sizes (switching to
+    // RF64 when needed) and closes an own file. Once per output, also for a cancelled one.
+    [[nodiscard]] CErrorChain* finishFile();
+
+    // The largest RIFF size (file size - 8) that stays RIFF; one byte more turns the file into RF64.
+    static constexpr std::int64_t maxRiffSize = 0xFFFFFFFE;
+
+    // The broadcast extension chunk's body, without its header.
+    [[nodiscard]] static CErrorChain* writeWAVEbext(COutputStream& stream, const CWaveBextInfo& info);
+    // One INFO item: nothing for an empty text or one with characters above 255.
+    [[nodiscard]] static CErrorChain* writeInfoItem(COutputStream& stream, const CFlexString& tag,
+                                                    const CFlexString& text);
+
 private:
-    CFileWriter writer;
+    // The "fmt " chunk; the 40-byte extensible form when forced or when channelMask is not 0.
+    [[nodiscard]] CErrorChain* writeWAVEFormat(bool forceExtensible);
+    [[nodiscard]] CErrorChain* writeBextChunk();
+    [[nodiscard]] CErrorChain* writeBlockFrames(std::int32_t frameCount);
+    // The chunks behind the sample data; totalFrames is the output's frame count.
+    [[nodiscard]] CErrorChain* writeMarkerChunks(std::int64_t totalFrames);
+    [[nodiscard]] CErrorChain* writeInfoList();
+    [[nodiscard]] CErrorChain* writeSamplerChunk(std::int64_t totalFrames);
+    [[nodiscard]] CErrorChain* patchHeaderSizes(std::int64_t totalFrames);
+    // A fixed-width text of the broadcast chunk: takes width bytes from bytesLeft, keeps those before
+    // the first zero byte.
+    [[nodiscard]] CErrorChain* readBWFString(CFlexString& text, std::int64_t width, std::int64_t& bytesLeft);
+
+    CFileWriter writer;                      // used by createFile
+    CPosOutputStream* output = nullptr;      // writer, or the caller's stream; not owned
     CInlineArray<CDitherState> ditherStates; // one per channel of an integer output
     double sampleScale = 0;                  // 2^(validBits - 1)
     std::int32_t containerShift = 0;         // containerBits - validBits
+    WaveSampleEncoder sampleEncoder = nullptr; // chosen at creation for the stored format
+    std::int32_t encodedSampleBytes = 0;     // of one sample in a frame
     // --- end of writing ---
 };
 

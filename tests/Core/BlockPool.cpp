@@ -234,7 +234,7 @@ TEST(BlockPoolChunks, GrowInTheSequenceUpToTheLimitAndKeepTheLayout)
     for (std::size_t classNumber : {std::size_t(20), std::size_t(100), std::size_t(200)}) {
         SCOPED_TRACE(classNumber);
         CBlockPool& pool = gBlockPools.byClass[classNumber];
-        const std::size_t blockBytes = 16 * (classNumber + 1);
+        const std::size_t blockBytes = classBlockBytes(classNumber);
         const bool wasFresh = pool.getNewestChunk() == nullptr;
         // Blocks already free (from other users of the class) are taken out of the way, so that
         // every allocation below that finds the shared list empty refills.
@@ -290,7 +290,7 @@ TEST(BlockPoolChunks, ConcurrentRefillsOfOneClassAreSerialised)
     if (kPoolsUseMalloc)
         GTEST_SKIP() << "blocks come from malloc one by one";
     constexpr std::size_t classNumber = 150;
-    constexpr std::size_t blockBytes = 16 * (classNumber + 1);
+    constexpr std::size_t blockBytes = classBlockBytes(classNumber);
     constexpr int threadCount = 8;
     constexpr int blocksPerThread = 300;
     CBlockPool& pool = gBlockPools.byClass[classNumber];

@@ -74,6 +74,25 @@ TEST(LowPassKernel, MeasuredResponseMeetsTheAttenuationFromTheCutoffOn)
     }
 }
 
+// Over attenuations, bands and cutoffs that the corrections were not derived from, the kernels
+// still reach what they are asked for.
+TEST(LowPassKernel, ReachesTheAskedAttenuationAcrossItsRange)
+{
+    for (double attenuation : {75.3, 98.7, 124.1, 151.9, 166.6, 193.4, 207.8}) {
+        for (double band : {1.3, 3.7, 8.1, 12.2, 21.5, 27.0, 41.0}) {
+            for (double cutoff : {0.45, 0.3}) {
+                SCOPED_TRACE(testing::Message() << attenuation << " dB, band " << band << ", cutoff " << cutoff);
+                KernelRef kernel(cutoff, band, attenuation, 0, 1.0);
+                const std::vector<double> magnitude = test::magnitudeResponse(*kernel.kernel);
+                double stopPeak = 0.0;
+                for (std::size_t i = std::size_t(std::ceil(cutoff * double(magnitude.size() - 1))); i < magnitude.size(); ++i)
+                    stopPeak = std::max(stopPeak, magnitude[i]);
+                EXPECT_LE(test::decibels(stopPeak / magnitude[0]), -attenuation);
+            }
+        }
+    }
+}
+
 TEST(LowPassKernel, MinimumPhaseKeepsTheMagnitudeAndShortensTheDelay)
 {
     const double cutoff = 0.5, band = 10.0;

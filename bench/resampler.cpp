@@ -11,6 +11,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -150,8 +153,9 @@ void convertStream(benchmark::State& state, RatePair p, Bandwidth b)
 }
 
 // Heap in use (bytes) after making one resampler, then after a second one of the same settings,
-// each having converted one second of input; measured before any benchmark runs, in a fresh
-// process, so the first figure includes every filter and table the resampler built.
+// each having converted one second of input. Each configuration is measured in a process of
+// its own (the program runs itself), so the first figure includes every filter, bank and FFT
+// object the resampler built and the second is what one more channel of the file costs.
 template <class Conversion>
 std::pair<double, double> heapPerChannel(const RatePair& p, const Bandwidth& b)
 {
@@ -170,6 +174,27 @@ std::pair<double, double> heapPerChannel(const RatePair& p, const Bandwidth& b)
     feedAll(*second);
     const std::size_t afterSecond = heapInUse();
     return {double(afterFirst - before), double(afterSecond - afterFirst)};
+}
+
+constexpr const char* memoryProbeOption = "--memory-probe=";
+
+// In the child process: "<configuration index>,<result file>".
+int probeMemory(const char* argument)
+{
+    int index = 0;
+    char path[4096] = {};
+    if (std::sscanf(argument, "%d,%4095s", &index, path) != 2)
+        return 1;
+    const Bandwidth& b = bandwidths[std::size_t(index) / std::size(ratePairs)];
+    const RatePair& p = ratePairs[std::size_t(index) % std::size(ratePairs)];
+    const std::pair<double, double> ztv = heapPerChannel<ZtvConversion>(p, b);
+    const std::pair<double, double> soxr = heapPerChannel<SoxrConversion>(p, b);
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr)
+        return 1;
+    std::fprintf(file, "%.0f %.0f %.0f %.0f\n", ztv.first, ztv.second, soxr.first, soxr.second);
+    std::fclose(file);
+    return 0;
 }
 
 // Collects items per second by benchmark name for the closing table.
@@ -192,6 +217,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strncmp(argv[1], memoryProbeOption, std::strlen(memoryProbeOption)) == 0)
+        return probeMemory(argv[1] + std::strlen(memoryProbeOption));
+
     std::printf("ztv CDSPResampler24 (180.15 dB, linear phase, double) against libsoxr %s\n", SOXR_THIS_VERSION_STR);
     std::printf("libsoxr: precision %.0f bits, linear phase, stop band from Nyquist, float64 in and out, "
                 "1 thread, streaming soxr_process\n", soxrPrecisionBits);
@@ -206,9 +234,24 @@ int main(int argc, char** argv)
 
     struct Memory { std::pair<double, double> ztv, soxr; };
     std::map<std::string, Memory> memory;
-    for (const Bandwidth& b : bandwidths)
-        for (const RatePair& p : ratePairs)
-            memory[configName(p, b)] = {heapPerChannel<ZtvConversion>(p, b), heapPerChannel<SoxrConversion>(p, b)};
+    int configIndex = 0;
+    for (const Bandwidth& b : bandwidths) {
+        for (const RatePair& p : ratePairs) {
+            const std::string path = (std::filesystem::temp_directory_path() / ("bench_resampler_memory_" + std::to_string(configIndex))).string();
+            const std::string command = std::string(argv[0]) + " " + memoryProbeOption + std::to_string(configIndex) + "," + path;
+            Memory& m = memory[configName(p, b)];
+            if (std::system(command.c_str()) == 0) {
+                std::FILE* file = std::fopen(path.c_str(), "r");
+                if (file != nullptr) {
+                    if (std::fscanf(file, "%lf %lf %lf %lf", &m.ztv.first, &m.ztv.second, &m.soxr.first, &m.soxr.second) != 4)
+                        m = {};
+                    std::fclose(file);
+                }
+                std::remove(path.c_str());
+            }
+            ++configIndex;
+        }
+    }
 
     for (const Bandwidth& b : bandwidths) {
         for (const RatePair& p : ratePairs) {

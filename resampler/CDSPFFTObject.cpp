@@ -9,6 +9,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 namespace ztv {
@@ -59,61 +60,52 @@ CDSPFFTObject::CDSPFFTObject(int order)
     , length_(1 << order)
     , inverseLength_(1.0 / double(1 << order))
 {
-    const std::size_t stagingCount = std::size_t(length_);
-    const std::size_t complexCount = std::size_t(length_) + 2;
-    // Both arrays start on 64-byte boundaries.
-    const std::size_t stagingBytes = (stagingCount * sizeof(double) + alignmentBytes - 1) & ~(alignmentBytes - 1);
-    workBlock_ = std::malloc(stagingBytes + complexCount * sizeof(double) + alignmentBytes);
-    staging_ = static_cast<double*>(alignUp64(workBlock_));
-    complex_ = staging_ + stagingBytes / sizeof(double);
-
-    auto* complexSide = reinterpret_cast<fftw_complex*>(complex_);
-    forwardPlan_ = fftw_plan_dft_r2c_1d(length_, staging_, complexSide, planningFlags);
-    inversePlan_ = fftw_plan_dft_c2r_1d(length_, complexSide, staging_, planningFlags);
+    complexBlock_.allocate(std::size_t(length_) + 2);
+    // Plans for SIMD-aligned arrays, and for the rest (no copies through a staging array). The
+    // planning arrays are only looked at for their alignment: plans are executed on the
+    // caller's arrays.
+    CDSPAlignedBuffer planningData{static_cast<std::size_t>(length_)};
+    double* real = planningData.data();
+    auto* complexSide = reinterpret_cast<fftw_complex*>(complexBlock_.data());
+    forwardPlan_ = fftw_plan_dft_r2c_1d(length_, real, complexSide, planningFlags);
+    forwardUnalignedPlan_ = fftw_plan_dft_r2c_1d(length_, real, complexSide, planningFlags | FFTW_UNALIGNED);
+    inversePlan_ = fftw_plan_dft_c2r_1d(length_, complexSide, real, planningFlags);
+    inverseUnalignedPlan_ = fftw_plan_dft_c2r_1d(length_, complexSide, real, planningFlags | FFTW_UNALIGNED);
 }
 
 CDSPFFTObject::~CDSPFFTObject()
 {
-    fftw_destroy_plan(forwardPlan_);
-    fftw_destroy_plan(inversePlan_);
-    std::free(workBlock_);
+    for (fftw_plan_s* plan : {forwardPlan_, forwardUnalignedPlan_, inversePlan_, inverseUnalignedPlan_})
+        fftw_destroy_plan(plan);
 }
 
 void CDSPFFTObject::forward(const double* data, double* spectrum)
 {
-    const double* source = data;
-    if (!isSimdAligned(data)) {
-        std::memcpy(staging_, data, std::size_t(length_) * sizeof(double));
-        source = staging_;
-    }
+    double* complex = complexBlock_.data();
     // Out of place, r2c keeps its input: the caller's array is only read.
-    fftw_execute_dft_r2c(forwardPlan_, const_cast<double*>(source), reinterpret_cast<fftw_complex*>(complex_));
+    fftw_execute_dft_r2c(isSimdAligned(data) ? forwardPlan_ : forwardUnalignedPlan_, const_cast<double*>(data),
+                         reinterpret_cast<fftw_complex*>(complex));
 
     // FFTW gives Re/Im of bins 0 to N/2 interleaved; the packed layout is the same run with
     // the two purely real bins folded into slots 0 and 1.
-    spectrum[0] = complex_[0];
+    spectrum[0] = complex[0];
     if (length_ > 1) {
-        spectrum[1] = complex_[length_];
-        std::memcpy(spectrum + 2, complex_ + 2, std::size_t(length_ - 2) * sizeof(double));
+        spectrum[1] = complex[length_];
+        std::memcpy(spectrum + 2, complex + 2, std::size_t(length_ - 2) * sizeof(double));
     }
 }
 
 void CDSPFFTObject::inverse(const double* spectrum, double* data)
 {
-    complex_[0] = spectrum[0];
-    complex_[1] = 0.0;
+    double* complex = complexBlock_.data();
+    complex[0] = spectrum[0];
+    complex[1] = 0.0;
     if (length_ > 1) {
-        std::memcpy(complex_ + 2, spectrum + 2, std::size_t(length_ - 2) * sizeof(double));
-        complex_[length_] = spectrum[1];
-        complex_[length_ + 1] = 0.0;
+        std::memcpy(complex + 2, spectrum + 2, std::size_t(length_ - 2) * sizeof(double));
+        complex[length_] = spectrum[1];
+        complex[length_ + 1] = 0.0;
     }
-    auto* complexSide = reinterpret_cast<fftw_complex*>(complex_);
-    if (isSimdAligned(data)) {
-        fftw_execute_dft_c2r(inversePlan_, complexSide, data);
-    } else {
-        fftw_execute_dft_c2r(inversePlan_, complexSide, staging_);
-        std::memcpy(data, staging_, std::size_t(length_) * sizeof(double));
-    }
+    fftw_execute_dft_c2r(isSimdAligned(data) ? inversePlan_ : inverseUnalignedPlan_, reinterpret_cast<fftw_complex*>(complex), data);
 }
 
 CDSPFFTObject* CDSPFFTObject::acquire(int order)

@@ -12,6 +12,7 @@
 // back lock the cache (the FFT lock); the cache and its idle objects are freed when the last
 // object taken from it has come back and the program ends, whichever is later.
 
+#include "resampler/CDSPAlignedBuffer.h"
 #include "resampler/CStdClassAllocator.h"
 
 #include <memory>
@@ -68,10 +69,10 @@ private:
     CDSPFFTObject* next_ = nullptr;   // while idle in the cache
     std::shared_ptr<CDSPFFTCache> cache_; // while in use: keeps the cache alive until given back
     fftw_plan_s* forwardPlan_ = nullptr;
+    fftw_plan_s* forwardUnalignedPlan_ = nullptr;
     fftw_plan_s* inversePlan_ = nullptr;
-    void* workBlock_ = nullptr;
-    double* staging_ = nullptr; // length() aligned doubles: real data for unaligned callers
-    double* complex_ = nullptr; // length() + 2 aligned doubles: the transform's complex side
+    fftw_plan_s* inverseUnalignedPlan_ = nullptr;
+    CDSPAlignedBuffer complexBlock_; // length() + 2 doubles: the transform's complex side
 };
 
 // Product of two packed spectra of length doubles (length even, or 1): slots 0 and 1 are two

@@ -26,6 +26,7 @@ std::ostream& operator<<(std::ostream& out, const RatePair& p)
 const RatePair ratePairs[] = {
     {44100, 48000}, {48000, 44100}, {44100, 96000}, {96000, 44100}, {192000, 44100}, {44100, 22050},
     {44100, 32000.5}, // a fractional target: the interpolator's fractional mode
+    {44100, 192000},  // interpolation, a second doubling convolver and a half-band upsampler
 };
 
 // The outputs for this many input samples feel the abrupt start of the input: more than the
@@ -93,17 +94,22 @@ TEST(ResamplerAccuracy, TonesAboveTheTargetNyquistAreRejected)
     }
 }
 
+// The gain at 0 Hz, the mean of the output of a constant input, is 1; what is left of the
+// images of 0 Hz (at the stop-band level, folded onto the output) is all that varies.
 TEST(ResamplerAccuracy, DirectCurrentKeepsUnitGain)
 {
     for (const RatePair& p : ratePairs) {
         SCOPED_TRACE(testing::Message() << p);
         CDSPResampler24 resampler(p.source, p.target, blockLength, transitionBand);
         const Conversion c = convert(resampler, p, std::vector<double>(80000, 1.0));
-        ASSERT_GT(c.output.size(), c.firstOutput);
-        double worst = 0.0;
-        for (std::size_t n = c.firstOutput; n < c.output.size(); ++n)
+        ASSERT_GT(c.output.size(), c.firstOutput + 1000);
+        double sum = 0.0, worst = 0.0;
+        for (std::size_t n = c.firstOutput; n < c.output.size(); ++n) {
+            sum += c.output[n];
             worst = std::max(worst, std::fabs(c.output[n] - 1.0));
-        EXPECT_LT(worst, 1e-9);
+        }
+        EXPECT_NEAR(sum / double(c.output.size() - c.firstOutput), 1.0, 1e-9);
+        EXPECT_LT(worst, 3e-9);
     }
 }
 

@@ -61,7 +61,7 @@ CDSPFFTObject::CDSPFFTObject(int order)
     , inverseLength_(1.0 / double(1 << order))
 {
     complexBlock_.allocate(std::size_t(length_) + 2);
-    // Plans for SIMD-aligned arrays, and for the rest (no copies through a staging array). The
+    // Plans for SIMD-aligned arrays and for the rest, so no array is copied first. The
     // planning arrays are only looked at for their alignment: plans are executed on the
     // caller's arrays.
     CDSPAlignedBuffer planningData{static_cast<std::size_t>(length_)};

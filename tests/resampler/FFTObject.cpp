@@ -63,7 +63,7 @@ TEST(FFTObject, ForwardMatchesDirectDftAndInverseGivesLengthTimesInput)
 
         CDSPFFTObjectHolder fft(order);
         ASSERT_EQ(fft->length(), n);
-        // One unaligned array (offset by one double) goes through the staging path.
+        // An array offset by one double goes through the plans for unaligned arrays.
         std::vector<double> storage(std::size_t(n) + 1);
         for (double* data : {storage.data(), storage.data() + 1}) {
             std::copy(x.begin(), x.end(), data);

@@ -127,8 +127,14 @@ void appendUtf8(std::string& out, unsigned code)
     }
 }
 
+// Bytes that are not UTF-8 (file names written in another encoding) become the lone low surrogates
+// U+DC80 to U+DCFF, which no valid text decodes to, so that toUtf8 gives the same bytes back.
+constexpr unsigned kByteEscapeBase = 0xDC00;
+
+bool isByteEscape(unsigned code) { return code >= kByteEscapeBase + 0x80 && code <= kByteEscapeBase + 0xFF; }
+
 // One character at bytes (before end); a byte that starts no valid sequence (stray continuation,
-// overlong form, beyond U+10FFFF, cut short) is the Latin-1 character of its value.
+// overlong form, surrogate, beyond U+10FFFF, cut short) is escaped as one character of its own.
 unsigned decodeUtf8(const unsigned char* bytes, const unsigned char* end, int& byteCount)
 {
     const unsigned lead = bytes[0];
@@ -151,17 +157,17 @@ unsigned decodeUtf8(const unsigned char* bytes, const unsigned char* end, int& b
         code = lead & 0x07;
         smallest = 0x10000;
     } else {
-        return lead;
+        return kByteEscapeBase + lead;
     }
     if (end - bytes <= continuationCount)
-        return lead;
+        return kByteEscapeBase + lead;
     for (int k = 1; k <= continuationCount; ++k) {
         if ((bytes[k] & 0xC0) != 0x80)
-            return lead;
+            return kByteEscapeBase + lead;
         code = (code << 6) | (bytes[k] & 0x3F);
     }
-    if (code < smallest || code > 0x10FFFF)
-        return lead;
+    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return kByteEscapeBase + lead;
     byteCount = continuationCount + 1;
     return code;
 }
@@ -375,7 +381,10 @@ std::string CFlexString::toUtf8() const
             unsigned code = units[index];
             if (isHighSurrogate(code) && index + 1 < mLength && isLowSurrogate(units[index + 1]))
                 code = 0x10000 + ((code - 0xD800) << 10) + (units[++index] - 0xDC00);
-            appendUtf8(out, code);
+            if (isByteEscape(code))
+                out += char(code - kByteEscapeBase);
+            else
+                appendUtf8(out, code);
         }
     });
     return out;

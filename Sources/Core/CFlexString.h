@@ -40,8 +40,10 @@ public:
     // it fits, else a heap buffer with room to grow (length + 17 bytes, 2 x length + 34 for UTF-16).
     static CFlexString initNarrow(int length);
     static CFlexString initWide(int length);
-    // Decodes UTF-8 (byteCount -1: up to the NUL); bytes that are not valid UTF-8 are taken as
-    // Latin-1 characters. 8-bit when every character is below 256, else UTF-16 with surrogate pairs.
+    // Decodes UTF-8 (byteCount -1: up to the NUL). 8-bit when every character is below 256, else
+    // UTF-16 with surrogate pairs. A byte that is not valid UTF-8 becomes the lone surrogate
+    // U+DC00 + byte, so every byte string (a file name in another encoding) comes back unchanged
+    // from toUtf8.
     static CFlexString fromUtf8(const char* bytes, int byteCount);
 
     // State
@@ -58,8 +60,8 @@ public:
     char16_t* bufferW();
     // Unit index of either width as its unsigned value; index in 0 to length (the NUL).
     unsigned unitAt(int index) const;
-    // The text in UTF-8: 8-bit units as Latin-1, surrogate pairs joined, lone surrogates kept as
-    // three-byte forms so that nothing is lost.
+    // The text in UTF-8: 8-bit units as Latin-1, surrogate pairs joined, the byte escapes of fromUtf8
+    // (U+DC80 to U+DCFF) as their bytes, other lone surrogates as three-byte forms.
     std::string toUtf8() const;
 
     // Length and width

@@ -450,21 +450,26 @@ TEST(FlexStringUtf8, RoundTripsAgainstTheCompilersEncoding)
     }
 }
 
-TEST(FlexStringUtf8, InvalidBytesAreLatin1)
+TEST(FlexStringUtf8, InvalidBytesComeBackUnchanged)
 {
+    // File names in another encoding must reopen under the very same bytes.
     const struct {
         const char* name;
         std::string bytes;
         std::u16string units;
     } cases[] = {
-        {"stray continuation", "a\x80z", u"a\u0080z"},
-        {"0xFF", "\xFF", u"\u00FF"},
-        {"cut-short sequence", "\xE2\x98", u"\u00E2\u0098"},
-        {"overlong slash", "\xC0\xAF", u"\u00C0\u00AF"},
-        {"three-byte overlong", "\xE0\x80\xAF", u"\u00E0\u0080\u00AF"},
-        {"four-byte overlong", "\xF0\x80\x80\xAF", u"\u00F0\u0080\u0080\u00AF"},
-        {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080"},
-        {"bad continuation", "\xE2(\xA1", u"\u00E2(\u00A1"},
+        {"stray continuation", "a\x80z", u"a\xDC80z"},
+        {"0xFF", "\xFF", u"\xDCFF"},
+        {"Latin-1 byte beside its UTF-8 form", "\xE9\xC3\xA9", u"\xDCE9\u00E9"},
+        {"cut-short sequence", "\xE2\x98", u"\xDCE2\xDC98"},
+        {"overlong slash", "\xC0\xAF", u"\xDCC0\xDCAF"},
+        {"three-byte overlong", "\xE0\x80\xAF", u"\xDCE0\xDC80\xDCAF"},
+        {"four-byte overlong", "\xF0\x80\x80\xAF", u"\xDCF0\xDC80\xDC80\xDCAF"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+        {"encoded surrogate pair", "\xED\xA0\x80\xED\xB0\x80",
+         u"\xDCED\xDCA0\xDC80\xDCED\xDCB0\xDC80"},
+        {"bad continuation", "\xE2(\xA1", u"\xDCE2(\xDCA1"},
         {"NUL inside", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
     };
     for (const auto& c : cases) {
@@ -473,16 +478,9 @@ TEST(FlexStringUtf8, InvalidBytesAreLatin1)
         ASSERT_EQ(decoded.length(), int(c.units.size()));
         for (int i = 0; i < decoded.length(); ++i)
             EXPECT_EQ(decoded.unitAt(i), unsigned(c.units[i]));
-        // Nothing is lost: the characters survive another trip.
-        const std::string again = decoded.toUtf8();
-        const CFlexString redecoded = CFlexString::fromUtf8(again.data(), int(again.size()));
-        EXPECT_EQ(redecoded.length(), decoded.length());
-        for (int i = 0; i < decoded.length(); ++i)
-            EXPECT_EQ(redecoded.unitAt(i), decoded.unitAt(i));
+        EXPECT_EQ(decoded.toUtf8(), c.bytes);
     }
-    // A lone surrogate keeps its three-byte form both ways.
+    // A lone surrogate of a UTF-16 text is written in its three-byte form.
     const char16_t lone[] = {u'a', 0xD800, u'b', 0};
-    const std::string encoded = CFlexString(lone).toUtf8();
-    EXPECT_EQ(encoded, "a\xED\xA0\x80" "b");
-    EXPECT_EQ(CFlexString::fromUtf8(encoded.data(), int(encoded.size())).unitAt(1), 0xD800u);
+    EXPECT_EQ(CFlexString(lone).toUtf8(), "a\xED\xA0\x80" "b");
 }

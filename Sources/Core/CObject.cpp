@@ -158,7 +158,7 @@ CErrorChain* CObject::onChildAdded(CObject& child)
 
 void CObject::release()
 {
-    // Subscriptions are dropped here too once objects hold them.
+    releaseSubscriptions();
     releaseAttrBindings();
 }
 
@@ -249,7 +249,7 @@ CErrorChain* CObject::addChild(CObject*& child, const CFlexString& tag, const CF
     }
     made->mParent = this;
     made->mRoot = mRoot;
-    made->mObjectId = -1;
+    made->joinListenerRegistry(*this);
     made->mTag = templateObject && creator ? creatorTag : tag;
     made->mTemplate = templateObject;
     made->mPendingAttributes = nullptr;

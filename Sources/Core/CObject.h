@@ -213,6 +213,60 @@ public:
     void releaseAttrBindings();
     // --- end of attributes ---
 
+    // --- Events ---
+    // (The classes named here with "class"/"struct" are declared by these uses: CObject.h does
+    // not include their headers, Core/CListenerRegistry.h and Core/CObjectEventBridge.h.)
+    //
+    // Running. The handler that the object's class binds to the event name runs at once, on the
+    // calling thread; a plain handler never sees the list, and the form without a list gives a
+    // handler with parameters an empty one. An unknown name fails with the UnknownEvent error.
+    [[nodiscard]] CErrorChain* runEvent(const CFlexString& eventName);
+    [[nodiscard]] CErrorChain* runEvent(const CFlexString& eventName, CAttrMap& parameters);
+    // Sending: the event of this object as a sender reaches every object subscribed to its full
+    // name and the event name. Subscribers served by a bridge of the calling thread run before the
+    // call returns (ascending addresses), the others later on their bridge's thread; forced sends
+    // every delivery through the bridges. Without a listener registry nothing happens. The list
+    // gains "sender" and "event-name" (and the bridging entries below) when anyone listens.
+    [[nodiscard]] CErrorChain* sendEvent(const CFlexString& eventName, bool forced = false);
+    [[nodiscard]] CErrorChain* sendEvent(const CFlexString& eventName, CAttrMap& parameters, bool forced = false);
+    // Posting: the event runs later on this object, on the thread of the nearest bridge at or
+    // above it, also when posted from that thread; it is dropped when the object is gone or its
+    // full name belongs to a newer object by then, and when no bridge is above it. The list gains
+    // "sender" (senderText), "listener", "listener-id" and "listener-proc" (the event name); the
+    // bridge copies it. Any thread; failures go to the debug log.
+    void postEvent(const CFlexString& senderText, const CFlexString& eventName, CAttrMap& parameters);
+    void postEvent(const CFlexString& senderText, const CFlexString& eventName);
+
+    // Subscriptions of this object as a listener, by the sender's full name (resolveFullName), so
+    // that a sender that does not exist yet, or is made again, is served too. handlerName names an
+    // event of this object's class; a name the class lacks is logged and subscribes nothing, and a
+    // second subscription to the same sender and event keeps the first handler. Unsubscribing
+    // cancels this object's deliveries of the sender that still wait in its queue.
+    void listenObject(const CFlexString& senderFullName, const CFlexString& eventName, const CFlexString& handlerName);
+    void unlistenObject(const CFlexString& senderFullName, const CFlexString& eventName);
+    // The part of release that concerns events: every subscription is dropped.
+    void releaseSubscriptions();
+
+    // Bridges and the registry
+    // The nearest object at or above this one with a bridge of its own, with that bridge and the
+    // id of its thread; null (outputs untouched) when there is none.
+    CObject* findBridge(uint32_t& threadId, class CObjectEventBridge*& bridge);
+    // Makes this object a bridge object: deliveries below stop here, on threadId.
+    void setOwnBridge(class CObjectEventBridge* bridge, uint32_t threadId);
+    class CListenerRegistry* getListenerRegistry() const { return mListenerRegistry.registry; }
+    // The id of the tree's registry; the tree must have one.
+    int32_t getRegistryId() const;
+    // makeRoot, then the root takes the registry (owned from now on, null for none) and its first
+    // object id.
+    static void makeRoot(CObject& object, class CListenerRegistry* registry);
+    // Tree building: a new child of parent joins parent's registry with the next object id, or
+    // gets -1 without one.
+    void joinListenerRegistry(const CObject& parent);
+    // Destroys this object later, on its bridge's thread, outside the running handler: posts
+    // "release-child-bridged" to the parent. Nothing without a parent.
+    void releaseBridged();
+    // --- end of events ---
+
 private:
     // Children of one base name by number.
     using NumberIndex = CTreeMap<int32_t, CObject*>;
@@ -241,7 +295,27 @@ private:
     int32_t mObjectId = -1; // from the tree's listener registry; -1 without one
     CFlexString mTag;
     CTreeMap<CFlexString, CObject*> mTemplateMap; // short name -> template-definition child
-    // Events (own bridge, bridge thread, subscriptions, the tree's listener registry) join here.
+    // --- Events ---
+    // The root owns the tree's registry; every other object borrows it.
+    struct ListenerRegistryLink {
+        ListenerRegistryLink() = default;
+        ListenerRegistryLink(const ListenerRegistryLink&) = delete;
+        ListenerRegistryLink& operator=(const ListenerRegistryLink&) = delete;
+        ~ListenerRegistryLink();
+
+        class CListenerRegistry* registry = nullptr;
+        bool isOwner = false;
+    };
+    // Sender full name -> event name -> the class table's handler record (tables live as long as
+    // the process).
+    using EventSubscriptions = CTreeMap<CFlexString, const struct CEventHandler*>;
+
+    CTreeMap<CFlexString, EventSubscriptions> mSubscriptions;
+    ListenerRegistryLink mListenerRegistry;
+    class CObjectEventBridge* mOwnBridge = nullptr; // not owned: the bridge object owns it
+    uint32_t mBridgeThreadId = 0;
+    bool mUsesParentBridge = true; // false only in a bridge object
+    // --- end of events ---
 
     // --- Attributes ---
     // Source attribute name -> the listener's target attribute name.

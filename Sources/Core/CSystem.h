@@ -11,6 +11,7 @@
 namespace qlx {
 
 class CErrorChain;
+enum class WindowHandle : uintptr_t;
 
 // One entry of a file list, filed under its full path (folder + name).
 struct CFileListEntry {
@@ -55,6 +56,10 @@ public:
     // include masks or it matches one. Masks are written in lower case ("*.wav").
     static bool matchFileMasks(const CFlexString& name, const COwnedArray<CFlexString>& includeMasks,
                                const COwnedArray<CFlexString>& excludeMasks);
+
+    // Posts message (wParam 0, lParam = parameter) to the window's thread and returns at once;
+    // the way other threads reach the user-interface thread. Fails when the window is gone.
+    [[nodiscard]] static CErrorChain* sendEvent(WindowHandle window, uint32_t message, int32_t parameter);
 };
 
 // The lower-cased text after the last "." of name; empty when there is none or nothing after it.

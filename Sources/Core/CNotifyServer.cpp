@@ -1,0 +1,53 @@
+// The process-wide registry map and the dispatch of an event to a tree found by its registry id.
+#include "Core/CNotifyServer.h"
+
+#include "Core/CErrorChain.h"
+#include "Core/CListenerRegistry.h"
+#include "Core/CTreeMap.h"
+#include "Platform/CCriticalSection.h"
+
+namespace qlx {
+
+namespace {
+
+// Constant-initialised, so trees made during static start-up find it.
+struct RegistryMap {
+    constexpr RegistryMap() = default;
+
+    CCriticalSection lock{2000};
+    int32_t lastRegistryId = 0; // under lock
+    CTreeMap<int32_t, CListenerRegistry*> registries; // under lock
+};
+
+constinit RegistryMap gRegistryMap;
+
+} // namespace
+
+int32_t CNotifyServer::enterRegistry(CListenerRegistry& registry)
+{
+    CCriticalSectionLock lock(gRegistryMap.lock);
+    const int32_t registryId = ++gRegistryMap.lastRegistryId;
+    gRegistryMap.registries.findOrInsert(registryId)->value = &registry;
+    return registryId;
+}
+
+void CNotifyServer::leaveRegistry(int32_t registryId)
+{
+    CCriticalSectionLock lock(gRegistryMap.lock);
+    gRegistryMap.registries.eraseKey(registryId);
+}
+
+CErrorChain* CListenerRegistry::sendEventById(int32_t registryId, const CFlexString& senderFullName,
+                                              const CFlexString& eventName, CAttrMap& parameters)
+{
+    // Held during the dispatch, so the tree cannot take its registry away meanwhile.
+    CCriticalSectionLock lock(gRegistryMap.lock);
+    auto* node = gRegistryMap.registries.find(registryId);
+    if (!node)
+        return nullptr;
+    if (CErrorChain* error = node->value->dispatchEvent(senderFullName, eventName, parameters, true))
+        return QLX_PASS(error);
+    return nullptr;
+}
+
+} // namespace qlx

@@ -6,6 +6,31 @@
 #include <algorithm>
 
 namespace qlx {
+namespace {
+
+// Whether the 8 bytes at offset are there and make the header of an empty "data" chunk.
+CErrorChain* findEmptyDataChunk(CPosInputStream& input, std::int64_t offset, bool& isFound)
+{
+    isFound = false;
+    std::int64_t streamBytes = 0;
+    if (CErrorChain* error = input.getSize(streamBytes))
+        return QLX_PASS(error);
+    if (offset + kRiffChunkHeaderBytes > streamBytes)
+        return nullptr;
+    std::uint32_t chunkId = 0;
+    std::uint32_t bodySize = 0;
+    CErrorChain* error = input.setPosition(offset);
+    if (!error)
+        error = input.read32(chunkId);
+    if (!error)
+        error = input.read32(bodySize);
+    if (error)
+        return QLX_PASS(error);
+    isFound = chunkId == kDataChunkId && bodySize == 0;
+    return nullptr;
+}
+
+} // namespace
 
 CErrorChain* CWaveFile::readWAVE(std::int64_t& formLeft)
 {
@@ -78,6 +103,19 @@ CErrorChain* CWaveFile::readWAVE(std::int64_t& formLeft)
         if (formLeft > 8)
             if (CErrorChain* error = input->setPosition(parsePos))
                 return QLX_PASS(error);
+    }
+
+    // Exactly one RIFF header left: the empty data chunk of a file without samples, or 8 bytes
+    // that some writers count too many and need not be in the file.
+    if (!isWave64 && !useDs64Sizes && formLeft == kRiffChunkHeaderBytes) {
+        bool isEmptyData = false;
+        if (CErrorChain* error = findEmptyDataChunk(*input, parsePos, isEmptyData))
+            return QLX_PASS(error);
+        if (isEmptyData) {
+            dataSeen = true;
+            dataOffset = parsePos + kRiffChunkHeaderBytes;
+            dataSize = 0;
+        }
     }
 
     if (useDs64Sizes && !ds64Seen)

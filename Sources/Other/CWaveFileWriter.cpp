@@ -78,7 +78,6 @@ CErrorChain* CWaveFile::createStream(CPosOutputStream& stream)
     isWave64 = false;
     isUnsigned8 = true;
     isLittleEndian = true;
-    sampleEncoder = findWaveSampleEncoder(containerBits, isFloat, isLittleEndian, isUnsigned8);
     encodedSampleBytes = getEncodedSampleBytes(containerBits, isFloat);
     assert(channelCount > 0 && std::int64_t(encodedSampleBytes) * channelCount <= bytesPerFrame);
     assert(isFloat || (validBits >= 1 && validBits <= containerBits));
@@ -103,10 +102,13 @@ CErrorChain* CWaveFile::createStream(CPosOutputStream& stream)
     if (blockBuffer.size() < blockBytes)
         blockBuffer.allocate(blockBytes);
     blockPos = 0;
-    if (isFloat)
+    if (isFloat) {
+        sampleEncoder = findWaveSampleEncoder(containerBits, 0, isFloat, isLittleEndian, isUnsigned8);
         return nullptr;
+    }
     sampleScale = double(std::int64_t(1) << (validBits - 1));
     containerShift = containerBits - validBits;
+    sampleEncoder = findWaveSampleEncoder(containerBits, containerShift, isFloat, isLittleEndian, isUnsigned8);
     ditherStates.setCount(channelCount);
     for (CDitherState& state : ditherStates)
         state = CTrellimix::makeSeededState();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstring>
 
 namespace qlx {
 
@@ -10,42 +12,58 @@ namespace {
 template <int byteCount, bool isBigEndian>
 inline void storeBytes(std::uint8_t* target, std::uint64_t bits)
 {
-    for (int index = 0; index < byteCount; ++index)
-        target[isBigEndian ? byteCount - 1 - index : index] = std::uint8_t(bits >> (8 * index));
+    if constexpr (!isBigEndian && std::endian::native == std::endian::little) {
+        std::memcpy(target, &bits, byteCount); // the low bytes lie first: one store
+    } else {
+        for (int index = 0; index < byteCount; ++index)
+            target[isBigEndian ? byteCount - 1 - index : index] = std::uint8_t(bits >> (8 * index));
+    }
 }
 
-// Beyond ±(2^31 + 2) every container clamps to its bound whatever the noise, so limiting the scaled
-// sample there changes no stored value; it keeps the integer conversions and the shift defined for
-// overloads, infinities and any shift up to 31.
-constexpr double roundingLimit = 2147483650.0;
+// value + noise taken to the nearest integer with halves away from zero, exactly as
+//     value + noise < 0 ? -floor((0.5 - noise) - value) : floor((noise + 0.5) + value),
+// the order of operations that fixes the stored values. Rounding is symmetric, so the negative
+// side equals trunc((noise - 0.5) + value), and both are trunc((noise ± 0.5) + value) with the sign
+// of the sum (never -0, as noise is never -0): one conversion, no branch on a random sign.
+inline double roundingSum(double value, double noise) { return (noise + std::copysign(0.5, noise + value)) + value; }
 
-// v + noise taken to the nearest integer with halves away from zero. The operands are combined in
-// this order because it fixes the stored values; both sums are positive where they are truncated,
-// so truncation is the floor. NaN carries no value and gives 0.
-inline std::int64_t roundDithered(double value, double noise)
+// Beyond ±(2^31 + 2) every container clamps to its bound whatever the noise, so limiting a scaled
+// sample there changes no stored value while keeping the conversion and any shift up to 31 defined.
+constexpr double shiftedRoundingLimit = 2147483650.0;
+
+// The stored integer of a scaled sample: rounded with its noise, shifted left by shift (when
+// isShifted) and clamped to minimum .. maximum. Values of any size clamp; NaN has no value and
+// gives 0.
+template <bool isShifted, std::int64_t minimum, std::int64_t maximum>
+inline std::int64_t ditheredInteger(double value, double noise, int shift)
 {
     if (value != value)
         return 0;
-    value = std::clamp(value, -roundingLimit, roundingLimit);
-    if (noise + value < 0)
-        return -std::int64_t((0.5 - noise) - value);
-    return std::int64_t((noise + 0.5) + value);
+    if constexpr (!isShifted) {
+        // Truncation is monotonic and the bounds are whole numbers, so clamping before it equals
+        // clamping after it, and the conversion stays defined for overloads and infinities.
+        return std::int64_t(std::min(std::max(roundingSum(value, noise), double(minimum)), double(maximum)));
+    } else {
+        value = std::min(std::max(value, -shiftedRoundingLimit), shiftedRoundingLimit);
+        const std::int64_t shifted = std::int64_t(roundingSum(value, noise)) * (std::int64_t(1) << shift);
+        return std::clamp(shifted, minimum, maximum);
+    }
 }
 
 // byteCount bytes of a signed integer; offset 128 turns 8-bit samples into unsigned bytes.
-template <int byteCount, bool isBigEndian, int offset>
+template <int byteCount, bool isBigEndian, int offset, bool isShifted>
 void encodeIntegers(const double* source, std::int32_t frameCount, std::uint8_t* target, std::int32_t frameStride,
                     const CIntegerScale& scale, CDitherState* dither)
 {
     constexpr std::int64_t maximum = (std::int64_t(1) << (8 * byteCount - 1)) - 1;
-    constexpr std::int64_t minimum = -maximum - 1;
     const double sampleScale = scale.sampleScale;
-    const std::int64_t shiftFactor = std::int64_t(1) << scale.containerShift;
+    const int shift = scale.containerShift;
     CDitherState state = *dither;
     for (std::int32_t index = 0; index < frameCount; ++index, target += frameStride) {
         const double noise = CTrellimix::nextNoise(state);
-        const std::int64_t value = roundDithered(source[index] * sampleScale, noise) * shiftFactor;
-        storeBytes<byteCount, isBigEndian>(target, std::uint64_t(std::clamp(value, minimum, maximum) + offset));
+        const std::int64_t value =
+            ditheredInteger<isShifted, -maximum - 1, maximum>(source[index] * sampleScale, noise, shift);
+        storeBytes<byteCount, isBigEndian>(target, std::uint64_t(value + offset));
     }
     *dither = state;
 }
@@ -59,29 +77,37 @@ void encodeFloats(const double* source, std::int32_t frameCount, std::uint8_t* t
         storeBytes<sizeof(Float), isBigEndian>(target, std::bit_cast<Bits>(Float(source[index])));
 }
 
+template <bool isBigEndian, bool isShifted>
+WaveSampleEncoder findInteger(std::int32_t containerBits, bool isUnsigned8)
+{
+    switch (containerBits) {
+    case 8:
+        return isUnsigned8 ? encodeIntegers<1, isBigEndian, 128, isShifted> : encodeIntegers<1, isBigEndian, 0, isShifted>;
+    case 16:
+        return encodeIntegers<2, isBigEndian, 0, isShifted>;
+    case 24:
+        return encodeIntegers<3, isBigEndian, 0, isShifted>;
+    default:
+        return encodeIntegers<4, isBigEndian, 0, isShifted>;
+    }
+}
+
 template <bool isBigEndian>
-WaveSampleEncoder findInOrder(std::int32_t containerBits, bool isFloat, bool isUnsigned8)
+WaveSampleEncoder findInOrder(std::int32_t containerBits, std::int32_t containerShift, bool isFloat, bool isUnsigned8)
 {
     if (isFloat)
         return containerBits == 32 ? encodeFloats<float, isBigEndian> : encodeFloats<double, isBigEndian>;
-    switch (containerBits) {
-    case 8:
-        return isUnsigned8 ? encodeIntegers<1, isBigEndian, 128> : encodeIntegers<1, isBigEndian, 0>;
-    case 16:
-        return encodeIntegers<2, isBigEndian, 0>;
-    case 24:
-        return encodeIntegers<3, isBigEndian, 0>;
-    default:
-        return encodeIntegers<4, isBigEndian, 0>;
-    }
+    return containerShift != 0 ? findInteger<isBigEndian, true>(containerBits, isUnsigned8)
+                               : findInteger<isBigEndian, false>(containerBits, isUnsigned8);
 }
 
 } // namespace
 
-WaveSampleEncoder findWaveSampleEncoder(std::int32_t containerBits, bool isFloat, bool isLittleEndian, bool isUnsigned8)
+WaveSampleEncoder findWaveSampleEncoder(std::int32_t containerBits, std::int32_t containerShift, bool isFloat,
+                                        bool isLittleEndian, bool isUnsigned8)
 {
-    return isLittleEndian ? findInOrder<false>(containerBits, isFloat, isUnsigned8)
-                          : findInOrder<true>(containerBits, isFloat, isUnsigned8);
+    return isLittleEndian ? findInOrder<false>(containerBits, containerShift, isFloat, isUnsigned8)
+                          : findInOrder<true>(containerBits, containerShift, isFloat, isUnsigned8);
 }
 
 std::int32_t getEncodedSampleBytes(std::int32_t containerBits, bool isFloat)

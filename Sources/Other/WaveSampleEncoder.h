@@ -24,10 +24,11 @@ using WaveSampleEncoder = void (*)(const double* source, std::int32_t frameCount
                                    std::int32_t frameStride, const CIntegerScale& scale, CDitherState* dither);
 
 // The kernel of a stored format. Integers: containerBits 8, 16, 24, any other value meaning 32;
-// 8-bit samples are unsigned around 128 when isUnsigned8. Floats: 32 is single precision, any other
-// value double. Multi-byte values are stored least significant byte first when isLittleEndian.
-WaveSampleEncoder findWaveSampleEncoder(std::int32_t containerBits, bool isFloat, bool isLittleEndian,
-                                        bool isUnsigned8);
+// containerShift as the scale will give it (a kernel of its own serves shift 0); 8-bit samples are
+// unsigned around 128 when isUnsigned8. Floats: 32 is single precision, any other value double.
+// Multi-byte values are stored least significant byte first when isLittleEndian.
+WaveSampleEncoder findWaveSampleEncoder(std::int32_t containerBits, std::int32_t containerShift, bool isFloat,
+                                        bool isLittleEndian, bool isUnsigned8);
 
 // The bytes one sample of that format occupies in a frame.
 std::int32_t getEncodedSampleBytes(std::int32_t containerBits, bool isFloat);

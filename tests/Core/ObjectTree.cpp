@@ -68,6 +68,20 @@ private:
 class CTestWidget : public CObject {};
 class CTestGadget : public CObject {};
 
+// Refuses every value of its attribute "mirror".
+class CTestRefuser : public CObject {
+public:
+    static void registerHandlers(CClassEventTable& table)
+    {
+        CObject::registerHandlers(table);
+        table.addAttr<&CTestRefuser::attrMirror>("mirror");
+    }
+    virtual CErrorChain* attrMirror(CAttrValue& value)
+    {
+        return QLX_ERROR("@qlxstr_CTestRefuser_attrMirror_Refused Refused '%1'.", value.getText());
+    }
+};
+
 // A template that counts the templates of its kind alive.
 class CCountedTemplate : public CObjectTemplate {
 public:
@@ -90,6 +104,7 @@ protected:
         ensureCreator("test:trace", createObject<CTraceObject>, CObject::registerHandlers);
         ensureCreator("test:widget", createObject<CTestWidget>, CObject::registerHandlers);
         ensureCreator("test:gadget", createObject<CTestGadget>, CObject::registerHandlers);
+        ensureCreator("test:refuser", createObject<CTestRefuser>, CTestRefuser::registerHandlers);
         gTrace.clear();
     }
 
@@ -297,6 +312,34 @@ TEST_F(ObjectTree, InitAppliesThePendingAttributesUnlessReadOnly)
     CObject* bare = add(root, "bare");
     ASSERT_EQ(takeFirstLine(bare->init()), "");
     EXPECT_EQ(bare->getLoadState(), CObject::kStateInitialised);
+}
+
+TEST_F(ObjectTree, InitStopsAtTheFirstFailingPendingAttribute)
+{
+    CObject* target = add(root, "target");
+    // A refuser bound to target's "b": setting "b" delivers the value there, and its handler fails.
+    CObject* refuser = add(root, "refuser", "test:refuser");
+    ASSERT_EQ(takeFirstLine(refuser->setAttrText("mirror", "{*/target b}", false)), "");
+    CAttrMap pending;
+    pending.valueFor("a").setText("1");
+    pending.valueFor("b").setText("2");
+    pending.valueFor("c").setText("3");
+    target->setPendingAttributes(&pending);
+
+    const std::vector<std::string> lines = takeLines(target->init());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Refused '2'.");
+    // The last two lines: the pending assignment, then init, both naming the object.
+    const std::string& assignment = lines[lines.size() - 2];
+    const std::string& init = lines.back();
+    EXPECT_EQ(assignment.rfind("Core/CObject( ", 0), 0u) << assignment;
+    EXPECT_NE(assignment.find(" ) // target"), std::string::npos) << assignment;
+    EXPECT_EQ(init.rfind("Core/CObject( ", 0), 0u) << init;
+    EXPECT_NE(init, assignment); // header and source lines are different places
+    EXPECT_EQ(text(target->getAttrString("a")), "1");
+    EXPECT_EQ(text(target->getAttrString("b")), "2"); // stored before its delivery failed
+    EXPECT_EQ(target->findAttr("c"), nullptr);
+    EXPECT_EQ(target->getLoadState(), CObject::kStateConstructed);
 }
 
 TEST_F(ObjectTree, TheNearestTemplateOfANameWins)

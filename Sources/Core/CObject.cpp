@@ -6,6 +6,7 @@
 #include "Core/DebugLog.h"
 #include "Core/NumberText.h"
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 
@@ -315,6 +316,7 @@ void CObject::setNodeData(CObjectTemplate* ownedTemplate)
 
 void CObject::enterTemplate(CObject& definition)
 {
+    assert(definition.mNodeData && "only a template definition enters a template map");
     CFlexString shortName;
     definition.getShortName(shortName);
     mTemplateMap.findOrInsert(shortName)->value = &definition;

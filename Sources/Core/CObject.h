@@ -103,6 +103,7 @@ public:
     void setPendingAttributes(CAttrMap* pendingAttributes) { mPendingAttributes = pendingAttributes; }
 
     // Node
+    // The children in creation order; not to be held across a change of the tree.
     const CInlineArray<CObject*>& getChildren() const { return mChildren; }
     CObject* getParent() const { return mParent; }
     CObject* getRoot() const { return mRoot; }

@@ -165,7 +165,7 @@ CErrorChain* CListenerRegistry::dispatchEvent(const CFlexString& senderFullName,
                 if (!listener.findBridge(bridgeThreadId, bridge))
                     continue; // below no bridge: subscribed events never reach it
                 if (forced || bridgeThreadId != threadId) {
-                    parameters.valueFor("listener").setText(listener.getFullName());
+                    parameters.valueFor("listener").setText(listener.getFullNameOnAnyThread());
                     parameters.valueFor("listener-id").setInt(listener.getObjectId());
                     parameters.valueFor("listener-proc").setText(listenerNode.value.handlerName);
                     if ((error = bridge->postEvent(parameters)))

@@ -250,13 +250,13 @@ CErrorChain* CObject::addChild(CObject*& child, const CFlexString& tag, const CF
     }
     made->mParent = this;
     made->mRoot = mRoot;
-    made->joinListenerRegistry(*this);
     made->mTag = templateObject && creator ? creatorTag : tag;
     made->mTemplate = templateObject;
     made->mPendingAttributes = nullptr;
     child = made;
 
     nameChild(*made, name);
+    made->joinListenerRegistry(*this);
     mChildren.append(made);
     if (CErrorChain* error = onChildAdded(*made))
         return QLX_PASS_OBJ(error, getFullName());

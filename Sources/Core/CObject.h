@@ -260,9 +260,12 @@ public:
     // makeRoot, then the root takes the registry (owned from now on, null for none) and its first
     // object id.
     static void makeRoot(CObject& object, class CListenerRegistry* registry);
-    // Tree building: a new child of parent joins parent's registry with the next object id, or
-    // gets -1 without one.
+    // Tree building, once the new child is named: it joins parent's registry with the next object
+    // id, or gets -1 without one.
     void joinListenerRegistry(const CObject& parent);
+    // The full name for threads other than the tree's: it reads only what stays fixed once the
+    // object is named, never the attribute map, which the tree's thread may change meanwhile.
+    const CFlexString& getFullNameOnAnyThread() const;
     // Destroys this object later, on its bridge's thread, outside the running handler: posts
     // "release-child-bridged" to the parent. Nothing without a parent.
     void releaseBridged();
@@ -316,6 +319,7 @@ private:
     class CObjectEventBridge* mOwnBridge = nullptr; // not owned: the bridge object owns it
     uint32_t mBridgeThreadId = 0;
     bool mUsesParentBridge = true; // false only in a bridge object
+    const CAttrValue* mFullNameValue = nullptr; // the "full-name" attribute, null for a root
     // --- end of events ---
 
     // --- Attributes ---

@@ -7,6 +7,7 @@
 #include "Core/CObjectEventBridge.h"
 #include "Core/DebugLog.h"
 
+#include <cassert>
 #include <string>
 
 namespace qlx {
@@ -59,8 +60,9 @@ CErrorChain* CObject::sendEvent(const CFlexString& eventName, CAttrMap& paramete
     CListenerRegistry* registry = mListenerRegistry.registry;
     if (!registry)
         return nullptr;
-    if (CErrorChain* error = registry->dispatchEvent(getFullName(), eventName, parameters, forced))
-        return QLX_PASS_OBJ(error, getFullName());
+    const CFlexString& fullName = getFullNameOnAnyThread();
+    if (CErrorChain* error = registry->dispatchEvent(fullName, eventName, parameters, forced))
+        return QLX_PASS_OBJ(error, fullName);
     return nullptr;
 }
 
@@ -77,11 +79,11 @@ void CObject::postEvent(const CFlexString& senderText, const CFlexString& eventN
     if (!findBridge(threadId, bridge))
         return;
     parameters.valueFor("sender").setText(senderText);
-    parameters.valueFor("listener").setText(getFullName());
+    parameters.valueFor("listener").setText(getFullNameOnAnyThread());
     parameters.valueFor("listener-id").setInt(mObjectId);
     parameters.valueFor("listener-proc").setText(eventName);
     if (CErrorChain* error = bridge->postEvent(parameters)) {
-        error = QLX_PASS_OBJ(error, getFullName());
+        error = QLX_PASS_OBJ(error, getFullNameOnAnyThread());
         logError(error);
         discardError(error);
     }
@@ -151,7 +153,13 @@ void CObject::setOwnBridge(CObjectEventBridge* bridge, uint32_t threadId)
 
 int32_t CObject::getRegistryId() const
 {
+    assert(mListenerRegistry.registry);
     return mListenerRegistry.registry->getRegistryId();
+}
+
+const CFlexString& CObject::getFullNameOnAnyThread() const
+{
+    return mFullNameValue ? mFullNameValue->getText() : getEmptyString();
 }
 
 void CObject::makeRoot(CObject& object, CListenerRegistry* registry)
@@ -164,6 +172,9 @@ void CObject::makeRoot(CObject& object, CListenerRegistry* registry)
 
 void CObject::joinListenerRegistry(const CObject& parent)
 {
+    // The attribute's node keeps its place while the attribute exists, and the name is never set
+    // again, so another thread may read it without the map.
+    mFullNameValue = findAttr("full-name");
     CListenerRegistry* registry = parent.mListenerRegistry.registry;
     mListenerRegistry.registry = registry;
     mListenerRegistry.isOwner = false;
@@ -173,7 +184,7 @@ void CObject::joinListenerRegistry(const CObject& parent)
 void CObject::releaseBridged()
 {
     if (mParent)
-        mParent->postEvent(getFullName(), "release-child-bridged");
+        mParent->postEvent(getFullNameOnAnyThread(), "release-child-bridged");
 }
 
 } // namespace qlx

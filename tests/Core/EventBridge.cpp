@@ -69,6 +69,23 @@ TEST_F(EventBridge, SendOnAJobThreadReachesSubscribersThroughTheirBridge)
     EXPECT_EQ(CEventProbe::trace, (std::vector<std::string>{"listener:ping:progress:50"}));
 }
 
+// The poster reads the recipient's name while the loop thread keeps adding attributes to it: the
+// posting side must not walk the attribute map (a thread checker sees the difference).
+TEST_F(EventBridge, PostingWhileTheRecipientChangesItsAttributes)
+{
+    constexpr int kCount = 500;
+    CEventProbe* target = addProbe(ui, "target");
+    std::thread job([target] {
+        for (int index = 0; index < kCount; ++index)
+            target->postEvent("job", "plain");
+    });
+    for (int index = 0; index < kCount; ++index)
+        EXPECT_EQ(takeFirstLine(target->setAttrInt(CFlexString(std::to_string(index).c_str()), index, true)), "");
+    job.join();
+    pumpMessages();
+    EXPECT_EQ(CEventProbe::trace.size(), size_t(kCount));
+}
+
 // A bare bridge with a handler that counts what it receives.
 struct CountingHandler : CObjectEventBridgeHandler {
     CErrorChain* handleBridgedEvent(CAttrMap& parameters) override

@@ -157,13 +157,13 @@ BENCHMARK(crossThreadThroughput)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-#ifdef NDEBUG
-    std::printf("event bridge: postEvent from job threads to the loop thread, release build, %u processors\n",
-                std::thread::hardware_concurrency());
+#ifdef __OPTIMIZE__
+    const char* optimisation = "optimised";
 #else
-    std::printf("event bridge: postEvent from job threads to the loop thread, debug build, %u processors\n",
-                std::thread::hardware_concurrency());
+    const char* optimisation = "unoptimised";
 #endif
+    std::printf("event bridge: postEvent from job threads to the loop thread; %s build, %u processors\n",
+                optimisation, std::thread::hardware_concurrency());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

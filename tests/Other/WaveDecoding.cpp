@@ -159,6 +159,16 @@ TEST_F(WaveToolFiles, SoxFiles)
     }
 }
 
+TEST_F(WaveToolFiles, SoxFileWithoutSamples)
+{
+    // The empty data chunk is the last thing in the file.
+    ASSERT_TRUE(run("sox -n -r 8000 -c 1 -b 16 empty.wav trim 0 0"));
+    CWaveFile file;
+    ASSERT_EQ(takeMessage(file.openFile((folder / "empty.wav").c_str())), "");
+    EXPECT_EQ(file.frameCount, 0);
+    EXPECT_EQ(readAllSamples(file).samples.size(), 0u);
+}
+
 TEST_F(WaveToolFiles, FfmpegFiles)
 {
     // ffmpeg counts the alignment bytes of a Wave64 data chunk into its size, which then holds

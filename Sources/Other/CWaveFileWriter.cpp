@@ -102,16 +102,14 @@ CErrorChain* CWaveFile::createStream(CPosOutputStream& stream)
     if (blockBuffer.size() < blockBytes)
         blockBuffer.allocate(blockBytes);
     blockPos = 0;
-    if (isFloat) {
-        sampleEncoder = findWaveSampleEncoder(containerBits, 0, isFloat, isLittleEndian, isUnsigned8);
-        return nullptr;
+    if (!isFloat) {
+        sampleScale = double(std::int64_t(1) << (validBits - 1));
+        containerShift = containerBits - validBits;
+        ditherStates.setCount(channelCount);
+        for (CDitherState& state : ditherStates)
+            state = CTrellimix::makeSeededState();
     }
-    sampleScale = double(std::int64_t(1) << (validBits - 1));
-    containerShift = containerBits - validBits;
-    sampleEncoder = findWaveSampleEncoder(containerBits, containerShift, isFloat, isLittleEndian, isUnsigned8);
-    ditherStates.setCount(channelCount);
-    for (CDitherState& state : ditherStates)
-        state = CTrellimix::makeSeededState();
+    sampleEncoder = findWaveSampleEncoder(containerBits, isFloat ? 0 : containerShift, isFloat, isLittleEndian, isUnsigned8);
     return nullptr;
 }
 
@@ -176,6 +174,7 @@ CErrorChain* CWaveFile::writeBlockFrames(std::int32_t frameCount)
 
 CErrorChain* CWaveFile::finishFile()
 {
+    assert(output);
     if (blockPos > 0)
         if (CErrorChain* error = writeBlockFrames(blockPos))
             return QLX_PASS(error);

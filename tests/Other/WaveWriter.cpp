@@ -420,6 +420,23 @@ TEST(WaveWriterMetadata, OutputWithoutFramesAndWithoutMetadata)
     EXPECT_EQ(bare.stream.size, 80 + 20); // nothing behind the samples
 }
 
+TEST(WaveWriterMetadata, WideLabelsKeepTheirLength)
+{
+    // A label with characters above 255 (Wave64 marker names) keeps one byte per character: those
+    // up to 255 as they are, the others as '?'.
+    MemoryWave wave({1, 16});
+    auto* marker = new qlx::CWaveMarker;
+    marker->id = 4;
+    marker->chunkId = qlx::kDataChunkId;
+    marker->label = CFlexString(u"caf\u00e9 \u2603");
+    wave.file.markers.append(marker);
+    ASSERT_EQ(wave.writeAndFinish({std::vector<double>(2, 0.0)}), "");
+    const std::int64_t labelItem = 84 + 8 + 28 + 12; // behind the data, the cue chunk and the list header
+    EXPECT_EQ(wave.stream.tagAt(labelItem), "labl");
+    EXPECT_EQ(wave.stream.read(labelItem + 4, 16),
+              (ByteWriter().u32(11).u32(4).append({'c', 'a', 'f', 0xE9, ' ', '?', 0}).u8(0).bytes));
+}
+
 TEST(WaveWriterErrors, FailuresReachTheCaller)
 {
     testsupport::TempFolder folder("wave-errors");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace ztv {
 
@@ -30,11 +31,19 @@ public:
     CDSPAlignedBuffer(const CDSPAlignedBuffer&) = delete;
     CDSPAlignedBuffer& operator=(const CDSPAlignedBuffer&) = delete;
 
-    // Replaces the block by one of doubleCount doubles, all zero.
+    // Replaces the block by one of doubleCount doubles, all zero. Throws std::bad_alloc, as the
+    // library's objects do, when the heap has no such block (the buffer is then empty).
     void allocate(std::size_t doubleCount)
     {
         std::free(block_);
+        block_ = nullptr;
+        data_ = nullptr;
+        doubleCount_ = 0;
+        if (doubleCount > (SIZE_MAX - alignmentBytes) / sizeof(double))
+            throw std::bad_alloc();
         block_ = std::malloc(doubleCount * sizeof(double) + alignmentBytes);
+        if (block_ == nullptr)
+            throw std::bad_alloc();
         data_ = static_cast<double*>(alignUp64(block_));
         doubleCount_ = doubleCount;
         std::memset(data_, 0, doubleCount * sizeof(double));

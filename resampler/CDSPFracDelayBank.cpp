@@ -133,8 +133,8 @@ void CDSPFracDelayBank::designRows(const CDesignRow& design)
 }
 
 // Replaces each tap of rows 0 .. F by its value and the first- and second-order coefficients
-// of a quadratic fitted through the same tap of the eight rows from there, then regroups the
-// coefficients by tap pairs for the two-wide kernel. Needs the 8 extra rows.
+// of a quadratic fitted through the same tap of the eight rows from there, then lays each row
+// out planar for the kernels. Needs the 8 extra rows.
 void CDSPFracDelayBank::addInterpolationCoefficients()
 {
     const int tapCount = filterLength_;
@@ -150,18 +150,15 @@ void CDSPFracDelayBank::addInterpolationCoefficients()
                 (6.0 * x[0] - 167.0 * x[3] + 106.0 * (x[2] + x[4]) - 29.0 * (x[1] + x[5]) + 10.0 * x[6] - 3.0 * x[7]) / 76.0;
         }
     }
+    constexpr int maxRowSize = 3 * 30;
+    assert(rowSize_ <= maxRowSize);
+    double byTap[maxRowSize];
     for (int row = 0; row <= fractionCount_; ++row) {
         double* taps = table_.data() + row * rowSize_;
-        for (int pair = 0; pair < tapCount / 2; ++pair) {
-            double* group = taps + pair * 6;
-            const double byTap[6] = {group[0], group[1], group[2], group[3], group[4], group[5]};
-            group[0] = byTap[0];
-            group[1] = byTap[3];
-            group[2] = byTap[1];
-            group[3] = byTap[4];
-            group[4] = byTap[2];
-            group[5] = byTap[5];
-        }
+        std::copy(taps, taps + rowSize_, byTap);
+        for (int j = 0; j < tapCount; ++j)
+            for (int power = 0; power < 3; ++power)
+                taps[power * tapCount + j] = byTap[j * 3 + power];
     }
 }
 

@@ -11,8 +11,9 @@
 //   filterLength taps;
 // - fractional (order 3): rows r = 0 .. F for the fractions (F - r)/F, each tap with two more
 //   coefficients so that value + first·u + second·u² gives the filter for the fraction
-//   (F - r - u)/F, u in [0, 1). A row is a run of groups of six doubles, one group per tap
-//   pair (2i, 2i + 1): value, value, first, first, second, second.
+//   (F - r - u)/F, u in [0, 1). A row is planar: the values of all taps, then all first-order
+//   coefficients, then all second-order ones, so that a kernel of any vector width reads
+//   consecutive taps from one run.
 // Applied to the samples centre - h + 1 .. centre + h (h = filterLength / 2), the row for the
 // fraction B gives the signal at centre + 1 - B.
 
@@ -71,6 +72,12 @@ public:
     int getRowSize() const { return rowSize_; }             // doubles per row
     double getAttenuation() const { return attenuationDb_; } // of the design row used
     const double* getRow(int row) const { return table_.data() + row * rowSize_; }
+    // Coefficient power (0 the value, 1 first order, 2 second order; 0 only with order 1) of a
+    // tap in a row, wherever the layout keeps it.
+    double getCoefficient(int row, int tap, int power) const
+    {
+        return getRow(row)[power * filterLength_ + tap];
+    }
     int getReferenceCount() const { return referenceCount_; }
 
 private:

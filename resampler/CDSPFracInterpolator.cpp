@@ -1,21 +1,17 @@
 #include "resampler/CDSPFracInterpolator.h"
 
 #include "resampler/CDSPFracDelayBank.h"
-#include "resampler/CDSPFracKernels.h"
 
 #include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cmath>
-#include <utility>
 
 namespace ztv {
 namespace {
 
 constexpr int maxDivisorSteps = 50;
 constexpr int reanchorOutputCount = 1000;
-constexpr int minTapCount = 6;
-constexpr int maxTapCount = 30;
 
 // The common divisor of two rates by repeated subtraction, or 0 when none shows within the
 // step limit (so at most 49 subtractions can end the search).
@@ -43,7 +39,7 @@ int wholeFactor(double rate, double divisor)
 } // namespace
 
 CDSPFracInterpolator::CDSPFracInterpolator(double sourceRateHz, double targetRateHz, double attenuationDb,
-                                           bool isSecondTable, double initialDelay)
+                                           bool isSecondTable, double initialDelay, CDSPFracKernelFlavour flavour)
     : sourceRateHz_(sourceRateHz)
     , targetRateHz_(targetRateHz)
     , wholeDelay_(int(std::trunc(initialDelay)))
@@ -67,9 +63,17 @@ CDSPFracInterpolator::CDSPFracInterpolator(double sourceRateHz, double targetRat
         bank_ = CDSPFracDelayBank::acquireFrac(attenuationDb, isSecondTable);
     }
 
-    halfLength_ = bank_->getFilterLength() / 2;
+    const int tapCount = bank_->getFilterLength();
+    halfLength_ = tapCount / 2;
+    rowSize_ = bank_->getRowSize();
     capacity_ = ringLength + 1 - halfLength_;
-    kernel_ = selectKernel(bank_->getFilterLength(), isWholeRatio_);
+    if (isWholeRatio_) {
+        kernel_ = &CDSPFracInterpolator::interpolateWhole;
+        batchKernel_ = selectWholeBatchKernel(tapCount, flavour);
+    } else {
+        kernel_ = &CDSPFracInterpolator::interpolateFrac;
+        batchKernel_ = selectFracBatchKernel(tapCount, flavour);
+    }
     clear();
 }
 
@@ -135,24 +139,31 @@ int CDSPFracInterpolator::process(const double* input, int inputCount, double*& 
 
 // An output needs the h samples after its read centre. The kernels work on local copies of
 // the state, which the compiler keeps in registers (stores to output could alias the members).
-template <int TapCount>
 void CDSPFracInterpolator::interpolateWhole(double*& output)
 {
-    const double* const rows = bank_->getRow(0);
+    const double* const table = bank_->getRow(0);
     int readPosition = readPosition_;
     int buffered = buffered_;
     int phase = phase_;
     double* cursor = output;
+    CDSPFracBatch batch;
     while (buffered > halfLength_) {
-        *cursor++ = applyWholeRow<TapCount>(rows + phase * TapCount, ring_.at(readPosition));
-        int advance = wholeStep_;
-        phase += phaseStep_;
-        if (phase >= targetFactor_) {
-            phase -= targetFactor_;
-            ++advance;
-        }
-        readPosition = (readPosition + advance) & CRing::positionMask;
-        buffered -= advance;
+        batch.count = 0;
+        do {
+            batch.windowStarts[batch.count] = readPosition;
+            batch.rowStarts[batch.count] = phase * rowSize_;
+            ++batch.count;
+            int advance = wholeStep_;
+            phase += phaseStep_;
+            if (phase >= targetFactor_) {
+                phase -= targetFactor_;
+                ++advance;
+            }
+            readPosition = (readPosition + advance) & CRing::positionMask;
+            buffered -= advance;
+        } while (buffered > halfLength_ && batch.count < CDSPFracBatch::capacity);
+        batchKernel_(table, ring_.at(0), batch, cursor);
+        cursor += batch.count;
     }
     readPosition_ = readPosition;
     buffered_ = buffered;
@@ -160,10 +171,9 @@ void CDSPFracInterpolator::interpolateWhole(double*& output)
     output = cursor;
 }
 
-template <int TapCount>
 void CDSPFracInterpolator::interpolateFrac(double*& output)
 {
-    const double* const rows = bank_->getRow(0);
+    const double* const table = bank_->getRow(0);
     const double fractionCount = bank_->getFractionCount();
     int readPosition = readPosition_;
     int buffered = buffered_;
@@ -172,28 +182,37 @@ void CDSPFracInterpolator::interpolateFrac(double*& output)
     int wholeSinceAnchor = wholeSinceAnchor_;
     double anchor = anchor_;
     double* cursor = output;
+    CDSPFracBatch batch;
     while (buffered > halfLength_) {
-        const double scaled = fractionCount * position;
-        const int row = int(scaled);
-        *cursor++ = applyFracRow<TapCount>(rows + row * 3 * TapCount, ring_.at(readPosition), scaled - row);
+        batch.count = 0;
+        do {
+            const double scaled = fractionCount * position;
+            const int row = int(scaled);
+            batch.windowStarts[batch.count] = readPosition;
+            batch.rowStarts[batch.count] = row * rowSize_;
+            batch.offsets[batch.count] = scaled - row;
+            ++batch.count;
 
-        // Each position is computed afresh from the anchor, so no rounding error accumulates.
-        ++outputsSinceAnchor;
-        const double next = (outputsSinceAnchor + anchor) * sourceRateHz_ / targetRateHz_;
-        const int whole = int(next);
-        readPosition = (readPosition + whole - wholeSinceAnchor) & CRing::positionMask;
-        buffered -= whole - wholeSinceAnchor;
-        wholeSinceAnchor = whole;
-        position = next - whole;
+            // Each position is computed afresh from the anchor, so no rounding error accumulates.
+            ++outputsSinceAnchor;
+            const double next = (outputsSinceAnchor + anchor) * sourceRateHz_ / targetRateHz_;
+            const int whole = int(next);
+            readPosition = (readPosition + whole - wholeSinceAnchor) & CRing::positionMask;
+            buffered -= whole - wholeSinceAnchor;
+            wholeSinceAnchor = whole;
+            position = next - whole;
 
-        // A new anchor at the next output keeps the counter, and with it the rounding of the
-        // positions, small. It is set at a fixed output count, not at the end of a call, so
-        // that how the input is cut into calls does not change the output.
-        if (outputsSinceAnchor == reanchorOutputCount) {
-            anchor = position * targetRateHz_ / sourceRateHz_;
-            outputsSinceAnchor = 0;
-            wholeSinceAnchor = 0;
-        }
+            // A new anchor at the next output keeps the counter, and with it the rounding of the
+            // positions, small. It is set at a fixed output count, not at the end of a call, so
+            // that how the input is cut into calls does not change the output.
+            if (outputsSinceAnchor == reanchorOutputCount) {
+                anchor = position * targetRateHz_ / sourceRateHz_;
+                outputsSinceAnchor = 0;
+                wholeSinceAnchor = 0;
+            }
+        } while (buffered > halfLength_ && batch.count < CDSPFracBatch::capacity);
+        batchKernel_(table, ring_.at(0), batch, cursor);
+        cursor += batch.count;
     }
     readPosition_ = readPosition;
     buffered_ = buffered;
@@ -202,22 +221,6 @@ void CDSPFracInterpolator::interpolateFrac(double*& output)
     wholeSinceAnchor_ = wholeSinceAnchor;
     anchor_ = anchor;
     output = cursor;
-}
-
-CDSPFracInterpolator::CKernel CDSPFracInterpolator::selectKernel(int tapCount, bool isWholeRatio)
-{
-    struct CTables {
-        CKernel whole[(maxTapCount - minTapCount) / 2 + 1];
-        CKernel frac[(maxTapCount - minTapCount) / 2 + 1];
-    };
-    static constexpr CTables kernels = []<std::size_t... Index>(std::index_sequence<Index...>) {
-        return CTables{{&CDSPFracInterpolator::interpolateWhole<minTapCount + 2 * int(Index)>...},
-                       {&CDSPFracInterpolator::interpolateFrac<minTapCount + 2 * int(Index)>...}};
-    }(std::make_index_sequence<(maxTapCount - minTapCount) / 2 + 1>());
-
-    assert(tapCount >= minTapCount && tapCount <= maxTapCount && tapCount % 2 == 0);
-    const int index = (tapCount - minTapCount) / 2;
-    return isWholeRatio ? kernels.whole[index] : kernels.frac[index];
 }
 
 } // namespace ztv

@@ -12,6 +12,7 @@
 // Holds one reference to its bank and a 256-sample ring; used by one thread at a time;
 // allocates nothing after construction.
 
+#include "resampler/CDSPFracKernels.h"
 #include "resampler/CDSPMirroredRing.h"
 #include "resampler/CDSPProcessor.h"
 
@@ -26,9 +27,10 @@ public:
 
     // sourceRateHz, targetRateHz: > 0. attenuationDb: the attenuation asked of the bank.
     // isSecondTable: the bank's second design table (shorter filters). initialDelay: the delay the
-    // stage before left, in input samples, >= 0.
+    // stage before left, in input samples, >= 0. flavour: the arithmetic of the filters, a
+    // supported one; the fastest unless a test or benchmark asks for another.
     CDSPFracInterpolator(double sourceRateHz, double targetRateHz, double attenuationDb, bool isSecondTable,
-                         double initialDelay);
+                         double initialDelay, CDSPFracKernelFlavour flavour = fastestFracKernelFlavour());
     ~CDSPFracInterpolator() override;
 
     // --- CDSPProcessor
@@ -49,12 +51,10 @@ private:
     using CRing = CDSPMirroredRing<ringLength, 2 * maxHalfLength - 1>;
     using CKernel = void (CDSPFracInterpolator::*)(double*& output);
 
-    // The kernels produce every output the ring allows and append them at output.
-    template <int TapCount>
+    // The kernels produce every output the ring allows and append them at output. Each works
+    // out the windows and rows of a batch of outputs, then has batchKernel_ filter them.
     void interpolateWhole(double*& output);
-    template <int TapCount>
     void interpolateFrac(double*& output);
-    static CKernel selectKernel(int tapCount, bool isWholeRatio);
 
     double sourceRateHz_;
     double targetRateHz_;
@@ -69,9 +69,11 @@ private:
     double residualLatencyFraction_ = 0.0; // in output samples
     CDSPFracDelayBank* bank_;
     int halfLength_;          // h: the window is centre - h + 1 .. centre + h
+    int rowSize_;             // doubles per bank row
     int capacity_;            // samples the ring may hold from the read centre on
     CRing ring_;
     CKernel kernel_;
+    CDSPFracBatchKernel batchKernel_;
 
     int skipRemaining_ = 0;
     int buffered_ = 0;        // samples written from the read centre on (the centre is readPosition + h - 1)

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <mutex>
+#include <new>
 
 namespace ztv {
 
@@ -173,6 +174,8 @@ void CDSPLowPassKernel::design()
     order_ = binaryDigits(2 * t) + 1;
     const int slotCount = spectrumLength();
     spectrumBlock_ = std::malloc(std::size_t(slotCount) * sizeof(double) + alignmentBytes);
+    if (spectrumBlock_ == nullptr)
+        throw std::bad_alloc();
     spectrum_ = static_cast<double*>(alignUp64(spectrumBlock_));
     double* taps = spectrum_; // the taps are built in place of the spectrum
     buildLowPassTaps(shape, taps);
@@ -273,9 +276,15 @@ CDSPLowPassKernel* getLowPassKernel(double cutoff, double transitionBand, double
     }
 
     auto* created = new CDSPLowPassKernel(cutoff, transitionBand, attenuation, phase, gain);
+    try {
+        created->design();
+    } catch (...) {
+        // Out of memory: the kernel never reached the list.
+        delete created;
+        throw;
+    }
     created->referenceCount_ = 1;
     created->cacheWhileReferenced_ = cache;
-    created->design();
     created->next_ = cache->head_;
     cache->head_ = created;
     ++cache->count_;

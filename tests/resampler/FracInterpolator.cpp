@@ -178,10 +178,9 @@ TEST(FracDelayBank, RowsReproduceADelayedSine)
             const int row = int(scaled);
             const double u = scaled - row;
             double value = 0.0;
-            for (int j = 0; j < length; ++j) {
-                const double* group = frac.getRow(row) + (j / 2) * 6 + j % 2; // value, first, second at steps of 2
-                value += window[j] * (group[0] + group[2] * u + group[4] * u * u);
-            }
+            for (int j = 0; j < length; ++j)
+                value += window[j] * (frac.getCoefficient(row, j, 0) + frac.getCoefficient(row, j, 1) * u +
+                                      frac.getCoefficient(row, j, 2) * u * u);
             EXPECT_LE(decibels(std::fabs(value - sineAt(centre + position))), -168.0) << "fractional position " << position;
         }
     }
@@ -224,17 +223,13 @@ TEST(FracDelayBank, WholeFractionsAreUnitImpulses)
     const CDSPFracDelayBank frac(-1, 3, 8, jobAttenuationDb, false);
     const int h = whole.getFilterLength() / 2;
     const struct {
-        const double* row;
-        int stride; // doubles between the values of consecutive taps within a pair group
+        const CDSPFracDelayBank& bank;
+        int row;
         int unitTap;
-    } rows[] = {{whole.getRow(0), 1, h - 1}, {whole.getRow(4), 1, h}, {frac.getRow(0), 0, h - 1},
-                {frac.getRow(frac.getFractionCount()), 0, h}};
-    for (const auto& r : rows) {
-        for (int j = 0; j < whole.getFilterLength(); ++j) {
-            const double value = r.stride == 1 ? r.row[j] : r.row[(j / 2) * 6 + j % 2];
-            EXPECT_NEAR(value, j == r.unitTap ? 1.0 : 0.0, 1e-15) << "tap " << j;
-        }
-    }
+    } rows[] = {{whole, 0, h - 1}, {whole, 4, h}, {frac, 0, h - 1}, {frac, frac.getFractionCount(), h}};
+    for (const auto& r : rows)
+        for (int j = 0; j < whole.getFilterLength(); ++j)
+            EXPECT_NEAR(r.bank.getCoefficient(r.row, j, 0), j == r.unitTap ? 1.0 : 0.0, 1e-15) << "tap " << j;
 }
 
 // Banks are shared: the same key gives the same bank with one more reference.

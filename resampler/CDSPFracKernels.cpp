@@ -1,0 +1,102 @@
+#include "resampler/CDSPFracKernels.h"
+
+#include "resampler/CDSPFracKernelsAvx2.h"
+
+#include <cassert>
+#include <utility>
+
+namespace ztv {
+namespace {
+
+constexpr int minTapCount = 6;
+constexpr int maxTapCount = 30;
+constexpr int tapCountVariants = (maxTapCount - minTapCount) / 2 + 1;
+
+template <double (*Filter)(const double*, const double*)>
+void runWholeBatch(const double* table, const double* ring, const CDSPFracBatch& batch, double* output)
+{
+    for (int i = 0; i < batch.count; ++i)
+        output[i] = Filter(table + batch.rowStarts[i], ring + batch.windowStarts[i]);
+}
+
+template <double (*Filter)(const double*, const double*, double)>
+void runFracBatch(const double* table, const double* ring, const CDSPFracBatch& batch, double* output)
+{
+    for (int i = 0; i < batch.count; ++i)
+        output[i] = Filter(table + batch.rowStarts[i], ring + batch.windowStarts[i], batch.offsets[i]);
+}
+
+struct CKernelTables
+{
+    CDSPFracBatchKernel wholeScalar[tapCountVariants];
+    CDSPFracBatchKernel fracScalar[tapCountVariants];
+    CDSPFracBatchKernel whole[tapCountVariants];
+    CDSPFracBatchKernel frac[tapCountVariants];
+};
+
+constexpr CKernelTables kernelTables = []<std::size_t... Index>(std::index_sequence<Index...>) {
+    return CKernelTables{{&runWholeBatch<&applyWholeRowScalar<minTapCount + 2 * int(Index)>>...},
+                         {&runFracBatch<&applyFracRowScalar<minTapCount + 2 * int(Index)>>...},
+                         {&runWholeBatch<&applyWholeRow<minTapCount + 2 * int(Index)>>...},
+                         {&runFracBatch<&applyFracRow<minTapCount + 2 * int(Index)>>...}};
+}(std::make_index_sequence<tapCountVariants>());
+
+bool hasAvx2Fma()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool isPresent = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return isPresent;
+#else
+    return false;
+#endif
+}
+
+int variantIndex(int tapCount)
+{
+    assert(tapCount >= minTapCount && tapCount <= maxTapCount && tapCount % 2 == 0);
+    return (tapCount - minTapCount) / 2;
+}
+
+} // namespace
+
+bool isFracKernelFlavourSupported(CDSPFracKernelFlavour flavour)
+{
+    return flavour != CDSPFracKernelFlavour::avx2Fma || (hasAvx2FmaKernels && hasAvx2Fma());
+}
+
+CDSPFracKernelFlavour fastestFracKernelFlavour()
+{
+    return isFracKernelFlavourSupported(CDSPFracKernelFlavour::avx2Fma) ? CDSPFracKernelFlavour::avx2Fma : CDSPFracKernelFlavour::twoWide;
+}
+
+CDSPFracBatchKernel selectWholeBatchKernel(int tapCount, CDSPFracKernelFlavour flavour)
+{
+    assert(isFracKernelFlavourSupported(flavour));
+    const int index = variantIndex(tapCount);
+    switch (flavour) {
+    case CDSPFracKernelFlavour::scalar:
+        return kernelTables.wholeScalar[index];
+    case CDSPFracKernelFlavour::twoWide:
+        return kernelTables.whole[index];
+    case CDSPFracKernelFlavour::avx2Fma:
+        return avx2FmaWholeBatchKernel(tapCount);
+    }
+    return nullptr;
+}
+
+CDSPFracBatchKernel selectFracBatchKernel(int tapCount, CDSPFracKernelFlavour flavour)
+{
+    assert(isFracKernelFlavourSupported(flavour));
+    const int index = variantIndex(tapCount);
+    switch (flavour) {
+    case CDSPFracKernelFlavour::scalar:
+        return kernelTables.fracScalar[index];
+    case CDSPFracKernelFlavour::twoWide:
+        return kernelTables.frac[index];
+    case CDSPFracKernelFlavour::avx2Fma:
+        return avx2FmaFracBatchKernel(tapCount);
+    }
+    return nullptr;
+}
+
+} // namespace ztv

@@ -479,7 +479,7 @@ TEST(WaveReadSamples, DataCutShortFailsTheCallThatReachesIt)
     // The header promises one frame more than a whole block; the file ends after the block. The
     // call that uses up the block looks ahead and meets the end.
     Bytes bytes = countingMono16(16385);
-    bytes.resize(bytes.size() - 2);
+    bytes.erase(bytes.end() - 2, bytes.end());
     OpenedBytes opened(bytes);
     ASSERT_EQ(opened.openMessage, "");
     EXPECT_EQ(opened.file.frameCount, 16385);

@@ -68,7 +68,7 @@ void check(qlx::CErrorChain* error)
 
 void setThroughput(benchmark::State& state, const char* format)
 {
-    state.counters["Mframes/s"] =
+    state.counters["Mframes"] =
         benchmark::Counter(double(fileFrames) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
     state.SetLabel(format);
 }

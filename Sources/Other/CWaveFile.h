@@ -212,7 +212,6 @@ private:
     double sampleScale = 0;                  // 2^(validBits - 1)
     std::int32_t containerShift = 0;         // containerBits - validBits
     WaveSampleEncoder sampleEncoder = nullptr; // chosen at creation for the stored format
-    std::int32_t encodedSampleBytes = 0;     // of one sample in a frame
     // --- end of writing ---
 };
 

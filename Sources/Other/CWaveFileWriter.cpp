@@ -78,8 +78,8 @@ CErrorChain* CWaveFile::createStream(CPosOutputStream& stream)
     isWave64 = false;
     isUnsigned8 = true;
     isLittleEndian = true;
-    encodedSampleBytes = getEncodedSampleBytes(containerBits, isFloat);
-    assert(channelCount > 0 && std::int64_t(encodedSampleBytes) * channelCount <= bytesPerFrame);
+    // The kernels store channelCount samples of their width in each frame.
+    assert(channelCount > 0 && std::int64_t(getEncodedSampleBytes(containerBits, isFloat)) * channelCount <= bytesPerFrame);
     assert(isFloat || (validBits >= 1 && validBits <= containerBits));
 
     CChunkWriter out(stream);
@@ -150,10 +150,8 @@ CErrorChain* CWaveFile::writeSamples(const double* const* channels, std::int32_t
     std::int32_t framesDone = 0;
     while (framesDone < numFrames) {
         const std::int32_t frames = std::min(blockFrameCapacity - blockPos, numFrames - framesDone);
-        std::uint8_t* firstFrame = blockBuffer.data() + std::int64_t(blockPos) * bytesPerFrame;
-        for (std::int32_t channel = 0; channel < channelCount; ++channel)
-            sampleEncoder(channels[channel] + framesDone, frames, firstFrame + channel * encodedSampleBytes,
-                          bytesPerFrame, scale, isFloat ? nullptr : &ditherStates[channel]);
+        sampleEncoder(channels, framesDone, channelCount, frames, blockBuffer.data() + std::int64_t(blockPos) * bytesPerFrame,
+                      bytesPerFrame, scale, isFloat ? nullptr : ditherStates.data());
         blockPos += frames;
         if (blockPos == blockFrameCapacity)
             if (CErrorChain* error = writeBlockFrames(blockFrameCapacity))

@@ -50,31 +50,60 @@ inline std::int64_t ditheredInteger(double value, double noise, int shift)
     }
 }
 
-// byteCount bytes of a signed integer; offset 128 turns 8-bit samples into unsigned bytes.
-template <int byteCount, bool isBigEndian, int offset, bool isShifted>
-void encodeIntegers(const double* source, std::int32_t frameCount, std::uint8_t* target, std::int32_t frameStride,
-                    const CIntegerScale& scale, CDitherState* dither)
+// laneCount channels side by side, byteCount bytes per sample; offset 128 turns 8-bit samples into
+// unsigned bytes. Each generator step waits for the one before it, so a lone channel leaves the
+// processor idle; the generators of two lanes are independent chains that it overlaps.
+template <int laneCount, int byteCount, bool isBigEndian, int offset, bool isShifted>
+void encodeIntegerLanes(const double* const* sources, std::int32_t sourceFrame, std::int32_t frameCount,
+                        std::uint8_t* target, std::int32_t frameStride, const CIntegerScale& scale, CDitherState* dither)
 {
     constexpr std::int64_t maximum = (std::int64_t(1) << (8 * byteCount - 1)) - 1;
     const double sampleScale = scale.sampleScale;
     const int shift = scale.containerShift;
-    CDitherState state = *dither;
-    for (std::int32_t index = 0; index < frameCount; ++index, target += frameStride) {
-        const double noise = CTrellimix::nextNoise(state);
-        const std::int64_t value =
-            ditheredInteger<isShifted, -maximum - 1, maximum>(source[index] * sampleScale, noise, shift);
-        storeBytes<byteCount, isBigEndian>(target, std::uint64_t(value + offset));
+    const double* lanes[laneCount];
+    CDitherState states[laneCount];
+    for (int lane = 0; lane < laneCount; ++lane) {
+        lanes[lane] = sources[lane] + sourceFrame;
+        states[lane] = dither[lane];
     }
-    *dither = state;
+    for (std::int32_t frame = 0; frame < frameCount; ++frame, target += frameStride)
+#pragma GCC unroll 2 // keeps each lane's state in registers
+        for (int lane = 0; lane < laneCount; ++lane) {
+            const double noise = CTrellimix::nextNoise(states[lane]);
+            const std::int64_t value =
+                ditheredInteger<isShifted, -maximum - 1, maximum>(lanes[lane][frame] * sampleScale, noise, shift);
+            storeBytes<byteCount, isBigEndian>(target + lane * byteCount, std::uint64_t(value + offset));
+        }
+    for (int lane = 0; lane < laneCount; ++lane)
+        dither[lane] = states[lane];
+}
+
+template <int byteCount, bool isBigEndian, int offset, bool isShifted>
+void encodeIntegers(const double* const* sources, std::int32_t sourceFrame, std::int32_t channelCount,
+                    std::int32_t frameCount, std::uint8_t* target, std::int32_t frameStride, const CIntegerScale& scale,
+                    CDitherState* dither)
+{
+    std::int32_t channel = 0;
+    for (; channel + 2 <= channelCount; channel += 2)
+        encodeIntegerLanes<2, byteCount, isBigEndian, offset, isShifted>(
+            sources + channel, sourceFrame, frameCount, target + channel * byteCount, frameStride, scale, dither + channel);
+    if (channel < channelCount)
+        encodeIntegerLanes<1, byteCount, isBigEndian, offset, isShifted>(
+            sources + channel, sourceFrame, frameCount, target + channel * byteCount, frameStride, scale, dither + channel);
 }
 
 template <class Float, bool isBigEndian>
-void encodeFloats(const double* source, std::int32_t frameCount, std::uint8_t* target, std::int32_t frameStride,
-                  const CIntegerScale&, CDitherState*)
+void encodeFloats(const double* const* sources, std::int32_t sourceFrame, std::int32_t channelCount,
+                  std::int32_t frameCount, std::uint8_t* target, std::int32_t frameStride, const CIntegerScale&,
+                  CDitherState*)
 {
     using Bits = std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>;
-    for (std::int32_t index = 0; index < frameCount; ++index, target += frameStride)
-        storeBytes<sizeof(Float), isBigEndian>(target, std::bit_cast<Bits>(Float(source[index])));
+    for (std::int32_t channel = 0; channel < channelCount; ++channel) {
+        const double* source = sources[channel] + sourceFrame;
+        std::uint8_t* sample = target + channel * std::int32_t(sizeof(Float));
+        for (std::int32_t frame = 0; frame < frameCount; ++frame, sample += frameStride)
+            storeBytes<sizeof(Float), isBigEndian>(sample, std::bit_cast<Bits>(Float(source[frame])));
+    }
 }
 
 template <bool isBigEndian, bool isShifted>

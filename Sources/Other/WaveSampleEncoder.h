@@ -1,5 +1,5 @@
-// The sample encoders of output files: one kernel per stored format that turns a run of one
-// channel's doubles into its place in interleaved frames. Integer kernels dither with the channel's
+// The sample encoders of output files: one kernel per stored format that turns runs of each
+// channel's doubles into interleaved frames. Integer kernels dither with the channel's
 // Trellimix generator; float kernels store the values as they come. A kernel is chosen once per
 // output file, so the per-sample loops have no branch on the format and no virtual call. The
 // kernels touch only their arguments; any thread may call them.
@@ -17,11 +17,13 @@ struct CIntegerScale {
     std::int32_t containerShift; // containerBits - validBits, 0 to 31: the rounded value's left shift
 };
 
-// Encodes frameCount samples of one channel (frameCount 0 or more): target is the channel's first
-// byte in the first frame and frameStride the bytes of one frame. Integer kernels step dither once
-// per sample; float kernels ignore scale and dither (which may be null).
-using WaveSampleEncoder = void (*)(const double* source, std::int32_t frameCount, std::uint8_t* target,
-                                   std::int32_t frameStride, const CIntegerScale& scale, CDitherState* dither);
+// Encodes frameCount frames (0 or more) of channelCount channels: channel c's samples are
+// sources[c][sourceFrame ..], stored from byte c × (sample bytes) of each frame, the first frame at
+// target, the next frameStride bytes further on. Integer kernels step dither[c] once per sample of
+// channel c; float kernels ignore scale and dither (which may be null).
+using WaveSampleEncoder = void (*)(const double* const* sources, std::int32_t sourceFrame, std::int32_t channelCount,
+                                   std::int32_t frameCount, std::uint8_t* target, std::int32_t frameStride,
+                                   const CIntegerScale& scale, CDitherState* dither);
 
 // The kernel of a stored format. Integers: containerBits 8, 16, 24, any other value meaning 32;
 // containerShift as the scale will give it (a kernel of its own serves shift 0); 8-bit samples are

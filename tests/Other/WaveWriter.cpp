@@ -14,6 +14,7 @@
 #include <sndfile.h>
 
 #include <bit>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -192,16 +193,18 @@ TEST(WaveSampleEncoding, KnownSeedGivesKnownValues)
     const qlx::WaveSampleEncoder encode16 = qlx::findWaveSampleEncoder(16, 0, false, true, true);
     qlx::CDitherState state = qlx::CTrellimix::makeState(1);
     const double zeros[3] = {};
+    const double* zeroChannel[] = {zeros};
     std::uint8_t stored[6] = {};
-    encode16(zeros, 3, stored, 2, {32768.0, 0}, &state);
+    encode16(zeroChannel, 0, 1, 3, stored, 2, {32768.0, 0}, &state);
     EXPECT_EQ(Bytes(stored, stored + 6), (Bytes{1, 0, 0, 0, 1, 0}));
 
     // 20 valid bits in a 24-bit container: full scale is 2^19, and the rounded value moves left by 4
     // before it is clamped to the 24-bit range.
     const qlx::WaveSampleEncoder encode24 = qlx::findWaveSampleEncoder(24, 4, false, true, true);
     const double inputs[] = {0.5, -0.5, 0.001, 1.0, -1.0};
+    const double* inputChannel[] = {inputs};
     std::uint8_t packed[3 * 5] = {};
-    encode24(inputs, 5, packed, 3, {524288.0, 4}, &state);
+    encode24(inputChannel, 0, 1, 5, packed, 3, {524288.0, 4}, &state);
     for (int index = 0; index < 5; ++index) {
         SCOPED_TRACE(inputs[index]);
         const std::int32_t value = std::int32_t(std::uint32_t(packed[3 * index]) << 8 |
@@ -241,7 +244,8 @@ TEST(WaveSampleEncoding, RoundingFollowsItsDefiningFormula)
             noise + scaled < 0 ? -std::floor((0.5 - noise) - scaled) : std::floor((noise + 0.5) + scaled);
     }
     std::vector<std::uint8_t> packed(3 * count);
-    encode24(inputs.data(), count, packed.data(), 3, {scale, 0}, &encoderState);
+    const double* inputChannel[] = {inputs.data()};
+    encode24(inputChannel, 0, 1, count, packed.data(), 3, {scale, 0}, &encoderState);
     int mismatches = 0;
     for (int index = 0; index < count; ++index) {
         const std::int32_t value = std::int32_t(std::uint32_t(packed[std::size_t(3 * index)]) << 8 |
@@ -283,17 +287,18 @@ TEST(WaveWriterBlocks, OneFileWritePerFullBlock)
 TEST(WaveWriterBlocks, CallSizesDoNotChangeTheStoredBytes)
 {
     // Each channel's generator takes one step per sample, so any split of the frames into calls
-    // stores what one pass over each whole channel stores. The channels are seeded with the next
-    // values of the process's seed counter, channel 0 first.
+    // stores what one pass over each whole channel stores, channel by channel. The channels are
+    // seeded with the next values of the process's seed counter, channel 0 first.
+    constexpr int channelCount = 3;
     constexpr int frameCount = 40000;
-    const Channels signal = noiseSignal(2, frameCount, 11, 0.5);
+    const Channels signal = noiseSignal(channelCount, frameCount, 11, 0.5);
     const std::vector<std::vector<int>> splits = {
         {frameCount}, std::vector<int>(40, 1000), {1, 16383, 2, 16384, 7230}, {0, 20000, -5, 20000}};
     const qlx::WaveSampleEncoder encode = qlx::findWaveSampleEncoder(16, 0, false, true, true);
     for (const auto& split : splits) {
         SCOPED_TRACE(split.size());
         const std::uint32_t seedBefore = qlx::takeRandomSeed();
-        MemoryWave wave({2, 16});
+        MemoryWave wave({channelCount, 16});
         int first = 0;
         for (const int count : split) {
             ASSERT_EQ(writeFrames(wave.file, signal, first, count), "");
@@ -301,12 +306,13 @@ TEST(WaveWriterBlocks, CallSizesDoNotChangeTheStoredBytes)
         }
         ASSERT_EQ(takeMessage(wave.file.finishFile()), "");
 
-        Bytes expected(frameCount * 4);
-        for (int channel = 0; channel < 2; ++channel) {
+        Bytes expected(frameCount * channelCount * 2);
+        for (int channel = 0; channel < channelCount; ++channel) {
             qlx::CDitherState state = qlx::CTrellimix::makeState((seedBefore + 1 + channel) & 0x7FFFFFFF);
-            encode(signal[channel].data(), frameCount, expected.data() + 2 * channel, 4, {32768.0, 0}, &state);
+            const double* source[] = {signal[std::size_t(channel)].data()};
+            encode(source, 0, 1, frameCount, expected.data() + 2 * channel, channelCount * 2, {32768.0, 0}, &state);
         }
-        EXPECT_TRUE(wave.stream.read(80, frameCount * 4) == expected);
+        EXPECT_TRUE(wave.stream.read(80, std::int64_t(expected.size())) == expected);
     }
 }
 
@@ -435,6 +441,24 @@ TEST(WaveWriterMetadata, WideLabelsKeepTheirLength)
     EXPECT_EQ(wave.stream.tagAt(labelItem), "labl");
     EXPECT_EQ(wave.stream.read(labelItem + 4, 16),
               (ByteWriter().u32(11).u32(4).append({'c', 'a', 'f', 0xE9, ' ', '?', 0}).u8(0).bytes));
+}
+
+TEST(WaveWriterFiles, CreateReplacesAnExistingFileAndFinishCloses)
+{
+    testsupport::TempFolder folder("wave-file");
+    const std::string path = folder.makeFile("out.wav", std::string(10000, 'x'));
+    CWaveFile file;
+    setOutputFormat(file, {2, 16});
+    ASSERT_EQ(takeMessage(file.createFile(path.c_str())), "");
+    ASSERT_EQ(writeFrames(file, noiseSignal(2, 1000, 9), 0, 1000), "");
+    ASSERT_EQ(takeMessage(file.finishFile()), "");
+    // Finished means complete and closed: the file can be moved and read at once.
+    const std::string moved = folder / "moved.wav";
+    std::filesystem::rename(path, moved);
+    EXPECT_EQ(std::filesystem::file_size(moved), 4080u);
+    const SndfileContent judged = readWithSndfile(moved);
+    EXPECT_TRUE(judged.isOpen);
+    EXPECT_EQ(judged.frameCount, 1000);
 }
 
 TEST(WaveWriterErrors, FailuresReachTheCaller)

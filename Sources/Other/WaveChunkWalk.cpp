@@ -91,7 +91,8 @@ CErrorChain* CWaveFile::readWAVE(std::int64_t& formLeft)
             error = readWAVEbext(bodySize);
             break;
         default:
-            // Every other chunk is passed over by the seek below.
+            // Chunks without a reader here (LIST, cue and smpl, the Wave64 summary list and
+            // markers, until their readers join this switch) are passed over by the seek below.
             break;
         }
         if (error)

@@ -1,6 +1,6 @@
 #include "resampler/CDSPFracKernels.h"
 
-#include "resampler/CDSPFracKernelsAvx2.h"
+#include "resampler/CDSPFracKernelsX86.h"
 
 #include <cassert>
 #include <utility>
@@ -41,13 +41,21 @@ constexpr CKernelTables kernelTables = []<std::size_t... Index>(std::index_seque
                          {&runFracBatch<&applyFracRow<minTapCount + 2 * int(Index)>>...}};
 }(std::make_index_sequence<tapCountVariants>());
 
-bool hasAvx2Fma()
+bool isProcessorCapable(CDSPFracKernelFlavour flavour)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool isPresent = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return isPresent;
+    static const bool hasAvx2Fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    static const bool hasAvx512 = hasAvx2Fma && __builtin_cpu_supports("avx512f");
+    switch (flavour) {
+    case CDSPFracKernelFlavour::avx2Fma:
+        return hasAvx2Fma;
+    case CDSPFracKernelFlavour::avx512:
+        return hasAvx512;
+    default:
+        return true;
+    }
 #else
-    return false;
+    return flavour == CDSPFracKernelFlavour::scalar || flavour == CDSPFracKernelFlavour::twoWide;
 #endif
 }
 
@@ -61,12 +69,15 @@ int variantIndex(int tapCount)
 
 bool isFracKernelFlavourSupported(CDSPFracKernelFlavour flavour)
 {
-    return flavour != CDSPFracKernelFlavour::avx2Fma || (hasAvx2FmaKernels && hasAvx2Fma());
+    return isProcessorCapable(flavour);
 }
 
 CDSPFracKernelFlavour fastestFracKernelFlavour()
 {
-    return isFracKernelFlavourSupported(CDSPFracKernelFlavour::avx2Fma) ? CDSPFracKernelFlavour::avx2Fma : CDSPFracKernelFlavour::twoWide;
+    for (const CDSPFracKernelFlavour flavour : {CDSPFracKernelFlavour::avx512, CDSPFracKernelFlavour::avx2Fma})
+        if (isFracKernelFlavourSupported(flavour))
+            return flavour;
+    return CDSPFracKernelFlavour::twoWide;
 }
 
 CDSPFracBatchKernel selectWholeBatchKernel(int tapCount, CDSPFracKernelFlavour flavour)
@@ -80,6 +91,8 @@ CDSPFracBatchKernel selectWholeBatchKernel(int tapCount, CDSPFracKernelFlavour f
         return kernelTables.whole[index];
     case CDSPFracKernelFlavour::avx2Fma:
         return avx2FmaWholeBatchKernel(tapCount);
+    case CDSPFracKernelFlavour::avx512:
+        return avx512WholeBatchKernel(tapCount);
     }
     return nullptr;
 }
@@ -95,6 +108,8 @@ CDSPFracBatchKernel selectFracBatchKernel(int tapCount, CDSPFracKernelFlavour fl
         return kernelTables.frac[index];
     case CDSPFracKernelFlavour::avx2Fma:
         return avx2FmaFracBatchKernel(tapCount);
+    case CDSPFracKernelFlavour::avx512:
+        return avx512FracBatchKernel(tapCount);
     }
     return nullptr;
 }

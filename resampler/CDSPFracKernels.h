@@ -2,11 +2,12 @@
 
 // The per-output filters of the fractional interpolator and the batches they run in. The tap
 // count is a template parameter so that every loop has a constant trip count (tap counts 6 to
-// 30, even). Each filter comes as a plain scalar twin (the test reference), a two-wide vector
-// flavour (the portable fallback) and, on x86 processors that have them, an AVX2 + FMA flavour;
-// they add in different orders and round differently, so they agree to rounding, not to the bit.
+// 30, even). Each filter comes as a plain scalar twin (the test reference) and a two-wide vector
+// flavour (the portable fallback); the flavours add in different orders and round differently,
+// so they agree to rounding, not to the bit.
 // One flavour is chosen per interpolator at construction, so every output of a stream is
-// computed the same way however the input is cut into calls.
+// computed the same way however the input is cut into calls. On x86 processors that have them,
+// AVX2 + FMA and AVX-512 flavours (four and eight taps per step) come in as well.
 //
 // A fractional bank row (order 3) is planar: the values of taps 0 .. n - 1, then their
 // first-order coefficients, then their second-order ones, so a vector of any width reads
@@ -93,7 +94,7 @@ struct CDSPFracBatch
 using CDSPFracBatchKernel = void (*)(const double* table, const double* ring, const CDSPFracBatch& batch,
                                      double* output);
 
-enum class CDSPFracKernelFlavour { scalar, twoWide, avx2Fma };
+enum class CDSPFracKernelFlavour { scalar, twoWide, avx2Fma, avx512 };
 
 // The fastest flavour this processor runs (checked once).
 CDSPFracKernelFlavour fastestFracKernelFlavour();

@@ -1,0 +1,63 @@
+#include "resampler/CDSPFracKernelsX86.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#include <utility> // before the target region: the standard library keeps the baseline target
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx2,fma")
+
+namespace ztv {
+namespace {
+
+struct CWideOps
+{
+    using V = __m512d;
+    static constexpr int width = 8;
+    static V zero() { return _mm512_setzero_pd(); }
+    static V splat(double value) { return _mm512_set1_pd(value); }
+    static V load(const double* source) { return _mm512_loadu_pd(source); }
+    // The first Count doubles from source, the other lanes zero; the masked lanes are not read.
+    template <int Count>
+    static V loadFirst(const double* source)
+    {
+        static_assert(Count > 0 && Count < width);
+        return _mm512_maskz_loadu_pd(__mmask8((1u << Count) - 1), source);
+    }
+    static V add(V a, V b) { return _mm512_add_pd(a, b); }
+    static V fmadd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+    static double sumLanes(V v)
+    {
+        // Zero-masked extractions: the plain ones (and the cast) read an undefined register and warn.
+        const __m256d quad = _mm256_add_pd(_mm512_maskz_extractf64x4_pd(0xF, v, 0), _mm512_maskz_extractf64x4_pd(0xF, v, 1));
+        const __m128d pair = _mm_add_pd(_mm256_castpd256_pd128(quad), _mm256_extractf128_pd(quad, 1));
+        return _mm_cvtsd_f64(_mm_add_sd(pair, _mm_unpackhi_pd(pair, pair)));
+    }
+};
+
+} // namespace
+} // namespace ztv
+
+#include "resampler/CDSPFracKernelsWide.h"
+
+namespace ztv {
+
+CDSPFracBatchKernel avx512WholeBatchKernel(int tapCount)
+{
+    return wideKernelTables.whole[wideVariantIndex(tapCount)];
+}
+
+CDSPFracBatchKernel avx512FracBatchKernel(int tapCount)
+{
+    return wideKernelTables.frac[wideVariantIndex(tapCount)];
+}
+
+} // namespace ztv
+
+#pragma GCC pop_options
+#else
+namespace ztv {
+CDSPFracBatchKernel avx512WholeBatchKernel(int) { return nullptr; }
+CDSPFracBatchKernel avx512FracBatchKernel(int) { return nullptr; }
+} // namespace ztv
+#endif

@@ -1,0 +1,109 @@
+#pragma once
+
+// The body of the wide batch kernels, written once over a vector type and compiled once per
+// flavour: a flavour's .cpp file includes it inside its target region after defining CWideOps
+// (the vector of width doubles and its operations), so every function here takes that target.
+// Everything is in an anonymous namespace, so the flavours' copies never meet at link time.
+// Each output is one row applied with fused multiply-adds; a tap count that is not a multiple
+// of the width ends in a partial vector whose missing lanes are zero.
+
+#include "resampler/CDSPFracKernels.h"
+
+#include <utility>
+
+namespace ztv {
+namespace {
+
+constexpr int minWideTapCount = 6;
+constexpr int wideTapCountVariants = 13; // 6 to 30, even
+
+template <int TapCount>
+inline double applyWholeRowWide(const double* row, const double* samples)
+{
+    using V = CWideOps::V;
+    constexpr int width = CWideOps::width;
+    constexpr int fullCount = TapCount / width;
+    constexpr int restCount = TapCount % width;
+    // Two accumulators halve the chain of dependent additions.
+    V sum0 = CWideOps::zero();
+    V sum1 = CWideOps::zero();
+#pragma GCC unroll 8
+    for (int q = 0; q < fullCount; ++q) {
+        V& sum = q % 2 == 0 ? sum0 : sum1;
+        sum = CWideOps::fmadd(CWideOps::load(row + q * width), CWideOps::load(samples + q * width), sum);
+    }
+    if constexpr (restCount != 0) {
+        constexpr int j = fullCount * width;
+        V& sum = fullCount % 2 == 0 ? sum0 : sum1;
+        sum = CWideOps::fmadd(CWideOps::template loadFirst<restCount>(row + j),
+                              CWideOps::template loadFirst<restCount>(samples + j), sum);
+    }
+    return CWideOps::sumLanes(CWideOps::add(sum0, sum1));
+}
+
+template <int TapCount>
+inline double applyFracRowWide(const double* row, const double* samples, double u)
+{
+    using V = CWideOps::V;
+    constexpr int width = CWideOps::width;
+    constexpr int fullCount = TapCount / width;
+    constexpr int restCount = TapCount % width;
+    const double* first = row + TapCount;
+    const double* second = row + 2 * TapCount;
+    const V offset = CWideOps::splat(u);
+    const auto filterAt = [&](V value, V firstOrder, V secondOrder) {
+        return CWideOps::fmadd(CWideOps::fmadd(secondOrder, offset, firstOrder), offset, value);
+    };
+    V sum0 = CWideOps::zero();
+    V sum1 = CWideOps::zero();
+#pragma GCC unroll 8
+    for (int q = 0; q < fullCount; ++q) {
+        const int j = q * width;
+        const V filter = filterAt(CWideOps::load(row + j), CWideOps::load(first + j), CWideOps::load(second + j));
+        V& sum = q % 2 == 0 ? sum0 : sum1;
+        sum = CWideOps::fmadd(CWideOps::load(samples + j), filter, sum);
+    }
+    if constexpr (restCount != 0) {
+        constexpr int j = fullCount * width;
+        const V filter = filterAt(CWideOps::template loadFirst<restCount>(row + j),
+                                  CWideOps::template loadFirst<restCount>(first + j),
+                                  CWideOps::template loadFirst<restCount>(second + j));
+        V& sum = fullCount % 2 == 0 ? sum0 : sum1;
+        sum = CWideOps::fmadd(CWideOps::template loadFirst<restCount>(samples + j), filter, sum);
+    }
+    return CWideOps::sumLanes(CWideOps::add(sum0, sum1));
+}
+
+template <int TapCount>
+void runWideWholeBatch(const double* table, const double* ring, const CDSPFracBatch& batch, double* output)
+{
+    for (int i = 0; i < batch.count; ++i)
+        output[i] = applyWholeRowWide<TapCount>(table + batch.rowStarts[i], ring + batch.windowStarts[i]);
+}
+
+template <int TapCount>
+void runWideFracBatch(const double* table, const double* ring, const CDSPFracBatch& batch, double* output)
+{
+    for (int i = 0; i < batch.count; ++i)
+        output[i] = applyFracRowWide<TapCount>(table + batch.rowStarts[i], ring + batch.windowStarts[i],
+                                               batch.offsets[i]);
+}
+
+struct CWideKernelTables
+{
+    CDSPFracBatchKernel whole[wideTapCountVariants];
+    CDSPFracBatchKernel frac[wideTapCountVariants];
+};
+
+constexpr CWideKernelTables wideKernelTables = []<std::size_t... Index>(std::index_sequence<Index...>) {
+    return CWideKernelTables{{&runWideWholeBatch<minWideTapCount + 2 * int(Index)>...},
+                             {&runWideFracBatch<minWideTapCount + 2 * int(Index)>...}};
+}(std::make_index_sequence<wideTapCountVariants>());
+
+inline int wideVariantIndex(int tapCount)
+{
+    return (tapCount - minWideTapCount) / 2;
+}
+
+} // namespace
+} // namespace ztv

@@ -184,46 +184,52 @@ void CDSPBlockConvolver::completeBlock()
     copyDoubles(currentBlock_ + newCount, history_, overlap_);
     copyDoubles(history_, currentBlock_ + newCount - overlap_, overlap_);
 
-    forward_->forward(currentBlock_, currentBlock_);
-    if (upShift_ > 0)
-        extendSpectrum();
-
+    // The spectrum stays in the transform objects' own bin arrays (bins 0 to N/2), so it is
+    // never copied into the packed layout and out again.
+    forward_->forwardToBins(currentBlock_);
+    const double* source = forward_->bins();
+    double* target = inverse_->bins();
     const int inverseLength = inverse_->length();
     const double* kernelSpectrum = kernel_->spectrum();
-    double nyquistProduct = 0.0;
-    if (downShift_ > 0) {
+    double nyquistProduct;
+    if (upShift_ > 0) {
+        extendSpectrum(source, target);
+        // The longer block's Nyquist bin is bin 0 of the block's own spectrum.
+        nyquistProduct = source[0] * kernelSpectrum[1];
+        source = target;
+    } else if (downShift_ > 0) {
         // The real part of the product in the Nyquist bin of the shorter inverse transform.
-        const double* x = currentBlock_ + inverseLength;
+        const double* x = source + inverseLength;
         const double* k = kernelSpectrum + inverseLength;
         nyquistProduct = kernel_->isLinear() ? x[0] * k[0] : x[0] * k[0] - x[1] * k[1];
+    } else {
+        nyquistProduct = source[inverseLength] * kernelSpectrum[1];
     }
+    // Bins 0 to N/2 - 1 are laid out as in the packed kernel spectrum but for slot 1, the
+    // imaginary part of bin 0, which is 0 here and stays 0 in the product.
     if (kernel_->isLinear())
-        multiplySlotBySlot(currentBlock_, kernelSpectrum, currentBlock_, inverseLength);
+        multiplySlotBySlot(source, kernelSpectrum, target, inverseLength);
     else
-        multiplyPackedSpectra(currentBlock_, kernelSpectrum, currentBlock_, inverseLength);
-    if (downShift_ > 0)
-        currentBlock_[1] = nyquistProduct;
+        multiplyPackedSpectra(source, kernelSpectrum, target, inverseLength);
+    target[1] = 0.0;
+    target[inverseLength] = nyquistProduct;
+    target[inverseLength + 1] = 0.0;
 
-    inverse_->inverse(currentBlock_, currentBlock_);
+    inverse_->inverseFromBins(currentBlock_);
 }
 
-void CDSPBlockConvolver::extendSpectrum()
+void CDSPBlockConvolver::extendSpectrum(const double* source, double* target)
 {
     // With up - 1 zeros after every sample, bin j of the longer block is bin (j mod F) of the
-    // block's own F-point spectrum.
-    double* s = currentBlock_;
+    // block's own F-point spectrum, conjugated above F/2.
     const int f = forward_->length();
+    copyDoubles(target, source, f + 2);
     for (int j = f / 2 + 1; j < f; ++j) {
-        s[2 * j] = s[2 * (f - j)];
-        s[2 * j + 1] = -s[2 * (f - j) + 1];
+        target[2 * j] = source[2 * (f - j)];
+        target[2 * j + 1] = -source[2 * (f - j) + 1];
     }
-    s[f] = s[1];
-    s[f + 1] = 0.0;
-    s[1] = s[0];
-    for (int m = 2 * f; m < blockLength_; m *= 2) {
-        copyDoubles(s + m, s, m);
-        s[m + 1] = 0.0;
-    }
+    for (int m = 2 * f; m < blockLength_; m *= 2)
+        copyDoubles(target + m, target, m);
 }
 
 void CDSPBlockConvolver::copyOutput(int position, double*& output, int count, int& produced)

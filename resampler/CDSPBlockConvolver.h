@@ -57,7 +57,8 @@ private:
     // Writes count high-rate positions (inserted zeros included) at block position position.
     void writeSamples(const double*& input, int position, int count);
     void completeBlock();
-    void extendSpectrum();
+    // The spectrum of the zero-stuffed block, bins 0 to blockLength / 2 - 1, from the block's own.
+    void extendSpectrum(const double* source, double* target);
     // Emits count high-rate positions of the previous result from position (may be negative).
     void copyOutput(int position, double*& output, int count, int& produced);
 

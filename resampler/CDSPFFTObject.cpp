@@ -81,13 +81,10 @@ CDSPFFTObject::~CDSPFFTObject()
 
 void CDSPFFTObject::forward(const double* data, double* spectrum)
 {
-    double* complex = complexBlock_.data();
-    // Out of place, r2c keeps its input: the caller's array is only read.
-    fftw_execute_dft_r2c(isSimdAligned(data) ? forwardPlan_ : forwardUnalignedPlan_, const_cast<double*>(data),
-                         reinterpret_cast<fftw_complex*>(complex));
-
-    // FFTW gives Re/Im of bins 0 to N/2 interleaved; the packed layout is the same run with
+    forwardToBins(data);
+    // The bins are Re/Im of bins 0 to N/2 interleaved; the packed layout is the same run with
     // the two purely real bins folded into slots 0 and 1.
+    const double* complex = complexBlock_.data();
     spectrum[0] = complex[0];
     if (length_ > 1) {
         spectrum[1] = complex[length_];
@@ -105,7 +102,20 @@ void CDSPFFTObject::inverse(const double* spectrum, double* data)
         complex[length_] = spectrum[1];
         complex[length_ + 1] = 0.0;
     }
-    fftw_execute_dft_c2r(isSimdAligned(data) ? inversePlan_ : inverseUnalignedPlan_, reinterpret_cast<fftw_complex*>(complex), data);
+    inverseFromBins(data);
+}
+
+void CDSPFFTObject::forwardToBins(const double* data)
+{
+    // Out of place, r2c keeps its input: the caller's array is only read.
+    fftw_execute_dft_r2c(isSimdAligned(data) ? forwardPlan_ : forwardUnalignedPlan_, const_cast<double*>(data),
+                         reinterpret_cast<fftw_complex*>(complexBlock_.data()));
+}
+
+void CDSPFFTObject::inverseFromBins(double* data)
+{
+    fftw_execute_dft_c2r(isSimdAligned(data) ? inversePlan_ : inverseUnalignedPlan_,
+                         reinterpret_cast<fftw_complex*>(complexBlock_.data()), data);
 }
 
 CDSPFFTObject* CDSPFFTObject::acquire(int order)

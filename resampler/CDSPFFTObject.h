@@ -41,6 +41,14 @@ public:
     // data may be the same array.
     void inverse(const double* spectrum, double* data);
 
+    // The same transforms on the object's own bin array, in the transform library's layout
+    // (Re and Im of bins 0 to length()/2, length() + 2 doubles), for callers that work on the
+    // spectrum in place and so need not copy it into and out of the packed layout. The bins
+    // stay valid until the next transform; inverseFromBins destroys them.
+    void forwardToBins(const double* data);
+    void inverseFromBins(double* data);
+    double* bins() { return complexBlock_.data(); }
+
     int order() const { return order_; }
     int length() const { return length_; }
     double inverseLength() const { return inverseLength_; }

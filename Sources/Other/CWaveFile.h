@@ -144,6 +144,18 @@ private:
     [[nodiscard]] CErrorChain* readWAVEbext(std::int64_t bodySize);
     [[nodiscard]] CErrorChain* setSamplePos(std::int64_t frame);
 
+    // --- AIFF ---
+    // AIFF and AIFF-C (the Interchange File Format's "FORM", big-endian throughout), handed over
+    // by the opening behind the "FORM" signature. The walk takes the format from "COMM", the
+    // place of the samples from "SSND" and four texts; every other chunk is passed over.
+    [[nodiscard]] CErrorChain* openAIFF();
+    [[nodiscard]] CErrorChain* readAIFF(std::int64_t& formLeft);
+    [[nodiscard]] CErrorChain* readAIFFChunkHeader(std::int64_t& formLeft, std::uint32_t& chunkId,
+                                                   std::int64_t& bodySize, std::int64_t& nextHeaderOffset);
+    [[nodiscard]] CErrorChain* readAIFFFormat(std::int64_t bodySize, std::uint32_t formType);
+    [[nodiscard]] CErrorChain* readAIFFSoundData(std::int64_t bodySize);
+    // --- end of AIFF ---
+
     // Walk state
     bool formatSeen = false;
     bool dataSeen = false;

@@ -56,6 +56,9 @@ CErrorChain* CWaveFile::openStream(CPosInputStream& stream)
             if (CErrorChain* error = readWAVE(formLeft))
                 return QLX_PASS(error);
         }
+    } else if (signature == kFormSignature) {
+        if (CErrorChain* error = openAIFF())
+            return QLX_PASS(error);
     } else {
         return QLX_ERROR("@qlxstr_CWaveFile_openFile_UnrecognizedFileType Unrecognized file type '%1'.", signature);
     }

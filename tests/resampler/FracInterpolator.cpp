@@ -328,26 +328,69 @@ TEST(FracDelayBankCache, ThreadsAcquireAndReleaseAtOnce)
     EXPECT_EQ(failures.load(), 0);
 }
 
-// The vector filters agree with their scalar twins for every tap count, on unaligned windows.
-TEST(FracKernels, VectorAgreesWithScalar)
+// Every flavour of the filters this processor runs agrees with the scalar twin, for every tap
+// count, on a batch of unaligned windows, scattered rows and offsets at both ends of [0, 1).
+TEST(FracKernels, EveryFlavourAgreesWithTheScalarTwin)
 {
-    const std::vector<double> samples = seededNoise(64, 31);
-    const std::vector<double> row = seededNoise(3 * 30, 32);
-    [&]<std::size_t... Index>(std::index_sequence<Index...>) {
-        const auto check = [&]<int TapCount>() {
-            for (const int offset : {0, 1, 3}) {
-                const double* window = samples.data() + offset;
-                EXPECT_NEAR(applyWholeRow<TapCount>(row.data(), window), applyWholeRowScalar<TapCount>(row.data(), window),
-                            1e-14)
-                    << TapCount << " taps";
-                for (const double u : {0.0, 0.3, 0.999})
-                    EXPECT_NEAR(applyFracRow<TapCount>(row.data(), window, u),
-                                applyFracRowScalar<TapCount>(row.data(), window, u), 1e-14)
-                        << TapCount << " taps, u " << u;
+    const std::vector<double> ring = seededNoise(300, 31);
+    const std::vector<double> table = seededNoise(3 * 30 * 8, 32);
+    CDSPFracBatch batch;
+    batch.count = CDSPFracBatch::capacity - 3;
+    const std::vector<double> offsets = seededNoise(std::size_t(batch.count), 33);
+    for (int i = 0; i < batch.count; ++i) {
+        batch.windowStarts[i] = (i * 37) % 250;
+        batch.offsets[i] = i == 0 ? 0.0 : i == 1 ? 0.999999 : 0.5 + 0.49 * offsets[std::size_t(i)];
+    }
+    const CDSPFracKernelFlavour flavours[] = {CDSPFracKernelFlavour::twoWide, CDSPFracKernelFlavour::avx2Fma,
+                                               CDSPFracKernelFlavour::avx512};
+    for (int tapCount = 6; tapCount <= 30; tapCount += 2) {
+        for (int i = 0; i < batch.count; ++i)
+            batch.rowStarts[i] = ((i * 5) % 7) * 3 * tapCount + i % 3; // rows need no alignment either
+        for (const bool isWhole : {true, false}) {
+            const auto select = isWhole ? selectWholeBatchKernel : selectFracBatchKernel;
+            std::vector<double> expected(std::size_t(batch.count));
+            select(tapCount, CDSPFracKernelFlavour::scalar)(table.data(), ring.data(), batch, expected.data());
+            for (const CDSPFracKernelFlavour flavour : flavours) {
+                if (!isFracKernelFlavourSupported(flavour))
+                    continue;
+                std::vector<double> produced(std::size_t(batch.count) + 1, 7.0);
+                select(tapCount, flavour)(table.data(), ring.data(), batch, produced.data());
+                for (int i = 0; i < batch.count; ++i)
+                    EXPECT_NEAR(produced[std::size_t(i)], expected[std::size_t(i)], 1e-13)
+                        << tapCount << " taps, " << (isWhole ? "whole" : "frac") << ", flavour " << int(flavour)
+                        << ", output " << i;
+                EXPECT_EQ(produced.back(), 7.0) << "wrote past the batch";
             }
-        };
-        (check.template operator()<6 + 2 * int(Index)>(), ...);
-    }(std::make_index_sequence<13>());
+        }
+    }
+    EXPECT_TRUE(isFracKernelFlavourSupported(fastestFracKernelFlavour()));
+}
+
+// An interpolator computes the same stream in every flavour, to rounding: the batches are
+// planned once for all flavours, so a fault in one flavour's glue shows here.
+TEST(FracKernels, InterpolatorStreamIsTheSameInEveryFlavour)
+{
+    const std::vector<double> input = seededNoise(5000, 41);
+    const struct {
+        double sourceRateHz, targetRateHz;
+        bool isSecondTable;
+    } cases[] = {{96000, 44100, false}, {44100, 44101, false}, {88200, 32000.5, false}, {48000, 44100.5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceRateHz << " to " << c.targetRateHz);
+        CDSPFracInterpolator reference(c.sourceRateHz, c.targetRateHz, jobAttenuationDb, c.isSecondTable, 0.4,
+                                       CDSPFracKernelFlavour::scalar);
+        const std::vector<double> expected = runStage(reference, input);
+        for (const CDSPFracKernelFlavour flavour :
+             {CDSPFracKernelFlavour::twoWide, CDSPFracKernelFlavour::avx2Fma, CDSPFracKernelFlavour::avx512}) {
+            if (!isFracKernelFlavourSupported(flavour))
+                continue;
+            CDSPFracInterpolator stage(c.sourceRateHz, c.targetRateHz, jobAttenuationDb, c.isSecondTable, 0.4, flavour);
+            const std::vector<double> produced = runStage(stage, input, {333});
+            ASSERT_EQ(produced.size(), expected.size()) << "flavour " << int(flavour);
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                ASSERT_NEAR(produced[k], expected[k], 1e-13) << "flavour " << int(flavour) << ", output " << k;
+        }
+    }
 }
 
 } // namespace

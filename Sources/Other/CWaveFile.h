@@ -69,6 +69,11 @@ struct CWaveBextInfo : CPooled {
     std::uint64_t timeReference = 0; // in samples
     std::int32_t version = 0;        // u16 of the file
     std::uint8_t umid[64] = {};      // raw unique material identifier
+    // --- Metadata ---
+    // The five 16-bit loudness fields of version 2 in chunk order (loudness value, loudness range,
+    // maximum true peak level, maximum momentary and maximum short-term loudness), carried as read.
+    std::uint16_t loudness[5] = {};
+    // --- end of metadata ---
     CFlexString codingHistory;
 };
 
@@ -225,6 +230,45 @@ private:
     std::int32_t containerShift = 0;         // containerBits - validBits
     WaveSampleEncoder sampleEncoder = nullptr; // chosen at creation for the stored format
     // --- end of writing ---
+
+    // --- Metadata ---
+public:
+    // An output takes these over from its input before it is created, with its sampleRate set to
+    // the target rate first: positions and lengths are converted from source.sampleRate to it,
+    // halves away from zero. None of them fails; the target owns its copies.
+    // The seven format fields.
+    void copyFormat(const CWaveFile& source);
+    // Replaces the markers; replaces the sampler and broadcast records when source has them.
+    void copyMetadata(const CWaveFile& source);
+    // Replaces the five text fields and every further text item.
+    void copyTextFields(const CWaveFile& source);
+
+    // The longest text item of a file, in bytes; a longer one fails the opening.
+    static constexpr std::int64_t maxTextBytes = 131072;
+
+private:
+    // Readers of the metadata chunks and of the items of a LIST chunk; sizes count body bytes.
+    [[nodiscard]] CErrorChain* readWAVEcue(std::int64_t bodySize);
+    [[nodiscard]] CErrorChain* readWAVEListADTLlabl(std::int64_t itemSize);
+    [[nodiscard]] CErrorChain* readWAVEListADTLltxt(std::int64_t itemSize);
+    [[nodiscard]] CErrorChain* readWAVELIST(std::int64_t bodySize);
+    [[nodiscard]] CErrorChain* readWAVEsmpl(std::int64_t bodySize);
+    [[nodiscard]] CErrorChain* readW64SummaryList(std::int64_t bodySize);
+    [[nodiscard]] CErrorChain* readW64Marker(std::int64_t bodySize);
+    // Exactly byteCount bytes (0 to maxTextBytes) into text as 8-bit characters, cut at the first
+    // NUL byte; the earlier text and its width are dropped.
+    [[nodiscard]] CErrorChain* readText(CFlexString& text, std::int32_t byteCount);
+    // byteCount bytes of UTF-16 (low byte first) taken from bytesLeft, up to the first zero unit:
+    // 8-bit while every unit is below 256, else UTF-16. The lone byte of an odd count is dropped.
+    [[nodiscard]] CErrorChain* readUnicodeString(CFlexString& text, std::uint32_t byteCount, std::int64_t& bytesLeft);
+    // Stores a copy of text in the field of its tag ("INAM", "IENG", "ICOP", "ICMT", "ISFT") or
+    // else in extraInfo.
+    void setInfoText(const CFlexString& tag, const CFlexString& text);
+    // The first marker whose id has these 32 bits, or null.
+    CWaveMarker* findMarker(std::uint32_t id) const;
+    // The tag of a text item: the four bytes of its id in file order.
+    static CFlexString makeTag(std::uint32_t fourCC);
+    // --- end of metadata ---
 };
 
 } // namespace qlx

@@ -1,6 +1,6 @@
 // The broadcast extension chunk ("bext", EBU Tech 3285): reading it into the file's broadcast
 // record and writing the record back as the body of an output's chunk. Every version is read and
-// written with one layout; the loudness fields are not carried over.
+// written with one layout; the loudness fields of version 2 travel with the record.
 #include "Other/CChunkWriter.h"
 #include "Other/CWaveFile.h"
 #include "Other/RiffChunks.h"
@@ -18,6 +18,7 @@ constexpr std::uint32_t originationTimeBytes = 8;
 constexpr std::int32_t umidBytes = 64;
 // Loudness values (five 16-bit fields) and the reserved bytes behind them.
 constexpr std::int32_t loudnessAndReservedBytes = 190;
+constexpr std::int32_t reservedBytes = 180;
 // Longer texts are taken for damage rather than read.
 constexpr std::int64_t maxTextBytes = 131072;
 
@@ -87,7 +88,12 @@ CErrorChain* CWaveFile::readWAVEbext(std::int64_t bodySize)
     info.version = version;
     if ((error = checkDataLeft(left, umidBytes)) || (error = input->read(info.umid, umidBytes)))
         return QLX_PASS(error);
-    if ((error = checkDataLeft(left, loudnessAndReservedBytes)) || (error = input->skip(loudnessAndReservedBytes)))
+    if ((error = checkDataLeft(left, loudnessAndReservedBytes)))
+        return QLX_PASS(error);
+    for (std::uint16_t& loudness : info.loudness)
+        if ((error = input->read16(loudness)))
+            return QLX_PASS(error);
+    if ((error = input->skip(reservedBytes)))
         return QLX_PASS(error);
 
     // The coding history takes the rest of the body.
@@ -105,7 +111,9 @@ CErrorChain* CWaveFile::writeWAVEbext(COutputStream& stream, const CWaveBextInfo
     writeFixedWidth(out, info.originationDate, originationDateBytes);
     writeFixedWidth(out, info.originationTime, originationTimeBytes);
     out.u64(info.timeReference).u16(std::uint32_t(info.version)).bytes(info.umid, umidBytes);
-    out.zeros(loudnessAndReservedBytes).text(info.codingHistory, info.codingHistory.length());
+    for (const std::uint16_t loudness : info.loudness)
+        out.u16(loudness);
+    out.zeros(reservedBytes).text(info.codingHistory, info.codingHistory.length());
     if (CErrorChain* error = out.takeError())
         return QLX_PASS(error);
     return nullptr;

@@ -90,9 +90,26 @@ CErrorChain* CWaveFile::readWAVE(std::int64_t& formLeft)
         case kBextChunkId:
             error = readWAVEbext(bodySize);
             break;
+        case kListChunkId:
+            error = readWAVELIST(bodySize);
+            break;
+        case kCueChunkId:
+            error = readWAVEcue(bodySize);
+            break;
+        case kSmplChunkId:
+            error = readWAVEsmpl(bodySize);
+            break;
+        // A RIFF chunk whose id bytes happen to make these numbers is no Wave64 chunk.
+        case kW64SummaryListChunkId:
+            if (isWave64)
+                error = readW64SummaryList(bodySize);
+            break;
+        case kW64MarkerChunkId:
+            if (isWave64)
+                error = readW64Marker(bodySize);
+            break;
         default:
-            // Chunks without a reader here (LIST, cue and smpl, the Wave64 summary list and
-            // markers, until their readers join this switch) are passed over by the seek below.
+            // Every other chunk is passed over by the seek below.
             break;
         }
         if (error)

@@ -9,7 +9,6 @@
 #include "Core/CTreeMap.h"
 
 #include <cstdint>
-#include <source_location>
 #include <type_traits>
 
 namespace qlx {
@@ -61,9 +60,9 @@ public:
     //     table.addEvent<&CUIParam::onParamChange>("param-change");          // CErrorChain* (CAttrMap&)
     // A name entered before (by a base class) is rebound to the later handler.
     template <auto Method>
-    void addAttr(const char* name, std::source_location site = std::source_location::current());
+    void addAttr(const char* name, const char* sourcePath = __builtin_FILE(), int32_t line = __builtin_LINE());
     template <auto Method>
-    void addEvent(const char* name, std::source_location site = std::source_location::current());
+    void addEvent(const char* name, const char* sourcePath = __builtin_FILE(), int32_t line = __builtin_LINE());
 
     // Lookup: the handler bound to the name, or null.
     const CAttrHandler* findAttrHandler(const CFlexString& name) const;
@@ -84,27 +83,22 @@ private:
         using Type = C;
     };
 
-    static CHandlerSite siteOf(const std::source_location& site)
-    {
-        return {site.file_name(), static_cast<int32_t>(site.line())};
-    }
-
     CTreeMap<CFlexString, CAttrHandler> mAttrHandlers;
     CTreeMap<CFlexString, CEventHandler> mEventHandlers;
 };
 
 template <auto Method>
-void CClassEventTable::addAttr(const char* name, std::source_location site)
+void CClassEventTable::addAttr(const char* name, const char* sourcePath, int32_t line)
 {
     using Class = typename MethodClass<decltype(Method)>::Type;
     static_assert(std::is_invocable_r_v<CErrorChain*, decltype(Method), Class&, CAttrValue&>,
                   "an attribute handler is CErrorChain* attrName(CAttrValue&)");
     enterAttr(name, {[](CObject& object, CAttrValue& value) { return (static_cast<Class&>(object).*Method)(value); },
-                     siteOf(site)});
+                     {sourcePath, line}});
 }
 
 template <auto Method>
-void CClassEventTable::addEvent(const char* name, std::source_location site)
+void CClassEventTable::addEvent(const char* name, const char* sourcePath, int32_t line)
 {
     using Class = typename MethodClass<decltype(Method)>::Type;
     if constexpr (std::is_invocable_v<decltype(Method), Class&, CAttrMap&>) {
@@ -112,12 +106,12 @@ void CClassEventTable::addEvent(const char* name, std::source_location site)
                           [](CObject& object, CAttrMap& parameters) {
                               return (static_cast<Class&>(object).*Method)(parameters);
                           },
-                          true, siteOf(site)});
+                          true, {sourcePath, line}});
     } else {
         static_assert(std::is_invocable_r_v<CErrorChain*, decltype(Method), Class&>,
                       "an event handler is CErrorChain* onName() or CErrorChain* onName(CAttrMap&)");
         enterEvent(name, {[](CObject& object) { return (static_cast<Class&>(object).*Method)(); }, nullptr, false,
-                          siteOf(site)});
+                          {sourcePath, line}});
     }
 }
 

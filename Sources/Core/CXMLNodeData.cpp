@@ -1,0 +1,40 @@
+#include "Core/CXMLNodeData.h"
+
+#include "Core/CXMLData.h"
+#include "Core/XMLDataLoader.h"
+
+#include <cstring>
+
+namespace qlx {
+
+CXMLNodeData::CXMLNodeData(CXMLData& data, const CFlexString& tag, const std::uint8_t* body,
+                           std::int32_t bodyByteCount, bool inPlace)
+    : mTag(tag), mInPlace(inPlace), mBody(body), mBodyByteCount(bodyByteCount), mData(&data)
+{
+    data.addReference();
+    if (!inPlace) {
+        mOwnedBytes.allocate(bodyByteCount);
+        if (bodyByteCount > 0)
+            std::memcpy(mOwnedBytes.data(), body, std::size_t(bodyByteCount));
+        mBody = mOwnedBytes.data();
+    }
+}
+
+CXMLNodeData::~CXMLNodeData()
+{
+    mData->releaseReference();
+}
+
+CErrorChain* CXMLNodeData::applyAttributes(CObject& target) const
+{
+    CXMLCursor cursor{mBody, mBody + mBodyByteCount};
+    return parseXMLNode(target, cursor, *mData, mInPlace, {.skipTagPrefix = true, .noChildren = true});
+}
+
+CErrorChain* CXMLNodeData::buildChildren(CObject& target) const
+{
+    CXMLCursor cursor{mBody, mBody + mBodyByteCount};
+    return parseXMLNode(target, cursor, *mData, mInPlace, {.skipTagPrefix = true, .skipAttributes = true});
+}
+
+} // namespace qlx

@@ -1,0 +1,258 @@
+#include "Apps/zentrova/CProcessor.h"
+
+#include "Core/CErrorChain.h"
+#include "Core/CSystem.h"
+#include "Other/CWaveFile.h"
+#include "Platform/FileIdentity.h"
+#include "resampler/CDSPResampler24.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace qlx {
+
+namespace {
+
+// The flags are looked at before every this many blocks.
+constexpr int kBlocksPerCheck = 17;
+constexpr double kOutputFramesPerBlock = 2048;
+constexpr std::int32_t kMinBlockLength = 1024;
+constexpr std::int32_t kMaxBlockLength = 16384;
+
+double roundHalfAway(double value)
+{
+    return value >= 0 ? std::floor(value + 0.5) : -std::floor(0.5 - value);
+}
+
+bool readIdentity(const CFlexString& path, FileIdentity& identity)
+{
+    return readFileIdentity(path.toUtf8().c_str(), identity) == 0;
+}
+
+bool fileExists(const CFlexString& path)
+{
+    FileIdentity identity;
+    return readIdentity(path, identity);
+}
+
+// Whether both paths name one existing file, through any spelling or link.
+bool isSameFile(const CFlexString& a, const CFlexString& b)
+{
+    FileIdentity identityA, identityB;
+    return readIdentity(a, identityA) && readIdentity(b, identityB) && identityA == identityB;
+}
+
+// Threshold counter of the progress: publishes once per block, after every hundredth passed.
+class CProgressThresholds {
+public:
+    explicit CProgressThresholds(std::int64_t framesToWrite)
+        : framesToWrite(framesToWrite), threshold(framesToWrite / 100)
+    {
+    }
+    // True when written passed at least one more hundredth.
+    bool advance(std::int64_t written)
+    {
+        if (written < threshold || step > 100)
+            return false;
+        while (written >= threshold && step <= 100)
+            threshold = framesToWrite * ++step / 100;
+        return true;
+    }
+
+private:
+    std::int64_t framesToWrite;
+    std::int64_t threshold;
+    std::int64_t step = 1;
+};
+
+} // namespace
+
+CProcessor::CProcessor(const CProcessorParams& task, CObject* window) : CProcessorBase(task, window)
+{
+    params.assign(task);
+}
+
+CProcessor::~CProcessor()
+{
+    // The body reads params: it must have ended before they go.
+    stopThread();
+}
+
+std::int32_t CProcessor::computeBlockLength(double inputRateHz, double resampleFreqHz)
+{
+    const double ratioLength = roundHalfAway(inputRateHz * kOutputFramesPerBlock / resampleFreqHz);
+    const double byOutput = std::floor(maxBlockOutputFrames * inputRateHz / resampleFreqHz);
+    const double length = std::min(std::clamp(ratioLength, double(kMinBlockLength), double(kMaxBlockLength)), byOutput);
+    return std::max(std::int32_t(1), std::int32_t(length));
+}
+
+CErrorChain* CProcessor::process()
+{
+    if (isCancelled())
+        return nullptr;
+    if (CErrorChain* error = checkFileNames())
+        return QLX_PASS(error);
+    CWaveFile input;
+    if (CErrorChain* error = input.openFile(params.inputFile))
+        return QLX_PASS(error);
+    CWaveFile output;
+    prepareOutput(input, output);
+    if (CErrorChain* error = createOutput(output))
+        return QLX_PASS(error);
+    if (CErrorChain* error = convertFrames(input, output))
+        return QLX_PASS(error);
+    if (CErrorChain* error = input.closeFile())
+        return QLX_PASS(error);
+    if (CErrorChain* error = output.finishFile())
+        return QLX_PASS(error);
+    if (isCancelled())
+        return nullptr;
+    if (CErrorChain* error = deliverOutput())
+        return QLX_PASS(error);
+    return nullptr;
+}
+
+CErrorChain* CProcessor::checkFileNames()
+{
+    // Creating the output empties the file of its name: it must not be the input by any name.
+    if (params.inputFile == params.writeFile || isSameFile(params.inputFile, params.writeFile))
+        return QLX_ERROR("@qlxstr_CProcessor_process_EqualFileName Cannot proceed, because input filename '%1' is "
+                         "the same as output filename. Please change the output folder or add the suffix.",
+                         params.inputFile);
+    // The move at the end never replaces a file; find out before converting. Only the input itself
+    // may stand at the final name, when it is to be deleted.
+    if (params.writeFile != params.outputFile && fileExists(params.outputFile) &&
+        !(params.isDeleteOriginal && isSameFile(params.outputFile, params.inputFile)))
+        return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
+                         params.writeFile, params.outputFile);
+    return nullptr;
+}
+
+void CProcessor::prepareOutput(const CWaveFile& input, CWaveFile& output) const
+{
+    output.channelCount = input.channelCount;
+    output.channelMask = input.channelMask;
+    output.sampleRate = double(params.outSampleRate);
+    // The markers, sampler and broadcast data and text fields are taken over here once CWaveFile
+    // offers their transfer (copyMetadata, copyTextFields).
+    const std::int32_t bits = params.bitDepth != 0 ? params.bitDepth : input.containerBits;
+    output.isFloat = bits == 32 || bits == 64;
+    output.validBits = bits;
+    output.containerBits = (bits + 7) / 8 * 8;
+    output.bytesPerFrame = output.containerBits * output.channelCount / 8;
+}
+
+CErrorChain* CProcessor::createOutput(CWaveFile& output)
+{
+    // Only a file the job made, or emptied, is the job's to delete: a creation that failed on
+    // someone else's file leaves it alone.
+    const bool existedBefore = fileExists(params.writeFile);
+    CErrorChain* error = output.createFile(params.writeFile);
+    if (!error || !existedBefore)
+        addToDeleteList(params.writeFile);
+    return error ? QLX_PASS(error) : nullptr;
+}
+
+CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
+{
+    const std::int32_t channelCount = input.channelCount;
+    const std::int32_t blockLength = computeBlockLength(input.sampleRate, params.resampleFreq);
+    COwnedArray<CChannelBuffer> channelBuffers;
+    COwnedArray<ztv::CDSPResampler24> resamplers;
+    CInlineArray<double*> inputs;
+    CInlineArray<const double*> outputs;
+    inputs.setCount(channelCount);
+    outputs.setCount(channelCount);
+    for (std::int32_t channel = 0; channel < channelCount; ++channel) {
+        inputs[channel] = channelBuffers.addNew(blockLength)->getSamples();
+        resamplers.addNew(input.sampleRate, params.resampleFreq, blockLength, 100.0 - params.bandwidth);
+    }
+
+    const std::int64_t framesToWrite =
+        std::int64_t(roundHalfAway(params.resampleFreq * double(input.frameCount) / input.sampleRate));
+    std::int64_t remaining = framesToWrite;
+    std::int64_t written = 0;
+    CProgressThresholds thresholds(framesToWrite);
+    while (remaining > 0) {
+        if (!waitWhilePaused()) {
+            // A stop without a cancel (the job deleted while running) still ends cancelled: a
+            // partial output must not take the final name.
+            setCancelled(true);
+            break;
+        }
+        for (int block = 0; block < kBlocksPerCheck && remaining > 0; ++block) {
+            std::int32_t count = 0;
+            if (CErrorChain* error = input.readSamples(inputs.data(), blockLength, count))
+                return QLX_PASS(error);
+            if (count < 0) {
+                // Past the input the resamplers get silence until their tail is out.
+                count = blockLength;
+                for (double* samples : inputs)
+                    std::fill(samples, samples + blockLength, 0.0);
+            }
+            std::int32_t producedCount = 0;
+            for (std::int32_t channel = 0; channel < channelCount; ++channel) {
+                double* produced = nullptr;
+                producedCount = resamplers[channel]->process(inputs[channel], count, produced);
+                outputs[channel] = produced;
+            }
+            const std::int32_t frameCount = std::int32_t(std::min<std::int64_t>(producedCount, remaining));
+            if (CErrorChain* error = output.writeSamples(outputs.data(), frameCount))
+                return QLX_PASS(error);
+            written += frameCount;
+            remaining -= frameCount;
+            if (thresholds.advance(written))
+                setProgress(double(written) / double(framesToWrite));
+        }
+    }
+    assert(isCancelled() || written == framesToWrite);
+    return nullptr;
+}
+
+bool CProcessor::waitWhilePaused()
+{
+    for (;;) {
+        if (isStopRequested())
+            return false;
+        if (!isPaused())
+            return true;
+        sleepPollStep();
+    }
+}
+
+CErrorChain* CProcessor::deleteInput()
+{
+    if (!CSystem::deleteFile(params.inputFile))
+        return QLX_ERROR("@qlxstr_CProcessor_process_UnableToDelete Unable to delete input file \"%1\".",
+                         params.inputFile);
+    return nullptr;
+}
+
+CErrorChain* CProcessor::deliverOutput()
+{
+    const bool isMoved = params.writeFile != params.outputFile;
+    // The move comes first, so that a failed move never costs the input; only when the input
+    // itself holds the final name must it go before.
+    const bool isDeletedFirst =
+        params.isDeleteOriginal && (!isMoved || isSameFile(params.outputFile, params.inputFile));
+    if (isDeletedFirst)
+        if (CErrorChain* error = deleteInput())
+            return QLX_PASS(error);
+    if (!isMoved)
+        return nullptr;
+    if (!CSystem::moveFile(params.writeFile, params.outputFile)) {
+        // With the input gone the written file is the only copy of the audio: it stays.
+        if (isDeletedFirst)
+            removeFromDeleteList(params.writeFile);
+        return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
+                         params.writeFile, params.outputFile);
+    }
+    removeFromDeleteList(params.writeFile);
+    if (params.isDeleteOriginal && !isDeletedFirst)
+        if (CErrorChain* error = deleteInput())
+            return QLX_PASS(error);
+    return nullptr;
+}
+
+} // namespace qlx

@@ -1,0 +1,51 @@
+// The conversion of one audio file: reads the input with CWaveFile, passes every channel through
+// its own resampler, writes the output under the task's write target with the input's format and
+// metadata and the chosen bit depth, and gives it its final name. Runs on the job's thread
+// (CProcessorBase); the window owns the job.
+#pragma once
+
+#include "Apps/zentrova/CChannelBuffer.h"
+#include "Apps/zentrova/CProcessorBase.h"
+#include "Core/COwnedArray.h"
+
+#include <cstdint>
+
+namespace ztv {
+class CDSPResampler24;
+}
+
+namespace qlx {
+
+class CWaveFile;
+
+class CProcessor : public CProcessorBase {
+public:
+    // Copies the task; the thread is not started.
+    CProcessor(const CProcessorParams& task, CObject* window);
+    ~CProcessor() override;
+
+    // Output frames one block may give at most, whatever the ratio: bounds the resamplers'
+    // buffers, so that many channels at 1024 times the rate stay within memory.
+    static constexpr std::int32_t maxBlockOutputFrames = 16384;
+    // Input frames per block for the two rates: about 2048 output frames, between 1024 and 16384
+    // input frames, and at most maxBlockOutputFrames output frames.
+    static std::int32_t computeBlockLength(double inputRateHz, double resampleFreqHz);
+
+protected:
+    [[nodiscard]] CErrorChain* process() override;
+
+private:
+    [[nodiscard]] CErrorChain* checkFileNames();
+    void prepareOutput(const CWaveFile& input, CWaveFile& output) const;
+    [[nodiscard]] CErrorChain* createOutput(CWaveFile& output);
+    [[nodiscard]] CErrorChain* convertFrames(CWaveFile& input, CWaveFile& output);
+    // false when the window cancelled (the stop flag) before resume.
+    bool waitWhilePaused();
+    [[nodiscard]] CErrorChain* deleteInput();
+    // Deletes the input when asked and moves the output to its final name.
+    [[nodiscard]] CErrorChain* deliverOutput();
+
+    CProcessorParams params;
+};
+
+} // namespace qlx

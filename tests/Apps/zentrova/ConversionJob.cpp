@@ -1,0 +1,429 @@
+// The conversion job end to end on WAV files in a temporary folder: inputs written and outputs
+// judged by libsndfile; the job's events reach a window object on the test's thread, which plays
+// the user-interface thread and pumps its message loop.
+#include "Apps/zentrova/CProcessor.h"
+
+#include "../../Core/EventTestSupport.h"
+#include "../../Core/TempFolder.h"
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace qlx;
+using eventtest::pumpMessages;
+using eventtest::text;
+using testsupport::readWholeFile;
+using testsupport::TempFolder;
+namespace fs = std::filesystem;
+
+// The window of the jobs: records the events that reach it and answers questions when told to.
+class CJobWindow : public CObject {
+public:
+    struct Event {
+        std::string name;
+        std::int32_t processId;
+        std::string inputFileName;
+        std::string message;
+    };
+    static inline std::vector<Event> events;
+
+    static void registerHandlers(CClassEventTable& table)
+    {
+        CObject::registerHandlers(table);
+        table.addEvent<&CJobWindow::onQuestion>("process-question");
+        table.addEvent<&CJobWindow::onFinished>("process-finished");
+        table.addEvent<&CJobWindow::onCancelled>("process-cancelled");
+    }
+
+private:
+    CErrorChain* record(const char* name, CAttrMap& parameters)
+    {
+        events.push_back({name, parameters.valueFor("process-id").getInt(),
+                          text(parameters.valueFor("input-file-name").getText()),
+                          text(parameters.valueFor("message").getText())});
+        return nullptr;
+    }
+    CErrorChain* onQuestion(CAttrMap& parameters)
+    {
+        EXPECT_EQ(parameters.valueFor("is-error").getInt(), 1);
+        EXPECT_FALSE(parameters.valueFor("title").getText().isEmpty());
+        return record("process-question", parameters);
+    }
+    CErrorChain* onFinished(CAttrMap& parameters) { return record("process-finished", parameters); }
+    CErrorChain* onCancelled(CAttrMap& parameters) { return record("process-cancelled", parameters); }
+};
+
+// A file of frameCount frames at rateHz: channel c holds a sine of 1000·(c + 1) Hz at half scale.
+void writeSineFile(const std::string& path, int rateHz, int channelCount, sf_count_t frameCount, int subtype)
+{
+    SF_INFO info{};
+    info.samplerate = rateHz;
+    info.channels = channelCount;
+    info.format = SF_FORMAT_WAV | subtype;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<double> frames(std::size_t(frameCount * channelCount));
+    for (sf_count_t frame = 0; frame < frameCount; ++frame)
+        for (int channel = 0; channel < channelCount; ++channel)
+            frames[std::size_t(frame * channelCount + channel)] =
+                0.5 * std::sin(2 * M_PI * 1000.0 * (channel + 1) * double(frame) / rateHz);
+    EXPECT_EQ(sf_writef_double(file, frames.data(), frameCount), frameCount);
+    sf_close(file);
+}
+
+struct Judged {
+    SF_INFO info{};
+    std::vector<double> frames;
+};
+
+// The file as libsndfile reads it; info.frames stays 0 when it cannot open it.
+Judged judge(const std::string& path)
+{
+    Judged judged;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &judged.info);
+    if (!file) {
+        ADD_FAILURE() << "libsndfile rejects " << path << ": " << sf_strerror(nullptr);
+        return judged;
+    }
+    judged.frames.resize(std::size_t(judged.info.frames * judged.info.channels));
+    EXPECT_EQ(sf_readf_double(file, judged.frames.data(), judged.info.frames), judged.info.frames);
+    sf_close(file);
+    return judged;
+}
+
+bool hasTemporaryFile(const fs::path& folder)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find(".temporary_") != std::string::npos)
+            return true;
+    return false;
+}
+
+class ConversionJob : public eventtest::EventFixture {
+protected:
+    void SetUp() override
+    {
+        EventFixture::SetUp();
+        CCreatorRegistry& registry = CCreatorRegistry::global();
+        if (!registry.find("test:job-window")) {
+            EXPECT_EQ(eventtest::takeFirstLine(registry.registerCreator(
+                          "test:job-window", createObject<CJobWindow>, CJobWindow::registerHandlers)),
+                      "");
+        }
+        CJobWindow::events.clear();
+        window = add(ui, "process-manager", "test:job-window");
+        input = folder / "in.wav";
+        task.inputFile = CFlexString::fromUtf8(input.data(), int(input.size()));
+        task.processId = 7;
+        setOutput(folder / "out.wav", folder / "out.wav");
+        task.bitDepth = 0;
+        task.bandwidth = 99;
+        task.outSampleRate = 48000;
+        task.resampleFreq = 48000;
+    }
+    void TearDown() override
+    {
+        job.reset();
+        EventFixture::TearDown();
+    }
+
+    void setOutput(const std::string& writeFile, const std::string& outputFile)
+    {
+        task.writeFile = CFlexString::fromUtf8(writeFile.data(), int(writeFile.size()));
+        task.outputFile = CFlexString::fromUtf8(outputFile.data(), int(outputFile.size()));
+    }
+    // The batch form: work under a temporary name, moved to out.wav at the end.
+    void setBatchOutput() { setOutput(folder / "out.wav.temporary_0a1b2c3d", folder / "out.wav"); }
+
+    void start(bool isPaused = false)
+    {
+        job = std::make_unique<CProcessor>(task, window);
+        job->setPaused(isPaused);
+        ASSERT_EQ(eventtest::takeFirstLine(job->runThread(false)), "");
+    }
+    // Pumps the loop until condition holds; fails after 20 s.
+    template <class Condition>
+    void waitUntil(Condition condition, const char* what)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            pumpMessages();
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "timed out waiting for " << what;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    bool hasEvent(const char* name) const
+    {
+        for (const CJobWindow::Event& event : CJobWindow::events)
+            if (event.name == name)
+                return true;
+        return false;
+    }
+    // Runs the job to its final event, answering a question when one comes; the events' names.
+    std::vector<std::string> runToEnd()
+    {
+        waitUntil([&] { return hasEvent("process-finished") || hasEvent("process-cancelled") ||
+                               hasEvent("process-question"); },
+                  "an event");
+        if (hasEvent("process-question"))
+            job->answerQuestion(false);
+        waitUntil([&] { return hasEvent("process-finished") || hasEvent("process-cancelled"); }, "the final event");
+        std::vector<std::string> names;
+        for (const CJobWindow::Event& event : CJobWindow::events) {
+            names.push_back(event.name);
+            EXPECT_EQ(event.processId, 7);
+        }
+        return names;
+    }
+    std::string questionMessage() const
+    {
+        for (const CJobWindow::Event& event : CJobWindow::events)
+            if (event.name == "process-question")
+                return event.message;
+        return {};
+    }
+
+    TempFolder folder{"conversion-job"};
+    std::string input;
+    CProcessorParams task;
+    CObject* window = nullptr;
+    std::unique_ptr<CProcessor> job;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(ConversionJob, WritesTheExpectedFramesInTheChosenFormat)
+{
+    const struct {
+        const char* name;
+        int inRateHz, outRateHz, channels;
+        sf_count_t frames;
+        int inSubtype, bitDepth, expectedSubtype;
+        sf_count_t expectedFrames;
+    } cases[] = {
+        {"pcm16 keeps its depth", 44100, 48000, 2, 44100, SF_FORMAT_PCM_16, 0, SF_FORMAT_PCM_16, 48000},
+        {"pcm24 to float", 44100, 48000, 2, 1000, SF_FORMAT_PCM_24, 32, SF_FORMAT_FLOAT, 1088},
+        {"pcm32 kept is float", 48000, 44100, 1, 4800, SF_FORMAT_PCM_32, 0, SF_FORMAT_FLOAT, 4410},
+        {"equal rates to double", 44100, 44100, 3, 5000, SF_FORMAT_PCM_16, 64, SF_FORMAT_DOUBLE, 5000},
+        {"pcm16 to 24 bits", 96000, 44100, 1, 9600, SF_FORMAT_PCM_16, 24, SF_FORMAT_PCM_24, 4410},
+        {"fewer than 100 frames", 44100, 48000, 1, 50, SF_FORMAT_PCM_16, 0, SF_FORMAT_PCM_16, 54},
+        {"1024 times up", 8000, 8192000, 2, 100, SF_FORMAT_PCM_16, 32, SF_FORMAT_FLOAT, 102400},
+        {"no frames", 44100, 48000, 1, 0, SF_FORMAT_PCM_16, 0, SF_FORMAT_PCM_16, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CJobWindow::events.clear();
+        writeSineFile(input, c.inRateHz, c.channels, c.frames, c.inSubtype);
+        task.bitDepth = c.bitDepth;
+        task.outSampleRate = c.outRateHz;
+        task.resampleFreq = c.outRateHz;
+        start();
+        EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+        EXPECT_EQ(CJobWindow::events.back().inputFileName, input);
+        if (c.expectedFrames > 0) {
+            EXPECT_EQ(job->getProgress(), 100);
+        }
+        job.reset();
+
+        const Judged output = judge(folder / "out.wav");
+        EXPECT_EQ(output.info.frames, c.expectedFrames);
+        EXPECT_EQ(output.info.samplerate, c.outRateHz);
+        EXPECT_EQ(output.info.channels, c.channels);
+        EXPECT_EQ(output.info.format & SF_FORMAT_SUBMASK, c.expectedSubtype);
+        EXPECT_EQ(readWholeFile(input).size() > 0, true);
+        // Each channel carries its own sine at the new rate, away from the ends (a file of a few
+        // hundred frames is all ends).
+        if (c.frames < 1000) {
+            fs::remove(folder / "out.wav");
+            continue;
+        }
+        double worst = 0;
+        for (sf_count_t frame = c.expectedFrames / 4; frame < c.expectedFrames * 3 / 4; ++frame)
+            for (int channel = 0; channel < c.channels; ++channel) {
+                const double expected = 0.5 * std::sin(2 * M_PI * 1000.0 * (channel + 1) * double(frame) / c.outRateHz);
+                worst = std::max(worst, std::abs(output.frames[std::size_t(frame * c.channels + channel)] - expected));
+            }
+        EXPECT_LT(worst, 1e-3);
+        fs::remove(folder / "out.wav");
+    }
+}
+
+TEST_F(ConversionJob, BlockLengthFollowsTheRatioWithinItsBounds)
+{
+    const struct {
+        double inputRateHz, resampleFreqHz;
+        std::int32_t expected;
+    } cases[] = {
+        {44100, 44100, 2048}, {44100, 48000, 1882}, {48000, 8000, 12288}, {192000, 8000, 16384},
+        {44100, 176400, 1024},
+        // At extreme ratios the output of one block bounds it, so 256 channels stay small.
+        {8000, 8192000, 16}, {1, 1024 * 16384.0 * 2, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CProcessor::computeBlockLength(c.inputRateHz, c.resampleFreqHz), c.expected)
+            << c.inputRateHz << " -> " << c.resampleFreqHz;
+}
+
+TEST_F(ConversionJob, BatchOutputMovesToItsFinalNameAndDeletesTheOriginalWhenAsked)
+{
+    for (const bool isDeleteOriginal : {false, true}) {
+        SCOPED_TRACE(isDeleteOriginal ? "deleting the original" : "keeping the original");
+        CJobWindow::events.clear();
+        writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+        setBatchOutput();
+        task.isDeleteOriginal = isDeleteOriginal;
+        start();
+        EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+        job.reset();
+        EXPECT_FALSE(hasTemporaryFile(folder.path()));
+        EXPECT_EQ(judge(folder / "out.wav").info.frames, 3265);
+        EXPECT_EQ(fs::exists(input), !isDeleteOriginal);
+        fs::remove(folder / "out.wav");
+    }
+}
+
+TEST_F(ConversionJob, BatchOutputNamedLikeTheInputReplacesItOnlyWhenDeleting)
+{
+    writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+    setOutput(folder / "in.wav.temporary_00000001", input);
+    task.isDeleteOriginal = true;
+    start();
+    EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+    job.reset();
+    EXPECT_FALSE(hasTemporaryFile(folder.path()));
+    EXPECT_EQ(judge(input).info.samplerate, 48000);
+}
+
+TEST_F(ConversionJob, AnExistingFileAtTheFinalNameIsLeftAndReported)
+{
+    for (const bool isDeleteOriginal : {false, true}) {
+        SCOPED_TRACE(isDeleteOriginal ? "deleting the original" : "keeping the original");
+        CJobWindow::events.clear();
+        writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+        const std::string inputBytes = readWholeFile(input);
+        folder.makeFile("out.wav", "the user's own file");
+        setBatchOutput();
+        task.isDeleteOriginal = isDeleteOriginal;
+        start();
+        EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+        job.reset();
+        EXPECT_NE(questionMessage().find("Unable to rename output file \"" + folder / "out.wav.temporary_0a1b2c3d" +
+                                         "\" to \"" + folder / "out.wav" + "\"."),
+                  std::string::npos)
+            << questionMessage();
+        EXPECT_EQ(readWholeFile(folder / "out.wav"), "the user's own file");
+        EXPECT_EQ(readWholeFile(input), inputBytes);
+        EXPECT_FALSE(hasTemporaryFile(folder.path()));
+    }
+}
+
+TEST_F(ConversionJob, InputNamedAgainAsOutputIsRefusedAndStaysIntact)
+{
+    writeSineFile(input, 44100, 2, 3000, SF_FORMAT_PCM_16);
+    const std::string inputBytes = readWholeFile(input);
+    fs::create_directories(folder.path() / "sub");
+    fs::create_symlink(input, folder / "symlink.wav");
+    fs::create_hard_link(input, folder / "hardlink.wav");
+    const std::string spellings[] = {input, folder.path().string() + "/./in.wav",
+                                     folder.path().string() + "/sub/../in.wav", folder / "symlink.wav",
+                                     folder / "hardlink.wav"};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        CJobWindow::events.clear();
+        setOutput(spelling, spelling);
+        start();
+        EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+        job.reset();
+        EXPECT_NE(questionMessage().find("is the same as output filename"), std::string::npos) << questionMessage();
+        EXPECT_EQ(readWholeFile(input), inputBytes);
+    }
+}
+
+TEST_F(ConversionJob, AFailedCreationDeletesNoFileTheJobDidNotMake)
+{
+    writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+    const std::string target = folder.makeFile("read-only.wav", "not the job's");
+    fs::permissions(target, fs::perms::owner_read);
+    if (std::ofstream(target, std::ios::app))
+        GTEST_SKIP() << "running with rights that write a read-only file";
+    setOutput(target, target);
+    start();
+    EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+    EXPECT_EQ(readWholeFile(target), "not the job's");
+}
+
+TEST_F(ConversionJob, PauseHoldsTheJobAndResumeFinishesIt)
+{
+    writeSineFile(input, 44100, 2, 44100, SF_FORMAT_PCM_16);
+    start(true);
+    waitUntil([&] { return fs::exists(folder / "out.wav"); }, "the output's creation");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pumpMessages();
+    EXPECT_TRUE(CJobWindow::events.empty());
+    EXPECT_EQ(job->getProgress(), 0);
+    job->setPaused(false);
+    EXPECT_EQ(runToEnd(), Names{"process-finished"});
+    EXPECT_EQ(job->getProgress(), 100);
+    job.reset();
+    EXPECT_EQ(judge(folder / "out.wav").info.frames, 48000);
+}
+
+TEST_F(ConversionJob, CancelWhilePausedEndsTheJobAndLeavesNoOutput)
+{
+    writeSineFile(input, 44100, 2, 44100, SF_FORMAT_PCM_16);
+    const std::string inputBytes = readWholeFile(input);
+    setBatchOutput();
+    start(true);
+    waitUntil([&] { return hasTemporaryFile(folder.path()); }, "the output's creation");
+    const auto before = std::chrono::steady_clock::now();
+    job->cancel();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_EQ(runToEnd(), Names{"process-cancelled"});
+    EXPECT_FALSE(hasTemporaryFile(folder.path()));
+    EXPECT_FALSE(fs::exists(folder / "out.wav"));
+    EXPECT_EQ(readWholeFile(input), inputBytes);
+}
+
+TEST_F(ConversionJob, DeletingARunningJobNeverGivesAPartialOutputItsFinalName)
+{
+    writeSineFile(input, 44100, 2, 44100, SF_FORMAT_PCM_16);
+    setBatchOutput();
+    start(true);
+    waitUntil([&] { return hasTemporaryFile(folder.path()); }, "the output's creation");
+    job.reset(); // joins the thread, which sees its stop flag without a cancel
+    pumpMessages();
+    EXPECT_EQ(runToEnd(), Names{"process-cancelled"});
+    EXPECT_FALSE(hasTemporaryFile(folder.path()));
+    EXPECT_FALSE(fs::exists(folder / "out.wav"));
+}
+
+TEST_F(ConversionJob, ReadErrorAsksAndCleansUpOnCancel)
+{
+    writeSineFile(input, 44100, 2, 100000, SF_FORMAT_PCM_16);
+    setBatchOutput();
+    start(true);
+    waitUntil([&] { return hasTemporaryFile(folder.path()); }, "the output's creation");
+    fs::resize_file(input, 1000); // the header promises far more data than is left
+    job->setPaused(false);
+    waitUntil([&] { return hasEvent("process-question"); }, "the question");
+    EXPECT_FALSE(questionMessage().empty());
+    EXPECT_TRUE(job->isCancelled());
+    EXPECT_TRUE(hasTemporaryFile(folder.path())) << "nothing is deleted before the answer";
+    EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+    job.reset();
+    EXPECT_FALSE(hasTemporaryFile(folder.path()));
+    EXPECT_FALSE(fs::exists(folder / "out.wav"));
+}
+
+} // namespace

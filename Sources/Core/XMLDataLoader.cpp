@@ -225,7 +225,8 @@ CErrorChain* loadXMLDataFromStream(CObject& root, CPosInputStream& stream, bool 
         const std::uint32_t poolByteCount = readU32(inMemory + 4);
         if (poolByteCount > available - kPoolHeaderBytes)
             return QLX_XML_MALFORMED(root.getFullName(), "a pool of " + std::to_string(poolByteCount) +
-                                                             " bytes exceeds the data set");
+                                                             " bytes exceeds the " +
+                                                             std::to_string(available - kPoolHeaderBytes) + " bytes left");
         if (CErrorChain* error = data->usePoolInPlace(inMemory + kPoolHeaderBytes, readU32(inMemory), poolByteCount))
             return QLX_PASS_OBJ(error, root.getFullName());
         cursor = {inMemory + kPoolHeaderBytes + poolByteCount, inMemory + available};

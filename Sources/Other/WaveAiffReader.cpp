@@ -31,9 +31,8 @@ constexpr std::int64_t kChunkHeaderBytes = 8;
 constexpr std::int64_t kCommonFieldsBytes = 18;  // channels, frames, sample size, rate
 constexpr std::int64_t kSoundDataFieldsBytes = 8; // offset, block size
 constexpr std::int32_t kExtendedFloatBytes = 10;
-// A text chunk longer than this is taken for damage: reading it would reserve what its size asks.
-constexpr std::int64_t kMaxTextBytes = 131072;
 
+// An unsigned big-endian number of byteCount (1 to 4) bytes.
 [[nodiscard]] CErrorChain* readBigEndian(CInputStream& input, std::uint32_t& value, std::int32_t byteCount)
 {
     std::uint8_t bytes[4];
@@ -64,25 +63,6 @@ double decodeExtendedFloat(const std::uint8_t (&bytes)[kExtendedFloatBytes])
         value = std::ldexp(double(mantissaHigh), exponent - 16383 - 31) +
             std::ldexp(double(mantissaLow), exponent - 16383 - 63);
     return isNegative ? -value : value;
-}
-
-// A text chunk's body into text, cut at its first zero byte.
-[[nodiscard]] CErrorChain* readAIFFText(CInputStream& input, CFlexString& text, std::int64_t byteCount)
-{
-    if (byteCount > kMaxTextBytes)
-        return QLX_ERROR("@qlxstr_CWaveFile_readAIFF_StringTooLong Invalid or unsupported textual string detected "
-                         "(l=%1).",
-                         byteCount);
-    const std::int32_t textBytes = std::int32_t(byteCount);
-    text.setNarrow("", 0);
-    text.setLength(textBytes, false);
-    if (CErrorChain* error = input.read(text.bufferA(), textBytes))
-        return QLX_PASS(error);
-    std::int32_t length = 0;
-    while (length < textBytes && text.textA()[length] != 0)
-        ++length;
-    text.setLength(length, true);
-    return nullptr;
 }
 
 } // namespace
@@ -120,14 +100,25 @@ CErrorChain* CWaveFile::readAIFF(std::int64_t& formLeft)
         if (discardError(readAIFFChunkHeader(formLeft, chunkId, bodySize, nextHeaderOffset)))
             return nullptr;
 
+        // A text chunk's whole body is the text; a longer one than any file holds is damage, and
+        // reading it would reserve what its size asks.
+        const auto readTextChunk = [&](CFlexString& field) -> CErrorChain* {
+            if (bodySize > maxTextBytes)
+                return QLX_ERROR("@qlxstr_CWaveFile_readAIFF_StringTooLong Invalid or unsupported textual string "
+                                 "detected (l=%1).",
+                                 bodySize);
+            if (CErrorChain* error = readText(field, std::int32_t(bodySize)))
+                return QLX_PASS(error);
+            return nullptr;
+        };
         CErrorChain* error = nullptr;
         switch (chunkId) {
         case kCommChunkId: error = readAIFFFormat(bodySize, formType); break;
         case kSsndChunkId: error = readAIFFSoundData(bodySize); break;
-        case kNameChunkId: error = readAIFFText(*input, infoName, bodySize); break;
-        case kAuthChunkId: error = readAIFFText(*input, infoEngineer, bodySize); break;
-        case kCopyrightChunkId: error = readAIFFText(*input, infoCopyright, bodySize); break;
-        case kAnnoChunkId: error = readAIFFText(*input, infoComment, bodySize); break;
+        case kNameChunkId: error = readTextChunk(infoName); break;
+        case kAuthChunkId: error = readTextChunk(infoEngineer); break;
+        case kCopyrightChunkId: error = readTextChunk(infoCopyright); break;
+        case kAnnoChunkId: error = readTextChunk(infoComment); break;
         default: break; // passed over by the move below
         }
         if (error)

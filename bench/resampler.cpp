@@ -3,6 +3,7 @@
 // precision throughout, fed the same blocks through soxr_process as a streaming application
 // would. Counters give input samples per second; after the run a table gives both rates, their
 // ratio and the heap each resampler holds for its first channel and for one more channel.
+#include "resampler/CDSPFracKernels.h"
 #include "resampler/CDSPResampler24.h"
 
 #include <benchmark/benchmark.h>
@@ -229,6 +230,9 @@ int main(int argc, char** argv)
 #else
     std::printf("build: optimised, assertions on\n");
 #endif
+    const char* const flavourNames[] = {"scalar", "two-wide", "AVX2 + FMA", "AVX-512"};
+    std::printf("interpolator filters: %s (the fastest this processor runs)\n",
+                flavourNames[int(ztv::fastestFracKernelFlavour())]);
     for (const Bandwidth& b : bandwidths)
         std::printf("bandwidth %d %%: ztv transition band %d %%, libsoxr passband_end %.4f\n", b.percent, 100 - b.percent, b.passbandEnd);
 

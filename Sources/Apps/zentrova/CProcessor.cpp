@@ -131,11 +131,11 @@ CErrorChain* CProcessor::checkFileNames()
 
 void CProcessor::prepareOutput(const CWaveFile& input, CWaveFile& output) const
 {
-    output.channelCount = input.channelCount;
-    output.channelMask = input.channelMask;
+    output.copyFormat(input);
+    // Marker positions convert by the header's rate, which the output carries.
     output.sampleRate = double(params.outSampleRate);
-    // The markers, sampler and broadcast data and text fields are taken over here once CWaveFile
-    // offers their transfer (copyMetadata, copyTextFields).
+    output.copyMetadata(input);
+    output.copyTextFields(input);
     const std::int32_t bits = params.bitDepth != 0 ? params.bitDepth : input.containerBits;
     output.isFloat = bits == 32 || bits == 64;
     output.validBits = bits;

@@ -259,6 +259,50 @@ TEST_F(ConversionJob, WritesTheExpectedFramesInTheChosenFormat)
     }
 }
 
+TEST_F(ConversionJob, MarkersAndTextsArriveAtConvertedPositions)
+{
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(input.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        SF_CUES cues{};
+        cues.cue_count = 3;
+        const std::int32_t positions[] = {7, 100, 44100};
+        for (int index = 0; index < 3; ++index) {
+            SF_CUE_POINT& point = cues.cue_points[index];
+            point.indx = index + 1;
+            point.position = positions[index];
+            point.fcc_chunk = 0x61746164; // "data"
+            point.sample_offset = positions[index];
+        }
+        ASSERT_EQ(sf_command(file, SFC_SET_CUE, &cues, sizeof(cues)), SF_TRUE);
+        ASSERT_EQ(sf_set_string(file, SF_STR_TITLE, "Converted title"), 0);
+        std::vector<double> silence(88200);
+        ASSERT_EQ(sf_writef_double(file, silence.data(), sf_count_t(silence.size())), sf_count_t(silence.size()));
+        sf_close(file);
+    }
+    start();
+    EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+    job.reset();
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open((folder / "out.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.frames, 96000);
+    SF_CUES cues{};
+    ASSERT_EQ(sf_command(file, SFC_GET_CUE, &cues, sizeof(cues)), SF_TRUE);
+    ASSERT_EQ(cues.cue_count, 3u);
+    const std::int32_t expected[] = {8, 109, 48000};
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(cues.cue_points[index].sample_offset, expected[index]) << "cue " << index;
+    const char* title = sf_get_string(file, SF_STR_TITLE);
+    EXPECT_STREQ(title ? title : "", "Converted title");
+    sf_close(file);
+}
+
 TEST_F(ConversionJob, BlockLengthFollowsTheRatioWithinItsBounds)
 {
     const struct {

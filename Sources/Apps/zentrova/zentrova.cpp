@@ -1,5 +1,60 @@
-// The program's entry. Start-up and the application main grow with the subsystems they bring up.
-int main(int, char**)
+// The program: its creator tables, its main (the user-interface tree and the message loop) and the
+// process entry.
+#include "Core/Application.h"
+#include "Core/CApplication.h"
+#include "Core/CCommandLine.h"
+#include "Core/CObject.h"
+#include "Core/CStdEventBridge.h"
+
+namespace {
+
+using namespace qlx;
+
+// Every creator tag of the program, in tables of ascending tags; the classes of later subsystems
+// join their tables as they are built.
+const CCreatorEntry kCreatorTable5[] = {
+    {"core:object", CObject::create, CObject::registerHandlers},
+    {"ui:param-data", CObject::create, CObject::registerHandlers},
+    {"ui:textview-p", CObject::create, CObject::registerHandlers},
+    {"ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers},
+    {"", nullptr, nullptr},
+};
+const CCreatorEntry* const kCreatorTables[] = {kCreatorTable5};
+
+constexpr char kMainWindowPath[] = "ui.main-window";
+
+// The first argument is the main window's input file; further ones are ignored.
+[[nodiscard]] CErrorChain* passInputFile(CObject& root, const CCommandLine& commandLine)
 {
-    return 0;
+    CObject* mainWindow = nullptr;
+    if (CErrorChain* error = root.findObjectChecked(mainWindow, kMainWindowPath))
+        return QLX_PASS(error);
+    // The main window's class takes commandLine.getArgument(0) here once it is built.
+    return nullptr;
+}
+
+[[nodiscard]] CErrorChain* appMain(CCommandLine& commandLine)
+{
+    CObject* root = nullptr;
+    if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
+        return QLX_PASS(error);
+    if (commandLine.getArgumentCount() > 0) {
+        if (CErrorChain* error = passInputFile(*root, commandLine)) {
+            CObject::destroyObject(root);
+            return QLX_PASS(error);
+        }
+    }
+    // Only the main window ends the loop, when it closes: without one there is nothing to show and
+    // nothing that could ever end it.
+    if (root->findObject(kMainWindowPath))
+        runMessageLoop();
+    CObject::destroyObject(root);
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argumentCount, char** arguments)
+{
+    return runApplication(argumentCount, arguments, CApplicationSetup{kCreatorTables}, appMain);
 }

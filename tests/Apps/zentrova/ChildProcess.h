@@ -1,0 +1,122 @@
+// Runs a program or a function in a child process with a deadline, collecting its standard output
+// and standard error and how it ended.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace zentrova_test {
+
+struct ChildResult {
+    bool timedOut = false;
+    int exitCode = -1;     // when it exited
+    int signalNumber = 0;  // when a signal ended it
+    std::string output;    // standard output
+    std::string errors;    // standard error
+};
+
+// Reads both pipes until they close or the deadline passes (then the child is killed), and reaps it.
+inline ChildResult collectChild(pid_t child, int outputPipe, int errorPipe, std::chrono::seconds timeout)
+{
+    ChildResult result;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    pollfd pipes[2] = {{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}};
+    std::string* texts[2] = {&result.output, &result.errors};
+    int open = 2;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.timedOut = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        if (poll(pipes, 2, int(left.count())) < 0)
+            continue;
+        for (int index = 0; index < 2; ++index) {
+            if (pipes[index].fd < 0 || !(pipes[index].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[4096];
+            const ssize_t count = read(pipes[index].fd, buffer, sizeof(buffer));
+            if (count > 0) {
+                texts[index]->append(buffer, size_t(count));
+            } else {
+                close(pipes[index].fd);
+                pipes[index].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& pipe : pipes) {
+        if (pipe.fd >= 0)
+            close(pipe.fd);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signalNumber = WTERMSIG(status);
+    return result;
+}
+
+inline ChildResult runProgram(const std::vector<std::string>& arguments, std::chrono::seconds timeout)
+{
+    int outputPipe[2], errorPipe[2];
+    if (pipe(outputPipe) != 0 || pipe(errorPipe) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, outputPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, errorPipe[0]);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outputPipe[1]);
+    close(errorPipe[1]);
+    if (failed) {
+        close(outputPipe[0]);
+        close(errorPipe[0]);
+        return {};
+    }
+    return collectChild(child, outputPipe[0], errorPipe[0], timeout);
+}
+
+// Runs body in a forked child, whose exit code is body's result.
+inline ChildResult runInChild(const std::function<int()>& body, std::chrono::seconds timeout)
+{
+    int outputPipe[2], errorPipe[2];
+    if (pipe(outputPipe) != 0 || pipe(errorPipe) != 0)
+        return {};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(outputPipe[1], STDOUT_FILENO);
+        dup2(errorPipe[1], STDERR_FILENO);
+        close(outputPipe[0]);
+        close(errorPipe[0]);
+        const int exitCode = body();
+        std::fflush(nullptr);
+        _exit(exitCode);
+    }
+    close(outputPipe[1]);
+    close(errorPipe[1]);
+    return collectChild(child, outputPipe[0], errorPipe[0], timeout);
+}
+
+} // namespace zentrova_test

@@ -1,0 +1,113 @@
+// The program's life as a whole: the built program run as a child process, and the start-up
+// functions run in forked children (they fill process-wide registries that only exist once).
+#include "ChildProcess.h"
+
+#include "Core/Application.h"
+#include "Core/CApplication.h"
+#include "Core/CCommandLine.h"
+#include "Core/CObject.h"
+#include "Platform/FloatControl.h"
+
+#include <gtest/gtest.h>
+
+using namespace qlx;
+using namespace zentrova_test;
+
+namespace {
+
+const std::string kProgram = ZENTROVA_BINARY_DIR "/bin/zentrova";
+constexpr std::chrono::seconds kTimeout{20};
+
+} // namespace
+
+TEST(StartUp, WithoutArgumentsTheProgramStartsAndEndsCleanly)
+{
+    const ChildResult result = runProgram({kProgram}, kTimeout);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.errors, "");
+}
+
+TEST(StartUp, TheFirstArgumentGoesToTheMainWindowWhateverItIsSpelledLike)
+{
+    // The user-interface tree has no main window yet, so handing over the input file fails.
+    const std::vector<std::string> argumentLists[] = {{"input.wav"}, {"--help"}, {"-h"}, {"a.txt", "b.wav"}};
+    for (const std::vector<std::string>& arguments : argumentLists) {
+        std::vector<std::string> commandLine{kProgram};
+        commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+        const ChildResult result = runProgram(commandLine, kTimeout);
+        SCOPED_TRACE(arguments[0]);
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errors.rfind("Application Message\n\nAn issue has happened when executing the vendor's", 0), 0u);
+        EXPECT_NE(result.errors.find("Unable to find object 'ui.main-window' ('ui.main-window')\r\n"), std::string::npos);
+        EXPECT_NE(result.errors.find("Apps/zentrova/zentrova( "), std::string::npos);
+    }
+}
+
+TEST(StartUp, ApplicationMainRunsFlushingDenormalsAndCrashFilterIsRestoredAfterwards)
+{
+    const ChildResult result = runInChild(
+        [] {
+            static const CCreatorEntry table[] = {{"test:start-up", CObject::create, CObject::registerHandlers},
+                                                  {"", nullptr, nullptr}};
+            static const CCreatorEntry* const tables[] = {table};
+            const char* const arguments[] = {"zentrova", "first.wav", "second.wav"};
+            static bool sawEverything = false;
+            const int exitCode = runApplication(3, arguments, CApplicationSetup{tables, ""}, [](CCommandLine& commandLine) {
+                sawEverything = (getFloatControlWord() & kFlushDenormalsBits) == kFlushDenormalsBits &&
+                                commandLine.getArgumentCount() == 2 && commandLine.getArgument(0) == "first.wav" &&
+                                getApplication() && CObject::getSharedObject() &&
+                                CCreatorRegistry::global().find("test:start-up");
+                return static_cast<CErrorChain*>(nullptr);
+            });
+            if (exitCode != 0 || !sawEverything || getApplication() || CObject::getSharedObject())
+                return 3;
+            // With the filter given back, a crash ends the process without a report.
+            raise(SIGSEGV);
+            return 4;
+        },
+        kTimeout);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signalNumber, SIGSEGV) << "exit code " << result.exitCode;
+    EXPECT_EQ(result.errors, "");
+}
+
+TEST(StartUp, ClashingCreatorTablesAreAStartUpError)
+{
+    const ChildResult result = runInChild(
+        [] {
+            static const CCreatorEntry table[] = {{"test:clash", CObject::create, CObject::registerHandlers},
+                                                  {"", nullptr, nullptr}};
+            static const CCreatorEntry* const tables[] = {table, table};
+            static bool appMainRan = false;
+            const char* const arguments[] = {"zentrova"};
+            const int exitCode = runApplication(1, arguments, CApplicationSetup{tables, ""}, [](CCommandLine&) {
+                appMainRan = true;
+                return static_cast<CErrorChain*>(nullptr);
+            });
+            return appMainRan ? 3 : exitCode;
+        },
+        kTimeout);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errors.find("Application Message\n\nAn issue has happened when executing the vendor's"),
+              std::string::npos);
+    EXPECT_NE(result.errors.find("Creator for 'test:clash' has already been registered.\r\n"), std::string::npos);
+    EXPECT_NE(result.errors.find("Core/CApplication( "), std::string::npos);
+}
+
+TEST(StartUp, AnApplicationMainErrorIsShownAndExitsWithOne)
+{
+    const ChildResult result = runInChild(
+        [] {
+            const char* const arguments[] = {"zentrova"};
+            return runApplication(1, arguments, CApplicationSetup{{}, ""}, [](CCommandLine&) {
+                return QLX_ERROR("@qlxstr_Test_appMain_Failed Main failed with %1.", 42);
+            });
+        },
+        kTimeout);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errors.find("\n\nMain failed with 42.\r\ntests/Apps/zentrova/StartUp( "), std::string::npos);
+}

@@ -4,8 +4,12 @@
 #include <immintrin.h>
 #include <utility> // before the target region: the standard library keeps the baseline target
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 namespace ztv {
 namespace {
@@ -52,7 +56,11 @@ CDSPFracBatchKernel avx2FmaFracBatchKernel(int tapCount)
 
 } // namespace ztv
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #else
 namespace ztv {
 CDSPFracBatchKernel avx2FmaWholeBatchKernel(int) { return nullptr; }

@@ -1,0 +1,150 @@
+// The crash report of a crashing child process and the error report, as the user reads them.
+#include "ChildProcess.h"
+
+#include "Core/CErrorChain.h"
+#include "Core/CrashReport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+using namespace qlx;
+using namespace zentrova_test;
+
+namespace {
+
+constexpr std::chrono::seconds kTimeout{20};
+
+// Exported (the test binary keeps its dynamic symbols) so that the report can name it.
+extern "C" __attribute__((noinline, no_sanitize("undefined"))) void zentrovaTestCrashByNullWrite()
+{
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+// The report's lines after "Backtrace:" up to the end line, without their CR.
+std::vector<std::string> backtraceLines(const std::string& report)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(report.substr(report.find("Backtrace:\r\n") + 12));
+    for (std::string line; std::getline(stream, line) && line != "-----\r";) {
+        EXPECT_EQ(line.back(), '\r');
+        lines.push_back(line.substr(0, line.size() - 1));
+    }
+    return lines;
+}
+
+const std::regex kFrameLine("(\\d{3,}) ([0-9A-F]{16}) \\[\\+\\d{8,}\\] \\S.* [0-9A-F]{8}");
+
+} // namespace
+
+TEST(CrashReport, ACrashSignalShowsCodeAddressAndANumberedBacktraceThenEndsTheProcess)
+{
+    const struct {
+        const char* name;
+        int signalNumber;
+        void (*crash)();
+    } cases[] = {
+        {"null write", SIGSEGV, zentrovaTestCrashByNullWrite},
+        {"abort", SIGABRT, [] { std::abort(); }},
+        {"raised SIGFPE", SIGFPE, [] { raise(SIGFPE); }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ChildResult result = runInChild(
+            [&] {
+                setCrashFilter(topLevelExceptionFilter);
+                test.crash();
+                return 3;
+            },
+            kTimeout);
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.signalNumber, test.signalNumber) << "exit code " << result.exitCode;
+        const std::string& report = result.errors;
+        EXPECT_EQ(report.rfind(std::string("Application Message\n\n") + kCrashGeneralText + "\n\n", 0), 0u) << report;
+
+        std::smatch header;
+        ASSERT_TRUE(std::regex_search(report, header,
+                                      std::regex("Exception code: ([0-9A-F]{8})\r\nException address: ([0-9A-F]{16})\r\n"
+                                                 "Backtrace:\r\n")))
+            << report;
+        EXPECT_EQ(std::stoul(header[1], nullptr, 16), unsigned(test.signalNumber));
+        EXPECT_TRUE(report.ends_with("-----\r\n"));
+
+        const std::vector<std::string> lines = backtraceLines(report);
+        ASSERT_GE(lines.size(), 3u) << report;
+        for (size_t index = 0; index < lines.size(); ++index) {
+            std::smatch frame;
+            ASSERT_TRUE(std::regex_match(lines[index], frame, kFrameLine)) << lines[index];
+            EXPECT_EQ(std::stoul(frame[1]), lines.size() - 1 - index);
+        }
+        if (test.signalNumber == SIGSEGV) {
+            // The walk starts at the faulting instruction, in the function that faulted.
+            EXPECT_EQ(lines[0].substr(4, 16), header[2].str());
+            EXPECT_NE(lines[0].find("] zentrovaTestCrashByNullWrite "), std::string::npos) << lines[0];
+        }
+    }
+}
+
+TEST(CrashReport, BacktraceKeepsTheInnermost128FramesAndCountsTheRest)
+{
+    const struct {
+        int frameCount;
+        const char* unreportedLine;
+        size_t recordedCount;
+    } cases[] = {{0, nullptr, 0}, {128, nullptr, 128}, {129, "*** Unreported frames: 1", 128}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.frameCount);
+        std::vector<uint64_t> frames(size_t(test.frameCount));
+        for (size_t index = 0; index < frames.size(); ++index)
+            frames[index] = 0x1000 + index; // no module covers these
+        CFlexString text;
+        appendBacktraceLines(frames.data(), test.frameCount, text);
+        std::vector<std::string> lines;
+        std::istringstream stream(text.toUtf8());
+        for (std::string line; std::getline(stream, line);)
+            lines.push_back(line);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "-----\r");
+        lines.pop_back();
+        if (test.unreportedLine) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.front(), std::string(test.unreportedLine) + "\r");
+            lines.erase(lines.begin());
+        }
+        ASSERT_EQ(lines.size(), test.recordedCount);
+        if (!lines.empty()) {
+            EXPECT_EQ(lines.front().substr(0, 34), "127 0000000000001000 [+00000000] ?");
+            EXPECT_EQ(lines.back().substr(0, 20), "000 000000000000107F");
+        }
+    }
+}
+
+TEST(CrashReport, ErrorReportShowsEveryLineOfTheChainOrNoDetails)
+{
+    const struct {
+        const char* name;
+        CErrorChain* (*makeChain)();
+        const char* report;
+    } cases[] = {
+        {"three lines",
+         [] { return QLX_PASS(QLX_ERROR("@qlxstr_Test_report_Failed Reading '%1' failed.", "a.wav")); },
+         "Reading 'a.wav' failed.\r\ntests/Apps/zentrova/CrashReport( 1 )\r\ntests/Apps/zentrova/CrashReport( 1 )\r\n"},
+        {"none", [] { return static_cast<CErrorChain*>(nullptr); }, "<no details>\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ChildResult result = runInChild(
+            [&] {
+                showErrorReport(test.makeChain());
+                return 0;
+            },
+            kTimeout);
+        ASSERT_EQ(result.exitCode, 0);
+        const std::string expected = std::string("Application Message\n\n") + kErrorReportGeneralText + "\n\n" + test.report;
+        // Line numbers of this file vary; compare them as one.
+        EXPECT_EQ(std::regex_replace(result.errors, std::regex("\\( \\d+ \\)"), "( 1 )"), expected);
+    }
+}

@@ -50,12 +50,13 @@ public:
         : framesToWrite(framesToWrite), threshold(framesToWrite / 100)
     {
     }
-    // True when written passed at least one more hundredth.
+    // True when written passed at least one more hundredth; a block may pass several.
     bool advance(std::int64_t written)
     {
-        if (written < threshold || step > 100)
+        assert(framesToWrite > 0);
+        if (written < threshold)
             return false;
-        while (written >= threshold && step <= 100)
+        while (written >= threshold)
             threshold = framesToWrite * ++step / 100;
         return true;
     }
@@ -91,7 +92,7 @@ CErrorChain* CProcessor::process()
 {
     if (isCancelled())
         return nullptr;
-    if (CErrorChain* error = checkFileNames())
+    if (CErrorChain* error = checkTask())
         return QLX_PASS(error);
     CWaveFile input;
     if (CErrorChain* error = input.openFile(params.inputFile))
@@ -113,8 +114,14 @@ CErrorChain* CProcessor::process()
     return nullptr;
 }
 
-CErrorChain* CProcessor::checkFileNames()
+CErrorChain* CProcessor::checkTask()
 {
+    // The writer stores only these widths (0 takes the input's, which is one of them).
+    const std::int32_t depth = params.bitDepth;
+    if (depth != 0 && depth != 8 && depth != 16 && depth != 24 && depth != 32 && depth != 64)
+        return QLX_ERROR("@qlxstr_CProcessor_process_BadBitDepth Output bit depth %1 is not supported (0, 8, 16, 24, 32 "
+                         "or 64 allowed).",
+                         depth);
     // Creating the output empties the file of its name: it must not be the input by any name.
     if (params.inputFile == params.writeFile || isSameFile(params.inputFile, params.writeFile))
         return QLX_ERROR("@qlxstr_CProcessor_process_EqualFileName Cannot proceed, because input filename '%1' is "

@@ -35,7 +35,8 @@ protected:
     [[nodiscard]] CErrorChain* process() override;
 
 private:
-    [[nodiscard]] CErrorChain* checkFileNames();
+    // The bit depth and the three names, before any file is touched.
+    [[nodiscard]] CErrorChain* checkTask();
     void prepareOutput(const CWaveFile& input, CWaveFile& output) const;
     [[nodiscard]] CErrorChain* createOutput(CWaveFile& output);
     [[nodiscard]] CErrorChain* convertFrames(CWaveFile& input, CWaveFile& output);

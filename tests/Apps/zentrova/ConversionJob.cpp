@@ -394,6 +394,24 @@ TEST_F(ConversionJob, InputNamedAgainAsOutputIsRefusedAndStaysIntact)
     }
 }
 
+TEST_F(ConversionJob, AnUnsupportedBitDepthIsRefusedBeforeAnyFileIsTouched)
+{
+    writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+    const std::string target = folder.makeFile("out.wav", "not the job's");
+    for (const std::int32_t bitDepth : {-1, 7, 12, 20, 48, 65}) {
+        SCOPED_TRACE(bitDepth);
+        CJobWindow::events.clear();
+        task.bitDepth = bitDepth;
+        start();
+        EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+        job.reset();
+        EXPECT_NE(questionMessage().find("Output bit depth " + std::to_string(bitDepth) + " is not supported"),
+                  std::string::npos)
+            << questionMessage();
+        EXPECT_EQ(readWholeFile(target), "not the job's");
+    }
+}
+
 TEST_F(ConversionJob, AFailedCreationDeletesNoFileTheJobDidNotMake)
 {
     writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);

@@ -4,6 +4,7 @@
 #include "Other/CWaveFile.h"
 #include "Other/RiffChunks.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace qlx {
@@ -71,6 +72,7 @@ CFlexString CWaveFile::makeTag(std::uint32_t fourCC)
 
 CErrorChain* CWaveFile::readText(CFlexString& text, std::int32_t byteCount)
 {
+    assert(byteCount >= 0 && byteCount <= maxTextBytes); // callers test the limit with their own message
     text.setNarrow("", 0);
     text.setLength(byteCount, false);
     if (CErrorChain* error = input->read(text.bufferA(), byteCount)) {

@@ -3,15 +3,21 @@
 #include "Core/CListenerRegistry.h"
 #include "Core/CObject.h"
 #include "Core/DebugLog.h"
+#include "Core/ResourceMap.h"
+#include "Core/XMLDataLoader.h"
 
 namespace qlx {
 
 namespace {
 
 // Loads the named data set into root and initialises the tree; an empty name initialises root alone.
-// The compiled data-set loader joins here: until it does, every tree is initialised without content.
 [[nodiscard]] CErrorChain* buildTree(CObject& root, const CFlexString& dataSetName)
 {
+    if (!dataSetName.isEmpty()) {
+        if (CErrorChain* error = loadXMLData(root, dataSetName, true))
+            return QLX_PASS(error);
+        return nullptr;
+    }
     if (CErrorChain* error = root.init())
         return QLX_PASS(error);
     if (CErrorChain* error = root.postInit())
@@ -38,7 +44,7 @@ CErrorChain* CApplication::init(std::span<const CCreatorEntry* const> creatorTab
         if (CErrorChain* error = registerCreators(table))
             return QLX_PASS(error);
     }
-    // The embedded resources are entered here once their table exists.
+    registerResources();
     if (CErrorChain* error = initSharedObject(sharedDataSetName))
         return QLX_PASS(error);
     return nullptr;

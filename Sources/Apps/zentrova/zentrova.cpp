@@ -5,6 +5,7 @@
 #include "Core/CCommandLine.h"
 #include "Core/CObject.h"
 #include "Core/CStdEventBridge.h"
+#include "Core/CTimerQueued.h"
 
 namespace {
 
@@ -12,6 +13,10 @@ using namespace qlx;
 
 // Every creator tag of the program, in tables of ascending tags; the classes of later subsystems
 // join their tables as they are built.
+const CCreatorEntry kCreatorTable2[] = {
+    {"core:timer", createObject<CTimerQueued>, CTimerQueued::registerHandlers},
+    {"", nullptr, nullptr},
+};
 const CCreatorEntry kCreatorTable5[] = {
     {"core:object", CObject::create, CObject::registerHandlers},
     {"ui:param-data", CObject::create, CObject::registerHandlers},
@@ -19,7 +24,7 @@ const CCreatorEntry kCreatorTable5[] = {
     {"ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
-const CCreatorEntry* const kCreatorTables[] = {kCreatorTable5};
+const CCreatorEntry* const kCreatorTables[] = {kCreatorTable2, kCreatorTable5};
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace qlx;
 using namespace zentrova_test;
 
@@ -110,4 +113,43 @@ TEST(StartUp, AnApplicationMainErrorIsShownAndExitsWithOne)
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.errors.find("\n\nMain failed with 42.\r\ntests/Apps/zentrova/StartUp( "), std::string::npos);
+}
+
+TEST(StartUp, ABrokenSharedDataSetIsAStartUpError)
+{
+    // A name that is not embedded is read from the file of that name.
+    const std::string folder = ZENTROVA_BINARY_DIR "/test-tmp";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* name;
+        const char* contents; // null: no such file
+        const char* message;
+    } cases[] = {
+        {"cut", "\x02", "Unable to read from file '"},
+        {"garbage", "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", "Malformed data set: "},
+        {"missing", nullptr, "Unable to open file '"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string path = folder + "/start-up-" + test.name + "-" + std::to_string(getpid()) + ".xml";
+        if (test.contents)
+            std::ofstream(path, std::ios::binary) << test.contents;
+        const ChildResult result = runInChild(
+            [&] {
+                static bool appMainRan = false;
+                const char* const arguments[] = {"zentrova"};
+                const int exitCode = runApplication(1, arguments, CApplicationSetup{{}, path.c_str()}, [](CCommandLine&) {
+                    appMainRan = true;
+                    return static_cast<CErrorChain*>(nullptr);
+                });
+                return appMainRan ? 3 : exitCode;
+            },
+            kTimeout);
+        std::filesystem::remove(path);
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errors.rfind("Application Message\n\n", 0), 0u);
+        EXPECT_NE(result.errors.find(test.message), std::string::npos) << result.errors;
+        EXPECT_NE(result.errors.find("Core/CApplication( "), std::string::npos);
+    }
 }

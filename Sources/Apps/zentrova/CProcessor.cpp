@@ -1,5 +1,6 @@
 #include "Apps/zentrova/CProcessor.h"
 
+#include "Apps/zentrova/CChannelBuffer.h"
 #include "Core/CErrorChain.h"
 #include "Core/CSystem.h"
 #include "Other/CWaveFile.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 
 namespace qlx {
 
@@ -23,6 +25,13 @@ constexpr std::int32_t kMaxBlockLength = 16384;
 double roundHalfAway(double value)
 {
     return value >= 0 ? std::floor(value + 0.5) : -std::floor(0.5 - value);
+}
+
+CFlexString formatRate(double rateHz)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof(digits), "%.10g", rateHz);
+    return CFlexString(digits);
 }
 
 bool readIdentity(const CFlexString& path, FileIdentity& identity)
@@ -97,6 +106,8 @@ CErrorChain* CProcessor::process()
     CWaveFile input;
     if (CErrorChain* error = input.openFile(params.inputFile))
         return QLX_PASS(error);
+    if (CErrorChain* error = checkRates(input.sampleRate))
+        return QLX_PASS(error);
     CWaveFile output;
     prepareOutput(input, output);
     if (CErrorChain* error = createOutput(output))
@@ -134,6 +145,19 @@ CErrorChain* CProcessor::checkTask()
         return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
                          params.writeFile, params.outputFile);
     return nullptr;
+}
+
+CErrorChain* CProcessor::checkRates(double inputRateHz) const
+{
+    // The resamplers are planned for ratios up to maxRateRatio; a rate of 0 has no plan at all.
+    const double resampleFreq = params.resampleFreq;
+    const bool isInRange = resampleFreq > 0 && resampleFreq <= inputRateHz * maxRateRatio &&
+                           inputRateHz <= resampleFreq * maxRateRatio;
+    if (isInRange && params.outSampleRate >= 1)
+        return nullptr;
+    return QLX_ERROR("@qlxstr_CProcessor_process_BadSampleRate Cannot convert %1 Hz to %2 Hz with %3 Hz in the header: "
+                     "rates must be positive and neither more than 1024 times the other.",
+                     formatRate(inputRateHz), formatRate(resampleFreq), params.outSampleRate);
 }
 
 void CProcessor::prepareOutput(const CWaveFile& input, CWaveFile& output) const

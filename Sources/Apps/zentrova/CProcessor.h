@@ -4,9 +4,7 @@
 // (CProcessorBase); the window owns the job.
 #pragma once
 
-#include "Apps/zentrova/CChannelBuffer.h"
 #include "Apps/zentrova/CProcessorBase.h"
-#include "Core/COwnedArray.h"
 
 #include <cstdint>
 
@@ -27,6 +25,8 @@ public:
     // Output frames one block may give at most, whatever the ratio: bounds the resamplers'
     // buffers, so that many channels at 1024 times the rate stay within memory.
     static constexpr std::int32_t maxBlockOutputFrames = 16384;
+    // Neither rate may exceed the other by more than this factor.
+    static constexpr double maxRateRatio = 1024;
     // Input frames per block for the two rates: about 2048 output frames, between 1024 and 16384
     // input frames, and at most maxBlockOutputFrames output frames.
     static std::int32_t computeBlockLength(double inputRateHz, double resampleFreqHz);
@@ -37,6 +37,8 @@ protected:
 private:
     // The bit depth and the three names, before any file is touched.
     [[nodiscard]] CErrorChain* checkTask();
+    // The resample frequency against the input's rate, and the header's rate.
+    [[nodiscard]] CErrorChain* checkRates(double inputRateHz) const;
     void prepareOutput(const CWaveFile& input, CWaveFile& output) const;
     [[nodiscard]] CErrorChain* createOutput(CWaveFile& output);
     [[nodiscard]] CErrorChain* convertFrames(CWaveFile& input, CWaveFile& output);

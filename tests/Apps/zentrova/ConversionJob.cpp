@@ -412,6 +412,26 @@ TEST_F(ConversionJob, AnUnsupportedBitDepthIsRefusedBeforeAnyFileIsTouched)
     }
 }
 
+TEST_F(ConversionJob, RatesWithoutAPlanAreRefusedBeforeTheOutputIsCreated)
+{
+    writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+    const struct {
+        double resampleFreq;
+        std::int32_t outSampleRate;
+    } cases[] = {{0, 48000}, {-48000, 48000}, {44100.0 * 1024 + 1, 48000}, {44100.0 / 1024 - 1, 48000}, {48000, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resampleFreq);
+        CJobWindow::events.clear();
+        task.resampleFreq = c.resampleFreq;
+        task.outSampleRate = c.outSampleRate;
+        start();
+        EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+        job.reset();
+        EXPECT_NE(questionMessage().find("Cannot convert 44100 Hz to"), std::string::npos) << questionMessage();
+        EXPECT_FALSE(fs::exists(folder / "out.wav"));
+    }
+}
+
 TEST_F(ConversionJob, AFailedCreationDeletesNoFileTheJobDidNotMake)
 {
     writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);

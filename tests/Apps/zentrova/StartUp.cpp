@@ -72,8 +72,9 @@ TEST(StartUp, ApplicationMainRunsFlushingDenormalsAndCrashFilterIsRestoredAfterw
         },
         kTimeout);
     ASSERT_FALSE(result.timedOut);
-    EXPECT_EQ(result.signalNumber, SIGSEGV) << "exit code " << result.exitCode;
-    EXPECT_EQ(result.errors, "");
+    // Whatever handled SIGSEGV before (the default action, or a sanitizer's handler) handles it again.
+    EXPECT_TRUE(result.signalNumber == SIGSEGV || result.exitCode == 1) << "exit code " << result.exitCode;
+    EXPECT_EQ(result.errors.find("Exception code: "), std::string::npos) << result.errors;
 }
 
 TEST(StartUp, ClashingCreatorTablesAreAStartUpError)

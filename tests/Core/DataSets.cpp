@@ -171,7 +171,7 @@ private:
 // duplicate names, defaults and characters beyond 8 bits.
 const char kFixture[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <root title="Root" empty="" off="false">
-  <template name="row" tag="test:trace" kind="row" width="40">
+  <template name="row" tag="test:init-tracer" kind="row" width="40">
     <core:object name="label" text="{kind}"/>
     <template name="inner" tag="core:object" depth="2"/>
   </template>
@@ -260,8 +260,8 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ensureCreator("test:trace", createObject<CInitTracer>, CObject::registerHandlers);
-        ensureCreator("test:refuser", createObject<CMirrorRefuser>, CMirrorRefuser::registerHandlers);
+        ensureCreator("test:init-tracer", createObject<CInitTracer>, CObject::registerHandlers);
+        ensureCreator("test:mirror-refuser", createObject<CMirrorRefuser>, CMirrorRefuser::registerHandlers);
         gInitTrace.clear();
     }
 
@@ -390,7 +390,7 @@ TEST_F(DataSetFixture, TemplateDefinitionsAreLoadedButNeverInitialised)
     }
     EXPECT_EQ(tree->findTemplate("row"), first);
     EXPECT_EQ(tree->findTemplate("row#1"), second);
-    EXPECT_EQ(text(first->getNodeData()->getTag()), "test:trace");
+    EXPECT_EQ(text(first->getNodeData()->getTag()), "test:init-tracer");
     EXPECT_FALSE(tree->hasTemplate("inner")) << "a nested template waits for its outer template's objects";
 
     // An object made from it: the template's class, attributes, pending attributes on top, then
@@ -446,7 +446,7 @@ TEST_F(DataSetFixture, FailingChildIsDestroyedAndEveryAncestorAddsALine)
         <core:object name="kept"/>
         <core:object name="b">
           <core:object name="early"/>
-          <test:refuser name="c" mirror="no"/>
+          <test:mirror-refuser name="c" mirror="no"/>
           <core:object name="never"/>
         </core:object>
       </core:object>

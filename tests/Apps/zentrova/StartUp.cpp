@@ -72,8 +72,10 @@ TEST(StartUp, ApplicationMainRunsFlushingDenormalsAndCrashFilterIsRestoredAfterw
         },
         kTimeout);
     ASSERT_FALSE(result.timedOut);
-    // Whatever handled SIGSEGV before (the default action, or a sanitizer's handler) handles it again.
-    EXPECT_TRUE(result.signalNumber == SIGSEGV || result.exitCode == 1) << "exit code " << result.exitCode;
+    // Whatever handled SIGSEGV before handles it again: the default action, or a sanitizer's handler,
+    // which exits with 1 or aborts (abort_on_error).
+    EXPECT_TRUE(result.signalNumber == SIGSEGV || result.signalNumber == SIGABRT || result.exitCode == 1)
+        << "exit code " << result.exitCode << ", signal " << result.signalNumber;
     EXPECT_EQ(result.errors.find("Exception code: "), std::string::npos) << result.errors;
 }
 

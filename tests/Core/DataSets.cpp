@@ -265,7 +265,8 @@ protected:
         gInitTrace.clear();
     }
 
-    // A fresh root loaded from the bytes, in place or through a stream that is not in memory.
+    // A fresh root loaded from the bytes, in place (the bytes must outlive the tree, as embedded
+    // ones do) or through a stream that is not in memory.
     CObject* load(const Bytes& bytes, bool inPlace, std::string* error = nullptr)
     {
         CObject* tree = new CObject;
@@ -344,7 +345,8 @@ TEST_F(DataSetFixture, InPlaceAndStreamedLoadsGiveTheSameTree)
 TEST_F(DataSetFixture, TreeHoldsTheDocument)
 {
     LogRecorder log;
-    CObject* tree = load(compile(kFixture), true);
+    const Bytes compiled = compile(kFixture); // in place: the bytes outlive the tree
+    CObject* tree = load(compiled, true);
     EXPECT_EQ(tree->getLoadState(), CObject::kStateLoaded);
     EXPECT_EQ(text(tree->getAttrString("title")), "Root");
     EXPECT_FALSE(tree->findAttr("empty"));
@@ -377,7 +379,8 @@ TEST_F(DataSetFixture, TreeHoldsTheDocument)
 
 TEST_F(DataSetFixture, TemplateDefinitionsAreLoadedButNeverInitialised)
 {
-    CObject* tree = load(compile(kFixture), true);
+    const Bytes compiled = compile(kFixture); // in place: the bytes outlive the tree
+    CObject* tree = load(compiled, true);
     // Two definitions of "row": the second is numbered, both are entered.
     CObject* first = tree->findChild("row");
     CObject* second = tree->findChild("row#1");
@@ -579,7 +582,8 @@ TEST_F(DataSetFixture, DeepNestingIsRefusedBeforeTheStackRunsOut)
         xml += "</core:object>";
     xml += "</root>";
     std::string error;
-    load(compile(xml), true, &error);
+    const Bytes compiled = compile(xml);
+    load(compiled, true, &error);
     EXPECT_EQ(error, "Malformed data set: nesting deeper than 256 levels.");
 }
 

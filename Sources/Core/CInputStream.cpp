@@ -88,6 +88,32 @@ void logAndDiscard(CErrorChain* error)
     discardError(error);
 }
 
+// The id, the size bytes and the header check that open both record forms; the messages carry the
+// reading operation's own identifiers.
+struct CRecordHeaderMessages {
+    const char* invalidId;
+    const char* headCheck;
+};
+
+CErrorChain* readRecordHeader(CInputStream& source, std::int32_t expectedId, std::uint8_t* sizeBytes,
+                              std::int32_t sizeByteCount, const CRecordHeaderMessages& messages)
+{
+    std::int32_t storedId = 0;
+    if (CErrorChain* error = source.read(&storedId, sizeof(storedId)))
+        return QLX_PASS(error);
+    if (storedId != expectedId)
+        return QLX_ERROR(messages.invalidId, expectedId, storedId);
+    std::int32_t storedCheck = 0;
+    if (CErrorChain* error = source.read(sizeBytes, sizeByteCount))
+        return QLX_PASS(error);
+    if (CErrorChain* error = source.read(&storedCheck, sizeof(storedCheck)))
+        return QLX_PASS(error);
+    const std::int32_t computedCheck = computeRecordHeaderCheck(sizeBytes, sizeByteCount);
+    if (storedCheck != computedCheck)
+        return QLX_ERROR(messages.headCheck, storedCheck, computedCheck);
+    return nullptr;
+}
+
 } // namespace
 
 const std::uint8_t* CInputStream::getDataPtr() { return nullptr; }
@@ -135,24 +161,14 @@ CErrorChain* CInputStream::readString(CFlexString& text)
 
 CErrorChain* CInputStream::readCompressedData(CInlineBuf<std::uint8_t>& out, std::int32_t expectedId)
 {
-    std::int32_t storedId = 0;
-    if (CErrorChain* error = read(&storedId, sizeof(storedId)))
-        return QLX_PASS(error);
-    if (storedId != expectedId)
-        return QLX_ERROR("@qlxstr_CInputStream_readCompressedData_InvalidData Invalid ID encountered when reading "
-                         "compressed data (expected %1, read %2).",
-                         expectedId, storedId);
     std::uint8_t sizeBytes[4];
-    std::int32_t storedCheck = 0;
-    if (CErrorChain* error = read(sizeBytes, sizeof(sizeBytes)))
+    if (CErrorChain* error = readRecordHeader(
+            *this, expectedId, sizeBytes, sizeof(sizeBytes),
+            {"@qlxstr_CInputStream_readCompressedData_InvalidData Invalid ID encountered when reading "
+             "compressed data (expected %1, read %2).",
+             "@qlxstr_CInputStream_readCompressedData_HeadCRC Invalid CRC encountered when reading "
+             "compressed data (expected %1, read %2)."}))
         return QLX_PASS(error);
-    if (CErrorChain* error = read(&storedCheck, sizeof(storedCheck)))
-        return QLX_PASS(error);
-    const std::int32_t computedCheck = computeRecordHeaderCheck(sizeBytes, sizeof(sizeBytes));
-    if (storedCheck != computedCheck)
-        return QLX_ERROR("@qlxstr_CInputStream_readCompressedData_HeadCRC Invalid CRC encountered when reading "
-                         "compressed data (expected %1, read %2).",
-                         storedCheck, computedCheck);
     const std::int32_t byteCount = loadInt32(sizeBytes);
     const std::int32_t maxByteCount = maxRecordByteCountFor(expectedId);
     if (byteCount < 0 || byteCount > maxByteCount)
@@ -176,24 +192,14 @@ CErrorChain* CInputStream::readCompressedData(CInlineBuf<std::uint8_t>& out, std
 
 CErrorChain* CInputStream::readCompressedDataLZ4(CInlineBuf<std::uint8_t>& out, std::int32_t expectedId)
 {
-    std::int32_t storedId = 0;
-    if (CErrorChain* error = read(&storedId, sizeof(storedId)))
-        return QLX_PASS(error);
-    if (storedId != expectedId)
-        return QLX_ERROR("@qlxstr_CInputStream_readCompressedDataLZ4_InvalidData Invalid ID encountered when reading "
-                         "compressed data (expected %1, read %2).",
-                         expectedId, storedId);
     std::uint8_t sizeBytes[8];
-    std::int32_t storedCheck = 0;
-    if (CErrorChain* error = read(sizeBytes, sizeof(sizeBytes)))
+    if (CErrorChain* error = readRecordHeader(
+            *this, expectedId, sizeBytes, sizeof(sizeBytes),
+            {"@qlxstr_CInputStream_readCompressedDataLZ4_InvalidData Invalid ID encountered when reading "
+             "compressed data (expected %1, read %2).",
+             "@qlxstr_CInputStream_readCompressedDataLZ4_HeadCRC Invalid CRC encountered when reading "
+             "compressed data (expected %1, read %2)."}))
         return QLX_PASS(error);
-    if (CErrorChain* error = read(&storedCheck, sizeof(storedCheck)))
-        return QLX_PASS(error);
-    const std::int32_t computedCheck = computeRecordHeaderCheck(sizeBytes, sizeof(sizeBytes));
-    if (storedCheck != computedCheck)
-        return QLX_ERROR("@qlxstr_CInputStream_readCompressedDataLZ4_HeadCRC Invalid CRC encountered when reading "
-                         "compressed data (expected %1, read %2).",
-                         storedCheck, computedCheck);
     const std::int32_t byteCount = loadInt32(sizeBytes);
     const std::int32_t packedByteCount = loadInt32(sizeBytes + 4);
     if (byteCount < 0 || packedByteCount < 0 || byteCount > maxRecordByteCountFor(expectedId)

@@ -7,6 +7,8 @@
 #include "Core/CFileReader.h"
 #include "Core/CFileWriter.h"
 
+#include "MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 // The peer is the raw system interface itself.
@@ -131,20 +133,6 @@ BENCHMARK(writeStreams)->Apply(blockSizes);
 BENCHMARK(writePlain)->Apply(blockSizes);
 BENCHMARK(readStreams)->Apply(blockSizes);
 BENCHMARK(readPlain)->Apply(blockSizes);
-
-// Prints as usual and keeps the median time of each case for the ratios.
-class CMedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    }
-
-    std::map<std::string, double> medians;
-};
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "Core/CErrorChain.h"
 #include "Other/CWaveFile.h"
 
+#include "MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -133,20 +135,6 @@ void formats(benchmark::internal::Benchmark* benchmark)
 }
 BENCHMARK(readOurs)->Apply(formats);
 BENCHMARK(readSndfile)->Apply(formats);
-
-// Prints as usual and keeps the median time of each case for the ratios.
-class CMedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    }
-
-    std::map<std::string, double> medians;
-};
 
 } // namespace
 

@@ -385,15 +385,9 @@ TEST(AiffTexts, LengthLimit)
 
 // --- Files of other writers ---
 
-class AiffToolFiles : public ::testing::Test {
+class AiffToolFiles : public ToolFilesTest {
 protected:
-    testsupport::TempFolder folder{"aiff-tools"};
-
-    bool run(const std::string& command) const
-    {
-        const std::string line = "cd '" + folder.path().string() + "' && " + command + " >/dev/null 2>&1";
-        return std::system(line.c_str()) == 0;
-    }
+    AiffToolFiles() : ToolFilesTest("aiff-tools") {}
 
     // The compression type of an AIFF-C file as written ("" for plain AIFF), to be sure of the case.
     std::string compressionTypeOf(const std::string& name) const
@@ -404,24 +398,6 @@ protected:
         if (bytes.compare(8, 4, "AIFC") != 0 || comm == std::string::npos || comm + 30 > bytes.size())
             return "";
         return bytes.substr(comm + 26, 4);
-    }
-
-    void expectSameAsSndfile(const std::string& name, std::int64_t expectedFrames) const
-    {
-        const std::string path = folder / name;
-        const SndfileContent judge = readWithSndfile(path);
-        ASSERT_TRUE(judge.isOpen) << name;
-        CWaveFile file;
-        ASSERT_EQ(takeMessage(file.openFile(path.c_str())), "") << name;
-        EXPECT_EQ(file.frameCount, expectedFrames) << name;
-        EXPECT_EQ(file.frameCount, judge.frameCount) << name;
-        EXPECT_EQ(file.channelCount, judge.channelCount) << name;
-        EXPECT_EQ(file.sampleRate, double(judge.rateHz)) << name;
-        const ReadResult read = readAllSamples(file, 1000);
-        EXPECT_EQ(read.message, "") << name;
-        ASSERT_EQ(read.samples.size(), judge.samples.size()) << name;
-        for (std::size_t index = 0; index < read.samples.size(); ++index)
-            ASSERT_EQ(read.samples[index], judge.samples[index]) << name << " sample " << index;
     }
 };
 

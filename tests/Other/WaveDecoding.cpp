@@ -105,36 +105,9 @@ TEST(WaveDecoding, EachChannelGetsItsOwnSamples)
 
 // --- Files of other writers ---
 
-class WaveToolFiles : public ::testing::Test {
+class WaveToolFiles : public ToolFilesTest {
 protected:
-    testsupport::TempFolder folder{"wave-tools"};
-
-    // Runs a shell command in the folder; true on exit status 0.
-    bool run(const std::string& command) const
-    {
-        const std::string line = "cd '" + folder.path().string() + "' && " + command + " >/dev/null 2>&1";
-        return std::system(line.c_str()) == 0;
-    }
-
-    // Opens the file with our reader and with libsndfile; the samples must be the same.
-    void expectSameAsSndfile(const std::string& name, std::int64_t expectedFrames) const
-    {
-        const std::string path = folder / name;
-        const SndfileContent judge = readWithSndfile(path);
-        ASSERT_TRUE(judge.isOpen) << name;
-        CWaveFile file;
-        ASSERT_EQ(takeMessage(file.openFile(path.c_str())), "") << name;
-        EXPECT_EQ(file.frameCount, expectedFrames) << name;
-        EXPECT_EQ(file.frameCount, judge.frameCount) << name;
-        EXPECT_EQ(file.channelCount, judge.channelCount) << name;
-        EXPECT_EQ(file.sampleRate, double(judge.rateHz)) << name;
-        const ReadResult read = readAllSamples(file, 1000);
-        EXPECT_EQ(read.message, "") << name;
-        ASSERT_EQ(read.samples.size(), judge.samples.size()) << name;
-        for (std::size_t index = 0; index < read.samples.size(); ++index)
-            ASSERT_EQ(read.samples[index], judge.samples[index]) << name << " sample " << index;
-        EXPECT_EQ(takeMessage(file.closeFile()), "");
-    }
+    WaveToolFiles() : ToolFilesTest("wave-tools") {}
 };
 
 TEST_F(WaveToolFiles, SoxFiles)

@@ -7,7 +7,12 @@
 #include "Other/CWaveFile.h"
 #include "Other/RiffChunks.h"
 
+#include "../Core/TempFolder.h"
+
+#include <gtest/gtest.h>
 #include <sndfile.h>
+
+#include <cstdlib>
 
 #include <cstdint>
 #include <cstring>
@@ -215,4 +220,41 @@ inline SndfileContent readWithSndfile(const std::string& path)
     return content;
 }
 
+// Files that other tools (sox, ffmpeg, libsndfile) write into a temporary folder, read by us and by
+// libsndfile as the judge.
+class ToolFilesTest : public ::testing::Test {
+protected:
+    explicit ToolFilesTest(const char* folderName) : folder(folderName) {}
+
+    // Runs a shell command in the folder; true on exit status 0.
+    bool run(const std::string& command) const
+    {
+        const std::string line = "cd '" + folder.path().string() + "' && " + command + " >/dev/null 2>&1";
+        return std::system(line.c_str()) == 0;
+    }
+
+    // Opens the file with our reader and with libsndfile; the samples must be the same.
+    void expectSameAsSndfile(const std::string& name, std::int64_t expectedFrames) const
+    {
+        const std::string path = folder / name;
+        const SndfileContent judge = readWithSndfile(path);
+        ASSERT_TRUE(judge.isOpen) << name;
+        qlx::CWaveFile file;
+        ASSERT_EQ(takeMessage(file.openFile(path.c_str())), "") << name;
+        EXPECT_EQ(file.frameCount, expectedFrames) << name;
+        EXPECT_EQ(file.frameCount, judge.frameCount) << name;
+        EXPECT_EQ(file.channelCount, judge.channelCount) << name;
+        EXPECT_EQ(file.sampleRate, double(judge.rateHz)) << name;
+        const ReadResult read = readAllSamples(file, 1000);
+        EXPECT_EQ(read.message, "") << name;
+        ASSERT_EQ(read.samples.size(), judge.samples.size()) << name;
+        for (std::size_t index = 0; index < read.samples.size(); ++index)
+            ASSERT_EQ(read.samples[index], judge.samples[index]) << name << " sample " << index;
+        EXPECT_EQ(takeMessage(file.closeFile()), "");
+    }
+
+    testsupport::TempFolder folder;
+};
+
 } // namespace wavetest
+

@@ -99,6 +99,11 @@ bool CSystem::moveFile(const CFlexString& from, const CFlexString& to)
     return moveFileNoReplace(from.toUtf8().c_str(), to.toUtf8().c_str()) == 0;
 }
 
+bool CSystem::replaceFile(const CFlexString& from, const CFlexString& to)
+{
+    return qlx::replaceFile(from.toUtf8().c_str(), to.toUtf8().c_str()) == 0;
+}
+
 CErrorChain* CSystem::collectFiles(const CFlexString& folder, bool recursive, bool includeFolders, CFileList& list,
                                    const COwnedArray<CFlexString>& includeMasks,
                                    const COwnedArray<CFlexString>& excludeMasks)

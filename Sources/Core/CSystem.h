@@ -43,6 +43,9 @@ public:
     static bool deleteFile(const CFlexString& path);
     // Never replaces an existing target: false then, and both files stay as they were.
     static bool moveFile(const CFlexString& from, const CFlexString& to);
+    // Replaces to by from in one step (an existing to is replaced on purpose): readers and a crash
+    // see the old file or the new one whole. false when it failed; to is then unchanged.
+    static bool replaceFile(const CFlexString& from, const CFlexString& to);
 
     // Adds the files of folder ("" = the current folder) whose lower-cased names pass the masks
     // to list, under folder + "/" + name; hidden entries (names starting with ".") are skipped.

@@ -1,4 +1,5 @@
-// Names in the file system on Linux: stat/mkdir/unlink, renameat2 or link + unlink, getpwuid_r.
+// Names in the file system on Linux: stat/mkdir/unlink, renameat2 or link + unlink, rename after
+// fdatasync, getpwuid_r.
 #include "Platform/FileSystem.h"
 
 #include <cerrno>
@@ -74,6 +75,19 @@ int moveFileNoReplace(const char* utf8From, const char* utf8To)
     if (errno == EINVAL || errno == ENOSYS)
         return linkThenUnlink(utf8From, utf8To);
     return errno;
+}
+
+int replaceFile(const char* utf8From, const char* utf8To)
+{
+    // Without the flush the rename could reach the disk before the data, leaving an empty file.
+    const int descriptor = ::open(utf8From, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno;
+    const int syncError = ::fdatasync(descriptor) == 0 ? 0 : errno;
+    ::close(descriptor);
+    if (syncError != 0)
+        return syncError;
+    return ::rename(utf8From, utf8To) == 0 ? 0 : errno;
 }
 
 int getUserConfigFolder(std::string& utf8Path)

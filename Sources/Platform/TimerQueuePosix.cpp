@@ -58,7 +58,9 @@ void runQueue(void* argument)
         }
         const Clock::time_point now = Clock::now();
         if (due->deadline > now) {
-            queue.wake.wait_until(lock, due->deadline);
+            // A copy: the timers may move while the lock is let go.
+            const Clock::time_point deadline = due->deadline;
+            queue.wake.wait_until(lock, deadline);
             continue;
         }
         const QueueTimer fired = *due;

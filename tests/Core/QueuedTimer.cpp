@@ -138,6 +138,27 @@ TEST_F(QueuedTimer, ReleasedTimerStopsAndTheNextTimerMakesTheQueueAgain)
     EXPECT_TRUE(pumpUntil([&] { return ticks() > ticksAfterRelease; }, 5.0));
 }
 
+TEST_F(QueuedTimer, TimersDestroyedWhileTheQueueCallsThemBack)
+{
+    // Each release waits for a callback that runs at that moment, so none touches a freed timer
+    // (the sanitizer build watches for it). Many timers at 1 ms make such moments likely.
+    constexpr int kRounds = 40;
+    constexpr int kTimerCount = 25;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<CObject*> timers;
+        for (int index = 0; index < kTimerCount; ++index) {
+            timers.push_back(add(ui, "fast", "core:timer"));
+            ASSERT_EQ(takeFirstLine(timers.back()->setAttrText("interval", "0.001", true)), "");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (round % 2 == 0)
+            pumpMessages();
+        for (CObject* fast : timers)
+            CObject::destroyObject(fast);
+    }
+    pumpMessages(); // "sys-tick"s still queued find nobody
+}
+
 TEST_F(QueuedTimer, TimerBelowNoBridgeTicksNobodyAndStopsCleanly)
 {
     auto* lonely = static_cast<CTimerQueued*>(add(root, "lonely", "core:timer"));

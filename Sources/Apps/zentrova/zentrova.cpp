@@ -2,8 +2,10 @@
 // process entry.
 #include "Core/Application.h"
 #include "Core/CApplication.h"
+#include "Core/CAttrDoubler.h"
 #include "Core/CCommandLine.h"
 #include "Core/CObject.h"
+#include "Core/CSharedAttribute.h"
 #include "Core/CStdEventBridge.h"
 #include "Core/CTimerQueued.h"
 
@@ -13,18 +15,26 @@ using namespace qlx;
 
 // Every creator tag of the program, in tables of ascending tags; the classes of later subsystems
 // join their tables as they are built.
+const CCreatorEntry kCreatorTable1[] = {
+    {"core:shared-attribute", createObject<CSharedAttribute>, CSharedAttribute::registerHandlers},
+    {"", nullptr, nullptr},
+};
 const CCreatorEntry kCreatorTable2[] = {
     {"core:timer", createObject<CTimerQueued>, CTimerQueued::registerHandlers},
+    {"", nullptr, nullptr},
+};
+const CCreatorEntry kCreatorTable4[] = {
+    {"core:attr-doubler", createObject<CAttrDoubler>, CAttrDoubler::registerHandlers},
+    {"ui:textview-p", CObject::create, CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
 const CCreatorEntry kCreatorTable5[] = {
     {"core:object", CObject::create, CObject::registerHandlers},
     {"ui:param-data", CObject::create, CObject::registerHandlers},
-    {"ui:textview-p", CObject::create, CObject::registerHandlers},
     {"ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
-const CCreatorEntry* const kCreatorTables[] = {kCreatorTable2, kCreatorTable5};
+const CCreatorEntry* const kCreatorTables[] = {kCreatorTable1, kCreatorTable2, kCreatorTable4, kCreatorTable5};
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 

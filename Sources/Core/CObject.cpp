@@ -381,22 +381,33 @@ CObject* CObject::findChild(const CFlexString& name) const
     return numberEntry ? numberEntry->value : nullptr;
 }
 
+namespace {
+
+// The object a non-empty path starts from: this object for "." and "^", the shared tree for
+// "shared::", else the root (a leading "/" consumed); position receives the index of the first
+// unit after that start. Null when there is no such object.
+const CObject* findPathStart(const CObject& self, const CFlexString& path, int& position)
+{
+    const unsigned first = path.unitAt(0);
+    position = 0;
+    if (first == kSeparator || first == kParentMark)
+        return &self;
+    if (path.startsWith(kSharedPrefix)) {
+        position = kSharedPrefixLength;
+        return gSharedObject;
+    }
+    position = first == kRootMark ? 1 : 0;
+    return self.getRoot();
+}
+
+} // namespace
+
 CObject* CObject::findObject(const CFlexString& path) const
 {
     if (path.isEmpty())
         return nullptr;
-    const unsigned first = path.unitAt(0);
-    const CObject* current;
-    int position = 0;
-    if (first == kSeparator || first == kParentMark) {
-        current = this;
-    } else if (path.startsWith(kSharedPrefix)) {
-        current = gSharedObject;
-        position = kSharedPrefixLength;
-    } else {
-        current = mRoot;
-        position = first == kRootMark ? 1 : 0;
-    }
+    int position;
+    const CObject* current = findPathStart(*this, path, position);
     if (!current)
         return nullptr;
 
@@ -425,17 +436,8 @@ void CObject::resolveFullName(CFlexString& fullName, const CFlexString& path) co
     fullName = CFlexString();
     if (path.isEmpty())
         return;
-    const unsigned first = path.unitAt(0);
-    const CObject* current;
-    int position = 0;
-    if (first == kSeparator || first == kParentMark) {
-        current = this;
-    } else if (path.startsWith(kSharedPrefix)) {
-        current = gSharedObject;
-        position = kSharedPrefixLength;
-    } else {
-        current = mRoot; // a leading "/" is read in the scan
-    }
+    int position;
+    const CObject* current = findPathStart(*this, path, position);
     if (!current)
         return;
 

@@ -13,6 +13,8 @@
 #include "Core/DebugLog.h"
 #include "Platform/MessageLoop.h"
 
+#include "ErrorText.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,18 +25,8 @@ namespace eventtest {
 
 using namespace qlx;
 
-inline std::string text(const CFlexString& value)
-{
-    return value.toUtf8();
-}
-
-// The chain's first line, or "" for success; the chain is deleted.
-inline std::string takeFirstLine(CErrorChain* error)
-{
-    std::string line = error ? text(*error->lines()[0]) : std::string();
-    discardError(error);
-    return line;
-}
+using testsupport::takeFirstLine;
+using testsupport::text;
 
 // Handlers append "<short name>:<what>" to trace. "ping" and "pong" take parameters and record
 // the event name and the parameter "n" ("<name>:ping:<event-name>:<n>"); "plain" takes none. A

@@ -13,6 +13,8 @@
 #include "Core/DebugLog.h"
 #include "Platform/MessageLoop.h"
 
+#include "ErrorText.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,18 +30,8 @@ namespace notifytest {
 
 using namespace qlx;
 
-inline std::string text(const CFlexString& value)
-{
-    return value.toUtf8();
-}
-
-// The chain's first line, or "" for success; the chain is deleted.
-inline std::string takeFirstLine(CErrorChain* error)
-{
-    std::string line = error && error->lines().count() ? text(*error->lines()[0]) : std::string();
-    discardError(error);
-    return line;
-}
+using testsupport::takeFirstLine;
+using testsupport::text;
 
 // Counts the events its handlers receive, by handler name; "tick" may run an action.
 class CProbe : public CObject {

@@ -66,8 +66,7 @@ CListenerRegistry::~CListenerRegistry()
 
 int32_t CListenerRegistry::takeObjectId()
 {
-    while (!mIdLock.tryEnter()) {
-    }
+    enterBySpinning(mIdLock);
     const int32_t objectId = mNextObjectId++;
     mIdLock.leave();
     return objectId;

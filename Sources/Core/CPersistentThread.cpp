@@ -3,15 +3,8 @@
 #include "Core/CWorkerThread.h"
 #include "Platform/CCriticalSection.h"
 
-#include <thread>
 
 namespace qlx {
-
-void enterBySpinning(CCriticalSection& lock)
-{
-    while (!lock.tryEnter())
-        std::this_thread::yield();
-}
 
 CPersistentThread::~CPersistentThread()
 {

@@ -44,8 +44,4 @@ private:
     bool isBusy_ = false;                      // under the pool lock
 };
 
-// Takes a lock by retrying a try-enter (yielding between tries): the pool's sections last a few
-// instructions, so a kernel wait would cost more than it saves.
-void enterBySpinning(CCriticalSection& lock);
-
 } // namespace qlx

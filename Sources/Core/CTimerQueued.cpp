@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <thread>
 
 namespace qlx {
 
@@ -47,22 +46,6 @@ struct SystemTimerTable {
 
 constinit TimerQueueState gQueueState;
 constinit SystemTimerTable gSystemTimers;
-
-// The timer lock is held for a few instructions at a time; the queue's thread never sleeps on it.
-class CSpinLock {
-public:
-    explicit CSpinLock(CCriticalSection& section) : mSection(section)
-    {
-        while (!mSection.tryEnter())
-            std::this_thread::yield();
-    }
-    ~CSpinLock() { mSection.leave(); }
-    CSpinLock(const CSpinLock&) = delete;
-    CSpinLock& operator=(const CSpinLock&) = delete;
-
-private:
-    CCriticalSection& mSection;
-};
 
 bool isSameInterval(double newInterval, double oldInterval)
 {

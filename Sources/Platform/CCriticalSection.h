@@ -26,6 +26,22 @@ private:
     std::uint32_t spinCount;
 };
 
+// Enters a lock that is held for a few instructions at a time, yielding between attempts, so the
+// thread never sleeps on the lock in the kernel.
+void enterBySpinning(CCriticalSection& section);
+
+// Holds a critical section entered by spinning for the lifetime of a scope.
+class CSpinLock {
+public:
+    explicit CSpinLock(CCriticalSection& section) : mSection(section) { enterBySpinning(section); }
+    ~CSpinLock() { mSection.leave(); }
+    CSpinLock(const CSpinLock&) = delete;
+    CSpinLock& operator=(const CSpinLock&) = delete;
+
+private:
+    CCriticalSection& mSection;
+};
+
 // Holds a critical section for the lifetime of a scope.
 class CCriticalSectionLock {
 public:

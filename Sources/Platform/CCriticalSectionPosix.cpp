@@ -1,6 +1,8 @@
 // Critical sections on the standard recursive mutex (a futex underneath on Linux).
 #include "Platform/CCriticalSection.h"
 
+#include <thread>
+
 namespace qlx {
 
 namespace {
@@ -28,5 +30,11 @@ void CCriticalSection::enter()
 bool CCriticalSection::tryEnter() { return mutex.try_lock(); }
 
 void CCriticalSection::leave() { mutex.unlock(); }
+
+void enterBySpinning(CCriticalSection& section)
+{
+    while (!section.tryEnter())
+        std::this_thread::yield();
+}
 
 } // namespace qlx

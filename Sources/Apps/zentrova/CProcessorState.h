@@ -46,8 +46,7 @@ private:
     }
     void enterLock()
     {
-        while (!jobLock.tryEnter()) {
-        }
+        enterBySpinning(jobLock);
     }
 
     CCriticalSection jobLock;

@@ -7,13 +7,17 @@ add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/Sources/=)
 
 if(ZENTROVA_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    # GCC leaves float-cast-overflow out of "undefined"; every report stops the test.
+    add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
     add_compile_definitions(QLX_POOL_USES_MALLOC=1)
 endif()
 if(ZENTROVA_FUZZERS)
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    # Undefined behaviour aborts the input like a crash, so the fuzzer keeps it as an artifact.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+                        -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
     add_compile_definitions(QLX_POOL_USES_MALLOC=1)
 endif()
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzzer of a fuzz build for a bounded time, side by side, on a scratch copy of its
 # seed corpus. Fails when any of them finds a crash, a leak, a time-out or an allocation beyond
-# the limit. Usage: run-fuzzers.sh BUILD_DIR SECONDS
+# the limit, and on any sanitizer report in its log even where the fuzzer still exits with 0.
+# Usage: run-fuzzers.sh BUILD_DIR SECONDS
 set -euo pipefail
 build=$1
 seconds=$2
@@ -25,9 +26,12 @@ for fuzzer in "$build"/fuzz/fuzz_*; do
     names+=("$name")
 done
 
+# What any sanitizer prints when it reports, whether or not it stops the process.
+reports='runtime error:|(ERROR|WARNING): [A-Za-z]*Sanitizer|SUMMARY: [A-Za-z]*Sanitizer|ERROR: libFuzzer'
+
 failed=0
 for i in "${!pids[@]}"; do
-    if wait "${pids[$i]}"; then
+    if wait "${pids[$i]}" && ! grep -Eq "$reports" "$scratch/${names[$i]}/log"; then
         echo "fuzz ${names[$i]}: $(grep -Eo '#[0-9]+[[:space:]]+DONE.*' "$scratch/${names[$i]}/log" | tail -n 1)"
     else
         echo "fuzz ${names[$i]}: FAILED"

@@ -34,7 +34,6 @@ CErrorChain* findEmptyDataChunk(CPosInputStream& input, std::int64_t offset, boo
 
 CErrorChain* CWaveFile::readWAVE(std::int64_t& formLeft)
 {
-    const std::int64_t startingLeft = formLeft;
     if (isWave64) {
         CWaveGUID formType;
         if (CErrorChain* error = checkDataLeft(formLeft, kGUIDBytes))
@@ -81,9 +80,10 @@ CErrorChain* CWaveFile::readWAVE(std::int64_t& formLeft)
             ds64Seen = true;
             if (useDs64Sizes) {
                 // The form now ends where the 64-bit RIFF size says; a size below what was
-                // already walked ends the walk.
-                const std::int64_t consumed = startingLeft - formLeft;
-                formLeft = ds64RiffSize < consumed ? 0 : std::min(ds64RiffSize, kMaxFormBytes) - consumed;
+                // already walked ends the walk. What was walked is measured from the position,
+                // as formLeft no longer counts from the RIFF size once an earlier "ds64" set it.
+                const std::int64_t walked = nextHeaderOffset - kRiffChunkHeaderBytes;
+                formLeft = ds64RiffSize < walked ? 0 : std::min(ds64RiffSize, kMaxFormBytes) - walked;
             }
             break;
         }

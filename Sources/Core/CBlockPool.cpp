@@ -2,6 +2,7 @@
 // exit teardown.
 #include "Core/CBlockPool.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,17 @@ std::uint8_t* alignDown16(std::uint8_t* address)
     std::abort();
 }
 
+std::atomic<std::size_t> gHeapBytesInUse{0};
+std::atomic<std::size_t> gPeakHeapBytes{0};
+
+void countHeapBlock(std::size_t byteCount)
+{
+    const std::size_t inUse = gHeapBytesInUse.fetch_add(byteCount, std::memory_order_relaxed) + byteCount;
+    std::size_t peak = gPeakHeapBytes.load(std::memory_order_relaxed);
+    while (peak < inUse && !gPeakHeapBytes.compare_exchange_weak(peak, inUse, std::memory_order_relaxed)) {
+    }
+}
+
 #ifdef QLX_POOL_USES_MALLOC
 bool isAligned16(const void* address) { return (reinterpret_cast<std::uintptr_t>(address) & 15) == 0; }
 #endif
@@ -49,14 +61,17 @@ void* allocateFromHeap(std::size_t byteCount, std::uint8_t classByte)
 #ifdef QLX_POOL_USES_MALLOC
     // In a 16-aligned area the block lies at area + 16 and ends where the area ends, so the memory
     // checker sees any write past the block's capacity.
-    void* exactArea = std::malloc(byteCount + 16);
-    if (exactArea && isAligned16(exactArea))
-        return placeHeapBlock(exactArea, byteCount, classByte);
-    std::free(exactArea);
-#endif
+    void* area = std::malloc(byteCount + 16);
+    if (!area || !isAligned16(area)) {
+        std::free(area);
+        area = std::malloc(byteCount + kHeapExtraBytes);
+    }
+#else
     void* area = std::malloc(byteCount + kHeapExtraBytes);
+#endif
     if (!area)
         reportOutOfMemory(byteCount);
+    countHeapBlock(byteCount);
     return placeHeapBlock(area, byteCount, classByte);
 }
 
@@ -166,8 +181,15 @@ void freeBlock(void* block)
             tBlockCache.pushBlockSlow(classByte, block);
         return;
     }
+    gHeapBytesInUse.fetch_sub(blockCapacity(block), std::memory_order_relaxed);
     std::free(heapAreaOf(block));
 }
+
+std::size_t heapBytesInUse() { return gHeapBytesInUse.load(std::memory_order_relaxed); }
+
+std::size_t peakHeapBytes() { return gPeakHeapBytes.load(std::memory_order_relaxed); }
+
+void resetPeakHeapBytes() { gPeakHeapBytes.store(heapBytesInUse(), std::memory_order_relaxed); }
 
 std::size_t blockCapacity(const void* block)
 {

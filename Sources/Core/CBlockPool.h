@@ -97,6 +97,14 @@ void* allocateBlock(std::size_t byteCount);
 void* allocateUnpooled(std::size_t byteCount);
 #endif
 
+// Bytes of the C-heap blocks in use (large blocks; every block in the malloc mode), and the most
+// that were in use at once since the last resetPeakHeapBytes: lets tests bound what an operation
+// reserves, in either mode, whatever it frees again before returning.
+std::size_t heapBytesInUse();
+std::size_t peakHeapBytes();
+// Starts a new peak at the bytes in use now.
+void resetPeakHeapBytes();
+
 // A block of at least byteCount bytes, 16-byte aligned. Never returns null.
 inline void* poolAlloc(std::size_t byteCount)
 {

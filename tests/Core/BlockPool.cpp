@@ -127,6 +127,22 @@ TEST(BlockPoolLargeBlocks, RealBlocksGoBackToTheHeap)
     }
 }
 
+TEST(BlockPoolLargeBlocks, HeapCountersFollowTheBlocksInUse)
+{
+    const std::size_t before = heapBytesInUse();
+    resetPeakHeapBytes();
+    void* first = poolAlloc(100000);
+    void* second = reallocBlock(poolAlloc(5000), 300000);
+    EXPECT_EQ(heapBytesInUse(), before + 400000);
+    freeBlock(second);
+    freeBlock(first);
+    EXPECT_EQ(heapBytesInUse(), before);
+    // The peak saw both blocks and, for a moment, the realloc's old block beside its new one.
+    EXPECT_EQ(peakHeapBytes(), before + 405000);
+    resetPeakHeapBytes();
+    EXPECT_EQ(peakHeapBytes(), before);
+}
+
 TEST(BlockPoolRealloc, KeepsTheBlockOnlyAtItsCapacityAndCopiesTheSmallerSize)
 {
     const struct {

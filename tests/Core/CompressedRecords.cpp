@@ -1,5 +1,6 @@
 #include "StreamTestHelpers.h"
 
+#include "Core/CBlockPool.h"
 #include "Core/CInputZipStream.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CMemoryReaderStatic.h"
@@ -332,6 +333,40 @@ TEST(CompressedRecordLZ4, PackedBlockCut)
     CMemoryReaderStatic inPlace(cut.data(), std::int32_t(cut.size()));
     EXPECT_EQ(readRecord(inPlace, EForm::lz4, recordIdTexture).message,
               "Premature end of memory resource while skipping " + counts);
+}
+
+// Sizes in a damaged header claim far more than the bytes there: the readers reserve what the
+// bytes there justify, not the claim. Measured by the allocator's C-heap counters, which see the
+// large blocks of either allocator mode.
+TEST(CompressedRecord, ClaimedSizesReserveLittle)
+{
+    constexpr std::int32_t claimed = 200 * 1024 * 1024;
+    constexpr std::size_t reserveBound = 2 * 1024 * 1024; // the first growing piece, zlib's state
+    const Bytes zlibRecord = withSizes(writeRecord(EForm::zlib, {'a', 'b', 'c'}, recordIdAppData), EForm::zlib, claimed);
+    const Bytes lz4Record = writeRecord(EForm::lz4, compressibleBytes(100), recordIdAppData);
+    // The packed size that allows the claim, its bytes missing.
+    const Bytes lz4Claim = withSizes(lz4Record, EForm::lz4, claimed, claimed / 255 + 1);
+    const struct {
+        const char* name;
+        const Bytes& bytes;
+        EForm form;
+        bool inPlace;
+    } cases[] = {
+        {"zlib: 200 MB claimed, 3 bytes there", zlibRecord, EForm::zlib, false},
+        {"LZ4: 200 MB claimed, packed bytes missing, copied", lz4Claim, EForm::lz4, false},
+        {"LZ4: 200 MB claimed, packed bytes missing, in place", lz4Claim, EForm::lz4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMemoryReader copied(c.bytes.data(), std::int32_t(c.bytes.size()));
+        CMemoryReaderStatic inPlace(c.bytes.data(), std::int32_t(c.bytes.size()));
+        const std::size_t before = heapBytesInUse();
+        resetPeakHeapBytes();
+        const SReadResult result = readRecord(c.inPlace ? inPlace : copied, c.form, recordIdAppData);
+        EXPECT_LT(peakHeapBytes() - before, reserveBound);
+        EXPECT_NE(result.message, "");
+        EXPECT_EQ(heapBytesInUse(), before);
+    }
 }
 
 TEST(CompressedRecord, WritersRefuseWhatReadersRefuse)

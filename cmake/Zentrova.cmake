@@ -20,6 +20,11 @@ if(ZENTROVA_FUZZERS)
     add_link_options(-fsanitize=address,undefined,float-cast-overflow)
     add_compile_definitions(QLX_POOL_USES_MALLOC=1)
 endif()
+if(ZENTROVA_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+    add_compile_definitions(QLX_POOL_USES_MALLOC=1)
+endif()
 
 # One static library (a layer) from the .cpp files of the calling folder and the given subfolders.
 # EXCLUDE takes file names that belong to another target (an executable's main file).
@@ -56,10 +61,14 @@ function(zentrova_layer target)
 endfunction()
 
 # One GoogleTest binary from the .cpp files of a test folder, each test registered with CTest.
+# THREADS marks a folder whose tests run threads: the only folders the thread-sanitizer build
+# makes. NO_TSAN takes regular expressions of test names (Suite.Test) that cannot run under the thread
+# sanitizer (they need the address sanitizer, a crash handler of their own or an exhausted heap);
+# they get the label no-tsan.
 function(zentrova_test_folder target)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS" "" "LINKS;NO_TSAN" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    if(NOT sources)
+    if(NOT sources OR (ZENTROVA_TSAN AND NOT ARG_THREADS))
         return()
     endif()
     find_package(GTest REQUIRED)
@@ -70,4 +79,16 @@ function(zentrova_test_folder target)
         ZENTROVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZENTROVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "ZENTROVA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    if(ARG_NO_TSAN)
+        # Tests are known only once discovered at test time: this script runs after the
+        # discovery's own and labels the names it listed.
+        set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+        file(WRITE ${label_script} "foreach(name IN LISTS ${target}_TESTS)\n")
+        foreach(pattern IN LISTS ARG_NO_TSAN)
+            file(APPEND ${label_script} "    if(name MATCHES [==[${pattern}]==])\n"
+                "        set_tests_properties(\"\${name}\" PROPERTIES LABELS no-tsan)\n    endif()\n")
+        endforeach()
+        file(APPEND ${label_script} "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+    endif()
 endfunction()

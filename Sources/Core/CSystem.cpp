@@ -30,6 +30,7 @@ bool matchesAnyMask(const CFlexString& lowerName, const COwnedArray<CFlexString>
 void CSystem::setProgramPath(const CFlexString& path)
 {
     programPath = path;
+    programFolder = CFlexString();
 }
 
 void CSystem::initProgramPath()

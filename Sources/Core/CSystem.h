@@ -25,7 +25,8 @@ class CSystem {
 public:
     // Program path and folder (the folder ends in "/", or is empty when the path names no folder).
     // The command line may give the path; initProgramPath asks the system when it has not, and
-    // derives the folder. Called once during start-up.
+    // derives the folder. Called once during start-up. Setting a path (the empty one too) drops
+    // the folder derived from the last one.
     static void setProgramPath(const CFlexString& path);
     static void initProgramPath();
     static const CFlexString& getProgramPath();

@@ -43,6 +43,8 @@ void runLoggingErrors(CObject& object, const CFlexString& eventName)
 
 CTargetBase::~CTargetBase()
 {
+    if (mDestroyedFlag)
+        *mDestroyedFlag = true;
     if (mOwner)
         for (auto& link : mEventLinks)
             unsubscribe(*mOwner, link.key, link.value);
@@ -74,7 +76,7 @@ void CTargetBase::init(CObject& owner, const CFlexString& fixedPath, const CFlex
             unsubscribe(*previousOwner, link.key, link.value);
         subscribe(owner, link.key, link.value);
     }
-    notifyChanged();
+    (void)notifyChanged(); // nothing follows that could touch a destroyed reference
 }
 
 void CTargetBase::addEventLink(const CFlexString& eventName, const CFlexString& handlerName)
@@ -114,16 +116,18 @@ CObject* CTargetBase::findAtPath() const
     return mOwner ? mOwner->findObject(getPath()) : nullptr;
 }
 
-void CTargetBase::noteLookUp(CObject* object)
+bool CTargetBase::noteLookUp(CObject* object)
 {
     if (object != mCurrent) {
         mCurrent = object;
-        notifyChanged();
+        if (!notifyChanged())
+            return false;
     }
     if (mIsRequired && !mCurrent) {
         reportNotFound();
         writeLogLine("Owner: " + lowBytes(mOwner->getFullName()));
     }
+    return true;
 }
 
 void CTargetBase::noteNoOwner() const
@@ -145,12 +149,25 @@ void CTargetBase::reportNullUse() const
     writeLogLine("ObjectName: " + lowBytes(getPath()));
 }
 
-void CTargetBase::notifyChanged()
+bool CTargetBase::notifyChanged()
 {
-    if (!mChangeEvent.isEmpty())
+    if (!mChangeEvent.isEmpty()) {
+        // A change event run from inside another one's handler has a flag of its own; a
+        // destruction reaches every flag up the chain.
+        bool isDestroyed = false;
+        bool* const outerFlag = mDestroyedFlag;
+        mDestroyedFlag = &isDestroyed;
         runLoggingErrors(*mChangeEventObject, mChangeEvent);
+        if (isDestroyed) {
+            if (outerFlag)
+                *outerFlag = true;
+            return false;
+        }
+        mDestroyedFlag = outerFlag;
+    }
     if (mHasViewAreaLink && mCurrent)
         runLoggingErrors(*mCurrent, kRequestViewAreaUpdates);
+    return true;
 }
 
 } // namespace qlx

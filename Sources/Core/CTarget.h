@@ -52,7 +52,8 @@ protected:
     CObject* findAtPath() const;
     // After the check: object is the object found when it has the class, else null. Remembers it,
     // runs the change event when it differs from the last one, and reports null when required.
-    void noteLookUp(CObject* object);
+    // False when the change event destroyed this reference: the caller touches it no more.
+    [[nodiscard]] bool noteLookUp(CObject* object);
     // A lookup without an owner: nothing is looked up, a required reference reports it.
     void noteNoOwner() const;
     // The report of a null result used through getChecked.
@@ -64,8 +65,10 @@ private:
         CFlexString subscribedFullName; // the sender name the owner subscribed under, or empty
     };
 
-    // Runs the change event, and "request-view-area-updates" on the new object when linked.
-    void notifyChanged();
+    // Runs the change event, and "request-view-area-updates" on the new object when linked. The
+    // change event may destroy this reference with its owner (a popup closing itself): false
+    // then, and nothing of this object was touched after the event.
+    [[nodiscard]] bool notifyChanged();
     void reportNotFound() const;
     void subscribe(CObject& owner, const CFlexString& eventName, EventLink& link);
     static void unsubscribe(CObject& owner, const CFlexString& eventName, EventLink& link);
@@ -80,6 +83,7 @@ private:
     bool mHasViewAreaLink = false;
     CFlexString mFixedPath;
     CObject* mOwner = nullptr; // not owned
+    bool* mDestroyedFlag = nullptr; // set by the destructor while a change event runs
 };
 
 template <class P>
@@ -94,21 +98,30 @@ public:
     // The object the path names when it is of class T (else null), looked up anew at every call.
     T* resolve()
     {
+        bool isAlive = true;
+        return lookUp(isAlive);
+    }
+    // resolve, with a report to the debug log when the result is null; callers still test it.
+    T* getChecked()
+    {
+        bool isAlive = true;
+        T* found = lookUp(isAlive);
+        if (!found && isAlive)
+            reportNullUse();
+        return found;
+    }
+
+private:
+    // isAlive: false when the change event destroyed this reference.
+    T* lookUp(bool& isAlive)
+    {
         if (!getOwner()) {
             noteNoOwner();
             return nullptr;
         }
         CObject* object = findAtPath();
         T* found = object ? dynamic_cast<T*>(object) : nullptr;
-        noteLookUp(found ? object : nullptr);
-        return found;
-    }
-    // resolve, with a report to the debug log when the result is null; callers still test it.
-    T* getChecked()
-    {
-        T* found = resolve();
-        if (!found)
-            reportNullUse();
+        isAlive = noteLookUp(found ? object : nullptr);
         return found;
     }
 };

@@ -3,6 +3,7 @@
 
 #include "Core/ProcessValues.h"
 
+#include <cassert>
 #include <thread>
 
 namespace qlx {
@@ -76,8 +77,11 @@ void CUpdateNotifier::notifyListeners(const CUpdateInfo* info)
     const auto* entry = mListeners.find(info ? info->updateId : 0);
     if (!entry)
         return;
+    const bool wasNotifying = mIsNotifying;
+    mIsNotifying = true;
     for (const auto& member : entry->value)
         member.key->onUpdate(info);
+    mIsNotifying = wasNotifying;
 }
 
 int CUpdateNotifier::getListenerCount(std::int64_t updateId) const
@@ -90,12 +94,14 @@ int CUpdateNotifier::getListenerCount(std::int64_t updateId) const
 void CUpdateNotifier::addListener(CUpdateListener& listener, std::int64_t updateId)
 {
     CCriticalSectionLock lock(mLock);
+    assert(!mIsNotifying && "a listener attached to an update notifier from one of its onUpdate calls");
     mListeners.findOrInsert(updateId)->value.findOrInsert(&listener);
 }
 
 void CUpdateNotifier::removeListener(CUpdateListener& listener, std::int64_t updateId)
 {
     CCriticalSectionLock lock(mLock);
+    assert(!mIsNotifying && "a listener detached or destroyed inside an onUpdate of its update notifier");
     auto* entry = mListeners.find(updateId);
     if (!entry)
         return;

@@ -48,12 +48,14 @@ private:
     struct NoValue {};
     using ListenerSet = CTreeMap<CUpdateListener*, NoValue>; // by address
 
-    // Under the notifier lock; an id's entry goes when its last listener leaves.
+    // Under the notifier lock; an id's entry goes when its last listener leaves. Neither may run
+    // from an onUpdate of this notifier (asserted): it would change the set being walked.
     void addListener(CUpdateListener& listener, std::int64_t updateId);
     void removeListener(CUpdateListener& listener, std::int64_t updateId);
 
     mutable CCriticalSection mLock{2000};
     CTreeMap<std::int64_t, ListenerSet> mListeners; // under mLock
+    bool mIsNotifying = false; // an onUpdate runs; under mLock, so only its thread sees it set
 };
 
 } // namespace qlx

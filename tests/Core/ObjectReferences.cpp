@@ -204,4 +204,55 @@ TEST_F(ObjectReferences, RequiredReferenceReportsEveryFailedLookup)
     EXPECT_EQ(log.take(), std::vector<std::string>{});
 }
 
+// A popup holding a required reference to its anchor, whose change event ("tick") may close the
+// popup: the reference is destroyed with it while its own change event runs.
+class CPopupProbe : public CProbe {
+public:
+    CTarget<CProbe*> anchor;
+};
+
+TEST_F(ObjectReferences, ChangeEventMayDestroyTheOwnerThatHoldsTheReference)
+{
+    ensureCreator("test:notify-popup", createObject<CPopupProbe>, CProbe::registerHandlers);
+    const struct {
+        const char* name;
+        bool anchorArrives; // else it goes away
+        bool isChecked;     // getChecked, else resolve
+    } cases[] = {
+        {"arrives, resolve", true, false},
+        {"arrives, getChecked", true, true},
+        {"goes, resolve", false, false},
+        {"goes, getChecked", false, true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CProbe* anchor = testCase.anchorArrives ? nullptr : addProbe(ui, "anchor");
+        auto* popup = static_cast<CPopupProbe*>(addProbe(ui, "popup", "test:notify-popup"));
+        popup->anchor.init(*popup, "ui.anchor", "tick", nullptr, "");
+        popup->anchor.addEventLink("view-area-update", "pong");
+        popup->anchor.setRequired(true);
+        if (anchor) {
+            ASSERT_EQ(popup->anchor.resolve(), anchor);
+            CObject::destroyObject(anchor);
+            anchor = nullptr;
+        } else {
+            LogRecorder quiet;
+            ASSERT_EQ(popup->anchor.resolve(), nullptr);
+            anchor = addProbe(ui, "anchor");
+        }
+        popup->onTickAction = [popup] { CObject::destroyObject(popup); };
+
+        LogRecorder log;
+        CProbe* const found = testCase.isChecked ? popup->anchor.getChecked() : popup->anchor.resolve();
+        EXPECT_EQ(found, anchor);
+        EXPECT_EQ(owner->findObject("ui.popup"), nullptr);
+        // The closed popup neither asks the new anchor for updates nor reports the lookup.
+        EXPECT_EQ(log.take(), std::vector<std::string>{});
+        if (anchor) {
+            EXPECT_EQ(anchor->count("request-view-area-updates"), 0);
+            CObject::destroyObject(anchor);
+        }
+    }
+}
+
 } // namespace

@@ -218,8 +218,21 @@ TEST(SystemFolders, AppDataFolderFollowsXdgConfigHomeAndIsCreated)
     EXPECT_TRUE(std::filesystem::is_directory(config));
 }
 
+TEST(SystemFolders, ProgramFolderFollowsTheLastPathGiven)
+{
+    for (const char* path : {"/opt/first/zentrova", "/usr/second/zentrova"}) {
+        CSystem::setProgramPath(CFlexString::fromUtf8(path, -1));
+        CSystem::initProgramPath();
+        const std::string expected(path);
+        EXPECT_EQ(CSystem::getProgramFolder().toUtf8(), expected.substr(0, expected.rfind('/') + 1));
+    }
+    CSystem::setProgramPath(CFlexString());
+}
+
 TEST(SystemFolders, ProgramPathFromTheSystemWhenTheCommandLineGaveNone)
 {
+    // Earlier start-ups of this process gave a path of their own.
+    CSystem::setProgramPath(CFlexString());
     CSystem::initProgramPath();
     const std::string expected = std::filesystem::canonical("/proc/self/exe").string();
     EXPECT_EQ(CSystem::getProgramPath().toUtf8(), expected);

@@ -195,4 +195,25 @@ TEST(UpdateNotifier, AttachingWhileTheOldNotifierDiesFilesOnlyInTheNewOne)
     }
 }
 
+// Breaks the notifier's contract: destroys itself from its own onUpdate, while the notifier walks
+// the set that holds it.
+class CSelfDestroyingListener : public CUpdateListener {
+public:
+    void onUpdate(const CUpdateInfo*) override { delete this; }
+};
+
+TEST(UpdateNotifierDeathTest, ListenerDestroyedInsideItsOwnOnUpdateIsCaught)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // earlier tests of the process ran threads
+    EXPECT_DEATH(
+        {
+            CUpdateNotifier notifier;
+            CRecordingListener neighbour; // the walk goes on past the erased node
+            (new CSelfDestroyingListener)->attach(&notifier, nullptr);
+            neighbour.attach(&notifier, nullptr);
+            notifier.notifyListeners(nullptr);
+        },
+        "destroyed inside an onUpdate");
+}
+
 } // namespace

@@ -37,6 +37,14 @@ CErrorChain* CFileBase::getSize(std::int64_t& byteCount)
     return nullptr;
 }
 
+CErrorChain* CFileBase::getIdentity(FileIdentity& identity)
+{
+    if (const int code = readFileIdentity(handle_, identity))
+        return QLX_ERROR("@qlxstr_CFileBase_getIdentity_StatError Unable to identify file '%1' (error %2).", fileName_,
+                         code);
+    return nullptr;
+}
+
 CErrorChain* CFileBase::close()
 {
     if (!isOpen()) {

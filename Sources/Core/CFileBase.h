@@ -23,6 +23,9 @@ public:
     [[nodiscard]] CErrorChain* setPosition(std::int64_t position) override;
     [[nodiscard]] CErrorChain* getSize(std::int64_t& byteCount) override;
 
+    // The file held open, whatever has happened to its name since it was opened.
+    [[nodiscard]] CErrorChain* getIdentity(FileIdentity& identity);
+
     // Nothing to report when no file is open. Otherwise the stream counts as closed whatever
     // happens; on failure it keeps the name for the message.
     [[nodiscard]] CErrorChain* close();

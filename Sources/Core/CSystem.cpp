@@ -25,6 +25,11 @@ bool matchesAnyMask(const CFlexString& lowerName, const COwnedArray<CFlexString>
     return false;
 }
 
+IFileSystem& fileSystem()
+{
+    return CServiceSlot<IFileSystem>::current();
+}
+
 } // namespace
 
 void CSystem::setProgramPath(const CFlexString& path)
@@ -69,7 +74,7 @@ void CSystem::getAppDataFolder(CFlexString& folder)
 
 bool CSystem::directoryExists(const CFlexString& path)
 {
-    return path.isEmpty() || isFolder(path.toUtf8().c_str());
+    return path.isEmpty() || fileSystem().isFolder(path.toUtf8().c_str());
 }
 
 bool CSystem::createDirectories(const CFlexString& path)
@@ -80,9 +85,9 @@ bool CSystem::createDirectories(const CFlexString& path)
     const std::string utf8Path = path.toUtf8();
     for (size_t end = utf8Path.find('/', 1);; end = utf8Path.find('/', end + 1)) {
         const std::string prefix = utf8Path.substr(0, end);
-        if (!isFolder(prefix.c_str())) {
+        if (!fileSystem().isFolder(prefix.c_str())) {
             // Another thread or program may have made it meanwhile; a folder is all we need.
-            if (createFolder(prefix.c_str()) != 0 && !isFolder(prefix.c_str()))
+            if (fileSystem().createFolder(prefix.c_str()) != 0 && !fileSystem().isFolder(prefix.c_str()))
                 return false;
         }
         if (end == std::string::npos || end + 1 == utf8Path.size())
@@ -92,17 +97,51 @@ bool CSystem::createDirectories(const CFlexString& path)
 
 bool CSystem::deleteFile(const CFlexString& path)
 {
-    return qlx::deleteFile(path.toUtf8().c_str()) == 0;
+    return fileSystem().deleteFile(path.toUtf8().c_str()) == 0;
+}
+
+CSystem::DeleteOutcome CSystem::deleteFileIfSame(const CFlexString& path, const FileIdentity& identity)
+{
+    const std::string utf8Path = path.toUtf8();
+    FileIdentity found;
+    if (const int code = fileSystem().readFileIdentity(utf8Path.c_str(), found))
+        return code == kErrorNoSuchFile ? DeleteOutcome::alreadyGone : DeleteOutcome::failed;
+    if (!(found == identity))
+        return DeleteOutcome::otherFile;
+    return fileSystem().deleteFile(utf8Path.c_str()) == 0 ? DeleteOutcome::deleted : DeleteOutcome::failed;
+}
+
+bool CSystem::getFileIdentity(const CFlexString& path, FileIdentity& identity)
+{
+    return fileSystem().readFileIdentity(path.toUtf8().c_str(), identity) == 0;
 }
 
 bool CSystem::moveFile(const CFlexString& from, const CFlexString& to)
 {
-    return moveFileNoReplace(from.toUtf8().c_str(), to.toUtf8().c_str()) == 0;
+    return fileSystem().moveFileNoReplace(from.toUtf8().c_str(), to.toUtf8().c_str()) == 0;
 }
 
 bool CSystem::replaceFile(const CFlexString& from, const CFlexString& to)
 {
-    return qlx::replaceFile(from.toUtf8().c_str(), to.toUtf8().c_str()) == 0;
+    return fileSystem().replaceFile(from.toUtf8().c_str(), to.toUtf8().c_str()) == 0;
+}
+
+CErrorChain* CSystem::syncFileData(const CFlexString& path)
+{
+    if (const int code = fileSystem().syncFileData(path.toUtf8().c_str()))
+        return QLX_ERROR("@qlxstr_CSystem_syncFileData_SyncError Unable to write file '%1' through to the disk (error %2).",
+                         path, code);
+    return nullptr;
+}
+
+CErrorChain* CSystem::syncFolderOf(const CFlexString& path)
+{
+    const int slash = path.findLast('/');
+    const CFlexString folder = slash < 0 ? CFlexString(".") : slash == 0 ? CFlexString("/") : path.substring(0, slash);
+    if (const int code = fileSystem().syncFolder(folder.toUtf8().c_str()))
+        return QLX_ERROR("@qlxstr_CSystem_syncFolderOf_SyncError Unable to write folder '%1' through to the disk (error %2).",
+                         folder, code);
+    return nullptr;
 }
 
 CErrorChain* CSystem::collectFiles(const CFlexString& folder, bool recursive, bool includeFolders, CFileList& list,

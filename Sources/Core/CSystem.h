@@ -7,6 +7,7 @@
 #include "Core/COwnedArray.h"
 #include "Core/CFlexString.h"
 #include "Core/CTreeMap.h"
+#include "Platform/FileIdentity.h"
 
 namespace qlx {
 
@@ -42,11 +43,21 @@ public:
     // folder that cannot be created (the ones made so far stay).
     static bool createDirectories(const CFlexString& path);
     static bool deleteFile(const CFlexString& path);
+    // Deletes path only while it names the file of that identity, checked just before unlinking,
+    // so that a file saved under the name meanwhile stays.
+    enum class DeleteOutcome { deleted, alreadyGone, otherFile, failed };
+    static DeleteOutcome deleteFileIfSame(const CFlexString& path, const FileIdentity& identity);
+    // The file behind the name (symbolic links followed); false when nothing can be read there.
+    static bool getFileIdentity(const CFlexString& path, FileIdentity& identity);
     // Never replaces an existing target: false then, and both files stay as they were.
     static bool moveFile(const CFlexString& from, const CFlexString& to);
     // Replaces to by from in one step (an existing to is replaced on purpose): readers and a crash
     // see the old file or the new one whole. false when it failed; to is then unchanged.
     static bool replaceFile(const CFlexString& from, const CFlexString& to);
+    // Write a closed file's data, and the names in the folder holding path ("." for a path
+    // without "/"), through to the disk: what must survive a power cut before an original goes.
+    [[nodiscard]] static CErrorChain* syncFileData(const CFlexString& path);
+    [[nodiscard]] static CErrorChain* syncFolderOf(const CFlexString& path);
 
     // Adds the files of folder ("" = the current folder) whose lower-cased names pass the masks
     // to list, under folder + "/" + name; hidden entries (names starting with ".") are skipped.

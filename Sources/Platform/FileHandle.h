@@ -4,6 +4,8 @@
 // callers see no short transfers. Any thread; one handle is used by one thread at a time.
 #pragma once
 
+#include "Platform/FileIdentity.h"
+
 #include <cstdint>
 
 namespace qlx {
@@ -35,6 +37,10 @@ enum class SeekOrigin { start, current, end };
 // Positions beyond the end are allowed.
 [[nodiscard]] int seekFile(FileHandle handle, int64_t byteOffset, SeekOrigin origin, int64_t& newPosition);
 [[nodiscard]] int getFileSize(FileHandle handle, int64_t& byteCount);
+// The file the handle has open, whatever has happened to its name since.
+[[nodiscard]] int readFileIdentity(FileHandle handle, FileIdentity& identity);
+// Writes the file's data through to the disk.
+[[nodiscard]] int syncFileData(FileHandle handle);
 // The handle is released whatever the result.
 [[nodiscard]] int closeFile(FileHandle handle);
 

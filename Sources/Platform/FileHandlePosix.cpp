@@ -113,6 +113,21 @@ int getFileSize(FileHandle handle, int64_t& byteCount)
     return 0;
 }
 
+int readFileIdentity(FileHandle handle, FileIdentity& identity)
+{
+    struct stat status;
+    if (::fstat(toFd(handle), &status) != 0)
+        return errno;
+    identity.device = static_cast<uint64_t>(status.st_dev);
+    identity.fileNumber = static_cast<uint64_t>(status.st_ino);
+    return 0;
+}
+
+int syncFileData(FileHandle handle)
+{
+    return ::fdatasync(toFd(handle)) == 0 ? 0 : errno;
+}
+
 int closeFile(FileHandle handle)
 {
     // Linux releases the descriptor even when close is interrupted, so EINTR is no failure and

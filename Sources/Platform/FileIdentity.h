@@ -1,5 +1,6 @@
 // The identity of a file behind its name: two paths name one file when their identities match,
-// whatever their spelling ("./a.wav", "dir/../a.wav"), symbolic links or hard links. Any thread.
+// whatever their spelling ("./a.wav", "dir/../a.wav"), symbolic links or hard links. The layer
+// reads it from a name (IFileSystem) or from an open file (FileHandle). Any thread.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,5 @@ struct FileIdentity {
 
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
-
-// Follows symbolic links. Returns a system error code (0 = success; ENOENT when nothing is there).
-[[nodiscard]] int readFileIdentity(const char* utf8Path, FileIdentity& identity);
 
 } // namespace qlx

@@ -1,5 +1,5 @@
 // Names in the file system on Linux: stat/mkdir/unlink, renameat2 or link + unlink, rename after
-// fdatasync, getpwuid_r.
+// fdatasync, fsync of folders, getpwuid_r.
 #include "Platform/FileSystem.h"
 
 #include <cerrno>
@@ -15,6 +15,8 @@
 namespace qlx {
 
 namespace {
+
+static_assert(kErrorNoSuchFile == ENOENT);
 
 constexpr mode_t kNewFolderMode = 0777; // narrowed by the umask
 
@@ -49,45 +51,70 @@ int homeFolder(std::string& path)
     return 0;
 }
 
-} // namespace
-
-bool isFolder(const char* utf8Path)
+// fsync of a descriptor opened for the purpose: a file's data (fdatasync) or a folder's entries.
+int syncPath(const char* utf8Path, bool isFolderPath)
 {
-    struct stat status;
-    return ::stat(utf8Path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-int createFolder(const char* utf8Path)
-{
-    return ::mkdir(utf8Path, kNewFolderMode) == 0 ? 0 : errno;
-}
-
-int deleteFile(const char* utf8Path)
-{
-    return ::unlink(utf8Path) == 0 ? 0 : errno;
-}
-
-int moveFileNoReplace(const char* utf8From, const char* utf8To)
-{
-    if (::renameat2(AT_FDCWD, utf8From, AT_FDCWD, utf8To, RENAME_NOREPLACE) == 0)
-        return 0;
-    // Kernels or file systems without the flag answer EINVAL or ENOSYS.
-    if (errno == EINVAL || errno == ENOSYS)
-        return linkThenUnlink(utf8From, utf8To);
-    return errno;
-}
-
-int replaceFile(const char* utf8From, const char* utf8To)
-{
-    // Without the flush the rename could reach the disk before the data, leaving an empty file.
-    const int descriptor = ::open(utf8From, O_RDONLY | O_CLOEXEC);
+    const int descriptor = ::open(utf8Path, O_RDONLY | O_CLOEXEC | (isFolderPath ? O_DIRECTORY : 0));
     if (descriptor < 0)
         return errno;
-    const int syncError = ::fdatasync(descriptor) == 0 ? 0 : errno;
+    const int result = isFolderPath ? ::fsync(descriptor) : ::fdatasync(descriptor);
+    const int error = result == 0 ? 0 : errno;
     ::close(descriptor);
-    if (syncError != 0)
-        return syncError;
-    return ::rename(utf8From, utf8To) == 0 ? 0 : errno;
+    return error;
+}
+
+class CPosixFileSystem final : public IFileSystem {
+public:
+    bool isFolder(const char* utf8Path) override
+    {
+        struct stat status;
+        return ::stat(utf8Path, &status) == 0 && S_ISDIR(status.st_mode);
+    }
+
+    int createFolder(const char* utf8Path) override { return ::mkdir(utf8Path, kNewFolderMode) == 0 ? 0 : errno; }
+
+    int deleteFile(const char* utf8Path) override { return ::unlink(utf8Path) == 0 ? 0 : errno; }
+
+    int moveFileNoReplace(const char* utf8From, const char* utf8To) override
+    {
+        if (::renameat2(AT_FDCWD, utf8From, AT_FDCWD, utf8To, RENAME_NOREPLACE) == 0)
+            return 0;
+        // Kernels or file systems without the flag answer EINVAL or ENOSYS.
+        if (errno == EINVAL || errno == ENOSYS)
+            return linkThenUnlink(utf8From, utf8To);
+        return errno;
+    }
+
+    int replaceFile(const char* utf8From, const char* utf8To) override
+    {
+        // Without the flush the rename could reach the disk before the data, leaving an empty file.
+        if (const int error = syncPath(utf8From, false))
+            return error;
+        return ::rename(utf8From, utf8To) == 0 ? 0 : errno;
+    }
+
+    int readFileIdentity(const char* utf8Path, FileIdentity& identity) override
+    {
+        struct stat status {};
+        if (::stat(utf8Path, &status) != 0)
+            return errno;
+        identity.device = std::uint64_t(status.st_dev);
+        identity.fileNumber = std::uint64_t(status.st_ino);
+        return 0;
+    }
+
+    int syncFileData(const char* utf8Path) override { return syncPath(utf8Path, false); }
+
+    int syncFolder(const char* utf8Path) override { return syncPath(utf8Path, true); }
+};
+
+} // namespace
+
+template <>
+IFileSystem& CServiceSlot<IFileSystem>::realBackend() noexcept
+{
+    static CPosixFileSystem backend;
+    return backend;
 }
 
 int getUserConfigFolder(std::string& utf8Path)

@@ -5,6 +5,7 @@
 
 #include "StreamTestHelpers.h"
 #include "TempFolder.h"
+#include "support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
@@ -119,24 +120,20 @@ TEST(CollectFiles, AnUnreadableSubfolderEndsTheScanAndKeepsWhatWasFound)
     TempFolder folder("collect-locked");
     folder.makeFile("top.wav");
     folder.makeFile("locked/x.wav");
-    std::filesystem::permissions(folder.path() / "locked", std::filesystem::perms::none);
-    std::error_code denied;
-    std::filesystem::directory_iterator probe(folder.path() / "locked", denied);
-    if (!denied) {
+    testsupport::runUnprivileged(folder.path(), [&] {
+        std::filesystem::permissions(folder.path() / "locked", std::filesystem::perms::none);
+        CFileList list;
+        const std::vector<std::string> lines =
+            takeLines(CSystem::collectFiles(folder.path().string().c_str(), true, false, list, masks({}), masks({})));
         std::filesystem::permissions(folder.path() / "locked", std::filesystem::perms::owner_all);
-        GTEST_SKIP() << "this user reads any folder";
-    }
-    CFileList list;
-    const std::vector<std::string> lines =
-        takeLines(CSystem::collectFiles(folder.path().string().c_str(), true, false, list, masks({}), masks({})));
-    std::filesystem::permissions(folder.path() / "locked", std::filesystem::perms::owner_all);
-    ASSERT_EQ(lines.size(), 3u); // the message, the subfolder's location, the caller's
-    EXPECT_EQ(lines[0], "Error 13 while collecting files list in '" + folder.path().string() + "/locked/' path.");
-    // "top.wav" stays when the system listed it before the folder.
-    ASSERT_LE(list.count(), 1);
-    if (list.count() == 1) {
-        EXPECT_EQ(list.first()->value.name.toUtf8(), "top.wav");
-    }
+        ASSERT_EQ(lines.size(), 3u); // the message, the subfolder's location, the caller's
+        EXPECT_EQ(lines[0], "Error 13 while collecting files list in '" + folder.path().string() + "/locked/' path.");
+        // "top.wav" stays when the system listed it before the folder.
+        ASSERT_LE(list.count(), 1);
+        if (list.count() == 1) {
+            EXPECT_EQ(list.first()->value.name.toUtf8(), "top.wav");
+        }
+    });
 }
 
 TEST(CollectFiles, TheEmptyFolderIsTheCurrentOne)

@@ -4,7 +4,6 @@
 #include "Core/CErrorChain.h"
 #include "Core/CSystem.h"
 #include "Other/CWaveFile.h"
-#include "Platform/FileIdentity.h"
 #include "resampler/CDSPResampler24.h"
 
 #include <algorithm>
@@ -21,6 +20,8 @@ constexpr int kBlocksPerCheck = 17;
 constexpr double kOutputFramesPerBlock = 2048;
 constexpr std::int32_t kMinBlockLength = 1024;
 constexpr std::int32_t kMaxBlockLength = 16384;
+// The resamplers are designed for transition bands in (0, 1 / 0.0175) percent.
+constexpr double kMaxTransitionBand = 1 / 0.0175;
 
 double roundHalfAway(double value)
 {
@@ -34,22 +35,17 @@ CFlexString formatRate(double rateHz)
     return CFlexString(digits);
 }
 
-bool readIdentity(const CFlexString& path, FileIdentity& identity)
-{
-    return readFileIdentity(path.toUtf8().c_str(), identity) == 0;
-}
-
 bool fileExists(const CFlexString& path)
 {
     FileIdentity identity;
-    return readIdentity(path, identity);
+    return CSystem::getFileIdentity(path, identity);
 }
 
 // Whether both paths name one existing file, through any spelling or link.
 bool isSameFile(const CFlexString& a, const CFlexString& b)
 {
     FileIdentity identityA, identityB;
-    return readIdentity(a, identityA) && readIdentity(b, identityB) && identityA == identityB;
+    return CSystem::getFileIdentity(a, identityA) && CSystem::getFileIdentity(b, identityB) && identityA == identityB;
 }
 
 // Threshold counter of the progress: publishes once per block, after every hundredth passed.
@@ -103,8 +99,9 @@ CErrorChain* CProcessor::process()
         return nullptr;
     if (CErrorChain* error = checkTask())
         return QLX_PASS(error);
+    CFileReader inputReader;
     CWaveFile input;
-    if (CErrorChain* error = input.openFile(params.inputFile))
+    if (CErrorChain* error = openInput(inputReader, input))
         return QLX_PASS(error);
     if (CErrorChain* error = checkRates(input.sampleRate))
         return QLX_PASS(error);
@@ -116,10 +113,15 @@ CErrorChain* CProcessor::process()
         return QLX_PASS(error);
     if (CErrorChain* error = input.closeFile())
         return QLX_PASS(error);
+    if (CErrorChain* error = inputReader.close())
+        return QLX_PASS(error);
     if (CErrorChain* error = output.finishFile())
         return QLX_PASS(error);
     if (isCancelled())
         return nullptr;
+    // The output must survive a power cut before the original may go.
+    if (CErrorChain* error = CSystem::syncFileData(params.writeFile))
+        return QLX_PASS(error);
     if (CErrorChain* error = deliverOutput())
         return QLX_PASS(error);
     return nullptr;
@@ -133,14 +135,28 @@ CErrorChain* CProcessor::checkTask()
         return QLX_ERROR("@qlxstr_CProcessor_process_BadBitDepth Output bit depth %1 is not supported (0, 8, 16, 24, 32 "
                          "or 64 allowed).",
                          depth);
-    // Creating the output empties the file of its name: it must not be the input by any name.
-    if (params.inputFile == params.writeFile || isSameFile(params.inputFile, params.writeFile))
+    // NaN fails both comparisons.
+    const double transitionBand = 100.0 - params.bandwidth;
+    if (!(transitionBand > 0 && transitionBand < kMaxTransitionBand))
+        return QLX_ERROR("@qlxstr_CProcessor_process_BadBandwidth Bandwidth %1 %% is not supported (the transition "
+                         "band, 100 minus the bandwidth, must lie between 0 and %2 %%, both excluded).",
+                         formatRate(params.bandwidth), formatRate(kMaxTransitionBand));
+    // An output appears only when complete: it is written under a temporary name and moved.
+    if (params.writeFile == params.outputFile)
+        return QLX_ERROR("@qlxstr_CProcessor_process_NoTemporaryName Cannot write the output file '%1' in place: "
+                         "the job writes a temporary name and moves it to the final name when done.",
+                         params.outputFile);
+    // Creating the output empties the file of its name, and a replacing move would put the output
+    // in the place of the file it names: neither may be the input by any name.
+    const bool isInputReplaced =
+        params.canReplaceOutput && (params.inputFile == params.outputFile || isSameFile(params.inputFile, params.outputFile));
+    if (params.inputFile == params.writeFile || isSameFile(params.inputFile, params.writeFile) || isInputReplaced)
         return QLX_ERROR("@qlxstr_CProcessor_process_EqualFileName Cannot proceed, because input filename '%1' is "
                          "the same as output filename. Please change the output folder or add the suffix.",
                          params.inputFile);
-    // The move at the end never replaces a file; find out before converting. Only the input itself
-    // may stand at the final name, when it is to be deleted.
-    if (params.writeFile != params.outputFile && fileExists(params.outputFile) &&
+    // A batch move never replaces a file; find out before converting. Only the input itself may
+    // stand at the final name, when it is to be deleted.
+    if (!params.canReplaceOutput && fileExists(params.outputFile) &&
         !(params.isDeleteOriginal && isSameFile(params.outputFile, params.inputFile)))
         return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
                          params.writeFile, params.outputFile);
@@ -158,6 +174,18 @@ CErrorChain* CProcessor::checkRates(double inputRateHz) const
     return QLX_ERROR("@qlxstr_CProcessor_process_BadSampleRate Cannot convert %1 Hz to %2 Hz with %3 Hz in the header: "
                      "rates must be positive and neither more than 1024 times the other.",
                      formatRate(inputRateHz), formatRate(resampleFreq), params.outSampleRate);
+}
+
+CErrorChain* CProcessor::openInput(CFileReader& reader, CWaveFile& input)
+{
+    if (CErrorChain* error = reader.open(params.inputFile))
+        return QLX_PASS(error);
+    // Only this file is the input: the name may come to hold another one before the job ends.
+    if (CErrorChain* error = reader.getIdentity(inputIdentity))
+        return QLX_PASS(error);
+    if (CErrorChain* error = input.openStream(reader))
+        return QLX_PASS(error);
+    return nullptr;
 }
 
 void CProcessor::prepareOutput(const CWaveFile& input, CWaveFile& output) const
@@ -225,7 +253,10 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
             std::int32_t producedCount = 0;
             for (std::int32_t channel = 0; channel < channelCount; ++channel) {
                 double* produced = nullptr;
-                producedCount = resamplers[channel]->process(inputs[channel], count, produced);
+                const std::int32_t channelFrames = resamplers[channel]->process(inputs[channel], count, produced);
+                // One plan for every channel: all give the same count, so the frames stay aligned.
+                assert(channel == 0 || channelFrames == producedCount);
+                producedCount = channelFrames;
                 outputs[channel] = produced;
             }
             const std::int32_t frameCount = std::int32_t(std::min<std::int64_t>(producedCount, remaining));
@@ -254,25 +285,38 @@ bool CProcessor::waitWhilePaused()
 
 CErrorChain* CProcessor::deleteInput()
 {
-    if (!CSystem::deleteFile(params.inputFile))
-        return QLX_ERROR("@qlxstr_CProcessor_process_UnableToDelete Unable to delete input file \"%1\".",
+    switch (CSystem::deleteFileIfSame(params.inputFile, inputIdentity)) {
+    case CSystem::DeleteOutcome::deleted:
+    case CSystem::DeleteOutcome::alreadyGone:
+        return nullptr;
+    case CSystem::DeleteOutcome::otherFile:
+        return QLX_ERROR("@qlxstr_CProcessor_process_InputReplaced Input file \"%1\" was replaced during the "
+                         "conversion; the file now under its name was not deleted.",
                          params.inputFile);
-    return nullptr;
+    case CSystem::DeleteOutcome::failed:
+        break;
+    }
+    return QLX_ERROR("@qlxstr_CProcessor_process_UnableToDelete Unable to delete input file \"%1\".", params.inputFile);
 }
 
 CErrorChain* CProcessor::deliverOutput()
 {
-    const bool isMoved = params.writeFile != params.outputFile;
-    // The move comes first, so that a failed move never costs the input; only when the input
-    // itself holds the final name must it go before.
+    // The move comes first, so that a failed move never costs the input; only when the input's
+    // name is the final name must the input go before.
+    FileIdentity atFinalName;
     const bool isDeletedFirst =
-        params.isDeleteOriginal && (!isMoved || isSameFile(params.outputFile, params.inputFile));
-    if (isDeletedFirst)
+        params.isDeleteOriginal && (params.outputFile == params.inputFile ||
+                                    (CSystem::getFileIdentity(params.outputFile, atFinalName) && atFinalName == inputIdentity));
+    if (isDeletedFirst) {
+        // The written file's name must be on the disk before the only other copy goes.
+        if (CErrorChain* error = CSystem::syncFolderOf(params.writeFile))
+            return QLX_PASS(error);
         if (CErrorChain* error = deleteInput())
             return QLX_PASS(error);
-    if (!isMoved)
-        return nullptr;
-    if (!CSystem::moveFile(params.writeFile, params.outputFile)) {
+    }
+    const bool isMoved = params.canReplaceOutput ? CSystem::replaceFile(params.writeFile, params.outputFile)
+                                                 : CSystem::moveFile(params.writeFile, params.outputFile);
+    if (!isMoved) {
         // With the input gone the written file is the only copy of the audio: it stays.
         if (isDeletedFirst)
             removeFromDeleteList(params.writeFile);
@@ -280,6 +324,8 @@ CErrorChain* CProcessor::deliverOutput()
                          params.writeFile, params.outputFile);
     }
     removeFromDeleteList(params.writeFile);
+    if (CErrorChain* error = CSystem::syncFolderOf(params.outputFile))
+        return QLX_PASS(error);
     if (params.isDeleteOriginal && !isDeletedFirst)
         if (CErrorChain* error = deleteInput())
             return QLX_PASS(error);

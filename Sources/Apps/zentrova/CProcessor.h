@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Apps/zentrova/CProcessorBase.h"
+#include "Platform/FileIdentity.h"
 
 #include <cstdint>
 
@@ -14,6 +15,7 @@ class CDSPResampler24;
 
 namespace qlx {
 
+class CFileReader;
 class CWaveFile;
 
 class CProcessor : public CProcessorBase {
@@ -35,20 +37,26 @@ protected:
     [[nodiscard]] CErrorChain* process() override;
 
 private:
-    // The bit depth and the three names, before any file is touched.
+    // The bit depth, the bandwidth and the three names, before any file is touched.
     [[nodiscard]] CErrorChain* checkTask();
     // The resample frequency against the input's rate, and the header's rate.
     [[nodiscard]] CErrorChain* checkRates(double inputRateHz) const;
+    // Opens the input through reader and takes its identity.
+    [[nodiscard]] CErrorChain* openInput(CFileReader& reader, CWaveFile& input);
     void prepareOutput(const CWaveFile& input, CWaveFile& output) const;
     [[nodiscard]] CErrorChain* createOutput(CWaveFile& output);
     [[nodiscard]] CErrorChain* convertFrames(CWaveFile& input, CWaveFile& output);
     // false when the window cancelled (the stop flag) before resume.
     bool waitWhilePaused();
+    // Deletes the input's name while it still names the file read; a name that holds another
+    // file is left and reported.
     [[nodiscard]] CErrorChain* deleteInput();
-    // Deletes the input when asked and moves the output to its final name.
+    // Moves the output to its final name (replacing only where the task allows), makes the move
+    // durable and then deletes the input when asked.
     [[nodiscard]] CErrorChain* deliverOutput();
 
     CProcessorParams params;
+    FileIdentity inputIdentity; // of the file opened as the input
 };
 
 } // namespace qlx

@@ -5,6 +5,8 @@
 
 #include "../../Core/EventTestSupport.h"
 #include "../../Core/TempFolder.h"
+#include "support/FakeFileSystem.h"
+#include "support/UnprivilegedChild.h"
 
 #include <sndfile.h>
 
@@ -13,7 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <thread>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -123,7 +129,7 @@ protected:
         input = folder / "in.wav";
         task.inputFile = CFlexString::fromUtf8(input.data(), int(input.size()));
         task.processId = 7;
-        setOutput(folder / "out.wav", folder / "out.wav");
+        setSingleOutput();
         task.bitDepth = 0;
         task.bandwidth = 99;
         task.outSampleRate = 48000;
@@ -140,8 +146,18 @@ protected:
         task.writeFile = CFlexString::fromUtf8(writeFile.data(), int(writeFile.size()));
         task.outputFile = CFlexString::fromUtf8(outputFile.data(), int(outputFile.size()));
     }
-    // The batch form: work under a temporary name, moved to out.wav at the end.
-    void setBatchOutput() { setOutput(folder / "out.wav.temporary_0a1b2c3d", folder / "out.wav"); }
+    // The single-file form: a temporary name, moved to out.wav at the end replacing a file there.
+    void setSingleOutput()
+    {
+        setOutput(folder / "out.wav.temporary_00000000", folder / "out.wav");
+        task.canReplaceOutput = true;
+    }
+    // The batch form: the same, but the move never replaces a file.
+    void setBatchOutput()
+    {
+        setOutput(folder / "out.wav.temporary_0a1b2c3d", folder / "out.wav");
+        task.canReplaceOutput = false;
+    }
 
     void start(bool isPaused = false)
     {
@@ -341,6 +357,7 @@ TEST_F(ConversionJob, BatchOutputNamedLikeTheInputReplacesItOnlyWhenDeleting)
 {
     writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
     setOutput(folder / "in.wav.temporary_00000001", input);
+    task.canReplaceOutput = false;
     task.isDeleteOriginal = true;
     start();
     EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
@@ -384,13 +401,21 @@ TEST_F(ConversionJob, InputNamedAgainAsOutputIsRefusedAndStaysIntact)
                                      folder / "hardlink.wav"};
     for (const std::string& spelling : spellings) {
         SCOPED_TRACE(spelling);
-        CJobWindow::events.clear();
-        setOutput(spelling, spelling);
-        start();
-        EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
-        job.reset();
-        EXPECT_NE(questionMessage().find("is the same as output filename"), std::string::npos) << questionMessage();
-        EXPECT_EQ(readWholeFile(input), inputBytes);
+        // As the file written, and as the final name that a replacing move would take.
+        for (const bool isWriteTarget : {true, false}) {
+            CJobWindow::events.clear();
+            if (isWriteTarget)
+                setOutput(spelling, folder / "out.wav");
+            else
+                setOutput(folder / "out.wav.temporary_00000000", spelling);
+            task.canReplaceOutput = true;
+            start();
+            EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+            job.reset();
+            EXPECT_NE(questionMessage().find("is the same as output filename"), std::string::npos) << questionMessage();
+            EXPECT_EQ(readWholeFile(input), inputBytes);
+            EXPECT_FALSE(hasTemporaryFile(folder.path()));
+        }
     }
 }
 
@@ -436,20 +461,24 @@ TEST_F(ConversionJob, AFailedCreationDeletesNoFileTheJobDidNotMake)
 {
     writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
     const std::string target = folder.makeFile("read-only.wav", "not the job's");
-    fs::permissions(target, fs::perms::owner_read);
-    if (std::ofstream(target, std::ios::app))
-        GTEST_SKIP() << "running with rights that write a read-only file";
-    setOutput(target, target);
-    start();
-    EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
-    EXPECT_EQ(readWholeFile(target), "not the job's");
+    testsupport::runUnprivileged(folder.path(), [&] {
+        fs::permissions(target, fs::perms::owner_read);
+        setOutput(target, folder / "out.wav");
+        start();
+        EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+        EXPECT_NE(questionMessage().find("Unable to open file '" + target + "' for rewriting (error 13)"),
+                  std::string::npos)
+            << questionMessage();
+        EXPECT_EQ(readWholeFile(target), "not the job's");
+        EXPECT_FALSE(fs::exists(folder / "out.wav"));
+    });
 }
 
 TEST_F(ConversionJob, PauseHoldsTheJobAndResumeFinishesIt)
 {
     writeSineFile(input, 44100, 2, 44100, SF_FORMAT_PCM_16);
     start(true);
-    waitUntil([&] { return fs::exists(folder / "out.wav"); }, "the output's creation");
+    waitUntil([&] { return hasTemporaryFile(folder.path()); }, "the output's creation");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     pumpMessages();
     EXPECT_TRUE(CJobWindow::events.empty());
@@ -506,6 +535,235 @@ TEST_F(ConversionJob, ReadErrorAsksAndCleansUpOnCancel)
     job.reset();
     EXPECT_FALSE(hasTemporaryFile(folder.path()));
     EXPECT_FALSE(fs::exists(folder / "out.wav"));
+}
+
+TEST_F(ConversionJob, ABandwidthOutsideTheResamplersDesignIsRefusedBeforeTheOutputIsCreated)
+{
+    writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+    // 0 is what a stored empty text gives; 42.8 leaves a transition band of 57.2 %.
+    for (const double bandwidth : {0.0, 42.8, 100.0, 101.0, -5.0, std::nan("")}) {
+        SCOPED_TRACE(bandwidth);
+        CJobWindow::events.clear();
+        task.bandwidth = bandwidth;
+        start();
+        EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+        job.reset();
+        EXPECT_NE(questionMessage().find("is not supported (the transition band, 100 minus the bandwidth, must lie "
+                                         "between 0 and 57.14285714 %, both excluded)."),
+                  std::string::npos)
+            << questionMessage();
+        EXPECT_FALSE(fs::exists(folder / "out.wav"));
+        EXPECT_FALSE(hasTemporaryFile(folder.path()));
+    }
+}
+
+TEST_F(ConversionJob, AWriteTargetThatIsTheFinalNameIsRefusedBeforeAnyFileIsTouched)
+{
+    writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+    const std::string existing = folder.makeFile("out.wav", "the user's own file");
+    for (const bool canReplace : {true, false}) {
+        SCOPED_TRACE(canReplace);
+        CJobWindow::events.clear();
+        setOutput(existing, existing);
+        task.canReplaceOutput = canReplace;
+        start();
+        EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+        job.reset();
+        EXPECT_NE(questionMessage().find("Cannot write the output file '" + existing + "' in place"), std::string::npos)
+            << questionMessage();
+        EXPECT_EQ(readWholeFile(existing), "the user's own file");
+    }
+}
+
+TEST_F(ConversionJob, ASingleFileReplacesAnExistingOutputWhereABatchLeavesIt)
+{
+    for (const bool isBatch : {false, true}) {
+        SCOPED_TRACE(isBatch ? "batch" : "single file");
+        CJobWindow::events.clear();
+        writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+        folder.makeFile("out.wav", "the user's own file");
+        isBatch ? setBatchOutput() : setSingleOutput();
+        start();
+        const Names expected = isBatch ? Names{"process-question", "process-cancelled"} : Names{"process-finished"};
+        EXPECT_EQ(runToEnd(), expected);
+        job.reset();
+        if (isBatch) {
+            EXPECT_EQ(readWholeFile(folder / "out.wav"), "the user's own file");
+        } else {
+            EXPECT_EQ(judge(folder / "out.wav").info.frames, 3265);
+        }
+        EXPECT_FALSE(hasTemporaryFile(folder.path()));
+    }
+}
+
+// The final move fails after the early check found the name free: a file appears there first, or
+// the system refuses the move. Neither the input nor the file at the final name is lost.
+TEST_F(ConversionJob, AFailedFinalMoveKeepsTheInputAndTheFileAtTheFinalName)
+{
+    for (const bool isDeleteOriginal : {false, true})
+        for (const bool isRefused : {false, true}) {
+            SCOPED_TRACE(std::string(isDeleteOriginal ? "deleting" : "keeping") + (isRefused ? ", refused" : ", taken"));
+            CJobWindow::events.clear();
+            writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+            const std::string inputBytes = readWholeFile(input);
+            setBatchOutput();
+            task.isDeleteOriginal = isDeleteOriginal;
+            testsupport::FakeFileSystem files;
+            files.hook = [&](const std::string& operation, const std::string&, const std::string&) {
+                if (operation != "moveFileNoReplace")
+                    return 0;
+                if (isRefused)
+                    return 5; // EIO
+                folder.makeFile("out.wav", "saved meanwhile");
+                return 0;
+            };
+            start();
+            EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+            job.reset();
+            EXPECT_NE(questionMessage().find("Unable to rename output file"), std::string::npos) << questionMessage();
+            EXPECT_EQ(readWholeFile(input), inputBytes);
+            if (!isRefused) {
+                EXPECT_EQ(readWholeFile(folder / "out.wav"), "saved meanwhile");
+            }
+            EXPECT_FALSE(hasTemporaryFile(folder.path()));
+            fs::remove(folder / "out.wav");
+        }
+}
+
+TEST_F(ConversionJob, TheOutputAndItsNameReachTheDiskBeforeTheOriginalGoes)
+{
+    writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+    setBatchOutput();
+    task.isDeleteOriginal = true;
+    std::vector<std::string> calls;
+    std::mutex callsLock;
+    testsupport::FakeFileSystem files;
+    files.hook = [&](const std::string& operation, const std::string& path, const std::string&) {
+        if (operation != "readFileIdentity" && operation != "isFolder") {
+            std::lock_guard<std::mutex> guard(callsLock);
+            calls.push_back(operation + " " + path);
+        }
+        return 0;
+    };
+    start();
+    EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+    job.reset();
+    const std::vector<std::string> expected = {"syncFileData " + folder / "out.wav.temporary_0a1b2c3d",
+                                               "moveFileNoReplace " + folder / "out.wav.temporary_0a1b2c3d",
+                                               "syncFolder " + folder.path().string(), "deleteFile " + input};
+    EXPECT_EQ(calls, expected);
+    EXPECT_FALSE(fs::exists(input));
+}
+
+// What may happen to the input while the job holds it open (it waits paused until then), or right
+// before the original is deleted: only the file the job read is ever deleted, the output stays,
+// and no temporary file is left.
+TEST_F(ConversionJob, AnInputChangedDuringTheJobIsNeverLostNorMistakenForAnother)
+{
+    enum class Change { deleted, replaced, renamed, replacedAtTheMove };
+    const struct {
+        const char* name;
+        Change change;
+        bool isDeleteOriginal;
+        bool isFinished;
+    } cases[] = {
+        {"deleted, kept", Change::deleted, false, true},
+        {"deleted, deleting", Change::deleted, true, true},
+        {"replaced, kept", Change::replaced, false, true},
+        {"replaced, deleting", Change::replaced, true, false},
+        {"renamed, kept", Change::renamed, false, true},
+        {"renamed, deleting", Change::renamed, true, true},
+        {"replaced at the move, deleting", Change::replacedAtTheMove, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CJobWindow::events.clear();
+        writeSineFile(input, 44100, 2, 44100, SF_FORMAT_PCM_16);
+        const std::string inputBytes = readWholeFile(input);
+        setBatchOutput();
+        task.isDeleteOriginal = c.isDeleteOriginal;
+        // Saved again under the input's name, as editors do: a new file renamed over the old name.
+        const auto replaceInput = [&] {
+            folder.makeFile("saved-again.tmp", "saved again");
+            fs::rename(folder / "saved-again.tmp", input);
+        };
+        testsupport::FakeFileSystem files;
+        files.hook = [&](const std::string& operation, const std::string&, const std::string&) {
+            if (operation == "moveFileNoReplace" && c.change == Change::replacedAtTheMove)
+                replaceInput();
+            return 0;
+        };
+        start(true);
+        waitUntil([&] { return hasTemporaryFile(folder.path()); }, "the output's creation");
+        if (c.change == Change::deleted)
+            fs::remove(input);
+        if (c.change == Change::replaced)
+            replaceInput();
+        if (c.change == Change::renamed)
+            fs::rename(input, folder / "renamed.wav");
+        job->setPaused(false);
+        const Names expected = c.isFinished ? Names{"process-finished"} : Names{"process-question", "process-cancelled"};
+        EXPECT_EQ(runToEnd(), expected) << questionMessage();
+        job.reset();
+        if (!c.isFinished) {
+            EXPECT_NE(questionMessage().find("was replaced during the conversion"), std::string::npos) << questionMessage();
+        }
+        EXPECT_EQ(judge(folder / "out.wav").info.frames, 48000);
+        if (c.change == Change::replaced || c.change == Change::replacedAtTheMove) {
+            EXPECT_EQ(readWholeFile(input), "saved again");
+        }
+        if (c.change == Change::renamed) {
+            EXPECT_EQ(readWholeFile(folder / "renamed.wav"), inputBytes);
+        }
+        if (c.change == Change::deleted) {
+            EXPECT_FALSE(fs::exists(input));
+        }
+        EXPECT_FALSE(hasTemporaryFile(folder.path()));
+        for (const char* name : {"out.wav", "renamed.wav", "in.wav"})
+            fs::remove(folder / name);
+    }
+}
+
+// Refusals of the system: a read-only output folder, a disk that fills part-way, an input cut
+// short before the job. The error is clear, the input's bytes stay and nothing is left behind.
+TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
+{
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"read-only folder", "for rewriting (error 13)"},
+        {"disk full", "(error 27)"},
+        {"input truncated before", "Unable to read from file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CJobWindow::events.clear();
+        writeSineFile(input, 44100, 2, 44100, SF_FORMAT_PCM_16);
+        const std::string name = c.name;
+        if (name == "input truncated before")
+            fs::resize_file(input, 1000);
+        const std::string inputBytes = readWholeFile(input);
+        fs::create_directories(folder.path() / "out");
+        setOutput(folder / "out/out.wav.temporary_0a1b2c3d", folder / "out/out.wav");
+        testsupport::runUnprivileged(folder.path(), [&] {
+            if (name == "read-only folder")
+                fs::permissions(folder.path() / "out", fs::perms::owner_read | fs::perms::owner_exec);
+            if (name == "disk full") {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{64 * 1024, 64 * 1024};
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            }
+            start();
+            EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+            job.reset();
+            EXPECT_NE(questionMessage().find(c.expected), std::string::npos) << questionMessage();
+        });
+        EXPECT_EQ(readWholeFile(input), inputBytes);
+        EXPECT_TRUE(fs::is_empty(folder.path() / "out"));
+        fs::permissions(folder.path() / "out", fs::perms::owner_all);
+        fs::remove_all(folder.path() / "out");
+    }
 }
 
 } // namespace

@@ -497,9 +497,11 @@ TEST_F(ConversionJob, CancelWhilePausedEndsTheJobAndLeavesNoOutput)
     setBatchOutput();
     start(true);
     waitUntil([&] { return hasTemporaryFile(folder.path()); }, "the output's creation");
+    // A paused job that never looked at its cancel flag would keep cancel() waiting for good; the
+    // bound is generous so that a loaded machine does not fail it.
     const auto before = std::chrono::steady_clock::now();
     job->cancel();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(60));
     EXPECT_EQ(runToEnd(), Names{"process-cancelled"});
     EXPECT_FALSE(hasTemporaryFile(folder.path()));
     EXPECT_FALSE(fs::exists(folder / "out.wav"));

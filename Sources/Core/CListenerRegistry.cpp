@@ -211,4 +211,20 @@ CErrorChain* CListenerRegistry::drainDeliveries(SenderEntry& entry, uint32_t thr
     }
 }
 
+CErrorChain* CListenerRegistry::sendEventById(int32_t registryId, const CFlexString& senderFullName,
+                                              const CFlexString& eventName, CAttrMap& parameters)
+{
+    struct SEvent {
+        const CFlexString& senderFullName;
+        const CFlexString& eventName;
+        CAttrMap& parameters;
+    } event{senderFullName, eventName, parameters};
+    return CNotifyServer::visitRegistry(registryId, [](CListenerRegistry& registry, void* context) -> CErrorChain* {
+        auto& event = *static_cast<SEvent*>(context);
+        if (CErrorChain* error = registry.dispatchEvent(event.senderFullName, event.eventName, event.parameters, true))
+            return QLX_PASS(error);
+        return nullptr;
+    }, &event);
+}
+
 } // namespace qlx

@@ -54,7 +54,7 @@ public:
     [[nodiscard]] CErrorChain* dispatchEvent(const CFlexString& senderFullName, const CFlexString& eventName,
                                              CAttrMap& parameters, bool forced);
     // dispatchEvent, forced, on the registry of that id; nothing when the tree is gone. For
-    // services that outlive their requester (defined with CNotifyServer).
+    // services that outlive their requester.
     [[nodiscard]] static CErrorChain* sendEventById(int32_t registryId, const CFlexString& senderFullName,
                                                     const CFlexString& eventName, CAttrMap& parameters);
 

@@ -1,8 +1,7 @@
-// The process-wide registry map and the dispatch of an event to a tree found by its registry id.
+// The process-wide registry map.
 #include "Core/CNotifyServer.h"
 
 #include "Core/CErrorChain.h"
-#include "Core/CListenerRegistry.h"
 #include "Core/CTreeMap.h"
 #include "Platform/CCriticalSection.h"
 
@@ -37,17 +36,14 @@ void CNotifyServer::leaveRegistry(int32_t registryId)
     gRegistryMap.registries.eraseKey(registryId);
 }
 
-CErrorChain* CListenerRegistry::sendEventById(int32_t registryId, const CFlexString& senderFullName,
-                                              const CFlexString& eventName, CAttrMap& parameters)
+CErrorChain* CNotifyServer::visitRegistry(int32_t registryId, CErrorChain* (*visit)(CListenerRegistry&, void*),
+                                          void* context)
 {
-    // Held during the dispatch, so the tree cannot take its registry away meanwhile.
     CCriticalSectionLock lock(gRegistryMap.lock);
     auto* node = gRegistryMap.registries.find(registryId);
     if (!node)
         return nullptr;
-    if (CErrorChain* error = node->value->dispatchEvent(senderFullName, eventName, parameters, true))
-        return QLX_PASS(error);
-    return nullptr;
+    return visit(*node->value, context);
 }
 
 } // namespace qlx

@@ -1,7 +1,6 @@
 #include "Core/CXMLNodeData.h"
 
 #include "Core/CXMLData.h"
-#include "Core/XMLDataLoader.h"
 
 #include <cstring>
 
@@ -23,18 +22,6 @@ CXMLNodeData::CXMLNodeData(CXMLData& data, const CFlexString& tag, const std::ui
 CXMLNodeData::~CXMLNodeData()
 {
     mData->releaseReference();
-}
-
-CErrorChain* CXMLNodeData::applyAttributes(CObject& target) const
-{
-    CXMLCursor cursor{mBody, mBody + mBodyByteCount};
-    return parseXMLNode(target, cursor, *mData, mInPlace, {.skipTagPrefix = true, .noChildren = true});
-}
-
-CErrorChain* CXMLNodeData::buildChildren(CObject& target) const
-{
-    CXMLCursor cursor{mBody, mBody + mBodyByteCount};
-    return parseXMLNode(target, cursor, *mData, mInPlace, {.skipTagPrefix = true, .skipAttributes = true});
 }
 
 } // namespace qlx

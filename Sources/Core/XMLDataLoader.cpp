@@ -268,4 +268,18 @@ CErrorChain* loadXMLData(CObject& root, const CFlexString& name, bool runInit)
     return nullptr;
 }
 
+// A stored node replays through the parser; the node data itself knows nothing of it.
+
+CErrorChain* CXMLNodeData::applyAttributes(CObject& target) const
+{
+    CXMLCursor cursor{mBody, mBody + mBodyByteCount};
+    return parseXMLNode(target, cursor, *mData, mInPlace, {.skipTagPrefix = true, .noChildren = true});
+}
+
+CErrorChain* CXMLNodeData::buildChildren(CObject& target) const
+{
+    CXMLCursor cursor{mBody, mBody + mBodyByteCount};
+    return parseXMLNode(target, cursor, *mData, mInPlace, {.skipTagPrefix = true, .skipAttributes = true});
+}
+
 } // namespace qlx

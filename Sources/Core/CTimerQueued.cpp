@@ -6,7 +6,6 @@
 #include "Platform/MessageLoop.h"
 #include "Platform/SystemClock.h"
 
-#include <cerrno>
 #include <cmath>
 
 namespace qlx {
@@ -182,10 +181,10 @@ CErrorChain* CTimerQueued::initTimer()
         return nullptr;
     }
     CCriticalSectionLock lock(gSystemTimers.lock);
-    errno = 0;
-    const std::uintptr_t timerId = setSystemTimer(static_cast<std::uint32_t>(periodMs), onSetTimer);
+    int code = 0;
+    const std::uintptr_t timerId = setSystemTimer(static_cast<std::uint32_t>(periodMs), onSetTimer, &code);
     if (timerId == 0)
-        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CTimerQueued_initTimer_createTimerHWND Timer creation error %1.", errno);
+        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CTimerQueued_initTimer_createTimerHWND Timer creation error %1.", code);
     mSystemTimerId = timerId;
     gSystemTimers.timers.findOrInsert(timerId)->value = this;
     mIsRunning = true;

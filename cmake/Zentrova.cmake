@@ -17,13 +17,10 @@ if(ZENTROVA_FUZZERS)
     add_compile_definitions(QLX_POOL_USES_MALLOC=1)
 endif()
 
-# One static library (a layer) from the .cpp files of the calling folder and the given subfolders.
+# One static library (a layer) from the .cpp files of the calling folder and all its subfolders.
 # EXCLUDE takes file names that belong to another target (an executable's main file).
 function(zentrova_layer target)
-    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "FOLDERS;LINKS;EXCLUDE;PATTERN" ${ARGN})
-    if(NOT ARG_FOLDERS)
-        set(ARG_FOLDERS .)
-    endif()
+    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "LINKS;EXCLUDE;PATTERN" ${ARGN})
     if(NOT ARG_PATTERN)
         set(ARG_PATTERN "*.cpp")
     endif()
@@ -31,11 +28,9 @@ function(zentrova_layer target)
         set(ARG_INCLUDE_ROOT ${CMAKE_SOURCE_DIR}/Sources)
     endif()
     set(sources)
-    foreach(folder IN LISTS ARG_FOLDERS)
-        foreach(pattern IN LISTS ARG_PATTERN)
-            file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${pattern})
-            list(APPEND sources ${found})
-        endforeach()
+    foreach(pattern IN LISTS ARG_PATTERN)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+        list(APPEND sources ${found})
     endforeach()
     foreach(excluded IN LISTS ARG_EXCLUDE)
         list(FILTER sources EXCLUDE REGEX "/${excluded}$")
@@ -51,10 +46,11 @@ function(zentrova_layer target)
     endif()
 endfunction()
 
-# One GoogleTest binary from the .cpp files of a test folder, each test registered with CTest.
+# One GoogleTest binary from the .cpp files of a test folder and its subfolders, each test
+# registered with CTest. Shared test support is included from tests/ ("support/TempFolder.h").
 function(zentrova_test_folder target)
     cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
     endif()
@@ -62,6 +58,7 @@ function(zentrova_test_folder target)
     include(GoogleTest)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${target} PRIVATE
         ZENTROVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZENTROVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -1,7 +1,7 @@
 # Build conventions shared by every folder of the project.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-# Error locations name the source below Sources/ ("Core/CObject.cpp"), not the build machine's path.
+# Error locations name the source below Sources/ ("Core/Objects/CObject.cpp"), not the build machine's path.
 # The last matching map wins, so the longer prefix comes last.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/Sources/=)

@@ -15,7 +15,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 def include_root(path):
-    # Our includes are written from Sources/ ("Core/CObject.h"), ztv's from the top ("resampler/…").
+    # Our includes are written from Sources/ ("Core/Objects/CObject.h"), ztv's from the top ("resampler/…").
     return "" if path.startswith("resampler/") else "Sources/"
 
 

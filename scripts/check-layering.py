@@ -51,7 +51,7 @@ def layer_of(path):
 
 
 def target_layer(included):
-    """The layer folder an include of ours names ("Core/CObject.h" -> Sources/Core)."""
+    """The layer folder an include of ours names ("Core/Objects/CObject.h" -> Sources/Core)."""
     first = included.split("/", 1)[0]
     if first == "resampler":
         return "resampler"

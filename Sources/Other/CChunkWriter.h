@@ -2,8 +2,8 @@
 // fill and pad bytes. One writer serves one sequence of writes on one thread.
 #pragma once
 
-#include "Core/COutputStream.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/Streams/COutputStream.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 
 #include <cstdint>
 

@@ -4,18 +4,18 @@
 // doubles per channel, integers scaled so that full scale is 1.0.
 #pragma once
 
-#include "Core/CBlockPool.h"
-#include "Core/CCheckedObject.h"
-#include "Core/CErrorChain.h"
-#include "Core/CFileReader.h"
-#include "Core/CFileWriter.h"
-#include "Core/CFlexString.h"
-#include "Core/CInlineArray.h"
-#include "Core/CInlineBuf.h"
-#include "Core/COwnedArray.h"
-#include "Core/CPosInputStream.h"
-#include "Core/CPosOutputStream.h"
-#include "Core/CTreeMap.h"
+#include "Core/Memory/CBlockPool.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Streams/CFileReader.h"
+#include "Core/Streams/CFileWriter.h"
+#include "Core/Text/CFlexString.h"
+#include "Core/Memory/CInlineArray.h"
+#include "Core/Memory/CInlineBuf.h"
+#include "Core/Memory/COwnedArray.h"
+#include "Core/Streams/CPosInputStream.h"
+#include "Core/Streams/CPosOutputStream.h"
+#include "Core/Memory/CTreeMap.h"
 #include "Other/CTrellimix.h" // CDitherState, the dither state of an integer output
 #include "Other/WaveSampleEncoder.h"
 

@@ -3,8 +3,8 @@
 // All numbers of these containers are little-endian.
 #pragma once
 
-#include "Core/CErrorChain.h"
-#include "Core/CInputStream.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Streams/CInputStream.h"
 
 #include <cstdint>
 

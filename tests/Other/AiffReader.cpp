@@ -1,7 +1,7 @@
 // Opening AIFF and AIFF-C files: the 80-bit rate, the compression types, the chunk walk and its
 // limits, the texts, and files written by sox, ffmpeg and libsndfile read as libsndfile reads them.
-#include "../Core/TempFolder.h"
-#include "WaveTestFiles.h"
+#include "support/TempFolder.h"
+#include "support/WaveTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // else unchanged and owned by the output, and a whole conversion judged by libsndfile.
 #include "Other/CWaveFile.h"
 
-#include "../Core/TempFolder.h"
-#include "WaveTestFiles.h"
+#include "support/TempFolder.h"
+#include "support/WaveTestFiles.h"
 #include "WaveWriterSupport.h"
 
 #include <gtest/gtest.h>

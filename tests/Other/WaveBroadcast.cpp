@@ -2,8 +2,8 @@
 // reading fixed-width texts, the coding history and damaged bodies.
 #include "Other/CWaveFile.h"
 
-#include "../Core/TempFolder.h"
-#include "WaveTestFiles.h"
+#include "support/TempFolder.h"
+#include "support/WaveTestFiles.h"
 #include "WaveWriterSupport.h"
 
 #include <gtest/gtest.h>

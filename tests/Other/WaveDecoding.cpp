@@ -1,7 +1,7 @@
 // Sample decoding: values per type and byte order, channel separation, and files written by sox,
 // ffmpeg and libsndfile decoded as libsndfile decodes them.
-#include "../Core/TempFolder.h"
-#include "WaveTestFiles.h"
+#include "support/TempFolder.h"
+#include "support/WaveTestFiles.h"
 
 #include "Other/WaveSampleCodec.h"
 

@@ -1,8 +1,8 @@
 // Reading the metadata of WAVE-family files: cue points with their labels and regions, LIST INFO
 // texts, the sampler chunk, the Wave64 summary list and marker chunk; and files whose metadata
 // libsndfile wrote.
-#include "../Core/TempFolder.h"
-#include "WaveTestFiles.h"
+#include "support/TempFolder.h"
+#include "support/WaveTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Outputs beyond 4 GB: the switch to RF64 at the largest RIFF size, and files beyond 4 GB as
 // libsndfile and ffmpeg read them. Files are sparse where their samples are silent, so the test
 // takes little disk; ZENTROVA_LARGE_FILE_TESTS=1 adds a fully written file of dithered samples.
-#include "Core/CFileWriter.h"
+#include "Core/Streams/CFileWriter.h"
 #include "Other/CWaveFile.h"
 
-#include "../Core/TempFolder.h"
-#include "WaveTestFiles.h"
+#include "support/TempFolder.h"
+#include "support/WaveTestFiles.h"
 #include "WaveWriterSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Opening audio files: container detection, the chunk walk of RIFF, RF64 and Wave64, the format
 // chunk, and the block sequence of readSamples.
-#include "../Core/TempFolder.h"
-#include "WaveTestFiles.h"
+#include "support/TempFolder.h"
+#include "support/WaveTestFiles.h"
 
-#include "Core/CFileReader.h"
+#include "Core/Streams/CFileReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Output files: the header in front of the samples, dithered and float sample writing through the
 // block buffer, the metadata chunks behind the samples, failures, and what independent readers
 // (libsndfile, ffmpeg, our own reader) make of the files.
-#include "Core/ProcessValues.h"
+#include "Core/System/ProcessValues.h"
 #include "Other/CWaveFile.h"
 #include "Other/WaveSampleEncoder.h"
 
-#include "../Core/TempFolder.h"
-#include "WaveTestFiles.h"
+#include "support/TempFolder.h"
+#include "support/WaveTestFiles.h"
 #include "WaveWriterSupport.h"
 
 #include <gtest/gtest.h>

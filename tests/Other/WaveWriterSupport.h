@@ -2,11 +2,11 @@
 // conversion job sets it, seeded test signals, and the independent readers of what we wrote.
 #pragma once
 
-#include "Core/CErrorChain.h"
-#include "Core/CPosOutputStream.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Streams/CPosOutputStream.h"
 #include "Other/CWaveFile.h"
 
-#include "WaveTestFiles.h"
+#include "support/WaveTestFiles.h"
 
 #include <gtest/gtest.h>
 

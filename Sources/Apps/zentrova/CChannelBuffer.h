@@ -2,7 +2,7 @@
 // allocator, into which the input's samples are read. Owned by the job thread.
 #pragma once
 
-#include "Core/CBlockPool.h"
+#include "Core/Memory/CBlockPool.h"
 
 #include <cstdint>
 

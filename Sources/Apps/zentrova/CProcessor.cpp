@@ -1,8 +1,8 @@
 #include "Apps/zentrova/CProcessor.h"
 
 #include "Apps/zentrova/CChannelBuffer.h"
-#include "Core/CErrorChain.h"
-#include "Core/CSystem.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/System/CSystem.h"
 #include "Other/CWaveFile.h"
 #include "Platform/FileIdentity.h"
 #include "resampler/CDSPResampler24.h"

@@ -1,10 +1,10 @@
 #include "Apps/zentrova/CProcessorBase.h"
 
-#include "Core/CAttrMap.h"
-#include "Core/CErrorChain.h"
-#include "Core/CObject.h"
-#include "Core/CSystem.h"
-#include "Core/NumberText.h"
+#include "Core/Objects/CAttrMap.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Objects/CObject.h"
+#include "Core/System/CSystem.h"
+#include "Core/Text/NumberText.h"
 
 #include <chrono>
 #include <cmath>

@@ -6,8 +6,8 @@
 
 #include "Apps/zentrova/CProcessorParams.h"
 #include "Apps/zentrova/CProcessorState.h"
-#include "Core/COwnedArray.h"
-#include "Core/CThread.h"
+#include "Core/Memory/COwnedArray.h"
+#include "Core/System/CThread.h"
 
 namespace qlx {
 

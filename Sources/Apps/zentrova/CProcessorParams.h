@@ -2,8 +2,8 @@
 // in the task list, and copied whole into every conversion job. Belongs to one thread at a time.
 #pragma once
 
-#include "Core/CBlockPool.h"
-#include "Core/CFlexString.h"
+#include "Core/Memory/CBlockPool.h"
+#include "Core/Text/CFlexString.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // the user-interface thread and pumps its message loop.
 #include "Apps/zentrova/CProcessor.h"
 
-#include "../../Core/EventTestSupport.h"
-#include "../../Core/TempFolder.h"
+#include "support/EventTestSupport.h"
+#include "support/TempFolder.h"
 
 #include <sndfile.h>
 

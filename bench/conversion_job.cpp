@@ -6,7 +6,7 @@
 #include "Apps/zentrova/CProcessor.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CObject.h"
-#include "Other/CWaveFile.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include <benchmark/benchmark.h>
 

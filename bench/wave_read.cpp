@@ -5,7 +5,7 @@
 // read from the page cache. Prints the median of each case in Mframes/s and the ratio ours /
 // libsndfile in time.
 #include "Core/Errors/CErrorChain.h"
-#include "Other/CWaveFile.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include "MedianReporter.h"
 

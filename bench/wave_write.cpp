@@ -5,7 +5,7 @@
 // $ZENTROVA_TEST_TMP or /tmp, so both write into the page cache. Prints the median of each case
 // in Mframes/s and the ratio ours / libsndfile in time.
 #include "Core/Errors/CErrorChain.h"
-#include "Other/CWaveFile.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include "MedianReporter.h"
 

@@ -4,8 +4,8 @@
 
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Streams/CMemoryReader.h"
-#include "Other/CWaveFile.h"
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 #include "support/TempFolder.h"
 

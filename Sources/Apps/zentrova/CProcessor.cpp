@@ -3,7 +3,7 @@
 #include "Apps/zentrova/CChannelBuffer.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/System/CSystem.h"
-#include "Other/CWaveFile.h"
+#include "Other/WaveFile/CWaveFile.h"
 #include "Platform/FileIdentity.h"
 #include "resampler/CDSPResampler24.h"
 

@@ -1,6 +1,6 @@
 // Carrying format and metadata from an input to an output: positions at the new rate, everything
 // else unchanged and owned by the output, and a whole conversion judged by libsndfile.
-#include "Other/CWaveFile.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include "support/TempFolder.h"
 #include "support/WaveTestFiles.h"

@@ -1,7 +1,7 @@
 // The chunk walk of RIFF WAVE, RF64 (EBU Tech 3306) and Wave64 files: one forward pass over the
 // chunk headers that hands each known chunk to its reader and notes where the samples lie.
-#include "Other/CWaveFile.h"
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The broadcast extension chunk: the body we write (checked by libsndfile and our reader), and
 // reading fixed-width texts, the coding history and damaged bodies.
-#include "Other/CWaveFile.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include "support/TempFolder.h"
 #include "support/WaveTestFiles.h"

@@ -17,7 +17,7 @@
 #include "Core/Streams/CPosOutputStream.h"
 #include "Core/Memory/CTreeMap.h"
 #include "Other/CTrellimix.h" // CDitherState, the dither state of an integer output
-#include "Other/WaveSampleEncoder.h"
+#include "Other/WaveFile/WaveSampleEncoder.h"
 
 #include <cstdint>
 #include <memory>

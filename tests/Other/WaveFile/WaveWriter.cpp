@@ -2,8 +2,8 @@
 // block buffer, the metadata chunks behind the samples, failures, and what independent readers
 // (libsndfile, ffmpeg, our own reader) make of the files.
 #include "Core/System/ProcessValues.h"
-#include "Other/CWaveFile.h"
-#include "Other/WaveSampleEncoder.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/WaveSampleEncoder.h"
 
 #include "support/TempFolder.h"
 #include "support/WaveTestFiles.h"

@@ -1,6 +1,6 @@
-#include "Other/CChunkWriter.h"
+#include "Other/WaveFile/CChunkWriter.h"
 
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "Other/WaveSampleEncoder.h"
+#include "Other/WaveFile/WaveSampleEncoder.h"
 
 #include <algorithm>
 #include <bit>

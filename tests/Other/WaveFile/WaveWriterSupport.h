@@ -4,7 +4,7 @@
 
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Streams/CPosOutputStream.h"
-#include "Other/CWaveFile.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include "support/WaveTestFiles.h"
 

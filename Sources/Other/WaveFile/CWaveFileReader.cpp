@@ -1,7 +1,7 @@
 // Opening an input (container detection, the end of the header walk) and block reading.
-#include "Other/CWaveFile.h"
-#include "Other/RiffChunks.h"
-#include "Other/WaveSampleCodec.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/RiffChunks.h"
+#include "Other/WaveFile/WaveSampleCodec.h"
 
 #include <algorithm>
 #include <cassert>

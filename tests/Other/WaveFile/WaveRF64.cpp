@@ -2,7 +2,7 @@
 // libsndfile and ffmpeg read them. Files are sparse where their samples are silent, so the test
 // takes little disk; ZENTROVA_LARGE_FILE_TESTS=1 adds a fully written file of dithered samples.
 #include "Core/Streams/CFileWriter.h"
-#include "Other/CWaveFile.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include "support/TempFolder.h"
 #include "support/WaveTestFiles.h"

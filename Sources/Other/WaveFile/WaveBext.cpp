@@ -1,9 +1,9 @@
 // The broadcast extension chunk ("bext", EBU Tech 3285): reading it into the file's broadcast
 // record and writing the record back as the body of an output's chunk. Every version is read and
 // written with one layout; the loudness fields of version 2 travel with the record.
-#include "Other/CChunkWriter.h"
-#include "Other/CWaveFile.h"
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/CChunkWriter.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 namespace qlx {
 

@@ -1,8 +1,8 @@
 // The AIFF and AIFF-C reader (the AIFF-C note: a FORM of chunks, every number big-endian). The
 // format comes from "COMM", the sample frames lie in "SSND", four text chunks fill the text
 // fields; markers, instrument data and comments are not taken over.
-#include "Other/CWaveFile.h"
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 #include <algorithm>
 #include <cmath>

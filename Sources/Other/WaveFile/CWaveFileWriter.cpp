@@ -1,9 +1,9 @@
 // The output side of CWaveFile: creating a RIFF WAVE file with room for a "ds64" chunk, writing
 // dithered or float samples through the block buffer, and finishing it with the metadata chunks
 // and the header sizes, switching to RF64 (EBU Tech 3306) in place when it outgrew 4 GB.
-#include "Other/CChunkWriter.h"
-#include "Other/CWaveFile.h"
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/CChunkWriter.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,7 +1,7 @@
 // Cue points of RIFF WAVE and RF64 files: the "cue " chunk makes the markers, the "labl" and
 // "ltxt" items of a LIST "adtl" chunk give them labels and region lengths.
-#include "Other/CWaveFile.h"
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 namespace qlx {
 

@@ -1,4 +1,4 @@
-#include "Other/CWaveFile.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 namespace qlx {
 

@@ -1,6 +1,6 @@
 // Carrying the format and the metadata of an input over to the output of a conversion, with every
 // position and length moved from the input's sample rate to the output's.
-#include "Other/CWaveFile.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 // The "fmt " chunk (integer PCM, IEEE float and the extensible format) and the bit-depth check
 // shared by every container.
-#include "Other/CWaveFile.h"
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 namespace qlx {
 namespace {

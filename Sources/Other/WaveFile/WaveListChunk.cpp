@@ -1,8 +1,8 @@
 // The LIST chunk of RIFF WAVE and RF64 files: the text items of an "INFO" list and the cue point
 // items of an "adtl" list; lists of other types are passed over. Also the text reader and the
 // store of text items that the Wave64 and AIFF readers share.
-#include "Other/CWaveFile.h"
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 #include <cassert>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "support/TempFolder.h"
 #include "support/WaveTestFiles.h"
 
-#include "Other/WaveSampleCodec.h"
+#include "Other/WaveFile/WaveSampleCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The texts and markers of Wave64 files: the summary list holds tagged UTF-16 texts (the tags of
 // a RIFF INFO list), the marker chunk holds cue points and regions with UTF-16 names.
-#include "Other/CWaveFile.h"
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The sampler chunk ("smpl") of RIFF WAVE and RF64 files: sampler settings, loops and
 // sampler-specific bytes, carried to the output without being interpreted.
-#include "Other/CWaveFile.h"
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 namespace qlx {
 

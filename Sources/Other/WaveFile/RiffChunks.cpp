@@ -1,4 +1,4 @@
-#include "Other/RiffChunks.h"
+#include "Other/WaveFile/RiffChunks.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Other/WaveSampleCodec.h"
+#include "Other/WaveFile/WaveSampleCodec.h"
 
 #include <bit>
 #include <cstring>

@@ -4,7 +4,7 @@
 // (CProcessorBase); the window owns the job.
 #pragma once
 
-#include "Apps/zentrova/CProcessorBase.h"
+#include "Apps/zentrova/Job/CProcessorBase.h"
 
 #include <cstdint>
 

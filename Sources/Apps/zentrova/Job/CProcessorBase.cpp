@@ -1,4 +1,4 @@
-#include "Apps/zentrova/CProcessorBase.h"
+#include "Apps/zentrova/Job/CProcessorBase.h"
 
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Errors/CErrorChain.h"

@@ -4,8 +4,8 @@
 // process run on the job's own thread. Deleting a job joins its thread first.
 #pragma once
 
-#include "Apps/zentrova/CProcessorParams.h"
-#include "Apps/zentrova/CProcessorState.h"
+#include "Apps/zentrova/Job/CProcessorParams.h"
+#include "Apps/zentrova/Job/CProcessorState.h"
 #include "Core/Memory/COwnedArray.h"
 #include "Core/System/CThread.h"
 

@@ -1,6 +1,6 @@
-#include "Apps/zentrova/CProcessor.h"
+#include "Apps/zentrova/Job/CProcessor.h"
 
-#include "Apps/zentrova/CChannelBuffer.h"
+#include "Apps/zentrova/Job/CChannelBuffer.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/System/CSystem.h"
 #include "Other/WaveFile/CWaveFile.h"

@@ -1,7 +1,7 @@
 // The conversion job end to end on WAV files in a temporary folder: inputs written and outputs
 // judged by libsndfile; the job's events reach a window object on the test's thread, which plays
 // the user-interface thread and pumps its message loop.
-#include "Apps/zentrova/CProcessor.h"
+#include "Apps/zentrova/Job/CProcessor.h"
 
 #include "support/EventTestSupport.h"
 #include "support/TempFolder.h"

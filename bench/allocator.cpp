@@ -1,7 +1,7 @@
 // The pooled allocator against the C heap (glibc malloc/free) for small blocks of mixed sizes,
 // allocated and freed in batches, on 1, 4 and 8 threads at once. Batches of 16 and 256 blocks stay
 // within a thread's magazines; batches of 4096 pass most blocks through the shared lists.
-#include "Core/CBlockPool.h"
+#include "Core/Memory/CBlockPool.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Compressed records of 1 MB written to and read from memory, zlib and LZ4 forms, against the bare
 // library calls on the same bytes (the framing and stream overhead is the difference).
-#include "Core/CMemoryReader.h"
-#include "Core/CMemoryReaderStatic.h"
-#include "Core/CWriteSeqBuffer.h"
-#include "Core/CompressedRecord.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CMemoryReaderStatic.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
+#include "Core/Streams/CompressedRecord.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>

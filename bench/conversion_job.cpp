@@ -3,10 +3,10 @@
 // finish, move from the temporary name), against sox converting the same file with "rate -v
 // 48000" (very high quality) as a child process in the same run. Files lie in $ZENTROVA_TEST_TMP
 // or /tmp. Prints seconds of audio per second of wall time for each and the ratio.
-#include "Apps/zentrova/CProcessor.h"
-#include "Core/CErrorChain.h"
-#include "Core/CObject.h"
-#include "Other/CWaveFile.h"
+#include "Apps/zentrova/Job/CProcessor.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Objects/CObject.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,12 +2,12 @@
 // pairs, two thirds of them defaults that are never applied) into a fresh root: in place from
 // memory that outlives the load, as an embedded set is, and from a stream that is not in memory,
 // as a set read from a file is. The tree's destruction is not timed.
-#include "Core/CClassEventTable.h"
-#include "Core/CCreatorRegistry.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CMemoryReaderStatic.h"
-#include "Core/CObject.h"
-#include "Core/XMLDataLoader.h"
+#include "Core/Objects/CClassEventTable.h"
+#include "Core/Objects/CCreatorRegistry.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CMemoryReaderStatic.h"
+#include "Core/Objects/CObject.h"
+#include "Core/DataSets/XMLDataLoader.h"
 
 #include <benchmark/benchmark.h>
 

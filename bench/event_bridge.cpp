@@ -1,12 +1,12 @@
 // Events posted from other threads to an object of the benchmark's thread, which runs the
 // message loop as the user-interface thread does: the latency from postEvent to the handler (one
 // event in flight at a time) and the throughput of 1 and 8 threads posting at once.
-#include "Core/CAttrMap.h"
-#include "Core/CClassEventTable.h"
-#include "Core/CCreatorRegistry.h"
-#include "Core/CListenerRegistry.h"
-#include "Core/CObject.h"
-#include "Core/CStdEventBridge.h"
+#include "Core/Objects/CAttrMap.h"
+#include "Core/Objects/CClassEventTable.h"
+#include "Core/Objects/CCreatorRegistry.h"
+#include "Core/Objects/CListenerRegistry.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CStdEventBridge.h"
 #include "Platform/MessageLoop.h"
 
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 // they should cost no more than a few percent over the peer. The file (64 MB) lies in
 // $ZENTROVA_TEST_TMP or /tmp; reads come from the page cache. Prints the median of each case and
 // the ratio stream / peer.
-#include "Core/CErrorChain.h"
-#include "Core/CFileReader.h"
-#include "Core/CFileWriter.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Streams/CFileReader.h"
+#include "Core/Streams/CFileWriter.h"
 
 #include "MedianReporter.h"
 

@@ -1,9 +1,9 @@
 // Object trees: building a tree of 20 000 objects with 100 000 attributes the way the data-set
 // builder does (addChild, attributes with queued handlers, init, postInit, initChilds), its memory
 // per object, and path lookups in it (absolute full names, relative paths, names of missing objects).
-#include "Core/CClassEventTable.h"
-#include "Core/CCreatorRegistry.h"
-#include "Core/CObject.h"
+#include "Core/Objects/CClassEventTable.h"
+#include "Core/Objects/CCreatorRegistry.h"
+#include "Core/Objects/CObject.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // frames of seeded noise, written once by libsndfile) lies in $ZENTROVA_TEST_TMP or /tmp, so both
 // read from the page cache. Prints the median of each case in Mframes/s and the ratio ours /
 // libsndfile in time.
-#include "Core/CErrorChain.h"
-#include "Other/CWaveFile.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include "MedianReporter.h"
 

@@ -4,8 +4,8 @@
 // rounds without dither; ours adds the Trellimix noise per sample. The file (4 M frames) lies in
 // $ZENTROVA_TEST_TMP or /tmp, so both write into the page cache. Prints the median of each case
 // in Mframes/s and the ratio ours / libsndfile in time.
-#include "Core/CErrorChain.h"
-#include "Other/CWaveFile.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include "MedianReporter.h"
 

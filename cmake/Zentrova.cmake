@@ -1,7 +1,7 @@
 # Build conventions shared by every folder of the project.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-# Error locations name the source below Sources/ ("Core/CObject.cpp"), not the build machine's path.
+# Error locations name the source below Sources/ ("Core/Objects/CObject.cpp"), not the build machine's path.
 # The last matching map wins, so the longer prefix comes last.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/Sources/=)
@@ -26,13 +26,10 @@ if(ZENTROVA_TSAN)
     add_compile_definitions(QLX_POOL_USES_MALLOC=1)
 endif()
 
-# One static library (a layer) from the .cpp files of the calling folder and the given subfolders.
+# One static library (a layer) from the .cpp files of the calling folder and all its subfolders.
 # EXCLUDE takes file names that belong to another target (an executable's main file).
 function(zentrova_layer target)
-    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "FOLDERS;LINKS;EXCLUDE;PATTERN" ${ARGN})
-    if(NOT ARG_FOLDERS)
-        set(ARG_FOLDERS .)
-    endif()
+    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "LINKS;EXCLUDE;PATTERN" ${ARGN})
     if(NOT ARG_PATTERN)
         set(ARG_PATTERN "*.cpp")
     endif()
@@ -40,11 +37,9 @@ function(zentrova_layer target)
         set(ARG_INCLUDE_ROOT ${CMAKE_SOURCE_DIR}/Sources)
     endif()
     set(sources)
-    foreach(folder IN LISTS ARG_FOLDERS)
-        foreach(pattern IN LISTS ARG_PATTERN)
-            file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${pattern})
-            list(APPEND sources ${found})
-        endforeach()
+    foreach(pattern IN LISTS ARG_PATTERN)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+        list(APPEND sources ${found})
     endforeach()
     foreach(excluded IN LISTS ARG_EXCLUDE)
         list(FILTER sources EXCLUDE REGEX "/${excluded}$")
@@ -60,14 +55,15 @@ function(zentrova_layer target)
     endif()
 endfunction()
 
-# One GoogleTest binary from the .cpp files of a test folder, each test registered with CTest.
+# One GoogleTest binary from the .cpp files of a test folder and its subfolders, each test
+# registered with CTest. Shared test support is included from tests/ ("support/TempFolder.h").
 # THREADS marks a folder whose tests run threads: the only folders the thread-sanitizer build
 # makes. NO_TSAN takes regular expressions of test names (Suite.Test) that cannot run under the thread
 # sanitizer (they need the address sanitizer, a crash handler of their own or an exhausted heap);
 # they get the label no-tsan.
 function(zentrova_test_folder target)
     cmake_parse_arguments(ARG "THREADS" "" "LINKS;NO_TSAN" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources OR (ZENTROVA_TSAN AND NOT ARG_THREADS))
         return()
     endif()
@@ -75,7 +71,6 @@ function(zentrova_test_folder target)
     include(GoogleTest)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
-    # Helpers shared by the test folders (tests/support/...).
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${target} PRIVATE
         ZENTROVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZENTROVA_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     zlib1g-dev liblz4-dev libfftw3-dev libexpat1-dev
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev python3
     clang-14 libclang-rt-14-dev
     # independent judges of our audio files and of the resampler
     sox libsndfile1-dev ffmpeg libsoxr-dev

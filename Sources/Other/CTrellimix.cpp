@@ -1,6 +1,6 @@
 #include "Other/CTrellimix.h"
 
-#include "Core/ProcessValues.h"
+#include "Core/System/ProcessValues.h"
 
 namespace qlx {
 

@@ -54,9 +54,9 @@ void postQuitMessage(int exitCode);
 // System timers of the calling thread: every periodMs (at least 1) a WM_TIMER comes up for the
 // timer, but only when no posted message waits, and never more than one per timer however late
 // the loop is (missed periods are not made up). Returns the new timer's id, 0 when the thread has
-// no queue. killSystemTimer on the same thread stops it at once, also a WM_TIMER already taken but
+// no queue (errorCode, when given, then receives the system error code). killSystemTimer on the same thread stops it at once, also a WM_TIMER already taken but
 // not yet dispatched; false for an unknown id.
-uintptr_t setSystemTimer(uint32_t periodMs, TimerProc procedure);
+uintptr_t setSystemTimer(uint32_t periodMs, TimerProc procedure, int* errorCode = nullptr);
 bool killSystemTimer(uintptr_t timerId);
 
 // Taking messages. getMessage waits until there is one: 1 for a message, 0 for WM_QUIT (the

@@ -241,11 +241,14 @@ void postQuitMessage(int exitCode)
     queue->quitCode = exitCode;
 }
 
-uintptr_t setSystemTimer(uint32_t periodMs, TimerProc procedure)
+uintptr_t setSystemTimer(uint32_t periodMs, TimerProc procedure, int* errorCode)
 {
     MessageQueue* queue = currentQueue();
-    if (!queue)
+    if (!queue) {
+        if (errorCode)
+            *errorCode = errno ? errno : EMFILE;
         return 0;
+    }
     const Clock::duration period = std::chrono::milliseconds(periodMs > 0 ? periodMs : 1);
     const uintptr_t id = ++gLastTimerId;
     queue->timers.push_back({id, period, procedure, Clock::now() + period});

@@ -1,6 +1,7 @@
 // Clocks and process facts of the Linux layer.
 #include "Platform/SystemClock.h"
 #include "Platform/SystemInfo.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,23 @@ TEST(SystemClock, CounterRunsInNanosecondsAndTicksInMilliseconds)
     EXPECT_GE(sleptTicks, 29u);
     // Both clocks tell the same time, to a millisecond or two of rounding.
     EXPECT_NEAR(double(sleptTicks), sleptSeconds * 1000, 2.0);
+}
+
+TEST(SystemClock, ReadingsAndSleepsComeFromTheCurrentClock)
+{
+    CFakeClock fake(5'000'000'000);
+    {
+        CScopedService<ISystemClock> scope(fake);
+        EXPECT_EQ(readPerformanceCounter(), 5'000'000'000);
+        EXPECT_EQ(readTickCountMs(), 5000u);
+        sleepMs(250);
+        EXPECT_EQ(readTickCountMs(), 5250u);
+        EXPECT_EQ(readPerformanceCounter(), 5'250'000'000);
+    }
+    // The real clock again: it moves while the thread sleeps on it.
+    const std::int64_t before = readPerformanceCounter();
+    sleepMs(5);
+    EXPECT_GE(readPerformanceCounter() - before, 5'000'000);
 }
 
 TEST(SystemInfo, ProcessorCountAndModulePathDescribeThisProcess)

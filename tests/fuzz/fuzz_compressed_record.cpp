@@ -1,9 +1,9 @@
 // Arbitrary bytes as a compressed record in both forms (the expected id taken from the bytes, so
 // the header checks are reached), through the inflating stream, and as a string. Nothing may
 // crash, hang or reserve memory beyond what the record kind can hold.
-#include "Core/CInputZipStream.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CMemoryReaderStatic.h"
+#include "Core/Streams/CInputZipStream.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CMemoryReaderStatic.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // Arbitrary bytes as a compiled data set, loaded in place and from a stream that is not in memory,
 // then every run-time template of the root instantiated (their bodies are read only then).
 // Nothing may crash, read outside the bytes, leak or recurse without bound.
-#include "Core/CClassEventTable.h"
-#include "Core/CCreatorRegistry.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CMemoryReaderStatic.h"
-#include "Core/CObject.h"
-#include "Core/XMLDataLoader.h"
+#include "Core/Objects/CClassEventTable.h"
+#include "Core/Objects/CCreatorRegistry.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CMemoryReaderStatic.h"
+#include "Core/Objects/CObject.h"
+#include "Core/DataSets/XMLDataLoader.h"
 
 #include <cstddef>
 #include <cstdint>

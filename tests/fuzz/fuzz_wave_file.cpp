@@ -1,7 +1,7 @@
 // Arbitrary bytes opened as an audio file from a memory stream, then every sample read. Nothing
 // may crash, hang, read outside the bytes or reserve memory the header alone asks for.
-#include "Core/CMemoryReader.h"
-#include "Other/CWaveFile.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include <cstddef>
 #include <cstdint>

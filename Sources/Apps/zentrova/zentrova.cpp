@@ -1,13 +1,13 @@
 // The program: its creator tables, its main (the user-interface tree and the message loop) and the
 // process entry.
-#include "Core/Application.h"
-#include "Core/CApplication.h"
-#include "Core/CAttrDoubler.h"
-#include "Core/CCommandLine.h"
-#include "Core/CObject.h"
-#include "Core/CSharedAttribute.h"
-#include "Core/CStdEventBridge.h"
-#include "Core/CTimerQueued.h"
+#include "Core/App/Application.h"
+#include "Core/App/CApplication.h"
+#include "Core/Objects/CAttrDoubler.h"
+#include "Core/System/CCommandLine.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CSharedAttribute.h"
+#include "Core/Objects/CStdEventBridge.h"
+#include "Core/Objects/CTimerQueued.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The crash report of a crashing child process and the error report, as the user reads them.
 #include "ChildProcess.h"
 
-#include "Core/CErrorChain.h"
-#include "Core/CrashReport.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Errors/CrashReport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // functions run in forked children (they fill process-wide registries that only exist once).
 #include "ChildProcess.h"
 
-#include "Core/Application.h"
-#include "Core/CApplication.h"
-#include "Core/CCommandLine.h"
-#include "Core/CObject.h"
+#include "Core/App/Application.h"
+#include "Core/App/CApplication.h"
+#include "Core/System/CCommandLine.h"
+#include "Core/Objects/CObject.h"
 #include "Platform/FloatControl.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ TEST(StartUp, ClashingCreatorTablesAreAStartUpError)
     EXPECT_NE(result.errors.find("Application Message\n\nAn issue has happened when executing the vendor's"),
               std::string::npos);
     EXPECT_NE(result.errors.find("Creator for 'test:clash' has already been registered.\r\n"), std::string::npos);
-    EXPECT_NE(result.errors.find("Core/CApplication( "), std::string::npos);
+    EXPECT_NE(result.errors.find("Core/App/CApplication( "), std::string::npos);
 }
 
 TEST(StartUp, AnApplicationMainErrorIsShownAndExitsWithOne)
@@ -153,6 +153,6 @@ TEST(StartUp, ABrokenSharedDataSetIsAStartUpError)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.errors.rfind("Application Message\n\n", 0), 0u);
         EXPECT_NE(result.errors.find(test.message), std::string::npos) << result.errors;
-        EXPECT_NE(result.errors.find("Core/CApplication( "), std::string::npos);
+        EXPECT_NE(result.errors.find("Core/App/CApplication( "), std::string::npos);
     }
 }

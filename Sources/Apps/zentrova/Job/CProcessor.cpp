@@ -1,0 +1,335 @@
+#include "Apps/zentrova/Job/CProcessor.h"
+
+#include "Apps/zentrova/Job/CChannelBuffer.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/System/CSystem.h"
+#include "Other/WaveFile/CWaveFile.h"
+#include "resampler/CDSPResampler24.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+
+namespace qlx {
+
+namespace {
+
+// The flags are looked at before every this many blocks.
+constexpr int kBlocksPerCheck = 17;
+constexpr double kOutputFramesPerBlock = 2048;
+constexpr std::int32_t kMinBlockLength = 1024;
+constexpr std::int32_t kMaxBlockLength = 16384;
+// The resamplers are designed for transition bands in (0, 1 / 0.0175) percent.
+constexpr double kMaxTransitionBand = 1 / 0.0175;
+
+double roundHalfAway(double value)
+{
+    return value >= 0 ? std::floor(value + 0.5) : -std::floor(0.5 - value);
+}
+
+CFlexString formatRate(double rateHz)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof(digits), "%.10g", rateHz);
+    return CFlexString(digits);
+}
+
+bool fileExists(const CFlexString& path)
+{
+    FileIdentity identity;
+    return CSystem::getFileIdentity(path, identity);
+}
+
+// Whether both paths name one existing file, through any spelling or link.
+bool isSameFile(const CFlexString& a, const CFlexString& b)
+{
+    FileIdentity identityA, identityB;
+    return CSystem::getFileIdentity(a, identityA) && CSystem::getFileIdentity(b, identityB) && identityA == identityB;
+}
+
+// Threshold counter of the progress: publishes once per block, after every hundredth passed.
+class CProgressThresholds {
+public:
+    explicit CProgressThresholds(std::int64_t framesToWrite)
+        : framesToWrite(framesToWrite), threshold(framesToWrite / 100)
+    {
+    }
+    // True when written passed at least one more hundredth; a block may pass several.
+    bool advance(std::int64_t written)
+    {
+        assert(framesToWrite > 0);
+        if (written < threshold)
+            return false;
+        while (written >= threshold)
+            threshold = framesToWrite * ++step / 100;
+        return true;
+    }
+
+private:
+    std::int64_t framesToWrite;
+    std::int64_t threshold;
+    std::int64_t step = 1;
+};
+
+} // namespace
+
+CProcessor::CProcessor(const CProcessorParams& task, CObject* window) : CProcessorBase(task, window)
+{
+    params.assign(task);
+}
+
+CProcessor::~CProcessor()
+{
+    // The body reads params: it must have ended before they go.
+    stopThread();
+}
+
+std::int32_t CProcessor::computeBlockLength(double inputRateHz, double resampleFreqHz)
+{
+    const double ratioLength = roundHalfAway(inputRateHz * kOutputFramesPerBlock / resampleFreqHz);
+    const double byOutput = std::floor(maxBlockOutputFrames * inputRateHz / resampleFreqHz);
+    const double length = std::min(std::clamp(ratioLength, double(kMinBlockLength), double(kMaxBlockLength)), byOutput);
+    return std::max(std::int32_t(1), std::int32_t(length));
+}
+
+CErrorChain* CProcessor::process()
+{
+    if (isCancelled())
+        return nullptr;
+    if (CErrorChain* error = checkTask())
+        return QLX_PASS(error);
+    CFileReader inputReader;
+    CWaveFile input;
+    if (CErrorChain* error = openInput(inputReader, input))
+        return QLX_PASS(error);
+    if (CErrorChain* error = checkRates(input.sampleRate))
+        return QLX_PASS(error);
+    CWaveFile output;
+    prepareOutput(input, output);
+    if (CErrorChain* error = createOutput(output))
+        return QLX_PASS(error);
+    if (CErrorChain* error = convertFrames(input, output))
+        return QLX_PASS(error);
+    if (CErrorChain* error = input.closeFile())
+        return QLX_PASS(error);
+    if (CErrorChain* error = inputReader.close())
+        return QLX_PASS(error);
+    if (CErrorChain* error = output.finishFile())
+        return QLX_PASS(error);
+    if (isCancelled())
+        return nullptr;
+    // The output must survive a power cut before the original may go.
+    if (CErrorChain* error = CSystem::syncFileData(params.writeFile))
+        return QLX_PASS(error);
+    if (CErrorChain* error = deliverOutput())
+        return QLX_PASS(error);
+    return nullptr;
+}
+
+CErrorChain* CProcessor::checkTask()
+{
+    // The writer stores only these widths (0 takes the input's, which is one of them).
+    const std::int32_t depth = params.bitDepth;
+    if (depth != 0 && depth != 8 && depth != 16 && depth != 24 && depth != 32 && depth != 64)
+        return QLX_ERROR("@qlxstr_CProcessor_process_BadBitDepth Output bit depth %1 is not supported (0, 8, 16, 24, 32 "
+                         "or 64 allowed).",
+                         depth);
+    // NaN fails both comparisons.
+    const double transitionBand = 100.0 - params.bandwidth;
+    if (!(transitionBand > 0 && transitionBand < kMaxTransitionBand))
+        return QLX_ERROR("@qlxstr_CProcessor_process_BadBandwidth Bandwidth %1 %% is not supported (the transition "
+                         "band, 100 minus the bandwidth, must lie between 0 and %2 %%, both excluded).",
+                         formatRate(params.bandwidth), formatRate(kMaxTransitionBand));
+    // An output appears only when complete: it is written under a temporary name and moved.
+    if (params.writeFile == params.outputFile)
+        return QLX_ERROR("@qlxstr_CProcessor_process_NoTemporaryName Cannot write the output file '%1' in place: "
+                         "the job writes a temporary name and moves it to the final name when done.",
+                         params.outputFile);
+    // Creating the output empties the file of its name, and a replacing move would put the output
+    // in the place of the file it names: neither may be the input by any name.
+    const bool isInputReplaced =
+        params.canReplaceOutput && (params.inputFile == params.outputFile || isSameFile(params.inputFile, params.outputFile));
+    if (params.inputFile == params.writeFile || isSameFile(params.inputFile, params.writeFile) || isInputReplaced)
+        return QLX_ERROR("@qlxstr_CProcessor_process_EqualFileName Cannot proceed, because input filename '%1' is "
+                         "the same as output filename. Please change the output folder or add the suffix.",
+                         params.inputFile);
+    // A batch move never replaces a file; find out before converting. Only the input itself may
+    // stand at the final name, when it is to be deleted.
+    if (!params.canReplaceOutput && fileExists(params.outputFile) &&
+        !(params.isDeleteOriginal && isSameFile(params.outputFile, params.inputFile)))
+        return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
+                         params.writeFile, params.outputFile);
+    return nullptr;
+}
+
+CErrorChain* CProcessor::checkRates(double inputRateHz) const
+{
+    // The resamplers are planned for ratios up to maxRateRatio; a rate of 0 has no plan at all.
+    const double resampleFreq = params.resampleFreq;
+    const bool isInRange = resampleFreq > 0 && resampleFreq <= inputRateHz * maxRateRatio &&
+                           inputRateHz <= resampleFreq * maxRateRatio;
+    if (isInRange && params.outSampleRate >= 1)
+        return nullptr;
+    return QLX_ERROR("@qlxstr_CProcessor_process_BadSampleRate Cannot convert %1 Hz to %2 Hz with %3 Hz in the header: "
+                     "rates must be positive and neither more than 1024 times the other.",
+                     formatRate(inputRateHz), formatRate(resampleFreq), params.outSampleRate);
+}
+
+CErrorChain* CProcessor::openInput(CFileReader& reader, CWaveFile& input)
+{
+    if (CErrorChain* error = reader.open(params.inputFile))
+        return QLX_PASS(error);
+    // Only this file is the input: the name may come to hold another one before the job ends.
+    if (CErrorChain* error = reader.getIdentity(inputIdentity))
+        return QLX_PASS(error);
+    if (CErrorChain* error = input.openStream(reader))
+        return QLX_PASS(error);
+    return nullptr;
+}
+
+void CProcessor::prepareOutput(const CWaveFile& input, CWaveFile& output) const
+{
+    output.copyFormat(input);
+    // Marker positions convert by the header's rate, which the output carries.
+    output.sampleRate = double(params.outSampleRate);
+    output.copyMetadata(input);
+    output.copyTextFields(input);
+    const std::int32_t bits = params.bitDepth != 0 ? params.bitDepth : input.containerBits;
+    output.isFloat = bits == 32 || bits == 64;
+    output.validBits = bits;
+    output.containerBits = (bits + 7) / 8 * 8;
+    output.bytesPerFrame = output.containerBits * output.channelCount / 8;
+}
+
+CErrorChain* CProcessor::createOutput(CWaveFile& output)
+{
+    // Only a file the job made, or emptied, is the job's to delete: a creation that failed on
+    // someone else's file leaves it alone.
+    const bool existedBefore = fileExists(params.writeFile);
+    CErrorChain* error = output.createFile(params.writeFile);
+    if (!error || !existedBefore)
+        addToDeleteList(params.writeFile);
+    return error ? QLX_PASS(error) : nullptr;
+}
+
+CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
+{
+    const std::int32_t channelCount = input.channelCount;
+    const std::int32_t blockLength = computeBlockLength(input.sampleRate, params.resampleFreq);
+    COwnedArray<CChannelBuffer> channelBuffers;
+    COwnedArray<ztv::CDSPResampler24> resamplers;
+    CInlineArray<double*> inputs;
+    CInlineArray<const double*> outputs;
+    inputs.setCount(channelCount);
+    outputs.setCount(channelCount);
+    for (std::int32_t channel = 0; channel < channelCount; ++channel) {
+        inputs[channel] = channelBuffers.addNew(blockLength)->getSamples();
+        resamplers.addNew(input.sampleRate, params.resampleFreq, blockLength, 100.0 - params.bandwidth);
+    }
+
+    const std::int64_t framesToWrite =
+        std::int64_t(roundHalfAway(params.resampleFreq * double(input.frameCount) / input.sampleRate));
+    std::int64_t remaining = framesToWrite;
+    std::int64_t written = 0;
+    CProgressThresholds thresholds(framesToWrite);
+    while (remaining > 0) {
+        if (!waitWhilePaused()) {
+            // A stop without a cancel (the job deleted while running) still ends cancelled: a
+            // partial output must not take the final name.
+            setCancelled(true);
+            break;
+        }
+        for (int block = 0; block < kBlocksPerCheck && remaining > 0; ++block) {
+            std::int32_t count = 0;
+            if (CErrorChain* error = input.readSamples(inputs.data(), blockLength, count))
+                return QLX_PASS(error);
+            if (count < 0) {
+                // Past the input the resamplers get silence until their tail is out.
+                count = blockLength;
+                for (double* samples : inputs)
+                    std::fill(samples, samples + blockLength, 0.0);
+            }
+            std::int32_t producedCount = 0;
+            for (std::int32_t channel = 0; channel < channelCount; ++channel) {
+                double* produced = nullptr;
+                const std::int32_t channelFrames = resamplers[channel]->process(inputs[channel], count, produced);
+                // One plan for every channel: all give the same count, so the frames stay aligned.
+                assert(channel == 0 || channelFrames == producedCount);
+                producedCount = channelFrames;
+                outputs[channel] = produced;
+            }
+            const std::int32_t frameCount = std::int32_t(std::min<std::int64_t>(producedCount, remaining));
+            if (CErrorChain* error = output.writeSamples(outputs.data(), frameCount))
+                return QLX_PASS(error);
+            written += frameCount;
+            remaining -= frameCount;
+            if (thresholds.advance(written))
+                setProgress(double(written) / double(framesToWrite));
+        }
+    }
+    assert(isCancelled() || written == framesToWrite);
+    return nullptr;
+}
+
+bool CProcessor::waitWhilePaused()
+{
+    for (;;) {
+        if (isStopRequested())
+            return false;
+        if (!isPaused())
+            return true;
+        sleepPollStep();
+    }
+}
+
+CErrorChain* CProcessor::deleteInput()
+{
+    switch (CSystem::deleteFileIfSame(params.inputFile, inputIdentity)) {
+    case CSystem::DeleteOutcome::deleted:
+    case CSystem::DeleteOutcome::alreadyGone:
+        return nullptr;
+    case CSystem::DeleteOutcome::otherFile:
+        return QLX_ERROR("@qlxstr_CProcessor_process_InputReplaced Input file \"%1\" was replaced during the "
+                         "conversion; the file now under its name was not deleted.",
+                         params.inputFile);
+    case CSystem::DeleteOutcome::failed:
+        break;
+    }
+    return QLX_ERROR("@qlxstr_CProcessor_process_UnableToDelete Unable to delete input file \"%1\".", params.inputFile);
+}
+
+CErrorChain* CProcessor::deliverOutput()
+{
+    // The move comes first, so that a failed move never costs the input; only when the input's
+    // name is the final name must the input go before.
+    FileIdentity atFinalName;
+    const bool isDeletedFirst =
+        params.isDeleteOriginal && (params.outputFile == params.inputFile ||
+                                    (CSystem::getFileIdentity(params.outputFile, atFinalName) && atFinalName == inputIdentity));
+    if (isDeletedFirst) {
+        // The written file's name must be on the disk before the only other copy goes.
+        if (CErrorChain* error = CSystem::syncFolderOf(params.writeFile))
+            return QLX_PASS(error);
+        if (CErrorChain* error = deleteInput())
+            return QLX_PASS(error);
+    }
+    const bool isMoved = params.canReplaceOutput ? CSystem::replaceFile(params.writeFile, params.outputFile)
+                                                 : CSystem::moveFile(params.writeFile, params.outputFile);
+    if (!isMoved) {
+        // With the input gone the written file is the only copy of the audio: it stays.
+        if (isDeletedFirst)
+            removeFromDeleteList(params.writeFile);
+        return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
+                         params.writeFile, params.outputFile);
+    }
+    removeFromDeleteList(params.writeFile);
+    if (CErrorChain* error = CSystem::syncFolderOf(params.outputFile))
+        return QLX_PASS(error);
+    if (params.isDeleteOriginal && !isDeletedFirst)
+        if (CErrorChain* error = deleteInput())
+            return QLX_PASS(error);
+    return nullptr;
+}
+
+} // namespace qlx

@@ -1,0 +1,109 @@
+#include "Apps/zentrova/Job/CProcessorBase.h"
+
+#include "Core/Objects/CAttrMap.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Objects/CObject.h"
+#include "Core/System/CSystem.h"
+#include "Core/Text/NumberText.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace qlx {
+
+namespace {
+
+constexpr auto kPollStep = std::chrono::milliseconds(50);
+
+CFlexString makeThreadName(std::int32_t processId)
+{
+    CFlexString name("CProcessor_");
+    name.append(formatInt(processId));
+    return name;
+}
+
+} // namespace
+
+CProcessorBase::CProcessorBase(const CProcessorParams& task, CObject* window)
+    : CThread(makeThreadName(task.processId)), inputPath(task.inputFile), processId(task.processId),
+      window(window), title(task.inputFile)
+{
+}
+
+CProcessorBase::~CProcessorBase()
+{
+    stopThread();
+}
+
+void CProcessorBase::cancel()
+{
+    setCancelled(true);
+    stopThread();
+}
+
+void CProcessorBase::answerQuestion(bool isConfirmed)
+{
+    setAnswer(isConfirmed);
+    setAnswered(true);
+}
+
+void CProcessorBase::setProgress(double fraction)
+{
+    const double percent = fraction * 100.0;
+    setProgressPercent(std::int32_t(percent >= 0 ? std::floor(percent + 0.5) : -std::floor(0.5 - percent)));
+}
+
+void CProcessorBase::addToDeleteList(const CFlexString& path)
+{
+    deleteList.addCopy(path);
+}
+
+void CProcessorBase::removeFromDeleteList(const CFlexString& path)
+{
+    for (int index = deleteList.indexOf(path); index >= 0; index = deleteList.indexOf(path))
+        deleteList.removeAt(index);
+}
+
+void CProcessorBase::sleepPollStep()
+{
+    std::this_thread::sleep_for(kPollStep);
+}
+
+CErrorChain* CProcessorBase::run()
+{
+    if (CErrorChain* error = process())
+        askAfterFailure(error);
+    const bool isCancelledNow = isCancelled();
+    if (isCancelledNow)
+        for (const CFlexString* path : deleteList)
+            CSystem::deleteFile(*path);
+    postFinalEvent(isCancelledNow);
+    return nullptr;
+}
+
+void CProcessorBase::askAfterFailure(CErrorChain* error)
+{
+    const CFlexString message = takeErrorText(error);
+    setCancelled(true);
+    setAnswered(false);
+    CAttrMap parameters;
+    parameters.valueFor("is-error").setInt(1);
+    parameters.valueFor("process-id").setInt(processId);
+    parameters.valueFor("title").setText(title);
+    parameters.valueFor("message").setText(message);
+    window->postEvent(getEmptyString(), "process-question", parameters);
+    // The answer changes nothing: a failed job ends cancelled either way.
+    while (!isStopRequested() && !isAnswered())
+        sleepPollStep();
+}
+
+void CProcessorBase::postFinalEvent(bool isCancelledNow)
+{
+    CAttrMap parameters;
+    parameters.valueFor("input-file-name").setText(inputPath);
+    parameters.valueFor("process-id").setInt(processId);
+    window->postEvent(getEmptyString(), isCancelledNow ? "process-cancelled" : "process-finished", parameters);
+}
+
+} // namespace qlx

@@ -1,0 +1,311 @@
+// The application-data stores: folder resolution, the item cache, item files and the three stores.
+#include "Core/App/CAppData.h"
+
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Streams/CFileReader.h"
+#include "Core/Streams/CFileWriter.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/System/CSystem.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
+#include "Core/Streams/CompressedRecord.h"
+#include "Core/Text/NumberText.h"
+#include "Core/System/ProcessValues.h"
+
+#include <initializer_list>
+
+namespace qlx {
+
+namespace {
+
+constexpr char kPortableSuffix[] = " Settings";
+constexpr char kTemporaryMark[] = ".temporary_";
+constexpr std::int32_t kStringChunkByteCount = 2048;
+
+CEmbeddedResourceFinder gEmbeddedDefaults = nullptr;
+
+CFlexString joined(const CFlexString& first, const CFlexString& second)
+{
+    CFlexString path = first;
+    path.append(second);
+    return path;
+}
+
+// Reads one record of the id into payload; a failure leaves payload as it was.
+bool readRecord(CInputStream& stream, CInlineBuf<std::uint8_t>& payload, std::int32_t recordId)
+{
+    CInlineBuf<std::uint8_t> bytes;
+    if (discardError(stream.readCompressedData(bytes, recordId)))
+        return false;
+    payload.takeOver(bytes);
+    return true;
+}
+
+void makeEmpty(CInlineBuf<std::uint8_t>& payload)
+{
+    payload.allocate(0);
+}
+
+} // namespace
+
+CAppData::CAppData(const char* relativeFolder, const char* programSideFolder, const char* prefix)
+    : mRelativeFolder(relativeFolder), mProgramSideFolder(programSideFolder), mPrefix(prefix)
+{
+}
+
+CAppData::~CAppData()
+{
+    // Attaching listeners asks getNameId, which reads the maps below.
+    retire();
+}
+
+void CAppData::setEmbeddedDefaults(CEmbeddedResourceFinder finder)
+{
+    gEmbeddedDefaults = finder;
+}
+
+void CAppData::setBaseFolders(const CFlexString& programFolder, const CFlexString& userFolder)
+{
+    CCriticalSectionLock lock(mLock);
+    mHasGivenBaseFolders = true;
+    mGivenProgramFolder = programFolder;
+    mGivenUserFolder = userFolder;
+    mAreFoldersResolved = false;
+    mWasCreationTried = false;
+    mIsFolderReady = false;
+    mStoreFolder = CFlexString();
+    mUserAlternativeFolder = CFlexString();
+    mProgramAlternativeFolder = CFlexString();
+    mItems.clear();
+}
+
+CFlexString CAppData::getStoreFolder() const
+{
+    CCriticalSectionLock lock(mLock);
+    return mStoreFolder;
+}
+
+// --- Names ---
+
+std::int64_t CAppData::getNameId(const CFlexString& name)
+{
+    CCriticalSectionLock lock(mLock);
+    return findNameId(name);
+}
+
+std::int64_t CAppData::getUpdateId(const void* key)
+{
+    return getNameId(*static_cast<const CFlexString*>(key));
+}
+
+std::int64_t CAppData::findNameId(const CFlexString& name)
+{
+    auto* entry = mNameIds.find(name);
+    if (!entry) {
+        entry = mNameIds.findOrInsert(name);
+        entry->value = ++mNameCounter;
+    }
+    return entry->value;
+}
+
+// --- Folders ---
+
+bool CAppData::resolveFolders()
+{
+    CFlexString programFolder = mGivenProgramFolder;
+    CFlexString userFolder = mGivenUserFolder;
+    if (!mHasGivenBaseFolders) {
+        programFolder = CSystem::getProgramFolder();
+        CSystem::getAppDataFolder(userFolder);
+    }
+    mStoreFolder = CFlexString();
+    mUserAlternativeFolder = CFlexString();
+    mProgramAlternativeFolder = CFlexString();
+    if (!programFolder.isEmpty()) {
+        if (!mProgramSideFolder.isEmpty()) {
+            mProgramAlternativeFolder = joined(programFolder, mProgramSideFolder);
+            if (!CSystem::directoryExists(mProgramAlternativeFolder))
+                mProgramAlternativeFolder = CFlexString();
+        }
+        const int makerEnd = mRelativeFolder.findChar('/');
+        if (makerEnd >= 0) {
+            CFlexString portableFolder = joined(programFolder, mRelativeFolder.substring(0, makerEnd));
+            portableFolder.appendChars(kPortableSuffix);
+            if (CSystem::directoryExists(portableFolder))
+                mStoreFolder = joined(portableFolder, mRelativeFolder.substring(makerEnd));
+        }
+    }
+    if (!mStoreFolder.isEmpty()) {
+        if (!userFolder.isEmpty())
+            mUserAlternativeFolder = joined(userFolder, mRelativeFolder);
+        return true;
+    }
+    if (userFolder.isEmpty())
+        return false;
+    mStoreFolder = joined(userFolder, mRelativeFolder);
+    return true;
+}
+
+void CAppData::resolveOnce()
+{
+    if (mAreFoldersResolved)
+        return;
+    mAreFoldersResolved = true;
+    if (!resolveFolders()) {
+        mWasCreationTried = true;
+        mIsFolderReady = false;
+    }
+}
+
+// --- Reading ---
+
+void CAppData::read(const CFlexString& name, CInlineBuf<std::uint8_t>& payload, std::int32_t recordId, bool reload)
+{
+    CCriticalSectionLock lock(mLock);
+    resolveOnce();
+    const std::int64_t id = findNameId(name);
+    auto* cached = mItems.find(id);
+    if (cached && !reload) {
+        if (cached->value.recordId == recordId)
+            payload = cached->value.payload;
+        else
+            makeEmpty(payload);
+        return;
+    }
+    if (readItem(name, payload, recordId)) {
+        CachedItem& item = mItems.findOrInsert(id)->value;
+        item.recordId = recordId;
+        item.payload = payload;
+        return;
+    }
+    if (reload && cached)
+        payload = cached->value.payload;
+    else
+        makeEmpty(payload);
+}
+
+// The first item file that opens, else the embedded default. A store without a folder reads none
+// of its own: a bare item name would be looked for in whatever folder the program was started in.
+bool CAppData::readItem(const CFlexString& name, CInlineBuf<std::uint8_t>& payload, std::int32_t recordId) const
+{
+    const CFlexString fileName = joined(mPrefix, name);
+    for (const CFlexString* folder : {&mStoreFolder, &mUserAlternativeFolder, &mProgramAlternativeFolder}) {
+        if (folder->isEmpty())
+            continue;
+        CFileReader reader;
+        if (discardError(reader.open(joined(*folder, fileName))))
+            continue;
+        const bool isRead = readRecord(reader, payload, recordId);
+        discardError(reader.close());
+        return isRead;
+    }
+    const std::uint8_t* bytes = nullptr;
+    std::int32_t byteCount = 0;
+    if (!gEmbeddedDefaults || !gEmbeddedDefaults(fileName, bytes, byteCount))
+        return false;
+    CMemoryReader reader(bytes, byteCount);
+    return readRecord(reader, payload, recordId);
+}
+
+void CAppData::readString(CFlexString& value, const CFlexString& name, const CFlexString& defaultValue)
+{
+    CInlineBuf<std::uint8_t> payload;
+    read(name, payload, recordIdString, false);
+    if (payload.size() == 0) {
+        value = defaultValue;
+        return;
+    }
+    CMemoryReader reader(payload);
+    if (discardError(reader.readString(value)))
+        value = CFlexString();
+}
+
+// --- Writing ---
+
+void CAppData::write(const CFlexString& name, const CInlineBuf<std::uint8_t>& payload, const void* sender,
+                     std::int32_t recordId)
+{
+    CUpdateInfo info{sender, 0};
+    {
+        CCriticalSectionLock lock(mLock);
+        if (!mAreFoldersResolved) {
+            mAreFoldersResolved = true;
+            mWasCreationTried = true;
+            mIsFolderReady = resolveFolders() && CSystem::createDirectories(mStoreFolder);
+        } else if (!mWasCreationTried) {
+            mWasCreationTried = true;
+            mIsFolderReady = CSystem::createDirectories(mStoreFolder);
+        }
+        if (!mIsFolderReady)
+            return;
+        info.updateId = findNameId(name);
+        CachedItem& item = mItems.findOrInsert(info.updateId)->value;
+        item.recordId = recordId;
+        item.payload = payload;
+        if (!writeItemFile(name, payload, recordId))
+            return;
+    }
+    notifyListeners(&info);
+}
+
+// Writes a temporary file beside the item's file and puts it in the item file's place only when
+// it is whole, so a failed write or a crash keeps the previous setting.
+bool CAppData::writeItemFile(const CFlexString& name, const CInlineBuf<std::uint8_t>& payload,
+                             std::int32_t recordId) const
+{
+    const CFlexString path = joined(mStoreFolder, joined(mPrefix, name));
+    CFlexString temporaryPath = path;
+    temporaryPath.appendChars(kTemporaryMark);
+    temporaryPath.append(formatUInt(takeRandomSeed(), 8, 16).toLower());
+
+    CFileWriter writer;
+    if (discardError(writer.open(temporaryPath))) {
+        CSystem::deleteFile(temporaryPath);
+        return false;
+    }
+    const bool isWritten = !discardError(writer.writeCompressedData(payload, recordId));
+    const bool isClosed = !discardError(writer.close());
+    if (isWritten && isClosed && CSystem::replaceFile(temporaryPath, path))
+        return true;
+    CSystem::deleteFile(temporaryPath);
+    return false;
+}
+
+void CAppData::writeString(const CFlexString& name, const CFlexString& value, const void* sender)
+{
+    CWriteSeqBuffer buffer(kStringChunkByteCount);
+    if (discardError(buffer.writeString(value)))
+        return;
+    CInlineBuf<std::uint8_t> payload;
+    buffer.takeData(payload);
+    write(name, payload, sender, recordIdString);
+}
+
+// --- The three stores ---
+
+// The maker folder "Quenlar" holds the product family's folder "Corvallo", which holds this
+// product's folder "zentrova".
+CAppDataGlobal::CAppDataGlobal() : CAppData("Quenlar/", "", "AppDataGlobal_") {}
+
+CAppDataGroup::CAppDataGroup() : CAppData("Quenlar/Corvallo/", "", "AppDataGroup_") {}
+
+CAppDataLocal::CAppDataLocal() : CAppData("Quenlar/Corvallo/zentrova/", "zentrova/", "AppDataLocal_") {}
+
+CAppDataGlobal& CAppDataGlobal::instance()
+{
+    static CAppDataGlobal store;
+    return store;
+}
+
+CAppDataGroup& CAppDataGroup::instance()
+{
+    static CAppDataGroup store;
+    return store;
+}
+
+CAppDataLocal& CAppDataLocal::instance()
+{
+    static CAppDataLocal store;
+    return store;
+}
+
+} // namespace qlx

@@ -1,0 +1,137 @@
+// CAppData: a store of application data, the settings that outlive the program. Every item is a
+// named byte payload tagged with a record id ("dstr" strings, "adat" data, "alst" lists, "aprs"
+// presets) and kept as one compressed record in a file of its own, named the store's prefix and
+// the item name. The three stores (global, group, local) nest their folders in the user's
+// application-data folder, or in the portable settings folder beside the program when that
+// exists; each caches what it has read or written and tells the listeners of an item of every
+// write of it.
+#pragma once
+
+#include "Core/Text/CFlexString.h"
+#include "Core/Memory/CInlineBuf.h"
+#include "Core/Memory/CTreeMap.h"
+#include "Core/Objects/CUpdateNotifier.h"
+#include "Platform/CCriticalSection.h"
+
+#include <cstdint>
+
+namespace qlx {
+
+// Finds an embedded resource by name: its bytes, which live as long as the program; false when
+// there is none.
+using CEmbeddedResourceFinder = bool (*)(const CFlexString& name, const std::uint8_t*& bytes, std::int32_t& byteCount);
+
+// Any thread may use a store; its operations are serialised under the store lock, and listeners
+// are told on the writing thread after the lock is let go. No operation reports an error: a
+// missing or unreadable item reads as empty, and a write that cannot be stored is dropped.
+class CAppData : public CUpdateNotifier {
+public:
+    // relativeFolder: below the base folder, ending in "/" ("Quenlar/Corvallo/"); its first
+    // segment is the maker folder, which names the portable settings folder (maker + " Settings").
+    // programSideFolder: below the program folder, ending in "/", read as a last folder; or "".
+    // prefix: of the item files and the embedded defaults ("AppDataLocal_").
+    CAppData(const char* relativeFolder, const char* programSideFolder, const char* prefix);
+    ~CAppData() override;
+
+    // Items
+    // The item's payload, or an empty payload when the item is missing, unreadable or of another
+    // record id. An item met before comes from the cache (empty when it was cached under another
+    // record id) unless reload is set; a reload that fails gives the cached bytes when there are
+    // any. Otherwise the first of these files that opens is read: in the store folder, in the
+    // user's folder (when the portable folder is in use), in the program-side folder; last the
+    // embedded default.
+    void read(const CFlexString& name, CInlineBuf<std::uint8_t>& payload, std::int32_t recordId, bool reload);
+    // Caches the payload as the item, replaces the item's file as a whole (a failed write leaves
+    // the file as it was) and, when the file was written, tells the item's listeners with
+    // {sender, item number}. Nothing at all happens when the store folder cannot be made.
+    void write(const CFlexString& name, const CInlineBuf<std::uint8_t>& payload, const void* sender,
+               std::int32_t recordId);
+    // The "dstr" item as text: defaultValue when the item is missing or empty, the empty text when
+    // its payload is no string. Stored settings are outside text: give them to attributes with the
+    // literal setter.
+    void readString(CFlexString& value, const CFlexString& name, const CFlexString& defaultValue);
+    void writeString(const CFlexString& name, const CFlexString& value, const void* sender);
+
+    // Item numbers: 1, 2, 3, ... in the order the store meets the names (by a read, a write or a
+    // listener attaching); a number is never reused while the program runs.
+    virtual std::int64_t getNameId(const CFlexString& name);
+    // key is the item name, a const CFlexString*: listeners of an item are filed under its number.
+    std::int64_t getUpdateId(const void* key) override;
+
+    // Folders
+    // The folder of the program file and the user's application-data folder, each with a final
+    // "/" (or empty when unknown), that the folders are resolved from; by default CSystem's.
+    // Giving them (start-up, tests) forgets the folders resolved and the items cached so far.
+    void setBaseFolders(const CFlexString& programFolder, const CFlexString& userFolder);
+    // Where items are written: empty before the first read or write, or when no folder exists.
+    CFlexString getStoreFolder() const;
+    const CFlexString& getPrefix() const { return mPrefix; }
+
+    // The embedded defaults of every store; set at start-up before other threads use the stores.
+    // Without a finder, items have no defaults.
+    static void setEmbeddedDefaults(CEmbeddedResourceFinder finder);
+
+private:
+    struct CachedItem {
+        std::int32_t recordId = 0;
+        CInlineBuf<std::uint8_t> payload;
+    };
+
+    // Under the store lock.
+    std::int64_t findNameId(const CFlexString& name);
+    bool resolveFolders();
+    void resolveOnce();
+    bool readItem(const CFlexString& name, CInlineBuf<std::uint8_t>& payload, std::int32_t recordId) const;
+    bool writeItemFile(const CFlexString& name, const CInlineBuf<std::uint8_t>& payload, std::int32_t recordId) const;
+
+    const CFlexString mRelativeFolder;
+    const CFlexString mProgramSideFolder;
+    const CFlexString mPrefix;
+    CFlexString mStoreFolder;
+    CFlexString mUserAlternativeFolder;    // the user's folder while the portable one is in use
+    CFlexString mProgramAlternativeFolder; // the program-side folder when it exists
+    bool mHasGivenBaseFolders = false;
+    CFlexString mGivenProgramFolder;
+    CFlexString mGivenUserFolder;
+    bool mAreFoldersResolved = false;
+    bool mWasCreationTried = false;
+    bool mIsFolderReady = false;
+    mutable CCriticalSection mLock{2000};
+    std::int64_t mNameCounter = 0;
+    CTreeMap<CFlexString, std::int64_t> mNameIds;
+    CTreeMap<std::int64_t, CachedItem> mItems;
+};
+
+// The maker's store: "Quenlar/", files "AppDataGlobal_...".
+class CAppDataGlobal : public CAppData {
+public:
+    CAppDataGlobal();
+    static CAppDataGlobal& instance();
+};
+
+// The product family's store: "Quenlar/Corvallo/", files "AppDataGroup_...".
+class CAppDataGroup : public CAppData {
+public:
+    CAppDataGroup();
+    static CAppDataGroup& instance();
+};
+
+// This product's store: "Quenlar/Corvallo/zentrova/", files "AppDataLocal_...", and also read from
+// the folder "zentrova/" beside the program.
+class CAppDataLocal : public CAppData {
+public:
+    CAppDataLocal();
+    static CAppDataLocal& instance();
+};
+
+// A listener for one item of a store: attachToItem files it under the item's number.
+template <class T>
+class CAppDataListener : public COwnedUpdateListener<T> {
+public:
+    using COwnedUpdateListener<T>::COwnedUpdateListener;
+
+    // Null store: detaches.
+    void attachToItem(CAppData* store, const CFlexString& itemName) { this->attach(store, &itemName); }
+};
+
+} // namespace qlx

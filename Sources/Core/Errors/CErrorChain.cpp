@@ -1,0 +1,129 @@
+#include "Core/Errors/CErrorChain.h"
+
+#include "Core/Errors/DebugLog.h"
+#include "Core/Text/NumberText.h"
+
+#include <algorithm>
+
+namespace qlx {
+namespace {
+
+constexpr int kMaxLogLineBytes = 1023;
+constexpr int kMessageArgumentCount = 5;
+
+// The text after the identifier ("@qlxstr_Class_method_Name text"); a message that is not of that
+// form is used whole.
+CFlexString messageText(const CFlexString& message)
+{
+    if (message.unitAt(0) == '@') {
+        const int blank = message.findChar(' ');
+        if (blank >= 0)
+            return message.substring(blank + 1);
+    }
+    return message;
+}
+
+// "Core/Streams/CInputStream.cpp" names the source "Core/Streams/CInputStream".
+CFlexString sourceName(const CFlexString& sourcePath)
+{
+    const int dot = sourcePath.findLast('.');
+    return dot > sourcePath.findLast('/') ? sourcePath.substring(0, dot) : sourcePath;
+}
+
+CFlexString locationLine(const CFlexString& sourcePath, int32_t line, const CFlexString& objectFullName)
+{
+    CFlexString text = sourceName(sourcePath);
+    text.appendChars("( ");
+    text.append(formatInt(line));
+    if (objectFullName.isEmpty()) {
+        text.appendChars(" )");
+    } else {
+        text.appendChars(" ) // ");
+        text.append(objectFullName);
+    }
+    return text;
+}
+
+} // namespace
+
+CErrorArg::CErrorArg(const char* chars) : mOwned(chars), mText(&mOwned) {}
+CErrorArg::CErrorArg(int value) : mOwned(formatInt(value)), mText(&mOwned) {}
+CErrorArg::CErrorArg(unsigned value) : mOwned(formatUInt(value)), mText(&mOwned) {}
+CErrorArg::CErrorArg(long value) : mOwned(formatInt64(value)), mText(&mOwned) {}
+CErrorArg::CErrorArg(long long value) : mOwned(formatInt64(value)), mText(&mOwned) {}
+
+CErrorChain* makeError(CErrorChain* previous, const CFlexString& sourcePath, int32_t line,
+                       const CFlexString& objectFullName, const CFlexString& message,
+                       const CErrorArg& argument1, const CErrorArg& argument2, const CErrorArg& argument3,
+                       const CErrorArg& argument4, const CErrorArg& argument5)
+{
+    CErrorChain* chain = previous ? previous : new CErrorChain;
+    if (!message.isEmpty()) {
+        COwnedArray<CFlexString> arguments;
+        arguments.ensureCapacity(kMessageArgumentCount);
+        for (const CErrorArg* argument : {&argument1, &argument2, &argument3, &argument4, &argument5})
+            arguments.addCopy(argument->text());
+        chain->mLines.addNew(messageText(message).format(arguments));
+    } else if (chain->mLines.isEmpty()) {
+        chain->mLines.addNew();
+    }
+    chain->mLines.addNew(locationLine(sourcePath, line, objectFullName));
+    return chain;
+}
+
+CFlexString CErrorChain::getText() const
+{
+    CFlexString text;
+    for (const CFlexString* line : mLines) {
+        text.append(*line);
+        text.appendChar('\n');
+    }
+    return text;
+}
+
+CFlexString takeErrorText(CErrorChain* chain)
+{
+    if (!chain)
+        return CFlexString();
+    CFlexString text = chain->getText();
+    delete chain;
+    return text;
+}
+
+bool takeErrorMessage(CErrorChain* chain, CFlexString& text, bool allLines)
+{
+    text = CFlexString();
+    if (!chain)
+        return false;
+    const int lineCount = allLines ? chain->lines().count() : std::min(chain->lines().count(), 1);
+    for (int index = 0; index < lineCount; ++index) {
+        text.append(*chain->lines()[index]);
+        text.appendChars("\r\n");
+    }
+    delete chain;
+    return true;
+}
+
+bool discardError(CErrorChain* chain)
+{
+    if (!chain)
+        return false;
+    delete chain;
+    return true;
+}
+
+void logError(const CErrorChain* chain)
+{
+    if (!chain)
+        return;
+    for (const CFlexString* line : chain->lines()) {
+        char bytes[kMaxLogLineBytes + 1];
+        const int byteCount = std::min(line->length(), kMaxLogLineBytes);
+        for (int index = 0; index < byteCount; ++index)
+            bytes[index] = char(line->unitAt(index) & 0xFF);
+        bytes[byteCount] = 0;
+        writeDebugLog(bytes, true);
+    }
+}
+
+} // namespace qlx

@@ -1,0 +1,195 @@
+#include "Core/Errors/CrashReport.h"
+
+#include "Core/Errors/CErrorChain.h"
+#include "Platform/CCriticalSection.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace qlx {
+
+const char kErrorWindowTitle[] = "Application Message";
+const char kCrashGeneralText[] =
+    "An issue has happened when executing vendor's application.\n\nIf this issue persists, please contact "
+    "application's support staff as soon as possible. Please, copy the following information to the clipboard by "
+    "selecting its text and pressing Ctrl+Insert, and send it to the vendor. Use Shift+Insert to insert information "
+    "from the clipboard into your message.";
+const char kErrorReportGeneralText[] =
+    "An issue has happened when executing the vendor's application.\n\nIf this issue persists, please contact "
+    "application's support staff as soon as possible. Please, copy the following information to the clipboard by "
+    "selecting its text and pressing Ctrl+Insert, and send it to the vendor.  Use Shift+Insert to insert "
+    "information from the clipboard into your message.";
+
+namespace {
+
+constexpr int kMaxSymbolNameChars = 255;
+constexpr size_t kReportBytes = 64 * 1024;
+
+// Text built in a buffer that the caller provides: usable inside a signal handler. What does not fit
+// is cut off.
+class CReportText {
+public:
+    CReportText(char* buffer, size_t capacity) : mBuffer(buffer), mCapacity(capacity) { mBuffer[0] = 0; }
+
+    const char* text() const { return mBuffer; }
+    size_t length() const { return mLength; }
+
+    void append(const char* chars, size_t maxCount = size_t(-1))
+    {
+        for (size_t index = 0; index < maxCount && chars[index] && mLength + 1 < mCapacity; ++index)
+            mBuffer[mLength++] = chars[index];
+        mBuffer[mLength] = 0;
+    }
+    // Upper-case hexadecimal, exactly digitCount digits (leading zeros).
+    void appendHex(uint64_t value, int digitCount)
+    {
+        char digits[17];
+        for (int index = digitCount - 1; index >= 0; --index, value >>= 4)
+            digits[index] = "0123456789ABCDEF"[value & 15];
+        digits[digitCount] = 0;
+        append(digits);
+    }
+    // Decimal with at least minDigitCount digits (leading zeros).
+    void appendDecimal(uint64_t value, int minDigitCount)
+    {
+        char digits[21];
+        int count = 0;
+        do {
+            digits[20 - ++count] = char('0' + value % 10);
+            value /= 10;
+        } while (value != 0 || count < minDigitCount);
+        digits[20] = 0;
+        append(digits + 20 - count);
+    }
+
+private:
+    char* mBuffer;
+    size_t mCapacity;
+    size_t mLength = 0;
+};
+
+const char* fileNameOf(const char* path)
+{
+    const char* name = std::strrchr(path, '/');
+    return name ? name + 1 : path;
+}
+
+void appendFrameLine(uint64_t address, int number, CReportText& text)
+{
+    CSymbolInfo symbol;
+    const bool hasSymbol = lookupSymbol(address, symbol);
+    const int systemError = lastSystemError();
+    text.appendDecimal(uint64_t(number), 3);
+    text.append(" ");
+    text.appendHex(address, 16);
+    text.append(" [+");
+    // Without a symbol the module (and the offset into it) is what locates the frame.
+    if (hasSymbol) {
+        text.appendDecimal(address - symbol.symbolAddress, 8);
+        text.append("] ");
+        text.append(symbol.symbolName, kMaxSymbolNameChars);
+    } else if (symbol.modulePath) {
+        text.appendDecimal(address - symbol.moduleBase, 8);
+        text.append("] ");
+        text.append(fileNameOf(symbol.modulePath), kMaxSymbolNameChars);
+    } else {
+        text.appendDecimal(0, 8);
+        text.append("] ?");
+    }
+    // No source lines are looked up: the line ends with the system error number instead.
+    text.append(" ");
+    text.appendHex(uint32_t(systemError), 8);
+    text.append("\r\n");
+}
+
+void appendFrames(const uint64_t* frames, int frameCount, CReportText& text)
+{
+    const int recorded = frameCount < kBacktraceRecordedFrames ? frameCount : kBacktraceRecordedFrames;
+    if (frameCount > recorded) {
+        text.append("*** Unreported frames: ");
+        text.appendDecimal(uint64_t(frameCount - recorded), 1);
+        text.append("\r\n");
+    }
+    for (int index = 0; index < recorded; ++index)
+        appendFrameLine(frames[index], recorded - 1 - index, text);
+    text.append("-----\r\n");
+}
+
+void appendStack(const void* context, CReportText& text)
+{
+    uint64_t frames[kBacktraceRecordedFrames + kBacktraceCountedFrames];
+    appendFrames(frames, walkStack(context, frames, int(sizeof(frames) / sizeof(frames[0]))), text);
+}
+
+// The window's stand-in: title, general text and report as blocks of standard error. Signal-safe.
+void writeReport(const char* title, const char* generalText, const char* report, size_t reportLength)
+{
+    writeStandardError(title, std::strlen(title));
+    writeStandardError("\n\n", 2);
+    writeStandardError(generalText, std::strlen(generalText));
+    writeStandardError("\n\n", 2);
+    writeStandardError(report, reportLength);
+    if (reportLength == 0 || report[reportLength - 1] != '\n')
+        writeStandardError("\n", 1);
+}
+
+CCriticalSection gReportLock(2000);
+char gCrashReport[kReportBytes];
+
+} // namespace
+
+void topLevelExceptionFilter(const CCrashInfo& info)
+{
+    CReportText text(gCrashReport, sizeof(gCrashReport));
+    text.append("Exception code: ");
+    text.appendHex(info.code, 8);
+    text.append("\r\nException address: ");
+    text.appendHex(info.address, 16);
+    text.append("\r\nBacktrace:\r\n");
+    appendStack(info.context, text);
+    writeReport(kErrorWindowTitle, kCrashGeneralText, text.text(), text.length());
+}
+
+void writeBacktrace(const void* context, CFlexString& text)
+{
+    std::unique_ptr<char[]> buffer(new char[kReportBytes]);
+    CReportText lines(buffer.get(), kReportBytes);
+    appendStack(context, lines);
+    text.appendChars(lines.text());
+}
+
+void appendBacktraceLines(const uint64_t* frames, int frameCount, CFlexString& text)
+{
+    std::unique_ptr<char[]> buffer(new char[kReportBytes]);
+    CReportText lines(buffer.get(), kReportBytes);
+    appendFrames(frames, frameCount, lines);
+    text.appendChars(lines.text());
+}
+
+void showErrorReport(CErrorChain* error)
+{
+    CFlexString report;
+    if (error) {
+        logError(error);
+        for (const CFlexString* line : error->lines()) {
+            report.append(*line);
+            report.appendChars("\r\n");
+        }
+        discardError(error);
+    } else {
+        report = "<no details>";
+    }
+    showErrorWindow(kErrorWindowTitle, kErrorReportGeneralText, report);
+}
+
+void showErrorWindow(const CFlexString& title, const CFlexString& generalText, const CFlexString& report)
+{
+    const std::string titleBytes = title.toUtf8();
+    const std::string generalBytes = generalText.toUtf8();
+    const std::string reportBytes = report.toUtf8();
+    CCriticalSectionLock lock(gReportLock);
+    writeReport(titleBytes.c_str(), generalBytes.c_str(), reportBytes.data(), reportBytes.size());
+}
+
+} // namespace qlx

@@ -1,0 +1,32 @@
+// A positioned output stream over a file: every write goes to the operating system at once (no
+// buffer of its own). One thread at a time.
+#pragma once
+
+#include "Core/Streams/CFileBase.h"
+#include "Core/Streams/CPosOutputStream.h"
+
+namespace qlx {
+
+class CFileWriter : public CPosOutputStream, public CFileBase {
+public:
+    CFileWriter() = default; // opens nothing
+
+    // Opens the file of that path for writing, after closing the file held (a close failure is
+    // returned and nothing is opened). Rewriting (appending false) creates the file or empties an
+    // existing one; appending keeps an existing file's content and starts writing at its end.
+    // Every name is a path: "*" and "*e" are files of those names, never a standard stream.
+    [[nodiscard]] CErrorChain* open(const CFlexString& name, bool appending = false);
+    // The process's standard output or standard error, named "stdout" or "stderr" in messages.
+    // Closing the stream leaves the process's own standard stream open.
+    [[nodiscard]] CErrorChain* openStandardOutput();
+    [[nodiscard]] CErrorChain* openStandardError();
+
+    // Fewer bytes taken than given fails (WriteErrorCount, or WriteError with the system's code).
+    [[nodiscard]] CErrorChain* write(const void* buffer, std::int32_t byteCount) override;
+
+private:
+    [[nodiscard]] CErrorChain* openStandard(StandardStream stream, const char* name);
+    [[nodiscard]] CErrorChain* openHandle(const CFlexString& name, const char* modeWord, int code, FileHandle handle);
+};
+
+} // namespace qlx

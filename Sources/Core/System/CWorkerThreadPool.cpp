@@ -1,0 +1,134 @@
+#include "Core/System/CWorkerThreadPool.h"
+
+#include "Core/Errors/CErrorChain.h"
+#include "Core/System/CPersistentThread.h"
+#include "Core/System/CWorkerThread.h"
+#include "Core/System/ThreadRegistry.h"
+
+namespace qlx {
+
+namespace {
+
+constexpr const char* kWorkerThreadName = "worker-thread";
+
+} // namespace
+
+CThreadRegistry& CThreadRegistry::get()
+{
+    static constinit CThreadRegistry registry;
+    return registry;
+}
+
+CThreadRegistry::~CThreadRegistry()
+{
+    delete freeList; // stops and joins every idle thread while the name map still exists
+    freeList = nullptr;
+}
+
+CPersistentThread* CWorkerThreadPool::takeFreeThread(CErrorChain*& error)
+{
+    CThreadRegistry& registry = CThreadRegistry::get();
+    CCriticalSectionLock lock(registry.freeListLock);
+    if (CPersistentThread* thread = registry.freeList) {
+        registry.freeList = thread->next_;
+        thread->next_ = nullptr;
+        return thread;
+    }
+    auto* thread = new CPersistentThread(kWorkerThreadName);
+    if ((error = thread->runThread(false))) {
+        delete thread;
+        return nullptr;
+    }
+    return thread;
+}
+
+CWorkerThreadPool::~CWorkerThreadPool()
+{
+    releaseThreads();
+}
+
+CErrorChain* CWorkerThreadPool::addJob(CWorkerThread* job)
+{
+    CErrorChain* error = nullptr;
+    CPersistentThread* thread = takeFreeThread(error);
+    if (!thread) {
+        delete job;
+        return QLX_PASS(error);
+    }
+    thread->attachToPool(&lock_, &event_, &isWaiting_);
+    thread->setJob(job);
+    threads_.append(thread);
+    return nullptr;
+}
+
+void CWorkerThreadPool::startJobs()
+{
+    for (CPersistentThread* thread : threads_)
+        thread->startJob();
+}
+
+CErrorChain* CWorkerThreadPool::waitJobs(bool returnsError)
+{
+    for (;;) {
+        enterBySpinning(lock_);
+        int busyCount = 0;
+        for (CPersistentThread* thread : threads_) {
+            if (thread->isBusy_) {
+                ++busyCount;
+            } else if (thread->job_ && thread->job_->hasError()) {
+                CErrorChain* error = thread->job_->takeError();
+                if (returnsError) {
+                    lock_.leave();
+                    return QLX_PASS(error);
+                }
+                logError(error);
+                discardError(error);
+            }
+        }
+        if (busyCount == 0) {
+            isWaiting_ = false;
+            lock_.leave();
+            return nullptr;
+        }
+        isWaiting_ = true;
+        lock_.leave();
+        event_.wait();
+    }
+}
+
+void CWorkerThreadPool::releaseThreads()
+{
+    discardError(waitJobs(false));
+    CThreadRegistry& registry = CThreadRegistry::get();
+    for (CPersistentThread* thread : threads_) {
+        thread->setJob(nullptr);
+        CCriticalSectionLock lock(registry.freeListLock);
+        thread->next_ = registry.freeList;
+        registry.freeList = thread;
+    }
+    threads_.clear();
+}
+
+void CWorkerThreadPool::destroyFreeThreads()
+{
+    CThreadRegistry& registry = CThreadRegistry::get();
+    CPersistentThread* list;
+    {
+        CCriticalSectionLock lock(registry.freeListLock);
+        list = registry.freeList;
+        registry.freeList = nullptr;
+    }
+    delete list;
+}
+
+int CWorkerThreadPool::countFreeThreads()
+{
+    CThreadRegistry& registry = CThreadRegistry::get();
+    CCriticalSectionLock lock(registry.freeListLock);
+    int count = 0;
+    for (const CPersistentThread* thread = registry.freeList; thread; thread = thread->next_)
+        ++count;
+    return count;
+}
+
+} // namespace qlx

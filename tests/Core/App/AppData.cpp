@@ -1,0 +1,280 @@
+// Application-data stores in a temporary folder: round trips through the cache and the disk,
+// record ids and reloads, defaults, listeners and item numbers, the portable settings folder and
+// the program-side folder, and writes that fail without losing the stored setting.
+#include "Core/App/CAppData.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
+#include "Core/Streams/CompressedRecord.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qlx;
+using testsupport::TempFolder;
+namespace fs = std::filesystem;
+
+using Bytes = CInlineBuf<std::uint8_t>;
+
+Bytes bytesOf(const std::string& content)
+{
+    Bytes bytes;
+    bytes.allocate(static_cast<int>(content.size()));
+    std::copy(content.begin(), content.end(), bytes.begin());
+    return bytes;
+}
+
+std::string textOf(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The item file as a store writes it: one "dstr" record of the string.
+std::string stringRecord(const char* value)
+{
+    CWriteSeqBuffer payloadBuffer(2048);
+    EXPECT_EQ(discardError(payloadBuffer.writeString(value)), false);
+    Bytes payload;
+    payloadBuffer.takeData(payload);
+    CWriteSeqBuffer record(2048);
+    EXPECT_EQ(discardError(record.writeCompressedData(payload, recordIdString)), false);
+    Bytes bytes;
+    record.takeData(bytes);
+    return textOf(bytes);
+}
+
+std::string readString(CAppData& store, const char* name, const char* defaultValue = "(default)")
+{
+    CFlexString value;
+    store.readString(value, name, defaultValue);
+    return value.toUtf8();
+}
+
+// Counts the writes it hears, with the last update record.
+class CCountingListener : public CAppDataListener<int> {
+public:
+    CCountingListener() : CAppDataListener<int>(nullptr) {}
+    ~CCountingListener() override { attach(nullptr, nullptr); }
+    void onUpdate(const CUpdateInfo* info) override
+    {
+        ++heard;
+        last = *info;
+    }
+    int heard = 0;
+    CUpdateInfo last;
+};
+
+// A program folder and a user folder inside a temporary folder, and stores of the program's
+// three kinds resolved from them.
+class AppData : public ::testing::Test {
+protected:
+    std::string programFolder() const { return temp / "program/"; }
+    std::string userFolder() const { return temp / "user/"; }
+    std::string userItem(const std::string& store, const std::string& file) const { return userFolder() + store + file; }
+
+    template <class Store>
+    std::unique_ptr<Store> makeStore() const
+    {
+        auto store = std::make_unique<Store>();
+        store->setBaseFolders(programFolder().c_str(), userFolder().c_str());
+        return store;
+    }
+
+    // Names left in a folder, to see that no temporary file stays behind.
+    static std::vector<std::string> namesIn(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder temp{"appdata"};
+    const std::string localFolder = "Quenlar/Corvallo/zentrova/";
+};
+
+TEST_F(AppData, StringRoundTripThroughCacheAndDisk)
+{
+    auto store = makeStore<CAppDataLocal>();
+    store->writeString("input-file", "/music/{live}/take 1.wav", nullptr);
+    EXPECT_EQ(store->getStoreFolder().toUtf8(), userFolder() + localFolder);
+    EXPECT_EQ(readString(*store, "input-file"), "/music/{live}/take 1.wav");
+    EXPECT_EQ(namesIn(userFolder() + localFolder), std::vector<std::string>{"AppDataLocal_input-file"});
+    EXPECT_EQ(testsupport::readWholeFile(userItem(localFolder, "AppDataLocal_input-file")),
+              stringRecord("/music/{live}/take 1.wav"));
+
+    auto fresh = makeStore<CAppDataLocal>();
+    EXPECT_EQ(readString(*fresh, "input-file"), "/music/{live}/take 1.wav");
+    EXPECT_EQ(readString(*fresh, "output-file"), "(default)");
+}
+
+TEST_F(AppData, BinaryItemsKeepTheirRecordIdAndReloadFallsBackToTheCache)
+{
+    auto store = makeStore<CAppDataGlobal>();
+    const std::string palette(300, '\x7f');
+    store->write("ui-palette", bytesOf(palette), nullptr, recordIdAppData);
+
+    Bytes payload = bytesOf("stale");
+    store->read("ui-palette", payload, recordIdAppData, false);
+    EXPECT_EQ(textOf(payload), palette);
+    // Another record id gives nothing, from the cache, without looking at the disk.
+    fs::remove(userItem("Quenlar/", "AppDataGlobal_ui-palette"));
+    store->read("ui-palette", payload, recordIdList, false);
+    EXPECT_EQ(payload.size(), 0);
+    // A reload reads the disk; the file is gone, so the cached bytes serve.
+    store->read("ui-palette", payload, recordIdList, true);
+    EXPECT_EQ(textOf(payload), palette);
+
+    // A reload that finds a newer file takes it.
+    store->write("ui-palette", bytesOf("first"), nullptr, recordIdAppData);
+    auto other = makeStore<CAppDataGlobal>();
+    other->write("ui-palette", bytesOf("second"), nullptr, recordIdAppData);
+    store->read("ui-palette", payload, recordIdAppData, false);
+    EXPECT_EQ(textOf(payload), "first");
+    store->read("ui-palette", payload, recordIdAppData, true);
+    EXPECT_EQ(textOf(payload), "second");
+}
+
+TEST_F(AppData, MissingEmptyAndDamagedStrings)
+{
+    auto store = makeStore<CAppDataLocal>();
+    EXPECT_EQ(readString(*store, "bit-depth"), "(default)");
+    store->writeString("bit-depth", "", nullptr);
+    EXPECT_EQ(readString(*store, "bit-depth"), ""); // a stored empty string is a string
+    // A payload that is no string: a byte count far beyond the bytes.
+    store->write("bandwidth", bytesOf("\xff\xff\x00\x00"), nullptr, recordIdString);
+    EXPECT_EQ(readString(*store, "bandwidth"), "");
+    store->write("bandwidth", Bytes(), nullptr, recordIdString);
+    EXPECT_EQ(readString(*store, "bandwidth"), "(default)");
+}
+
+TEST_F(AppData, EmbeddedDefaultStandsInForAMissingFile)
+{
+    static const std::string record = stringRecord("Gray");
+    CAppData::setEmbeddedDefaults([](const CFlexString& name, const std::uint8_t*& bytes, std::int32_t& byteCount) {
+        if (name != "AppDataLocal_uicolor-name")
+            return false;
+        bytes = reinterpret_cast<const std::uint8_t*>(record.data());
+        byteCount = static_cast<std::int32_t>(record.size());
+        return true;
+    });
+    auto local = makeStore<CAppDataLocal>();
+    auto global = makeStore<CAppDataGlobal>();
+    EXPECT_EQ(readString(*local, "uicolor-name"), "Gray");
+    EXPECT_EQ(readString(*global, "uicolor-name"), "(default)"); // another prefix, another resource
+    local->writeString("uicolor-name", "Blue", nullptr);
+    EXPECT_EQ(readString(*makeStore<CAppDataLocal>(), "uicolor-name"), "Blue");
+    CAppData::setEmbeddedDefaults(nullptr);
+}
+
+TEST_F(AppData, ListenersOfAnItemHearEachWriteOfThatStoreOnly)
+{
+    auto local = makeStore<CAppDataLocal>();
+    auto group = makeStore<CAppDataGroup>();
+    CCountingListener first, second, otherItem, otherStore;
+    first.attachToItem(local.get(), "frames-per-second");
+    second.attachToItem(local.get(), "frames-per-second");
+    otherItem.attachToItem(local.get(), "drag-precision");
+    otherStore.attachToItem(group.get(), "frames-per-second");
+
+    const int sender = 0;
+    local->writeString("frames-per-second", "60", &sender);
+    EXPECT_EQ(first.heard, 1);
+    EXPECT_EQ(second.heard, 1);
+    EXPECT_EQ(first.last.sender, &sender);
+    EXPECT_EQ(first.last.updateId, local->getNameId("frames-per-second"));
+    EXPECT_EQ(otherItem.heard, 0);
+    EXPECT_EQ(otherStore.heard, 0);
+}
+
+TEST_F(AppData, NamesAreNumberedInTheOrderTheStoreMeetsThem)
+{
+    auto store = makeStore<CAppDataGroup>();
+    Bytes payload;
+    store->read("read-first", payload, recordIdString, false);
+    store->writeString("written-second", "x", nullptr);
+    CCountingListener listener;
+    listener.attachToItem(store.get(), "listened-third");
+    EXPECT_EQ(store->getNameId("read-first"), 1);
+    EXPECT_EQ(store->getNameId("written-second"), 2);
+    EXPECT_EQ(listener.getUpdateId(), 3);
+    EXPECT_EQ(store->getNameId("read-first"), 1);
+}
+
+TEST_F(AppData, PortableSettingsFolderTakesPrecedenceAndOtherFoldersAreStillRead)
+{
+    fs::create_directories(temp / "program/Quenlar Settings");
+    temp.makeFile("user/" + localFolder + "AppDataLocal_only-in-user", stringRecord("from the user folder"));
+    temp.makeFile("program/zentrova/AppDataLocal_only-beside", stringRecord("beside the program"));
+    temp.makeFile("program/zentrova/AppDataGlobal_only-beside", stringRecord("not for the global store"));
+    temp.makeFile("program/Quenlar Settings/Corvallo/zentrova/AppDataLocal_everywhere", stringRecord("portable"));
+    temp.makeFile("user/" + localFolder + "AppDataLocal_everywhere", stringRecord("user"));
+
+    auto local = makeStore<CAppDataLocal>();
+    local->writeString("output-file", "/out.wav", nullptr);
+    EXPECT_EQ(local->getStoreFolder().toUtf8(), programFolder() + "Quenlar Settings/Corvallo/zentrova/");
+    EXPECT_TRUE(fs::exists(temp / "program/Quenlar Settings/Corvallo/zentrova/AppDataLocal_output-file"));
+    EXPECT_FALSE(fs::exists(userItem(localFolder, "AppDataLocal_output-file")));
+    EXPECT_EQ(readString(*local, "only-in-user"), "from the user folder");
+    EXPECT_EQ(readString(*local, "only-beside"), "beside the program");
+    EXPECT_EQ(readString(*local, "everywhere"), "portable");
+
+    auto global = makeStore<CAppDataGlobal>();
+    EXPECT_EQ(readString(*global, "only-beside"), "(default)");
+    global->writeString("uicolor-presets", "x", nullptr);
+    EXPECT_TRUE(fs::exists(temp / "program/Quenlar Settings/AppDataGlobal_uicolor-presets"));
+}
+
+TEST_F(AppData, FailedWriteKeepsTheStoredSettingAndTellsNobody)
+{
+    auto store = makeStore<CAppDataLocal>();
+    store->writeString("input-file", "/old.wav", nullptr);
+    CCountingListener listener;
+    listener.attachToItem(store.get(), "input-file");
+
+    // A record too large for a string item is refused before anything is written.
+    const std::string oversized(CInputStream::maxStringByteCount + 100, 'a');
+    store->write("input-file", bytesOf(oversized), nullptr, recordIdString);
+    EXPECT_EQ(listener.heard, 0);
+    EXPECT_EQ(readString(*makeStore<CAppDataLocal>(), "input-file"), "/old.wav");
+    EXPECT_EQ(namesIn(userFolder() + localFolder), std::vector<std::string>{"AppDataLocal_input-file"});
+
+    // A folder in the item file's place: the file cannot be replaced, the cache keeps the value.
+    fs::create_directories(userItem(localFolder, "AppDataLocal_output-file"));
+    store->writeString("output-file", "/new.wav", nullptr);
+    EXPECT_EQ(readString(*store, "output-file"), "/new.wav");
+    EXPECT_EQ(readString(*makeStore<CAppDataLocal>(), "output-file"), "(default)");
+    EXPECT_EQ(namesIn(userFolder() + localFolder),
+              (std::vector<std::string>{"AppDataLocal_input-file", "AppDataLocal_output-file"}));
+}
+
+TEST_F(AppData, StoreWithoutAFolderDropsWrites)
+{
+    const struct {
+        const char* name;
+        std::string programFolder;
+        std::string userFolder;
+    } cases[] = {
+        {"no folder known", "", ""},
+        {"user folder cannot be made", "", temp.makeFile("plain-file") + "/"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CAppDataLocal store;
+        store.setBaseFolders(testCase.programFolder.c_str(), testCase.userFolder.c_str());
+        CCountingListener listener;
+        listener.attachToItem(&store, "input-file");
+        store.writeString("input-file", "/a.wav", nullptr);
+        EXPECT_EQ(listener.heard, 0);
+        EXPECT_EQ(readString(store, "input-file"), "(default)");
+    }
+}
+
+} // namespace

@@ -13,7 +13,7 @@
 namespace ztv {
 
 CDSPResampler::CDSPResampler(double sourceRateHz, double targetRateHz, int maxInputLength, double transitionBand,
-                             double attenuationDb, int phase)
+                             double attenuationDb, int phase, int fftPlanGeneration)
     : maxInputLength_(maxInputLength)
     , maxOutputLength_(maxInputLength)
 {
@@ -25,7 +25,7 @@ CDSPResampler::CDSPResampler(double sourceRateHz, double targetRateHz, int maxIn
         case Kind::blockConvolver:
             appendStage(new CDSPBlockConvolver(
                 getLowPassKernel(stage.cutoff, stage.transitionBand, attenuationDb, phase, stage.gain),
-                stage.up, stage.down, latencyFraction_));
+                stage.up, stage.down, latencyFraction_, fftPlanGeneration));
             break;
         case Kind::halfBandUpsampler:
             appendStage(new CDSPHBUpsampler(attenuationDb, stage.stageIndex, stage.isThirdBand, latencyFraction_));

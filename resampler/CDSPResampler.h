@@ -10,6 +10,7 @@
 // its stages share with every other resampler of the process.
 
 #include "resampler/CDSPAlignedBuffer.h"
+#include "resampler/CDSPFFTObject.h"
 #include "resampler/CDSPProcessor.h"
 
 #include <vector>
@@ -23,8 +24,10 @@ public:
     // passes, >= 1. transitionBand: percent of the band, 1 - 0.0175·transitionBand > 0 (the
     // conversion job passes 1 to 10). attenuationDb: the stop-band attenuation of every stage.
     // phase: 0 linear phase, any other value minimum-phase low-pass kernels.
+    // fftPlanGeneration: the measured FFT plans the convolvers may take (CDSPFFTObject::acquire):
+    // the channels of one conversion pass the same value, read once.
     CDSPResampler(double sourceRateHz, double targetRateHz, int maxInputLength, double transitionBand,
-                  double attenuationDb, int phase);
+                  double attenuationDb, int phase, int fftPlanGeneration = CDSPFFTObject::estimatedPlans);
     ~CDSPResampler() override;
 
     // --- CDSPProcessor

@@ -195,9 +195,14 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
     CInlineArray<const double*> outputs;
     inputs.setCount(channelCount);
     outputs.setCount(channelCount);
+    // Transforms this job builds are measured in the background for later jobs; this one keeps
+    // the plans there are now, read once for all channels, so its output never depends on timing.
+    ztv::CDSPFFTObject::allowPlanMeasurement();
+    const int fftPlanGeneration = ztv::CDSPFFTObject::planGeneration();
     for (std::int32_t channel = 0; channel < channelCount; ++channel) {
         inputs[channel] = channelBuffers.addNew(blockLength)->getSamples();
-        resamplers.addNew(input.sampleRate, params.resampleFreq, blockLength, 100.0 - params.bandwidth);
+        resamplers.addNew(input.sampleRate, params.resampleFreq, blockLength, 100.0 - params.bandwidth,
+                          fftPlanGeneration);
     }
 
     const std::int64_t framesToWrite =

@@ -83,8 +83,9 @@ const std::vector<double>& seededInput(double rateHz)
 class ZtvConversion
 {
 public:
+    // With the FFT plans a job starting now would take.
     ZtvConversion(const RatePair& p, const Bandwidth& b, int blockLength)
-        : resampler_(p.source, p.target, blockLength, 100.0 - b.percent)
+        : resampler_(p.source, p.target, blockLength, 100.0 - b.percent, ztv::CDSPFFTObject::planGeneration())
         , output_(std::size_t(resampler_.getMaxOutputLength(blockLength)))
     {
     }
@@ -296,6 +297,16 @@ Comparison compareInterleaved(const RatePair& p, const Bandwidth& b, int repetit
             *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end())};
 }
 
+// Builds a resampler of every configuration, so its transform lengths are measured, and waits.
+void measureFFTPlans()
+{
+    ztv::CDSPFFTObject::allowPlanMeasurement();
+    for (const Bandwidth& b : bandwidths)
+        for (const RatePair& p : ratePairs)
+            ZtvConversion requester(p, b, jobBlockLength(p));
+    ztv::CDSPFFTObject::waitForMeasuredPlans();
+}
+
 bool hasBenchmarkOption(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -348,6 +359,7 @@ int main(int argc, char** argv)
         std::printf("bandwidth %d %%: ztv transition band %d %%, libsoxr passband_end %.4f\n", b.percent, 100 - b.percent, b.passbandEnd);
 
     if (hasBenchmarkOption(argc, argv)) {
+        measureFFTPlans();
         for (const Bandwidth& b : bandwidths) {
             for (const RatePair& p : ratePairs) {
                 const std::string name = configName(p, b);
@@ -381,6 +393,12 @@ int main(int argc, char** argv)
             ++configIndex;
         }
     }
+
+    // As in the program, where later jobs find the plans of the earlier ones measured.
+    const double measuringStart = wallSeconds();
+    measureFFTPlans();
+    std::printf("FFT plans: measured, generation %d, %.1f s of measuring on the cache's thread\n",
+                ztv::CDSPFFTObject::planGeneration(), wallSeconds() - measuringStart);
 
     int repetitionCount = 11;
     for (int i = 1; i < argc; ++i)

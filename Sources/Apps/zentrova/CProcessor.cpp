@@ -190,6 +190,7 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
     const std::int32_t channelCount = input.channelCount;
     const std::int32_t blockLength = computeBlockLength(input.sampleRate, params.resampleFreq);
     COwnedArray<CChannelBuffer> channelBuffers;
+    COwnedArray<CChannelBuffer> outputBuffers; // each resampler's last stage writes there
     COwnedArray<ztv::CDSPResampler24> resamplers;
     CInlineArray<double*> inputs;
     CInlineArray<const double*> outputs;
@@ -201,8 +202,9 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
     const int fftPlanGeneration = ztv::CDSPFFTObject::planGeneration();
     for (std::int32_t channel = 0; channel < channelCount; ++channel) {
         inputs[channel] = channelBuffers.addNew(blockLength)->getSamples();
-        resamplers.addNew(input.sampleRate, params.resampleFreq, blockLength, 100.0 - params.bandwidth,
-                          fftPlanGeneration);
+        const ztv::CDSPResampler24* resampler = resamplers.addNew(
+            input.sampleRate, params.resampleFreq, blockLength, 100.0 - params.bandwidth, fftPlanGeneration);
+        outputBuffers.addNew(resampler->getMaxOutputLength(blockLength));
     }
 
     const std::int64_t framesToWrite =
@@ -229,7 +231,7 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
             }
             std::int32_t producedCount = 0;
             for (std::int32_t channel = 0; channel < channelCount; ++channel) {
-                double* produced = nullptr;
+                double* produced = outputBuffers[channel]->getSamples();
                 producedCount = resamplers[channel]->process(inputs[channel], count, produced);
                 outputs[channel] = produced;
             }

@@ -25,7 +25,6 @@
 #include "resampler/CStdClassAllocator.h"
 
 #include <memory>
-
 #include <string>
 
 struct fftw_plan_s;

@@ -119,9 +119,10 @@ bool runJob()
     qlx::CProcessor job(task, &window);
     if (!report(job.runThread(false)))
         return false;
-    // The last block sets 100 %; the job then only finishes and moves the file.
+    // The last block sets 100 %; the job then only finishes and moves the file. Polled once a
+    // millisecond: more often, the waiting thread takes CPU time from the job on a loaded machine.
     while (job.getProgress() < 100 && !job.isCancelled())
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     job.stopThread();
     return !job.isCancelled() && std::filesystem::exists(outputPath);
 }

@@ -1,15 +1,23 @@
 // Whole conversions by CDSPResampler24, one channel, one thread, against libsoxr configured to the
 // same filter: about 30 bits of precision (180 dB), the same pass-band end, linear phase, double
 // precision throughout, fed the same blocks through soxr_process as a streaming application
-// would. Counters give input samples per second; after the run a table gives both rates, their
-// ratio and the heap each resampler holds for its first channel and for one more channel.
+// would.
+//
+// By default the two engines are compared on one stream each per conversion, repetition by
+// repetition in turn (the order swapped every repetition), so that a load on the machine falls on
+// both alike; the table gives the median rate of each over the repetitions (thread CPU time and
+// wall time), their ratio, and the heap each resampler holds for its first channel and for one more
+// channel. With any --benchmark_ option the program runs the same conversions one engine at a time
+// as ordinary Google Benchmark cases instead (for profiling one of them).
 #include "resampler/CDSPFracKernels.h"
 #include "resampler/CDSPResampler24.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <soxr.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +27,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,7 +38,8 @@ struct RatePair
 };
 
 const RatePair ratePairs[] = {
-    {44100, 48000}, {48000, 44100}, {44100, 96000}, {96000, 44100}, {192000, 44100}, {44100, 22050}, {44100, 32000.5},
+    {44100, 48000},   {48000, 44100},   {44100, 96000}, {96000, 44100}, {192000, 44100}, {44100, 22050},
+    {44100, 48000.5}, {44100, 32000.5}, // fractional targets: the interpolator's fractional mode
 };
 
 // Bandwidth in percent (the transition band is 100 - bandwidth), and where our kernels are
@@ -73,11 +83,15 @@ const std::vector<double>& seededInput(double rateHz)
 class ZtvConversion
 {
 public:
+    // With the FFT plans a job starting now would take.
     ZtvConversion(const RatePair& p, const Bandwidth& b, int blockLength)
-        : resampler_(p.source, p.target, blockLength, 100.0 - b.percent) {}
+        : resampler_(p.source, p.target, blockLength, 100.0 - b.percent, ztv::CDSPFFTObject::planGeneration())
+        , output_(std::size_t(resampler_.getMaxOutputLength(blockLength)))
+    {
+    }
     std::size_t processBlock(const double* input, int count)
     {
-        double* output = nullptr;
+        double* output = output_.data();
         const int produced = resampler_.process(input, count, output);
         benchmark::DoNotOptimize(output);
         return std::size_t(produced);
@@ -85,6 +99,7 @@ public:
 
 private:
     ztv::CDSPResampler24 resampler_;
+    std::vector<double> output_;
 };
 
 class SoxrConversion
@@ -135,6 +150,18 @@ std::string configName(const RatePair& p, const Bandwidth& b)
     return name;
 }
 
+// Feeds the whole input once, in the job's blocks; returns the output count.
+template <class Conversion>
+std::size_t convertOnce(Conversion& conversion, const std::vector<double>& input, int blockLength)
+{
+    std::size_t outputCount = 0;
+    for (std::size_t position = 0; position < input.size(); position += std::size_t(blockLength)) {
+        const int count = int(std::min<std::size_t>(std::size_t(blockLength), input.size() - position));
+        outputCount += conversion.processBlock(input.data() + position, count);
+    }
+    return outputCount;
+}
+
 template <class Conversion>
 void convertStream(benchmark::State& state, RatePair p, Bandwidth b)
 {
@@ -142,12 +169,8 @@ void convertStream(benchmark::State& state, RatePair p, Bandwidth b)
     const int blockLength = jobBlockLength(p);
     Conversion conversion(p, b, blockLength);
     std::size_t outputCount = 0;
-    for (auto _ : state) {
-        for (std::size_t position = 0; position < input.size(); position += std::size_t(blockLength)) {
-            const int count = int(std::min<std::size_t>(std::size_t(blockLength), input.size() - position));
-            outputCount += conversion.processBlock(input.data() + position, count);
-        }
-    }
+    for (auto _ : state)
+        outputCount += convertOnce(conversion, input, blockLength);
     state.counters["in_samples_per_s"] = benchmark::Counter(double(input.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["out_samples_per_s"] = benchmark::Counter(double(outputCount), benchmark::Counter::kIsRate);
     state.SetLabel("block " + std::to_string(blockLength));
@@ -198,21 +221,120 @@ int probeMemory(const char* argument)
     return 0;
 }
 
-// Collects items per second by benchmark name for the closing table.
-class RateCollector : public benchmark::ConsoleReporter
+double threadSeconds()
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            auto counter = run.counters.find("in_samples_per_s");
-            if (counter != run.counters.end())
-                rates[run.benchmark_name()] = counter->second.value;
-        }
-    }
-    std::map<std::string, double> rates;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+double wallSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+// Seconds of thread CPU time and of wall time, each per pass over the input.
+struct Timing
+{
+    double cpu, wall;
 };
+
+template <class Conversion>
+Timing timePasses(Conversion& conversion, const std::vector<double>& input, int blockLength, int passCount)
+{
+    const double cpuStart = threadSeconds(), wallStart = wallSeconds();
+    for (int pass = 0; pass < passCount; ++pass)
+        convertOnce(conversion, input, blockLength);
+    return {(threadSeconds() - cpuStart) / passCount, (wallSeconds() - wallStart) / passCount};
+}
+
+// Input samples per second of both engines: medians over the repetitions.
+struct Comparison
+{
+    double ztvCpu, soxrCpu, ztvWall, soxrWall;
+    double lowestRatio, highestRatio; // of the repetitions' CPU-time ratios
+};
+
+// Each engine converts its own stream on; a repetition times passCount passes of one engine and
+// then of the other, the first of the two alternating, after a warm-up pass of each.
+Comparison compareInterleaved(const RatePair& p, const Bandwidth& b, int repetitionCount, double repetitionSeconds)
+{
+    const std::vector<double>& input = seededInput(p.source);
+    const int blockLength = jobBlockLength(p);
+    ZtvConversion ztv(p, b, blockLength);
+    SoxrConversion soxr(p, b, blockLength);
+    const double warmZtv = timePasses(ztv, input, blockLength, 1).cpu;
+    const double warmSoxr = timePasses(soxr, input, blockLength, 1).cpu;
+    const int passCount = std::max(1, int(repetitionSeconds / std::max(1e-6, std::min(warmZtv, warmSoxr))));
+    std::vector<double> ztvCpu, soxrCpu, ztvWall, soxrWall, ratios;
+    for (int repetition = 0; repetition < repetitionCount; ++repetition) {
+        Timing z{}, x{};
+        if (repetition % 2 == 0) {
+            z = timePasses(ztv, input, blockLength, passCount);
+            x = timePasses(soxr, input, blockLength, passCount);
+        } else {
+            x = timePasses(soxr, input, blockLength, passCount);
+            z = timePasses(ztv, input, blockLength, passCount);
+        }
+        ztvCpu.push_back(z.cpu);
+        soxrCpu.push_back(x.cpu);
+        ztvWall.push_back(z.wall);
+        soxrWall.push_back(x.wall);
+        ratios.push_back(x.cpu / z.cpu);
+    }
+    const double samples = double(input.size());
+    return {samples / median(ztvCpu),  samples / median(soxrCpu),
+            samples / median(ztvWall), samples / median(soxrWall),
+            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end())};
+}
+
+// Builds a resampler of every configuration, so its transform lengths are measured, and waits.
+void measureFFTPlans()
+{
+    ztv::CDSPFFTObject::allowPlanMeasurement();
+    for (const Bandwidth& b : bandwidths)
+        for (const RatePair& p : ratePairs)
+            ZtvConversion requester(p, b, jobBlockLength(p));
+    ztv::CDSPFFTObject::waitForMeasuredPlans();
+}
+
+bool hasBenchmarkOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_", 12) == 0)
+            return true;
+    return false;
+}
+
+constexpr const char* repetitionsOption = "--repetitions=";
+
+// The 1, 5 and 15 minute load averages, as the kernel reports them.
+std::string loadAverage()
+{
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    if (file == nullptr)
+        return "unknown";
+    char text[64] = {};
+    const bool isRead = std::fgets(text, sizeof text, file) != nullptr;
+    std::fclose(file);
+    if (!isRead)
+        return "unknown";
+    double one = 0, five = 0, fifteen = 0;
+    if (std::sscanf(text, "%lf %lf %lf", &one, &five, &fifteen) != 3)
+        return "unknown";
+    char formatted[64];
+    std::snprintf(formatted, sizeof formatted, "%.1f %.1f %.1f (%d cores)", one, five, fifteen, int(std::thread::hardware_concurrency()));
+    return formatted;
+}
 
 } // namespace
 
@@ -224,7 +346,7 @@ int main(int argc, char** argv)
     std::printf("ztv CDSPResampler24 (180.15 dB, linear phase, double) against libsoxr %s\n", SOXR_THIS_VERSION_STR);
     std::printf("libsoxr: precision %.0f bits, linear phase, stop band from Nyquist, float64 in and out, "
                 "1 thread, streaming soxr_process\n", soxrPrecisionBits);
-    std::printf("one channel, one thread, seeded noise, %d s of input per iteration, the job's block lengths\n", inputSeconds);
+    std::printf("one channel, one thread, seeded noise, %d s of input per pass, the job's block lengths\n", inputSeconds);
 #ifdef NDEBUG
     std::printf("build: optimised, assertions off\n");
 #else
@@ -235,6 +357,21 @@ int main(int argc, char** argv)
                 flavourNames[int(ztv::fastestFracKernelFlavour())]);
     for (const Bandwidth& b : bandwidths)
         std::printf("bandwidth %d %%: ztv transition band %d %%, libsoxr passband_end %.4f\n", b.percent, 100 - b.percent, b.passbandEnd);
+
+    if (hasBenchmarkOption(argc, argv)) {
+        measureFFTPlans();
+        for (const Bandwidth& b : bandwidths) {
+            for (const RatePair& p : ratePairs) {
+                const std::string name = configName(p, b);
+                benchmark::RegisterBenchmark(("ztv/" + name).c_str(), convertStream<ZtvConversion>, p, b)->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(("soxr/" + name).c_str(), convertStream<SoxrConversion>, p, b)->Unit(benchmark::kMillisecond);
+            }
+        }
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
 
     struct Memory { std::pair<double, double> ztv, soxr; };
     std::map<std::string, Memory> memory;
@@ -257,26 +394,36 @@ int main(int argc, char** argv)
         }
     }
 
+    // As in the program, where later jobs find the plans of the earlier ones measured.
+    const double measuringStart = wallSeconds();
+    measureFFTPlans();
+    std::printf("FFT plans: measured, generation %d, %.1f s of measuring on the cache's thread\n",
+                ztv::CDSPFFTObject::planGeneration(), wallSeconds() - measuringStart);
+
+    int repetitionCount = 11;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], repetitionsOption, std::strlen(repetitionsOption)) == 0)
+            repetitionCount = std::max(1, std::atoi(argv[i] + std::strlen(repetitionsOption)));
+    constexpr double repetitionSeconds = 0.05;
+    std::printf("medians of %d repetitions, ztv and libsoxr in turn (the first of them alternating), about "
+                "%.0f ms of work each; load average at the start %s\n",
+                repetitionCount, repetitionSeconds * 1e3, loadAverage().c_str());
+    std::printf("\n%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s\n", "conversion", "ztv cpu", "soxr cpu", "ratio",
+                "(min..max)", "ztv wall", "soxr wall", "ratio", "ztv 1st", "ztv next", "soxr 1st", "soxr next");
+    std::printf("%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s\n", "", "Msamp/s", "Msamp/s", "", "", "Msamp/s",
+                "Msamp/s", "", "KiB", "KiB", "KiB", "KiB");
     for (const Bandwidth& b : bandwidths) {
         for (const RatePair& p : ratePairs) {
             const std::string name = configName(p, b);
-            benchmark::RegisterBenchmark(("ztv/" + name).c_str(), convertStream<ZtvConversion>, p, b)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("soxr/" + name).c_str(), convertStream<SoxrConversion>, p, b)->Unit(benchmark::kMillisecond);
+            const Comparison c = compareInterleaved(p, b, repetitionCount, repetitionSeconds);
+            const Memory& heap = memory[name];
+            std::printf("%-22s %9.2f %9.2f %6.3f %5.2f..%-5.2f %9.2f %9.2f %6.3f %10.0f %10.0f %10.0f %10.0f\n", name.c_str(),
+                        c.ztvCpu * 1e-6, c.soxrCpu * 1e-6, c.ztvCpu / c.soxrCpu, c.lowestRatio, c.highestRatio,
+                        c.ztvWall * 1e-6, c.soxrWall * 1e-6, c.ztvWall / c.soxrWall, heap.ztv.first / 1024,
+                        heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024);
+            std::fflush(stdout);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    RateCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
-
-    std::printf("\n%-22s %14s %14s %7s %12s %12s %12s %12s\n", "conversion", "ztv Msamp/s", "soxr Msamp/s", "ratio",
-                "ztv 1st KiB", "ztv next KiB", "soxr 1st KiB", "soxr next KiB");
-    for (const auto& [name, heap] : memory) {
-        const double ztv = collector.rates["ztv/" + name], soxr = collector.rates["soxr/" + name];
-        if (ztv == 0.0 || soxr == 0.0)
-            continue;
-        std::printf("%-22s %14.2f %14.2f %7.2f %12.0f %12.0f %12.0f %12.0f\n", name.c_str(), ztv * 1e-6, soxr * 1e-6, ztv / soxr,
-                    heap.ztv.first / 1024, heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024);
-    }
+    std::printf("load average at the end %s\n", loadAverage().c_str());
     return 0;
 }

@@ -35,9 +35,10 @@ void copyDoubles(double* dst, const double* src, int count)
 
 } // namespace
 
-CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int down, double previousLatencyFraction)
+CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int down, double previousLatencyFraction,
+                                       int fftPlanGeneration)
     : kernel_(kernel)
-    , forward_(forwardOrderOf(kernel, up))
+    , forward_(forwardOrderOf(kernel, up), fftPlanGeneration)
     , inverse_(forward_.get())
     , up_(up)
     , down_(down)
@@ -77,13 +78,15 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
         }
         const int inverseOrder = kernel->order() + 1 - downShift_;
         if (inverseOrder != forward_->order()) {
-            second_ = std::make_unique<CDSPFFTObjectHolder>(inverseOrder);
+            second_ = std::make_unique<CDSPFFTObjectHolder>(inverseOrder, fftPlanGeneration);
             inverse_ = second_->get();
         }
     } else if (forward_->order() != kernel->order() + 1) {
-        second_ = std::make_unique<CDSPFFTObjectHolder>(kernel->order() + 1);
+        second_ = std::make_unique<CDSPFFTObjectHolder>(kernel->order() + 1, fftPlanGeneration);
         inverse_ = second_->get();
     }
+    CDSPFFTObject::requestMeasuredPlans(forward_->order());
+    CDSPFFTObject::requestMeasuredPlans(inverse_->order());
 
     blockMemory_.allocate(std::size_t(2 * blockLength_ + overlap_));
     currentBlock_ = blockMemory_.data();

@@ -29,8 +29,10 @@ class CDSPBlockConvolver : public CDSPProcessor
 public:
     // kernel: from getLowPassKernel; its reference passes to the convolver.
     // up, down: rate factors, >= 1. previousLatencyFraction: the delay the stages before leave,
-    // in input samples, [0, 1); 0 for the first stage.
-    CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int down, double previousLatencyFraction);
+    // in input samples, [0, 1); 0 for the first stage. fftPlanGeneration: the measured FFT plans
+    // the convolver may take (CDSPFFTObject::acquire); it asks for its lengths to be measured.
+    CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int down, double previousLatencyFraction,
+                       int fftPlanGeneration = CDSPFFTObject::estimatedPlans);
     ~CDSPBlockConvolver() override;
 
     int getRequiredInputLength(int outputPosition) const override;

@@ -7,36 +7,85 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cassert>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <thread>
 
 namespace ztv {
 
 namespace {
-
-// Plans are estimated, not measured: measuring costs up to a second per length while the FFT
-// lock is held, and stalls every job that builds a stage meanwhile.
-constexpr unsigned planningFlags = FFTW_ESTIMATE;
 
 bool isSimdAligned(const double* p)
 {
     return fftw_alignment_of(const_cast<double*>(p)) == 0;
 }
 
+constexpr const char* wisdomMagic = "ztv-fft-wisdom 1";
+// Imported wisdom is looked up for lengths up to 2^20 points, beyond any the stages use.
+constexpr int maxImportedOrder = 20;
+
+std::uint64_t checksumOf(const std::string& text)
+{
+    std::uint64_t hash = 14695981039346656037ull; // 64-bit FNV-1a
+    for (const char c : text) {
+        hash ^= std::uint8_t(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 } // namespace
 
-// The free lists, one per order, and the FFT lock. Every FFTW planner call of the library
-// (plan creation and destruction) happens under this lock: FFTW's planner is not thread-safe.
+// The plans every object of one length transforms with. Estimated sets own all four plans;
+// a measured set owns its two aligned plans and borrows the unaligned ones of the estimated set
+// (buffers of the library are aligned; the unaligned plans are the rare fallback).
+struct CDSPFFTPlanSet
+{
+    fftw_plan forward = nullptr;
+    fftw_plan forwardUnaligned = nullptr;
+    fftw_plan inverse = nullptr;
+    fftw_plan inverseUnaligned = nullptr;
+    bool isMeasured = false;
+    int generation = CDSPFFTObject::estimatedPlans;
+};
+
+// The free lists, one per order, the plan sets and the FFT lock; and the planner lock: every
+// FFTW planner call of the library (plan creation and destruction, wisdom) happens under it, as
+// FFTW's planner is not thread-safe. The FFT lock is never held while waiting for the planner.
 class CDSPFFTCache
 {
 public:
     CDSPFFTCache() = default;
     ~CDSPFFTCache()
     {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            isStopping_ = true;
+        }
+        if (measurer_.joinable())
+            measurer_.join();
         for (int order = CDSPFFTObject::maxOrder; order >= 0; --order)
             CDSPFFTObject::destroyList(heads_[order]);
+        std::lock_guard<std::mutex> planner(plannerMutex_);
+        for (int order = 0; order <= CDSPFFTObject::maxOrder; ++order) {
+            for (CDSPFFTPlanSet* set : {measured_[order], estimated_[order]}) {
+                if (set == nullptr)
+                    continue;
+                fftw_destroy_plan(set->forward);
+                fftw_destroy_plan(set->inverse);
+                if (!set->isMeasured) {
+                    fftw_destroy_plan(set->forwardUnaligned);
+                    fftw_destroy_plan(set->inverseUnaligned);
+                }
+                delete set;
+            }
+        }
     }
 
     CDSPFFTCache(const CDSPFFTCache&) = delete;
@@ -51,8 +100,128 @@ public:
 private:
     friend class CDSPFFTObject;
 
-    std::mutex mutex_;
+    // The estimated set of an order, made on first use. Called without the FFT lock.
+    const CDSPFFTPlanSet* estimatedSet(int order)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (estimated_[order] != nullptr)
+                return estimated_[order];
+        }
+        std::lock_guard<std::mutex> planner(plannerMutex_);
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (estimated_[order] != nullptr)
+                return estimated_[order];
+        }
+        auto* set = new CDSPFFTPlanSet;
+        planAligned(order, FFTW_ESTIMATE, *set);
+        planUnaligned(order, *set);
+        std::lock_guard<std::mutex> guard(mutex_);
+        estimated_[order] = set;
+        return set;
+    }
+
+    // Under the planner lock. The planning arrays are only looked at for their layout and
+    // alignment (and written by a measurement): plans are executed on the callers' arrays.
+    // Returns false when flags hold FFTW_WISDOM_ONLY and the wisdom has no plan.
+    static bool planAligned(int order, unsigned flags, CDSPFFTPlanSet& set)
+    {
+        const int length = 1 << order;
+        CDSPAlignedBuffer real{std::size_t(length)};
+        CDSPAlignedBuffer complexSide{std::size_t(length) + 2};
+        auto* bins = reinterpret_cast<fftw_complex*>(complexSide.data());
+        set.forward = fftw_plan_dft_r2c_1d(length, real.data(), bins, flags);
+        set.inverse = fftw_plan_dft_c2r_1d(length, bins, real.data(), flags);
+        if (set.forward != nullptr && set.inverse != nullptr)
+            return true;
+        for (fftw_plan plan : {set.forward, set.inverse})
+            if (plan != nullptr)
+                fftw_destroy_plan(plan);
+        set.forward = set.inverse = nullptr;
+        return false;
+    }
+
+    static void planUnaligned(int order, CDSPFFTPlanSet& set)
+    {
+        const int length = 1 << order;
+        CDSPAlignedBuffer real{std::size_t(length)};
+        CDSPAlignedBuffer complexSide{std::size_t(length) + 2};
+        auto* bins = reinterpret_cast<fftw_complex*>(complexSide.data());
+        set.forwardUnaligned = fftw_plan_dft_r2c_1d(length, real.data(), bins, FFTW_ESTIMATE | FFTW_UNALIGNED);
+        set.inverseUnaligned = fftw_plan_dft_c2r_1d(length, bins, real.data(), FFTW_ESTIMATE | FFTW_UNALIGNED);
+    }
+
+    // Makes the measured set of an order from flags (a measurement, or wisdom only) and
+    // publishes it under the next generation; false when the planner gave no plan.
+    bool makeMeasuredSet(int order, unsigned flags)
+    {
+        auto* set = new CDSPFFTPlanSet;
+        set->isMeasured = true;
+        bool isMade = false;
+        {
+            std::lock_guard<std::mutex> planner(plannerMutex_);
+            isMade = planAligned(order, flags, *set);
+        }
+        if (!isMade) {
+            delete set;
+            return false;
+        }
+        const CDSPFFTPlanSet* estimated = estimatedSet(order);
+        set->forwardUnaligned = estimated->forwardUnaligned;
+        set->inverseUnaligned = estimated->inverseUnaligned;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (measured_[order] == nullptr) {
+                set->generation = ++generation_;
+                measured_[order] = set;
+                return true;
+            }
+        }
+        // Published meanwhile (an import beside a measurement): the first set stays.
+        std::lock_guard<std::mutex> planner(plannerMutex_);
+        fftw_destroy_plan(set->forward);
+        fftw_destroy_plan(set->inverse);
+        delete set;
+        return true;
+    }
+
+    // The measuring thread's body: one order at a time until the queue is empty.
+    void measureQueued()
+    {
+        for (;;) {
+            int order = -1;
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                if (isStopping_ || queueCount_ == 0) {
+                    isMeasuring_ = false;
+                    idle_.notify_all();
+                    return;
+                }
+                order = queue_[0];
+                std::copy(queue_ + 1, queue_ + queueCount_, queue_);
+                --queueCount_;
+            }
+            // The estimated plans first: made after the measurement, they would take its wisdom.
+            estimatedSet(order);
+            makeMeasuredSet(order, FFTW_MEASURE);
+        }
+    }
+
+    std::mutex mutex_;         // the FFT lock
+    std::mutex plannerMutex_;  // the planner lock
+    std::condition_variable idle_; // signalled when the measuring thread ends
     CDSPFFTObject* heads_[CDSPFFTObject::maxOrder + 1] = {};
+    CDSPFFTPlanSet* estimated_[CDSPFFTObject::maxOrder + 1] = {};
+    CDSPFFTPlanSet* measured_[CDSPFFTObject::maxOrder + 1] = {};
+    bool isQueued_[CDSPFFTObject::maxOrder + 1] = {};
+    int queue_[CDSPFFTObject::maxOrder + 1] = {};
+    int queueCount_ = 0;
+    int generation_ = CDSPFFTObject::estimatedPlans;
+    bool isMeasuringAllowed_ = false;
+    bool isMeasuring_ = false;
+    bool isStopping_ = false;
+    std::thread measurer_;
 };
 
 CDSPFFTObject::CDSPFFTObject(int order)
@@ -61,22 +230,11 @@ CDSPFFTObject::CDSPFFTObject(int order)
     , inverseLength_(1.0 / double(1 << order))
 {
     complexBlock_.allocate(std::size_t(length_) + 2);
-    // Plans for SIMD-aligned arrays and for the rest, so no array is copied first. The
-    // planning arrays are only looked at for their alignment: plans are executed on the
-    // caller's arrays.
-    CDSPAlignedBuffer planningData{static_cast<std::size_t>(length_)};
-    double* real = planningData.data();
-    auto* complexSide = reinterpret_cast<fftw_complex*>(complexBlock_.data());
-    forwardPlan_ = fftw_plan_dft_r2c_1d(length_, real, complexSide, planningFlags);
-    forwardUnalignedPlan_ = fftw_plan_dft_r2c_1d(length_, real, complexSide, planningFlags | FFTW_UNALIGNED);
-    inversePlan_ = fftw_plan_dft_c2r_1d(length_, complexSide, real, planningFlags);
-    inverseUnalignedPlan_ = fftw_plan_dft_c2r_1d(length_, complexSide, real, planningFlags | FFTW_UNALIGNED);
 }
 
-CDSPFFTObject::~CDSPFFTObject()
+bool CDSPFFTObject::hasMeasuredPlans() const
 {
-    for (fftw_plan_s* plan : {forwardPlan_, forwardUnalignedPlan_, inversePlan_, inverseUnalignedPlan_})
-        fftw_destroy_plan(plan);
+    return plans_->isMeasured;
 }
 
 void CDSPFFTObject::forward(const double* data, double* spectrum)
@@ -108,26 +266,33 @@ void CDSPFFTObject::inverse(const double* spectrum, double* data)
 void CDSPFFTObject::forwardToBins(const double* data)
 {
     // Out of place, r2c keeps its input: the caller's array is only read.
-    fftw_execute_dft_r2c(isSimdAligned(data) ? forwardPlan_ : forwardUnalignedPlan_, const_cast<double*>(data),
+    fftw_execute_dft_r2c(isSimdAligned(data) ? plans_->forward : plans_->forwardUnaligned, const_cast<double*>(data),
                          reinterpret_cast<fftw_complex*>(complexBlock_.data()));
 }
 
 void CDSPFFTObject::inverseFromBins(double* data)
 {
-    fftw_execute_dft_c2r(isSimdAligned(data) ? inversePlan_ : inverseUnalignedPlan_,
+    fftw_execute_dft_c2r(isSimdAligned(data) ? plans_->inverse : plans_->inverseUnaligned,
                          reinterpret_cast<fftw_complex*>(complexBlock_.data()), data);
 }
 
-CDSPFFTObject* CDSPFFTObject::acquire(int order)
+CDSPFFTObject* CDSPFFTObject::acquire(int order, int planGeneration)
 {
     assert(order >= 0 && order <= maxOrder);
     std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
-    std::lock_guard<std::mutex> guard(cache->mutex_);
-    CDSPFFTObject* object = cache->heads_[order];
-    if (object != nullptr)
-        cache->heads_[order] = object->next_;
-    else
-        object = new CDSPFFTObject(order);
+    const CDSPFFTPlanSet* estimated = cache->estimatedSet(order);
+    CDSPFFTObject* object = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(cache->mutex_);
+        object = cache->heads_[order];
+        if (object != nullptr)
+            cache->heads_[order] = object->next_;
+        const CDSPFFTPlanSet* measured = cache->measured_[order];
+        const bool isMeasuredTaken = measured != nullptr && measured->generation <= planGeneration;
+        if (object == nullptr)
+            object = new CDSPFFTObject(order);
+        object->plans_ = isMeasuredTaken ? measured : estimated;
+    }
     object->next_ = nullptr;
     object->cache_ = std::move(cache);
     return object;
@@ -140,9 +305,104 @@ void CDSPFFTObject::giveBack(CDSPFFTObject* object)
     std::shared_ptr<CDSPFFTCache> cache = std::move(object->cache_);
     {
         std::lock_guard<std::mutex> guard(cache->mutex_);
+        object->plans_ = nullptr;
         object->next_ = cache->heads_[object->order_];
         cache->heads_[object->order_] = object;
     }
+}
+
+int CDSPFFTObject::planGeneration()
+{
+    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    std::lock_guard<std::mutex> guard(cache->mutex_);
+    return cache->generation_;
+}
+
+void CDSPFFTObject::allowPlanMeasurement()
+{
+    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    std::lock_guard<std::mutex> guard(cache->mutex_);
+    cache->isMeasuringAllowed_ = true;
+}
+
+void CDSPFFTObject::requestMeasuredPlans(int order)
+{
+    assert(order >= 0 && order <= maxOrder);
+    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    std::lock_guard<std::mutex> guard(cache->mutex_);
+    if (!cache->isMeasuringAllowed_ || cache->isStopping_ || order < measuredMinOrder ||
+        cache->measured_[order] != nullptr || cache->isQueued_[order])
+        return;
+    cache->isQueued_[order] = true;
+    cache->queue_[cache->queueCount_++] = order;
+    if (!cache->isMeasuring_) {
+        // The last thread has returned from its body (it cleared isMeasuring_ under this lock),
+        // so joining it here is immediate.
+        if (cache->measurer_.joinable())
+            cache->measurer_.join();
+        cache->isMeasuring_ = true;
+        cache->measurer_ = std::thread([raw = cache.get()] { raw->measureQueued(); });
+    }
+}
+
+void CDSPFFTObject::waitForMeasuredPlans()
+{
+    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    std::unique_lock<std::mutex> lock(cache->mutex_);
+    cache->idle_.wait(lock, [&] { return !cache->isMeasuring_; });
+}
+
+std::string CDSPFFTObject::exportWisdom()
+{
+    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    std::string body;
+    {
+        std::lock_guard<std::mutex> planner(cache->plannerMutex_);
+        char* text = fftw_export_wisdom_to_string();
+        if (text != nullptr) {
+            body = text;
+            fftw_free(text);
+        }
+    }
+    char checksum[32];
+    std::snprintf(checksum, sizeof checksum, "%016llx", static_cast<unsigned long long>(checksumOf(body)));
+    return std::string(wisdomMagic) + "\n" + fftw_version + "\n" + checksum + "\n" + body;
+}
+
+bool CDSPFFTObject::importWisdom(const std::string& bytes)
+{
+    // magic, library version and checksum lines, then the library's own text
+    std::size_t lineStart = 0;
+    std::string lines[3];
+    for (std::string& line : lines) {
+        const std::size_t end = bytes.find('\n', lineStart);
+        if (end == std::string::npos)
+            return false;
+        line = bytes.substr(lineStart, end - lineStart);
+        lineStart = end + 1;
+    }
+    const std::string body = bytes.substr(lineStart);
+    char checksum[32];
+    std::snprintf(checksum, sizeof checksum, "%016llx", static_cast<unsigned long long>(checksumOf(body)));
+    if (lines[0] != wisdomMagic || lines[1] != fftw_version || lines[2] != checksum || body.empty() ||
+        body.find('\0') != std::string::npos)
+        return false;
+
+    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    {
+        std::lock_guard<std::mutex> planner(cache->plannerMutex_);
+        if (fftw_import_wisdom_from_string(body.c_str()) == 0)
+            return false;
+    }
+    for (int order = measuredMinOrder; order <= maxImportedOrder; ++order) {
+        {
+            std::lock_guard<std::mutex> guard(cache->mutex_);
+            if (cache->measured_[order] != nullptr)
+                continue;
+        }
+        cache->makeMeasuredSet(order, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+    }
+    return true;
 }
 
 void CDSPFFTObject::destroyList(CDSPFFTObject* object)

@@ -11,17 +11,28 @@
 // it, so transforms with different objects run in parallel without a lock. Acquiring and giving
 // back lock the cache (the FFT lock); the cache and its idle objects are freed when the last
 // object taken from it has come back and the program ends, whichever is later.
+//
+// Plans. The objects of one length share one set of transform plans. At first the plans are
+// estimated (made in milliseconds). Once a program allows it, lengths of measuredMinOrder and up
+// are measured as well, on a thread of the cache's own, one plan at a time, and each measured set
+// is published under the next plan generation. An object takes the measured plans only when the
+// caller passes a generation that includes them, and keeps its plans until it is given back: a
+// job reads planGeneration() once and passes it to every stage it builds, so its output never
+// depends on when a measurement ended. The measurements can be exported as bytes and imported in
+// a later run (wisdom); bytes that are damaged or come from another transform library are ignored.
 
 #include "resampler/CDSPAlignedBuffer.h"
 #include "resampler/CStdClassAllocator.h"
 
 #include <memory>
+#include <string>
 
 struct fftw_plan_s;
 
 namespace ztv {
 
 class CDSPFFTCache;
+struct CDSPFFTPlanSet;
 
 class CDSPFFTObject : public CStdClassAllocator
 {
@@ -56,8 +67,10 @@ public:
     // --- Cache
 
     // An idle object of 2^order points (0 <= order <= maxOrder), the one given back last if
-    // any, else a newly prepared one. Takes the FFT lock.
-    static CDSPFFTObject* acquire(int order);
+    // any, else a newly prepared one, with the measured plans if they were published at or
+    // before planGeneration, else the estimated ones. Takes the FFT lock (and, the first time a
+    // length is used, the planner lock, which a measurement holds for up to about a second).
+    static CDSPFFTObject* acquire(int order, int planGeneration = estimatedPlans);
 
     // Returns the object to the free list of its order. Takes the FFT lock.
     static void giveBack(CDSPFFTObject* object);
@@ -65,21 +78,50 @@ public:
     // Frees object and every object linked after it.
     static void destroyList(CDSPFFTObject* object);
 
+    // Whether this object transforms with measured plans.
+    bool hasMeasuredPlans() const;
+
+    // --- Measured plans
+
+    static constexpr int estimatedPlans = 0; // the generation before any measurement
+    static constexpr int measuredMinOrder = 10; // shorter transforms gain nothing measurable
+
+    // The generation of the plans measured so far (estimatedPlans while none is).
+    static int planGeneration();
+
+    // From now on, the first request for a length of measuredMinOrder and up queues its
+    // measurement. Off until a program turns it on, so tests see estimated plans only.
+    static void allowPlanMeasurement();
+
+    // Queues the measurement of 2^order points if measuring is allowed, the order is at least
+    // measuredMinOrder and it has no measured plans yet. Returns at once.
+    static void requestMeasuredPlans(int order);
+
+    // Blocks until every queued measurement is published (for benchmarks and tests).
+    static void waitForMeasuredPlans();
+
+    // The measurements of this process as bytes: the transform library's wisdom in an envelope
+    // naming the library and its version, with a checksum.
+    static std::string exportWisdom();
+
+    // Takes measurements exported by exportWisdom, in this or an earlier run, and publishes the
+    // measured plans of every length they cover that the cache has no measured plans for yet.
+    // Returns false, changing nothing, when the bytes are damaged, cut, or not from this
+    // library and version.
+    static bool importWisdom(const std::string& bytes);
+
 private:
     friend class CDSPFFTCache;
 
-    CDSPFFTObject(int order);
-    ~CDSPFFTObject();
+    explicit CDSPFFTObject(int order);
+    ~CDSPFFTObject() = default;
 
     int order_;
     int length_;
     double inverseLength_;
     CDSPFFTObject* next_ = nullptr;   // while idle in the cache
     std::shared_ptr<CDSPFFTCache> cache_; // while in use: keeps the cache alive until given back
-    fftw_plan_s* forwardPlan_ = nullptr;
-    fftw_plan_s* forwardUnalignedPlan_ = nullptr;
-    fftw_plan_s* inversePlan_ = nullptr;
-    fftw_plan_s* inverseUnalignedPlan_ = nullptr;
+    const CDSPFFTPlanSet* plans_ = nullptr; // while in use; owned by the cache
     CDSPAlignedBuffer complexBlock_; // length() + 2 doubles: the transform's complex side
 };
 
@@ -99,7 +141,10 @@ void multiplySlotBySlotScalar(const double* a, const double* b, double* dst, int
 class CDSPFFTObjectHolder : public CStdClassAllocator
 {
 public:
-    explicit CDSPFFTObjectHolder(int order) : object_(CDSPFFTObject::acquire(order)) {}
+    explicit CDSPFFTObjectHolder(int order, int planGeneration = CDSPFFTObject::estimatedPlans)
+        : object_(CDSPFFTObject::acquire(order, planGeneration))
+    {
+    }
     ~CDSPFFTObjectHolder() { releaseFFTObject(); }
 
     CDSPFFTObjectHolder(const CDSPFFTObjectHolder&) = delete;

@@ -46,10 +46,9 @@ public:
     virtual void clear() = 0;
 
     // Consumes all inputCount (>= 0) samples. On entry output points to a caller-owned buffer
-    // of getMaxOutputLength(inputCount) doubles that does not overlap the input; on return it
-    // points to the first produced sample (it may have moved forward within that buffer, or,
-    // for a stage that changes nothing, to the input itself) and the result is their number.
-    // The produced samples stay valid until the next process or clear call.
+    // of getMaxOutputLength(inputCount) doubles that does not overlap the input; the produced
+    // samples are written there, and on return output points to the first of them (it may have
+    // moved forward within that buffer) and the result is their number.
     virtual int process(const double* input, int inputCount, double*& output) = 0;
 };
 

@@ -13,7 +13,7 @@
 namespace ztv {
 
 CDSPResampler::CDSPResampler(double sourceRateHz, double targetRateHz, int maxInputLength, double transitionBand,
-                             double attenuationDb, int phase)
+                             double attenuationDb, int phase, int fftPlanGeneration)
     : maxInputLength_(maxInputLength)
     , maxOutputLength_(maxInputLength)
 {
@@ -25,7 +25,7 @@ CDSPResampler::CDSPResampler(double sourceRateHz, double targetRateHz, int maxIn
         case Kind::blockConvolver:
             appendStage(new CDSPBlockConvolver(
                 getLowPassKernel(stage.cutoff, stage.transitionBand, attenuationDb, phase, stage.gain),
-                stage.up, stage.down, latencyFraction_));
+                stage.up, stage.down, latencyFraction_, fftPlanGeneration));
             break;
         case Kind::halfBandUpsampler:
             appendStage(new CDSPHBUpsampler(attenuationDb, stage.stageIndex, stage.isThirdBand, latencyFraction_));
@@ -54,10 +54,13 @@ CDSPResampler::~CDSPResampler()
 
 void CDSPResampler::appendStage(CDSPProcessor* stage)
 {
+    if (!stages_.empty()) {
+        // The stage before is no longer the last: it writes to a buffer of the chain.
+        int& length = bufferLengths_[(stages_.size() - 1) & 1];
+        length = std::max(length, maxOutputLength_);
+    }
     latencyFraction_ = stage->getLatencyFraction();
     maxOutputLength_ = stage->getMaxOutputLength(maxOutputLength_);
-    bufferLengths_[nextBuffer_] = std::max(bufferLengths_[nextBuffer_], maxOutputLength_);
-    nextBuffer_ ^= 1;
     stages_.push_back(stage);
 }
 
@@ -84,15 +87,15 @@ int CDSPResampler::process(const double* input, int inputCount, double*& output)
 {
     assert(inputCount >= 0 && inputCount <= maxInputLength_);
     if (stages_.empty()) {
-        // Nothing to convert: the caller's own samples come back; it must not write to them.
-        output = const_cast<double*>(input);
+        std::copy(input, input + inputCount, output);
         return inputCount;
     }
     const double* stageInput = input;
     int count = inputCount;
     double* stageOutput = nullptr;
-    for (std::size_t i = 0; i < stages_.size(); ++i) {
-        stageOutput = buffers_[i & 1];
+    const std::size_t last = stages_.size() - 1;
+    for (std::size_t i = 0; i <= last; ++i) {
+        stageOutput = i == last ? output : buffers_[i & 1];
         count = stages_[i]->process(stageInput, count, stageOutput);
         stageInput = stageOutput;
     }

@@ -13,8 +13,9 @@ public:
     static constexpr double attenuationDb = 180.15;
 
     // As CDSPResampler, with transitionBand in percent (the job passes 100 - bandwidth).
-    CDSPResampler24(double sourceRateHz, double targetRateHz, int maxInputLength, double transitionBand)
-        : CDSPResampler(sourceRateHz, targetRateHz, maxInputLength, transitionBand, attenuationDb, 0)
+    CDSPResampler24(double sourceRateHz, double targetRateHz, int maxInputLength, double transitionBand,
+                    int fftPlanGeneration = CDSPFFTObject::estimatedPlans)
+        : CDSPResampler(sourceRateHz, targetRateHz, maxInputLength, transitionBand, attenuationDb, 0, fftPlanGeneration)
     {
     }
 };

@@ -4,6 +4,10 @@
 #include "resampler/CDSPBlockConvolver.h"
 #include "resampler/CDSPLowPassKernel.h"
 
+#include "ResamplerTestSignals.h"
+#include "StageTestSupport.h"
+
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -73,16 +77,28 @@ TEST(ResamplerPlan, ChainsForOnePercentTransitionBand)
         EXPECT_EQ(describe(planResampler(c.source, c.target, 1.0)), c.chain) << c.source << " to " << c.target;
 }
 
-TEST(Resampler, EqualRatesPassTheInputThrough)
+TEST(Resampler, EqualRatesCopyTheInputIntoTheCallersBuffer)
 {
     CDSPResampler24 resampler(48000, 48000, 1024, 1.0);
     EXPECT_EQ(resampler.getStageCount(), 0);
     EXPECT_EQ(resampler.getMaxOutputLength(1), 1024);
     EXPECT_EQ(resampler.getLatencyFraction(), 0.0);
     const double input[3] = {1.0, 2.0, 3.0};
-    double* output = nullptr;
+    double buffer[3] = {};
+    double* output = buffer;
     EXPECT_EQ(resampler.process(input, 3, output), 3);
-    EXPECT_EQ(output, input);
+    EXPECT_EQ(output, buffer);
+    EXPECT_EQ(std::vector<double>(buffer, buffer + 3), std::vector<double>(input, input + 3));
+}
+
+// The chain's last stage writes into the caller's buffer, within getMaxOutputLength of it.
+TEST(Resampler, OutputLiesInTheCallersBuffer)
+{
+    for (const double target : {48000.0, 22050.0, 192000.0, 11025.0}) {
+        CDSPResampler24 resampler(44100, target, 2048, 1.0);
+        const std::vector<double> input = test::seededNoise(80000, 11u);
+        EXPECT_FALSE(stagetest::runStage(resampler, input, {2048, 1000, 3}).empty()) << target;
+    }
 }
 
 TEST(Resampler, ChainBoundsAndSharedKernels)

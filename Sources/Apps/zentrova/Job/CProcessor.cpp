@@ -218,14 +218,21 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
     const std::int32_t channelCount = input.channelCount;
     const std::int32_t blockLength = computeBlockLength(input.sampleRate, params.resampleFreq);
     COwnedArray<CChannelBuffer> channelBuffers;
+    COwnedArray<CChannelBuffer> outputBuffers; // each resampler's last stage writes there
     COwnedArray<ztv::CDSPResampler24> resamplers;
     CInlineArray<double*> inputs;
     CInlineArray<const double*> outputs;
     inputs.setCount(channelCount);
     outputs.setCount(channelCount);
+    // Transforms this job builds are measured in the background for later jobs; this one keeps
+    // the plans there are now, read once for all channels, so its output never depends on timing.
+    ztv::CDSPFFTObject::allowPlanMeasurement();
+    const int fftPlanGeneration = ztv::CDSPFFTObject::planGeneration();
     for (std::int32_t channel = 0; channel < channelCount; ++channel) {
         inputs[channel] = channelBuffers.addNew(blockLength)->getSamples();
-        resamplers.addNew(input.sampleRate, params.resampleFreq, blockLength, 100.0 - params.bandwidth);
+        const ztv::CDSPResampler24* resampler = resamplers.addNew(
+            input.sampleRate, params.resampleFreq, blockLength, 100.0 - params.bandwidth, fftPlanGeneration);
+        outputBuffers.addNew(resampler->getMaxOutputLength(blockLength));
     }
 
     const std::int64_t framesToWrite =
@@ -252,7 +259,7 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
             }
             std::int32_t producedCount = 0;
             for (std::int32_t channel = 0; channel < channelCount; ++channel) {
-                double* produced = nullptr;
+                double* produced = outputBuffers[channel]->getSamples();
                 const std::int32_t channelFrames = resamplers[channel]->process(inputs[channel], count, produced);
                 // One plan for every channel: all give the same count, so the frames stay aligned.
                 assert(channel == 0 || channelFrames == producedCount);

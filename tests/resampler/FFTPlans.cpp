@@ -1,0 +1,154 @@
+#include "resampler/CDSPFFTObject.h"
+#include "resampler/CDSPResampler24.h"
+
+#include "ResamplerTestSignals.h"
+#include "StageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace ztv {
+namespace {
+
+// Measures one length on the cache's thread and waits for it.
+int measure(int order)
+{
+    CDSPFFTObject::allowPlanMeasurement();
+    CDSPFFTObject::requestMeasuredPlans(order);
+    CDSPFFTObject::waitForMeasuredPlans();
+    return CDSPFFTObject::planGeneration();
+}
+
+bool takesMeasuredPlans(int order, int planGeneration)
+{
+    CDSPFFTObjectHolder fft(order, planGeneration);
+    return fft->hasMeasuredPlans();
+}
+
+TEST(FFTPlans, MeasuredPlansServeTheGenerationsThatIncludeThem)
+{
+    const int order = CDSPFFTObject::measuredMinOrder;
+    EXPECT_FALSE(takesMeasuredPlans(order, CDSPFFTObject::planGeneration())) << "measuring is off until allowed";
+    const int generation = measure(order);
+    EXPECT_GT(generation, CDSPFFTObject::estimatedPlans);
+    EXPECT_TRUE(takesMeasuredPlans(order, generation));
+    EXPECT_FALSE(takesMeasuredPlans(order, CDSPFFTObject::estimatedPlans));
+    // Shorter lengths are never measured.
+    CDSPFFTObject::requestMeasuredPlans(order - 1);
+    CDSPFFTObject::waitForMeasuredPlans();
+    EXPECT_FALSE(takesMeasuredPlans(order - 1, CDSPFFTObject::planGeneration()));
+
+    // Measured plans transform as the estimated ones do, to rounding, on aligned and unaligned data.
+    const int n = 1 << order;
+    for (const int offset : {0, 1}) {
+        const std::vector<double> x = test::seededNoise(std::size_t(n) + 1, 7u);
+        std::vector<double> estimated(std::size_t(n) + 1), measured(std::size_t(n) + 1);
+        CDSPFFTObjectHolder(order, CDSPFFTObject::estimatedPlans)->forward(x.data() + offset, estimated.data() + offset);
+        CDSPFFTObjectHolder(order, generation)->forward(x.data() + offset, measured.data() + offset);
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR(measured[std::size_t(i + offset)], estimated[std::size_t(i + offset)], 1e-11) << i;
+        CDSPFFTObjectHolder(order, generation)->inverse(measured.data() + offset, measured.data() + offset);
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR(measured[std::size_t(i + offset)] / n, x[std::size_t(i + offset)], 1e-14) << i;
+    }
+}
+
+// A conversion on measured plans keeps the quality of the estimated one and its independence
+// of how the input is cut.
+TEST(FFTPlans, ResamplerOnMeasuredPlans)
+{
+    CDSPFFTObject::allowPlanMeasurement();
+    { CDSPResampler24 requester(44100, 48000, 2048, 1.0); }
+    CDSPFFTObject::waitForMeasuredPlans();
+    const int generation = CDSPFFTObject::planGeneration();
+    ASSERT_GT(generation, CDSPFFTObject::estimatedPlans);
+
+    const std::vector<double> input = test::seededNoise(60000, 3u);
+    CDSPResampler24 estimated(44100, 48000, 2048, 1.0, CDSPFFTObject::estimatedPlans);
+    CDSPResampler24 measured(44100, 48000, 2048, 1.0, generation);
+    const std::vector<double> reference = test::feed(estimated, input, {2048});
+    const std::vector<double> whole = test::feed(measured, input, {2048});
+    ASSERT_EQ(whole.size(), reference.size());
+    double worst = 0.0;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        worst = std::max(worst, std::fabs(whole[i] - reference[i]));
+    EXPECT_LT(worst, 1e-12);
+    measured.clear();
+    EXPECT_TRUE(stagetest::isSameStream(test::feed(measured, input, {1000, 3, 2048, 517}), whole));
+}
+
+TEST(FFTPlans, WisdomRoundTripsAndDamagedOrForeignBytesAreIgnored)
+{
+    measure(CDSPFFTObject::measuredMinOrder);
+    const std::string wisdom = CDSPFFTObject::exportWisdom();
+    EXPECT_TRUE(CDSPFFTObject::importWisdom(wisdom));
+
+    const std::size_t bodyStart = wisdom.find('\n', wisdom.find('\n', wisdom.find('\n') + 1) + 1) + 1;
+    ASSERT_LT(bodyStart, wisdom.size());
+    std::string flipped = wisdom;
+    flipped[bodyStart + (wisdom.size() - bodyStart) / 2] ^= 0x01;
+    std::string otherVersion = wisdom;
+    otherVersion.replace(otherVersion.find("fftw-3"), 6, "fftw-2");
+    std::string withNul = wisdom;
+    withNul.insert(bodyStart + 1, 1, '\0');
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"cut", wisdom.substr(0, wisdom.size() - 5)},
+        {"header only", wisdom.substr(0, bodyStart)},
+        {"a flipped bit", flipped},
+        {"another library version", otherVersion},
+        {"the library's text without the envelope", wisdom.substr(bodyStart)},
+        {"another magic", "x" + wisdom},
+        {"a NUL inside", withNul},
+        {"garbage", std::string(4096, '(')},
+    };
+    const int generation = CDSPFFTObject::planGeneration();
+    for (const auto& c : cases) {
+        EXPECT_FALSE(CDSPFFTObject::importWisdom(c.bytes)) << c.name;
+        EXPECT_EQ(CDSPFFTObject::planGeneration(), generation) << c.name;
+    }
+}
+
+// Wisdom from another run gives measured plans without measuring: a child process measures and
+// hands over its export; this process never allows measuring.
+TEST(FFTPlans, ImportedWisdomPublishesMeasuredPlans)
+{
+    const int order = CDSPFFTObject::measuredMinOrder + 1;
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        measure(order);
+        const std::string wisdom = CDSPFFTObject::exportWisdom();
+        const bool isWritten = write(channel[1], wisdom.data(), wisdom.size()) == ssize_t(wisdom.size());
+        _exit(isWritten ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string wisdom;
+    char buffer[4096];
+    for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;)
+        wisdom.append(buffer, std::size_t(count));
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_FALSE(takesMeasuredPlans(order, CDSPFFTObject::planGeneration()));
+    ASSERT_TRUE(CDSPFFTObject::importWisdom(wisdom));
+    EXPECT_TRUE(takesMeasuredPlans(order, CDSPFFTObject::planGeneration()));
+}
+
+} // namespace
+} // namespace ztv

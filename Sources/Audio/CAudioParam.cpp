@@ -29,7 +29,7 @@ bool isAddressable(const CAudioParamUpdate& update, std::int64_t end)
     if (update.group == CAudioParamUpdate::kWholeStorage)
         return update.elementOffset >= 0 && update.elementCount >= 0;
     return update.group >= 0 && update.group <= CAudioParamStorage::kMaxGroupIndex && update.elementOffset >= 0 &&
-           update.elementCount >= 0 && end * std::max(update.format.elementSize, 1) <= CAudioParamStorage::kMaxGroupValueCount;
+           update.elementCount >= 0 && end <= update.format.getMaxElementCount();
 }
 
 void logLine(const std::string& line, const CFlexString& name)
@@ -306,7 +306,7 @@ void CAudioParam::resetToGroupDefaults(std::int32_t group, std::int32_t element,
         return;
     }
     const std::int32_t elementSize = mValues.getFormat().elementSize;
-    if (element < 0 || std::int64_t(element + 1) * elementSize > CAudioParamStorage::kMaxGroupValueCount)
+    if (element < 0 || element >= mValues.getFormat().getMaxElementCount())
         return;
     CInlineBuf<double> value;
     value.allocate(elementSize);

@@ -23,7 +23,7 @@ bool isValidFormat(const CAudioParamFormat& format)
         return false;
     if (format.isItemType())
         return format.elementSize == 1;
-    return format.elementSize <= CAudioParamStorage::kMaxGroupValueCount;
+    return format.elementSize <= CAudioParamStorage::kMaxElementSize;
 }
 
 void logIgnoredUpdate(const CAudioParamUpdate& update)
@@ -173,7 +173,7 @@ void CAudioParamStorage::applyUpdate(const CAudioParamUpdate& update)
     const std::int64_t end = std::int64_t(update.elementOffset) + update.elementCount;
     if (groupIndex == CAudioParamUpdate::kWholeStorage) {
         if (!isValidFormat(update.format) || update.elementOffset < 0 || update.elementCount < 0 ||
-            end * update.format.elementSize > kMaxGroupValueCount) {
+            end > update.format.getMaxElementCount()) {
             logIgnoredUpdate(update);
             return;
         }
@@ -196,7 +196,7 @@ void CAudioParamStorage::applyUpdate(const CAudioParamUpdate& update)
     if (!acceptsUpdate(update))
         return;
     if (groupIndex < 0 || groupIndex > kMaxGroupIndex || update.elementOffset < 0 || update.elementCount < 0 ||
-        end * mFormat.elementSize > kMaxGroupValueCount) {
+        end > mFormat.getMaxElementCount()) {
         logIgnoredUpdate(update);
         return;
     }
@@ -332,7 +332,7 @@ CErrorChain* CAudioParamStorage::load(CInputStream& stream)
             return QLX_PASS(error);
         if (CErrorChain* error = checkStreamCount(stream, elementCount, bytesPerElement))
             return QLX_PASS(error);
-        if (std::int64_t(elementCount) * mFormat.elementSize > kMaxGroupValueCount)
+        if (elementCount > mFormat.getMaxElementCount())
             return QLX_ERROR("@qlxstr_CAudioParamStorage_load_ElementCount Invalid element count %1.", elementCount);
         if (isItemType)
             releaseItems(group, 0, group.elementCount);
@@ -472,7 +472,7 @@ CErrorChain* CAudioParamUpdate::read(CAudioParamUpdateBuffer& buffer, CInputStre
     const std::int64_t valueCount = std::int64_t(read.elementCount) * read.format.elementSize;
     if (CErrorChain* error = checkStreamCount(stream, valueCount, read.format.isItemType() ? 4 : 8))
         return QLX_PASS(error);
-    if (valueCount > CAudioParamStorage::kMaxGroupValueCount)
+    if (read.elementCount > read.format.getMaxElementCount())
         return QLX_ERROR("@qlxstr_CAudioParamUpdate_read_ElementCount Invalid element count %1.", read.elementCount);
     buffer.data.clear();
     buffer.values.allocate(std::int32_t(valueCount));

@@ -29,6 +29,9 @@ struct CAudioParamFormat {
     bool isSingleElement = false;
 
     bool isItemType() const { return dataType != kTypeNumber; }
+    // The most elements one group holds: 64 K doubles of numbers, 4096 items (every element of an
+    // item type is an item of its own). Updates, gap fills and loads beyond it are ignored or fail.
+    std::int32_t getMaxElementCount() const { return isItemType() ? 4096 : (1 << 16) / (elementSize > 0 ? elementSize : 1); }
     friend bool operator==(const CAudioParamFormat&, const CAudioParamFormat&) = default;
 };
 
@@ -64,8 +67,8 @@ class CAudioParamStorage : public CPooled {
 public:
     // Groups beyond this index cannot be addressed (9999 is the whole storage).
     static constexpr std::int32_t kMaxGroupIndex = 9998;
-    // The most doubles one group holds; updates and gap fills that would pass it are ignored.
-    static constexpr std::int32_t kMaxGroupValueCount = 1 << 20;
+    // The most doubles one element holds.
+    static constexpr std::int32_t kMaxElementSize = 1 << 16;
 
     CAudioParamStorage() = default;
     CAudioParamStorage(const CAudioParamStorage&) = delete;

@@ -90,7 +90,7 @@ bool CPendingParamUpdate::merge(const CAudioParamUpdate& update)
         mergedEnd = std::max(end, nodeEnd);
     }
     const std::int32_t elementSize = format.elementSize;
-    if ((mergedEnd - mergedStart) * elementSize > CAudioParamStorage::kMaxGroupValueCount)
+    if (mergedEnd - mergedStart > format.getMaxElementCount())
         return false;
     const bool isItemType = format.isItemType();
     const CAudioParamData empty{};

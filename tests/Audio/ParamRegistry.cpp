@@ -34,14 +34,14 @@ protected:
         param.save(blob, nullptr, -1);
         return blob;
     }
-    CInlineBuf<std::uint8_t> blobOfValues(std::initializer_list<double> values)
+    CInlineBuf<std::uint8_t> blobOfValues(const std::vector<double>& values)
     {
         CAudioParamStorage storage;
         storage.setFormat({1, CAudioParamFormat::kTypeNumber, false, false});
         CAudioParamUpdate update;
         update.format = storage.getFormat();
         update.elementCount = int(values.size());
-        update.values = std::data(values);
+        update.values = values.data();
         storage.applyUpdate(update);
         CWriteSeqBuffer out(2048);
         EXPECT_EQ(takeFirstLine(out.writeString("some.definition")), "");
@@ -197,7 +197,7 @@ TEST_F(ParamRegistry, RoutingCheck)
 {
     const struct {
         const char* name;
-        std::vector<std::pair<const char*, std::initializer_list<double>>> entries;
+        std::vector<std::pair<const char*, std::vector<double>>> entries;
         bool midSide, sidechain, expected;
     } cases[] = {
         {"no routing entries", {}, false, false, true},

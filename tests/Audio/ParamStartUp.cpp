@@ -117,9 +117,15 @@ TEST(ParamStartUp, ColourParametersOnTheProgramsRoad)
             for (CAppData* store : TempAppData::stores())
                 store->setBaseFolders((folder / "program/").c_str(), (folder / "user/").c_str());
             CAppDataLocal::instance().write("uicolor-palette", bytesOfText("STORED"), nullptr, recordIdAppData);
-            static const CCreatorEntry coreTable[] = {{"core:object", CObject::create, CObject::registerHandlers},
-                                                      {"", nullptr, nullptr}};
-            static const CCreatorEntry* const tables[] = {coreTable, audioCreatorTable()};
+            // The program's tags for these sets, less those that tests run before in this process
+            // registered already (a second registration would fail the start-up).
+            static std::vector<CCreatorEntry> rows;
+            rows.push_back({"core:object", CObject::create, CObject::registerHandlers});
+            for (const CCreatorEntry* row = audioCreatorTable(); row->create; ++row)
+                rows.push_back(*row);
+            std::erase_if(rows, [](const CCreatorEntry& row) { return CCreatorRegistry::global().find(row.tag); });
+            rows.push_back({"", nullptr, nullptr});
+            static const CCreatorEntry* const tables[] = {rows.data()};
             static std::string seen;
             const char* const arguments[] = {"zentrova"};
             const int exitCode = runApplication(1, arguments, CApplicationSetup{tables}, [](CCommandLine&) {

@@ -169,7 +169,7 @@ TEST(ParamStorage, UpdatesOutsideTheAddressableGroupsAreIgnored)
     LogRecorder log;
     const struct {
         int group, offset, count;
-    } cases[] = {{10000, 0, 1}, {-1, 0, 1}, {-7, 0, 1}, {0, 2000000000, 1}, {0, -1, 1}, {0, 0, -5}, {9998, (1 << 20) + 1, 0}};
+    } cases[] = {{10000, 0, 1}, {-1, 0, 1}, {-7, 0, 1}, {0, 2000000000, 1}, {0, -1, 1}, {0, 0, -5}, {9998, numbers().getMaxElementCount() + 1, 0}};
     for (const auto& testCase : cases)
         storage.applyUpdate(update(testCase.group, testCase.offset, testCase.count, false, numbers(), value));
     EXPECT_EQ(storage.getGroupCount(), 1);

@@ -82,7 +82,7 @@ TEST_F(ParamValues, AGapIsFilledWithDefaultsInTheSameUpdate)
     param.setValue(7, 0, nullptr, nullptr);
     EXPECT_EQ(groupValues(param.getValues(), 0), (std::vector<double>{7}));
     LogRecorder log;
-    param.applyUpdate(numberUpdate(param, 0, 1 << 21, 1, false, five), nullptr, {});
+    param.applyUpdate(numberUpdate(param, 0, param.getValues().getFormat().getMaxElementCount(), 1, false, five), nullptr, {});
     param.applyUpdate(numberUpdate(param, 12345, 0, 1, false, five), nullptr, {});
     EXPECT_EQ(groupValues(param.getValues(), 0), (std::vector<double>{7}));
     EXPECT_EQ(param.getValues().getGroupCount(), 1);

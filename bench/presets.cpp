@@ -62,7 +62,7 @@ void* realloc(void* old, size_t size)
 {
     countFreed(old);
     void* block = __libc_realloc(old, size);
-    countAllocated(block ? block : (size ? nullptr : nullptr));
+    countAllocated(block);
     return block;
 }
 void free(void* block)

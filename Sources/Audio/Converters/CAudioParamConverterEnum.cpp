@@ -11,13 +11,12 @@ namespace {
 
 constexpr int kShortNameLength = 7;
 
-int indexOfFolded(const COwnedArray<CFlexString>& names, const CFlexString& folded, int prefixLength)
+// The first name equal to the lower-cased text when lower-cased itself, or -1.
+int indexOfFolded(const COwnedArray<CFlexString>& names, const CFlexString& folded)
 {
-    for (int index = 0; index < names.count(); ++index) {
-        const CFlexString name = prefixLength > 0 ? names[index]->substring(0, prefixLength) : *names[index];
-        if (name.toLower() == folded)
+    for (int index = 0; index < names.count(); ++index)
+        if (names[index]->toLower() == folded)
             return index;
-    }
     return -1;
 }
 
@@ -77,14 +76,14 @@ bool CAudioParamConverterEnum::parseStateValue(const CFlexString& text, const CA
             return true;
         }
     }
-    int index = indexOfFolded(mStateNames, folded, 0);
+    int index = indexOfFolded(mStateNames, folded);
     if (index < 0)
-        index = indexOfFolded(info.stateNames, folded, 0);
+        index = indexOfFolded(info.stateNames, folded);
     if (index < 0) {
         const CFlexString prefix = folded.substring(0, kShortNameLength);
-        index = indexOfFolded(mStateShortNames, prefix, 0);
+        index = indexOfFolded(mStateShortNames, prefix);
         if (index < 0)
-            index = indexOfFolded(info.stateShortNames, prefix, 0);
+            index = indexOfFolded(info.stateShortNames, prefix);
     }
     if (index < 0)
         return false;

@@ -1,5 +1,6 @@
 // The program: its creator tables, its main (the user-interface tree and the message loop) and the
 // process entry.
+#include "Audio/AudioCreatorTable.h"
 #include "Core/App/Application.h"
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CAttrDoubler.h"
@@ -34,7 +35,8 @@ const CCreatorEntry kCreatorTable5[] = {
     {"ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
-const CCreatorEntry* const kCreatorTables[] = {kCreatorTable1, kCreatorTable2, kCreatorTable4, kCreatorTable5};
+const CCreatorEntry* const kCreatorTables[] = {kCreatorTable1, kCreatorTable2, kCreatorTable4, kCreatorTable5,
+                                              audioCreatorTable()};
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 

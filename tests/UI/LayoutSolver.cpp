@@ -151,6 +151,28 @@ TEST(LayoutSolverValues, DeletedSourcesLeaveTheirReadersConstant)
     EXPECT_EQ(solver.getVariable(other).getDependentCount(), 0);
 }
 
+TEST(LayoutSolverValues, ASourceReadTwiceIsLinkedOnce)
+{
+    CLayoutSolver solver;
+    const int32_t source = solver.createVariable(nullptr, nullptr);
+    const int32_t other = solver.createVariable(nullptr, nullptr);
+    const int32_t reader = solver.createVariable(nullptr, nullptr);
+    CLayoutExpr twice;
+    twice.pushVar(source).pushVar(other).op(opAdd).pushVar(source).op(opAdd);
+    solver.setExpression(reader, twice);
+    EXPECT_EQ(solver.getVariable(source).getDependentCount(), 1);
+    solver.setValue(source, 2);
+    EXPECT_EQ(solver.getValue(reader), 4);
+
+    CLayoutExpr once;
+    once.pushVar(other);
+    solver.setExpression(reader, once);
+    EXPECT_EQ(solver.getVariable(source).getDependentCount(), 0);
+    EXPECT_EQ(solver.getVariable(other).getDependentCount(), 1);
+    solver.setValue(reader, 9); // a constant again: unlinked from its sources
+    EXPECT_EQ(solver.getVariable(other).getDependentCount(), 0);
+}
+
 TEST(LayoutSolverValues, IdsComeFromNewPagesThenLastFreedFirst)
 {
     CLayoutSolver solver;

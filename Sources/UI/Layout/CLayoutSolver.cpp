@@ -116,23 +116,41 @@ void CLayoutSolver::makeConstant(int32_t id)
 
 void CLayoutSolver::linkDependencies(int32_t id, bool remove)
 {
+    // A variable is linked to a source exactly while its code reads it, so an add needs no search of
+    // the source's list (which holds every scaled length of the window for the scale variable), and
+    // the one entry to remove is most often among the latest.
     const CLayoutExpr& code = record(id)->mCode;
-    for (int index = 0; index < code.length(); ++index) {
+    for (int index = 0; index + 1 < code.length(); ++index) {
         const int32_t op = code.at(index);
         if (op != opPushConst && op != opPushVar)
             continue;
-        if (++index >= code.length())
-            break;
-        const int32_t source = code.at(index);
+        const int32_t source = code.at(++index);
         if (op == opPushConst || !isValidId(source))
             continue;
         auto& dependents = record(source)->mDependents;
-        const int position = dependents.indexOf(id);
-        if (remove && position >= 0)
-            dependents.removeAt(position);
-        else if (!remove && position < 0)
+        if (remove) {
+            for (int position = dependents.count() - 1; position >= 0; --position)
+                if (dependents[position] == id) {
+                    dependents.removeAt(position);
+                    break;
+                }
+        } else if (!readsEarlier(code, index, source)) {
             dependents.append(id);
+        }
     }
+}
+
+bool CLayoutSolver::readsEarlier(const CLayoutExpr& code, int operandIndex, int32_t source)
+{
+    for (int index = 0; index + 1 < operandIndex; ++index) {
+        const int32_t op = code.at(index);
+        if (op == opPushConst || op == opPushVar) {
+            if (op == opPushVar && code.at(index + 1) == source)
+                return true;
+            ++index;
+        }
+    }
+    return false;
 }
 
 bool CLayoutSolver::run(const CLayoutExpr& code, double& result)

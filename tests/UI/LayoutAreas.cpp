@@ -195,9 +195,11 @@ TEST_F(LayoutAreas, SpreadsAreKeptLogicalAndGrowTheRectangles)
     TestView* root = makeRoot(200, 200);
     TestView* child = add(root, placementInline, 40, 20);
     root->area->setScale(1.5, 1);
-    for (auto setter : {&CViewArea::setSpreadLeft, &CViewArea::setSpreadTop, &CViewArea::setSpreadRight,
-                        &CViewArea::setSpreadBottom})
-        (child->area->*setter)(4 * 1.5);
+    CViewArea& area = *child->area;
+    area.setSpreadLeft(4 * 1.5);
+    area.setSpreadTop(4 * 1.5);
+    area.setSpreadRight(4 * 1.5);
+    area.setSpreadBottom(4 * 1.5);
     EXPECT_EQ(child->area->getSpreadLeft(), 6);
     EXPECT_EQ(child->area->getSpreadTop(), 6);
     EXPECT_EQ(child->area->getSpreadRight(), 6);

@@ -7,6 +7,11 @@
 namespace layouttest {
 namespace {
 
+using SizeSetter = void (*)(CViewArea&);
+const SizeSetter kAutomaticWidths[] = {[](CViewArea& area) { area.setWidthBalanced(); },
+                                       [](CViewArea& area) { area.setWidthCompact(); },
+                                       [](CViewArea& area) { area.setWidthFullSimple(); }};
+
 class LayoutSizes : public LayoutFixture {
 protected:
     void SetUp() override
@@ -72,8 +77,8 @@ TEST_F(LayoutSizes, LimitsClampEverySyntaxAndTheMaximumWins)
     child->area->setMaxWidth(0);
     EXPECT_TRUE(solver->getVariable(child->area->getVarId(varMaxWidth)).getCode().isEmpty());
     child->area->setMinWidth(20);
-    for (auto setter : {&CViewArea::setWidthBalanced, &CViewArea::setWidthCompact, &CViewArea::setWidthFullSimple}) {
-        (child->area->*setter)();
+    for (SizeSetter setter : kAutomaticWidths) {
+        setter(*child->area);
         EXPECT_EQ(child->value(varWidth), 0);
     }
     child->area->setWidth(50);
@@ -81,8 +86,8 @@ TEST_F(LayoutSizes, LimitsClampEverySyntaxAndTheMaximumWins)
 
     child->area->setMinWidth(50);
     child->area->setMaxWidth(40);
-    for (auto setter : {&CViewArea::setWidthBalanced, &CViewArea::setWidthCompact, &CViewArea::setWidthFullSimple}) {
-        (child->area->*setter)();
+    for (SizeSetter setter : kAutomaticWidths) {
+        setter(*child->area);
         EXPECT_EQ(child->value(varWidth), 40);
     }
     child->area->setWidthPercent(0.5);

@@ -116,9 +116,10 @@ void CLayoutSolver::makeConstant(int32_t id)
 
 void CLayoutSolver::linkDependencies(int32_t id, bool remove)
 {
-    // A variable is linked to a source exactly while its code reads it, so an add needs no search of
-    // the source's list (which holds every scaled length of the window for the scale variable), and
-    // the one entry to remove is most often among the latest.
+    // A variable is linked to a source exactly while its code reads it. So an add needs no search of
+    // the source's list (for the scale variable it holds every scaled length of the window): while the
+    // code is linked nothing else links to its sources, and a source read twice already ends with id.
+    // The one entry to remove is most often among the latest.
     const CLayoutExpr& code = record(id)->mCode;
     for (int index = 0; index + 1 < code.length(); ++index) {
         const int32_t op = code.at(index);
@@ -128,29 +129,17 @@ void CLayoutSolver::linkDependencies(int32_t id, bool remove)
         if (op == opPushConst || !isValidId(source))
             continue;
         auto& dependents = record(source)->mDependents;
-        if (remove) {
-            for (int position = dependents.count() - 1; position >= 0; --position)
-                if (dependents[position] == id) {
-                    dependents.removeAt(position);
-                    break;
-                }
-        } else if (!readsEarlier(code, index, source)) {
-            dependents.append(id);
+        if (!remove) {
+            if (dependents.isEmpty() || dependents[dependents.count() - 1] != id)
+                dependents.append(id);
+            continue;
         }
+        for (int position = dependents.count() - 1; position >= 0; --position)
+            if (dependents[position] == id) {
+                dependents.removeAt(position);
+                break;
+            }
     }
-}
-
-bool CLayoutSolver::readsEarlier(const CLayoutExpr& code, int operandIndex, int32_t source)
-{
-    for (int index = 0; index + 1 < operandIndex; ++index) {
-        const int32_t op = code.at(index);
-        if (op == opPushConst || op == opPushVar) {
-            if (op == opPushVar && code.at(index + 1) == source)
-                return true;
-            ++index;
-        }
-    }
-    return false;
 }
 
 bool CLayoutSolver::run(const CLayoutExpr& code, double& result)

@@ -76,8 +76,6 @@ private:
     }
     bool isValidId(int32_t id) const { return id >= 0 && id < mVariableCapacity; }
     void addPage();
-    // Whether code reads source before the operand at operandIndex.
-    static bool readsEarlier(const CLayoutExpr& code, int operandIndex, int32_t source);
     // Runs code on the stack; returns whether exactly one value is left, in result.
     bool run(const CLayoutExpr& code, double& result);
 

@@ -1,4 +1,4 @@
-// The layout engine on a generated window of 10 000 areas (depth 6, at most 12 siblings; inline rows,
+// The layout engine on a generated window of 10 000 areas (depth 6, 4 to 12 siblings; inline rows,
 // docked, percent, balanced and compact sizes): the first full pass (building the areas not timed),
 // the pass after one leaf in a fixed-size container changes its width (with the areas it moved), and
 // the bytes each area takes with its solver variables.
@@ -77,8 +77,11 @@ void sizeChild(CViewArea& area, std::mt19937& random, bool hasChildren)
         else
             axis ? area.setHeight(length) : area.setWidth(length);
     }
-    if (percent(random) < 20)
-        area.setOuterBorderLeft(2), area.setOuterBorderRight(2), area.setOuterBorderTop(1);
+    if (percent(random) < 20) {
+        area.setOuterBorderLeft(2);
+        area.setOuterBorderRight(2);
+        area.setOuterBorderTop(1);
+    }
 }
 
 void buildTree(CWindowTree& tree)
@@ -129,9 +132,8 @@ void buildTree(CWindowTree& tree)
 
 void runPass(benchmark::State& state, CViewArea& root)
 {
-    if (CErrorChain* error = root.updateLayout()) {
+    if (CErrorChain* error = root.updateLayout())
         state.SkipWithError(takeErrorText(error).toUtf8().c_str());
-    }
 }
 
 void printConfiguration()
@@ -150,12 +152,10 @@ double firstTreeBytesPerArea(benchmark::State& state)
 {
     static const double bytesPerArea = [&state] {
         const std::size_t before = heapBytesInUse();
-        {
-            CWindowTree tree;
-            buildTree(tree);
-            runPass(state, *tree.root());
-            return double(heapBytesInUse() - before) / double(tree.areas.size());
-        }
+        CWindowTree tree;
+        buildTree(tree);
+        runPass(state, *tree.root());
+        return double(heapBytesInUse() - before) / double(tree.areas.size());
     }();
     return bytesPerArea;
 }

@@ -46,6 +46,25 @@ TEST_F(LayoutPass, InlineRowsAreAlignedInTheirBlock)
     EXPECT_EQ(b->box().x, 85);
 }
 
+TEST_F(LayoutPass, VerticalRowsAreColumns)
+{
+    TestView* root = makeRoot(500, 500);
+    TestView* box = add(root, placementTop, 100, 200);
+    box->area->setInlineVertical(true);
+    TestView* a = add(box, placementInline, 10, 30);
+    TestView* b = add(box, placementInline, 20, 40);
+    TestView* c = add(box, placementInline, 10, 50);
+    c->area->setNewInlineRow(true);
+    layout(root);
+    const double x = box->box().x;
+    const double y = box->box().y;
+    EXPECT_EQ(a->box(), (Box{x + 40, y + 65, 10, 30}));
+    EXPECT_EQ(b->box(), (Box{x + 35, y + 95, 20, 40}));
+    EXPECT_EQ(c->box(), (Box{x + 55, y + 75, 10, 50}));
+    EXPECT_EQ(box->value(varCompactWidth), 30);
+    EXPECT_EQ(box->value(varCompactHeight), 70);
+}
+
 TEST_F(LayoutPass, RowsBreakOnlyWhereAnInlineChildAsks)
 {
     const struct {

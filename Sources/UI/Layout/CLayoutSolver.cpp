@@ -145,20 +145,22 @@ void CLayoutSolver::linkDependencies(int32_t id, bool remove)
 bool CLayoutSolver::run(const CLayoutExpr& code, double& result)
 {
     // Every op pushes at most one value, so the code's length bounds the depth it needs.
-    if (code.length() > mStack.count())
-        mStack.setCount(code.length());
+    const int length = code.length();
+    if (length > mStack.count())
+        mStack.setCount(length);
     double* stack = mStack.data();
+    const int32_t* codes = code.codes();
     int top = -1; // index of the top value
-    for (int index = 0; index < code.length(); ++index) {
-        const int32_t op = code.at(index);
+    for (int index = 0; index < length; ++index) {
+        const int32_t op = codes[index];
         if (op == opPushConst || op == opPushVar) {
-            if (++index >= code.length())
+            if (++index >= length)
                 return false;
-            const int32_t operand = code.at(index);
+            const int32_t operand = codes[index];
             if (op == opPushConst) {
                 if (operand < 0 || operand >= mConstants.count())
                     return false;
-                stack[++top] = mConstants[operand];
+                stack[++top] = mConstants.data()[operand];
             } else {
                 if (!isValidId(operand))
                     return false;

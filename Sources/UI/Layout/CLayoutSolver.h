@@ -72,7 +72,7 @@ public:
 private:
     CLayoutVariable* record(int32_t id) const
     {
-        return mPages[id >> kPageShift] + (id & (kPageSlotCount - 1));
+        return mPages.data()[id >> kPageShift] + (id & (kPageSlotCount - 1)); // id from createVariable
     }
     bool isValidId(int32_t id) const { return id >= 0 && id < mVariableCapacity; }
     void addPage();

@@ -1,7 +1,7 @@
 // The layout engine on a generated window of 10 000 areas (depth 6, 4 to 12 siblings; inline rows,
 // docked, percent, balanced and compact sizes): the first full pass (building the areas not timed),
 // the pass after one leaf in a fixed-size container changes its width (with the areas it moved), and
-// the bytes each area takes with its solver variables.
+// the bytes each area takes with its solver variables; and 300 000 queue requests.
 #include "Core/DebugLog.h"
 #include "HeapUsage.h"
 #include "UI/Layout/CViewArea.h"
@@ -217,6 +217,25 @@ void BM_OneLeafWidth(benchmark::State& state)
     state.counters["cut propagations"] = double(recursions.count);
 }
 BENCHMARK(BM_OneLeafWidth)->Unit(benchmark::kMicrosecond);
+
+// 300 000 requests into the changed-areas queue of 10 000 areas: each area enters once, in order.
+void BM_QueueRequests(benchmark::State& state)
+{
+    CWindowTree tree;
+    buildTree(tree);
+    runPass(state, *tree.root());
+    CLayoutSolver& solver = *tree.root()->getSolver();
+    constexpr int kRequestCount = 300000;
+    for (auto _ : state) {
+        for (int request = 0; request < kRequestCount; ++request)
+            solver.queueChangedArea(tree.areas[std::size_t(request) % tree.areas.size()].get());
+        state.PauseTiming();
+        delete solver.takeQueue(queueChanged);
+        state.ResumeTiming();
+    }
+    state.counters["requests"] = kRequestCount;
+}
+BENCHMARK(BM_QueueRequests)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

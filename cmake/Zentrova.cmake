@@ -56,8 +56,9 @@ function(zentrova_layer target)
 endfunction()
 
 # One GoogleTest binary from the .cpp files of a test folder, each test registered with CTest.
+# LABELS marks every test of the folder (x11: it starts an Xvfb of its own).
 function(zentrova_test_folder target)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LINKS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -68,6 +69,10 @@ function(zentrova_test_folder target)
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
         ZENTROVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZENTROVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    set(labels)
+    if(ARG_LABELS)
+        set(labels LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "ZENTROVA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+        PROPERTIES ENVIRONMENT "ZENTROVA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" ${labels})
 endfunction()

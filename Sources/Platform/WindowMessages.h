@@ -55,7 +55,7 @@ constexpr uint16_t XBUTTON2 = 2; // pointer button 9
 constexpr int16_t WHEEL_DELTA = 120;
 
 // Keystroke flags in a key message's lParam.
-constexpr intptr_t KF_REPEAT_BIT = intptr_t(1) << 30;   // the key was down before (auto-repeat)
+constexpr intptr_t KF_REPEAT_BIT = intptr_t(1) << 30;   // the key was down before: a repeat, and every release
 constexpr intptr_t KF_RELEASE_BIT = intptr_t(1) << 31;  // the key goes up
 
 // Virtual keys: letters and digits are their upper-case ASCII codes.

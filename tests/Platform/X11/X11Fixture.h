@@ -23,12 +23,18 @@ namespace qlx::test {
 
 inline std::vector<CWindowMessage> gReceived;
 inline intptr_t gMouseActivateAnswer = MA_ACTIVATE;
+inline std::vector<CPixelRect> gPaintRects; // the update rectangle of each WM_PAINT
 
 inline intptr_t recordingProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     gReceived.push_back({window, message, wParam, lParam});
     if (message == WM_MOUSEACTIVATE)
         return gMouseActivateAnswer;
+    if (message == WM_PAINT) {
+        CPixelRect rect;
+        getUpdateRect(window, rect);
+        gPaintRects.push_back(rect);
+    }
     return defaultWindowProc(window, message, wParam, lParam);
 }
 
@@ -45,6 +51,7 @@ protected:
         peer = XOpenDisplay(server.displayName().c_str());
         ASSERT_NE(peer, nullptr);
         gReceived.clear();
+        gPaintRects.clear();
         gMouseActivateAnswer = MA_ACTIVATE;
         const int code = registerWindowClass({kClassName, recordingProc, CS_DBLCLKS | CS_OWNDC, ECursorShape::arrow});
         ASSERT_TRUE(code == 0 || code == EEXIST);

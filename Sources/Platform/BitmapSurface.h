@@ -42,7 +42,8 @@ public:
     // nearest source pixel (no averaging: colours stay exact).
     void stretchPut(uint64_t drawable, int32_t sourceX, int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight,
                     int32_t x, int32_t y, int32_t width, int32_t height);
-    // Waits until the server has read every put (before the pixels are rewritten or freed).
+    // Waits until the server has carried out every put (before shared pixels are rewritten or freed,
+    // and before another client reads the drawable).
     void flush();
 
     // Tests force the plain buffer (false) to cover both forms; true by default.

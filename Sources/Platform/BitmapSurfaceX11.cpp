@@ -186,12 +186,12 @@ void CBitmapSurface::put(uint64_t drawable, int32_t sourceX, int32_t sourceY, in
     if (mIsShared) {
         XShmPutImage(mImage->display, Drawable(drawable), mImage->gc, mImage->image, sourceX, sourceY, x, y,
                      unsigned(width), unsigned(height), False);
-        mHasPendingPut = true;
     } else {
         // Xlib copies the pixels into its request buffer: they may change once this returns.
         XPutImage(mImage->display, Drawable(drawable), mImage->gc, mImage->image, sourceX, sourceY, x, y,
                   unsigned(width), unsigned(height));
     }
+    mHasPendingPut = true;
 }
 
 void CBitmapSurface::stretchPut(uint64_t drawable, int32_t sourceX, int32_t sourceY, int32_t sourceWidth,

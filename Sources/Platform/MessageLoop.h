@@ -86,7 +86,8 @@ void setWindowUserData(WindowHandle window, void* userData);
 void* getWindowUserData(WindowHandle window);
 
 // Posting, from any thread. Never waits and never runs the procedure. EBADF for a handle that was
-// destroyed (or never existed): the message is dropped.
+// destroyed (or never existed): the message is dropped. A pointer move (WindowMessages.h) right
+// behind a waiting move of the same window replaces it.
 [[nodiscard]] int postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Asks the calling thread's loop to end: getMessage gives WM_QUIT once the messages posted so far
 // have been taken, before any timer.

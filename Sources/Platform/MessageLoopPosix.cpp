@@ -3,6 +3,8 @@
 // class table and the per-handle paint state.
 #include "Platform/MessageLoop.h"
 
+#include "Platform/WindowMessages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -47,6 +49,12 @@ struct MessageQueue {
     // the eventfd before it looks at the queue, so a wait never misses a message.
     void push(const CWindowMessage& message)
     {
+        // A move replaces a move of the same window still waiting behind nothing else.
+        if (message.message == WM_MOUSEMOVE && !posted.empty() && posted.back().message == WM_MOUSEMOVE &&
+            posted.back().window == message.window) {
+            posted.back() = message;
+            return;
+        }
         const bool wasEmpty = posted.empty();
         posted.push_back(message);
         if (wasEmpty) {

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -166,9 +165,7 @@ WindowSystem* windowSystem()
         return nullptr;
     if (!gSystem) {
         gSystem = std::make_unique<WindowSystem>(d);
-        // Xutf8LookupString reads the characters in the locale's encoding rules; input methods
-        // need the modifiers set even when empty.
-        std::setlocale(LC_CTYPE, "");
+        // Input methods need the modifiers set, even when empty.
         XSetLocaleModifiers("");
         gSystem->inputMethod = XOpenIM(d, nullptr, nullptr, nullptr);
         gSystem->arrowCursor = XCreateFontCursor(d, XC_left_ptr);
@@ -950,6 +947,11 @@ int16_t getKeyState(uint32_t virtualKey)
     case VK_SHIFT: isDown = state & MK_SHIFT; break;
     case VK_CONTROL: isDown = state & MK_CONTROL; break;
     case VK_MENU: isDown = gSystem->isAltDown; break;
+    case VK_LBUTTON: isDown = state & MK_LBUTTON; break;
+    case VK_RBUTTON: isDown = state & MK_RBUTTON; break;
+    case VK_MBUTTON: isDown = state & MK_MBUTTON; break;
+    case VK_XBUTTON1: isDown = state & MK_XBUTTON1; break;
+    case VK_XBUTTON2: isDown = state & MK_XBUTTON2; break;
     default: break;
     }
     return isDown ? int16_t(0x8000) : 0;

@@ -19,7 +19,7 @@ constexpr uint32_t WM_KEYDOWN = 0x0100;      // wParam: virtual key; lParam: key
 constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_SYSKEYDOWN = 0x0104;   // the same while Alt is down
 constexpr uint32_t WM_SYSKEYUP = 0x0105;
-constexpr uint32_t WM_MOUSEMOVE = 0x0200;    // wParam: MK_ flags; lParam: client point (makePointParam)
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;    // wParam: MK_ flags; lParam: client point (makePointParam); coalesced
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
 constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
@@ -59,6 +59,11 @@ constexpr intptr_t KF_REPEAT_BIT = intptr_t(1) << 30;   // the key was down befo
 constexpr intptr_t KF_RELEASE_BIT = intptr_t(1) << 31;  // the key goes up
 
 // Virtual keys: letters and digits are their upper-case ASCII codes.
+constexpr uint32_t VK_LBUTTON = 0x01;
+constexpr uint32_t VK_RBUTTON = 0x02;
+constexpr uint32_t VK_MBUTTON = 0x04;
+constexpr uint32_t VK_XBUTTON1 = 0x05;
+constexpr uint32_t VK_XBUTTON2 = 0x06;
 constexpr uint32_t VK_BACK = 0x08;
 constexpr uint32_t VK_TAB = 0x09;
 constexpr uint32_t VK_RETURN = 0x0D;

@@ -138,6 +138,21 @@ TEST_F(WindowClasses, DestroyedWindowStopsPainting)
     ASSERT_EQ(createClassWindow(kClassName, window), 0);
 }
 
+TEST_F(WindowClasses, WaitingPointerMoveIsReplacedByTheNext)
+{
+    drain();
+    seen.clear();
+    ASSERT_EQ(postMessage(window, WM_MOUSEMOVE, 0, makePointParam(1, 1)), 0);
+    ASSERT_EQ(postMessage(window, WM_MOUSEMOVE, 0, makePointParam(2, 2)), 0);
+    ASSERT_EQ(postMessage(window, WM_LBUTTONDOWN, 0, makePointParam(2, 2)), 0);
+    ASSERT_EQ(postMessage(window, WM_MOUSEMOVE, 0, makePointParam(3, 3)), 0);
+    drain();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].lParam, makePointParam(2, 2));
+    EXPECT_EQ(seen[1].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(seen[2].lParam, makePointParam(3, 3)) << "a move after a press stays";
+}
+
 TEST(PointParam, SignedHalvesRoundTrip)
 {
     const struct { int32_t x, y; } cases[] = {{0, 0}, {-5, 7}, {1919, -1079}, {-32768, 32767}};

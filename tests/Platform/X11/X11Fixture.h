@@ -79,10 +79,13 @@ protected:
         if (createNativeWindow(params, created).isFailure())
             return WindowHandle::none;
         showWindow(created, waitForFocus ? EShowCommand::show : EShowCommand::showNoActivate);
-        if (waitForFocus)
-            EXPECT_TRUE(pumpUntil([&] { return getFocus() == created; }));
-        else
-            pumpFor(100);
+        // Mapped once its first exposure came.
+        EXPECT_TRUE(pumpUntil([&] {
+            for (const CWindowMessage& message : gReceived)
+                if (message.window == created && message.message == WM_PAINT)
+                    return !waitForFocus || getFocus() == created;
+            return false;
+        }));
         return created;
     }
 

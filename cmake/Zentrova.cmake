@@ -60,10 +60,16 @@ endfunction()
 # THREADS marks a folder whose tests run threads: the only folders the thread-sanitizer build
 # makes. NO_TSAN takes regular expressions of test names (Suite.Test) that cannot run under the thread
 # sanitizer (they need the address sanitizer, a crash handler of their own or an exhausted heap);
-# they get the label no-tsan.
+# they get the label no-tsan. LABELS marks every test of the folder (x11: it starts an Xvfb of its
+# own). A subfolder with a CMakeLists.txt of its own is another test binary.
 function(zentrova_test_folder target)
-    cmake_parse_arguments(ARG "THREADS" "" "LINKS;NO_TSAN" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS" "" "LINKS;NO_TSAN;LABELS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(list_file IN LISTS own_lists)
+        get_filename_component(subfolder ${list_file} DIRECTORY)
+        list(FILTER sources EXCLUDE REGEX "^${subfolder}/")
+    endforeach()
     if(NOT sources OR (ZENTROVA_TSAN AND NOT ARG_THREADS))
         return()
     endif()
@@ -74,8 +80,12 @@ function(zentrova_test_folder target)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${target} PRIVATE
         ZENTROVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZENTROVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    set(labels)
+    if(ARG_LABELS)
+        set(labels LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "ZENTROVA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+        PROPERTIES ENVIRONMENT "ZENTROVA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" ${labels})
     if(ARG_NO_TSAN)
         # Tests are known only once discovered at test time: this script runs after the
         # discovery's own and labels the names it listed.

@@ -6,11 +6,15 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     zlib1g-dev liblz4-dev libfftw3-dev libexpat1-dev
+    # the X11 side of the layer
+    libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxtst-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev python3
     clang-14 libclang-rt-14-dev
     # independent judges of our audio files and of the resampler
     sox libsndfile1-dev ffmpeg libsoxr-dev
+    # a display server of its own for every X11 test, and XTest input from outside
+    xvfb xdotool
 )
 
 missing=()

@@ -1,7 +1,11 @@
 // The message loop on Linux: a queue per thread under a mutex, woken through an eventfd, waited on
-// with poll() together with the next timer deadline and an optional input descriptor.
+// with poll() together with the next timer deadline and an optional input descriptor; the window
+// class table and the per-handle paint state.
 #include "Platform/MessageLoop.h"
 
+#include "Platform/WindowMessages.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -44,6 +49,12 @@ struct MessageQueue {
     // the eventfd before it looks at the queue, so a wait never misses a message.
     void push(const CWindowMessage& message)
     {
+        // A move replaces a move of the same window still waiting behind nothing else.
+        if (message.message == WM_MOUSEMOVE && !posted.empty() && posted.back().message == WM_MOUSEMOVE &&
+            posted.back().window == message.window) {
+            posted.back() = message;
+            return;
+        }
         const bool wasEmpty = posted.empty();
         posted.push_back(message);
         if (wasEmpty) {
@@ -63,6 +74,7 @@ struct MessageQueue {
 
     std::mutex mutex;
     std::deque<CWindowMessage> posted; // under mutex
+    std::vector<uintptr_t> paintPending; // under mutex: handles whose update rectangle is not empty
     bool isQuitPosted = false;         // under mutex
     int quitCode = 0;                  // under mutex
 
@@ -77,13 +89,35 @@ struct WindowRecord {
     void* userData;
     // Keeps the queue alive for posts that race with the end of the owning thread.
     std::shared_ptr<MessageQueue> queue;
+    uint32_t classStyle = 0;
+    ECursorShape cursor = ECursorShape::none;
+    uint64_t nativeId = 0;
+    bool isInputDisabled = false;
+    int32_t clientWidth = 0;
+    int32_t clientHeight = 0;
+    CPixelRect updateRect;
 };
 
-// Every live handle. Lock order: this table's mutex, then a queue's.
+struct WindowClass {
+    WindowProc procedure;
+    uint32_t style;
+    ECursorShape cursor;
+};
+
+// Every live handle and every class. Lock order: this table's mutex, then a queue's.
 struct WindowTable {
     std::mutex mutex;
     std::unordered_map<uintptr_t, WindowRecord> windows;
+    std::unordered_map<std::string, WindowClass> classes;
+    std::unordered_map<uint64_t, uintptr_t> nativeIds;
     uintptr_t lastHandle = 0;
+
+    // Under mutex; null for a handle that is gone.
+    WindowRecord* find(WindowHandle window)
+    {
+        const auto found = windows.find(static_cast<uintptr_t>(window));
+        return found != windows.end() ? &found->second : nullptr;
+    }
 };
 
 // Never destroyed: threads that outlive static destruction may still post.
@@ -107,6 +141,49 @@ MessageQueue* currentQueue()
         tQueue = std::move(queue);
     }
     return tQueue.get();
+}
+
+bool isEmptyRect(const CPixelRect& rect) { return rect.width <= 0 || rect.height <= 0; }
+
+CPixelRect unionRect(const CPixelRect& a, const CPixelRect& b)
+{
+    if (isEmptyRect(a))
+        return b;
+    if (isEmptyRect(b))
+        return a;
+    const int64_t left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int64_t right = std::max(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+    const int64_t bottom = std::max(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+    return {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+}
+
+CPixelRect clipToClient(const CPixelRect& rect, int32_t width, int32_t height)
+{
+    const int64_t left = std::max<int64_t>(rect.x, 0), top = std::max<int64_t>(rect.y, 0);
+    const int64_t right = std::min<int64_t>(int64_t(rect.x) + rect.width, width);
+    const int64_t bottom = std::min<int64_t>(int64_t(rect.y) + rect.height, height);
+    if (right <= left || bottom <= top)
+        return {};
+    return {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+}
+
+// Under the table's mutex: the record's paint request enters or leaves its queue's list.
+void setPaintPending(uintptr_t handle, WindowRecord& record, bool isPending)
+{
+    MessageQueue& queue = *record.queue;
+    std::lock_guard lock(queue.mutex);
+    std::vector<uintptr_t>& pending = queue.paintPending;
+    const auto found = std::find(pending.begin(), pending.end(), handle);
+    if (isPending && found == pending.end()) {
+        const bool wasIdle = pending.empty() && queue.posted.empty();
+        pending.push_back(handle);
+        if (wasIdle) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(queue.wakeDescriptor, &one, sizeof one);
+        }
+    } else if (!isPending && found != pending.end()) {
+        pending.erase(found);
+    }
 }
 
 // The due timer with the earliest deadline, rescheduled one period on (or one period from now
@@ -170,6 +247,10 @@ bool takeMessage(MessageQueue& queue, CWindowMessage& message, bool wait)
                 message = {WindowHandle::none, WM_QUIT, static_cast<uintptr_t>(queue.quitCode), 0};
                 return true;
             }
+            if (!queue.paintPending.empty()) {
+                message = {static_cast<WindowHandle>(queue.paintPending.front()), WM_PAINT, 0, 0};
+                return true;
+            }
         }
         if (takeDueTimer(queue, message))
             return true;
@@ -181,6 +262,41 @@ bool takeMessage(MessageQueue& queue, CWindowMessage& message, bool wait)
 
 } // namespace
 
+int registerWindowClass(const CWindowClassInfo& info)
+{
+    if (!info.name || !*info.name || !info.procedure)
+        return EINVAL;
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    return table.classes.emplace(info.name, WindowClass{info.procedure, info.style, info.cursor}).second ? 0 : EEXIST;
+}
+
+int unregisterWindowClass(const char* name)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    return name && table.classes.erase(name) ? 0 : ENOENT;
+}
+
+namespace {
+
+int createHandle(const WindowClass& windowClass, WindowHandle& window)
+{
+    WindowTable& table = windowTable();
+    const uintptr_t handle = ++table.lastHandle;
+    WindowRecord record;
+    record.procedure = windowClass.procedure;
+    record.userData = nullptr;
+    record.queue = tQueue;
+    record.classStyle = windowClass.style;
+    record.cursor = windowClass.cursor;
+    table.windows.emplace(handle, std::move(record));
+    window = static_cast<WindowHandle>(handle);
+    return 0;
+}
+
+} // namespace
+
 int createMessageWindow(WindowProc procedure, WindowHandle& window)
 {
     window = WindowHandle::none;
@@ -188,17 +304,143 @@ int createMessageWindow(WindowProc procedure, WindowHandle& window)
         return errno ? errno : EMFILE;
     WindowTable& table = windowTable();
     std::lock_guard lock(table.mutex);
-    const uintptr_t handle = ++table.lastHandle;
-    table.windows.emplace(handle, WindowRecord{procedure, nullptr, tQueue});
-    window = static_cast<WindowHandle>(handle);
-    return 0;
+    return createHandle({procedure, 0, ECursorShape::none}, window);
+}
+
+int createClassWindow(const char* className, WindowHandle& window)
+{
+    window = WindowHandle::none;
+    if (!currentQueue())
+        return errno ? errno : EMFILE;
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    const auto found = className ? table.classes.find(className) : table.classes.end();
+    if (found == table.classes.end())
+        return ENOENT;
+    return createHandle(found->second, window);
 }
 
 void destroyWindow(WindowHandle window)
 {
     WindowTable& table = windowTable();
     std::lock_guard lock(table.mutex);
+    WindowRecord* record = table.find(window);
+    if (!record)
+        return;
+    setPaintPending(static_cast<uintptr_t>(window), *record, false);
+    if (record->nativeId)
+        table.nativeIds.erase(record->nativeId);
     table.windows.erase(static_cast<uintptr_t>(window));
+}
+
+uint32_t getWindowClassStyle(WindowHandle window)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    const WindowRecord* record = table.find(window);
+    return record ? record->classStyle : 0;
+}
+
+ECursorShape getWindowClassCursor(WindowHandle window)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    const WindowRecord* record = table.find(window);
+    return record ? record->cursor : ECursorShape::none;
+}
+
+void setWindowNativeId(WindowHandle window, uint64_t nativeId)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    WindowRecord* record = table.find(window);
+    if (!record)
+        return;
+    if (record->nativeId)
+        table.nativeIds.erase(record->nativeId);
+    record->nativeId = nativeId;
+    if (nativeId)
+        table.nativeIds[nativeId] = static_cast<uintptr_t>(window);
+}
+
+uint64_t getWindowNativeId(WindowHandle window)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    const WindowRecord* record = table.find(window);
+    return record ? record->nativeId : 0;
+}
+
+WindowHandle findWindowByNativeId(uint64_t nativeId)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    const auto found = table.nativeIds.find(nativeId);
+    return found != table.nativeIds.end() ? static_cast<WindowHandle>(found->second) : WindowHandle::none;
+}
+
+void setWindowInputDisabled(WindowHandle window, bool isDisabled)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    if (WindowRecord* record = table.find(window))
+        record->isInputDisabled = isDisabled;
+}
+
+bool isWindowInputDisabled(WindowHandle window)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    const WindowRecord* record = table.find(window);
+    return record && record->isInputDisabled;
+}
+
+void setWindowClientSize(WindowHandle window, int32_t width, int32_t height)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    WindowRecord* record = table.find(window);
+    if (!record)
+        return;
+    record->clientWidth = std::max(width, 0);
+    record->clientHeight = std::max(height, 0);
+    record->updateRect = clipToClient(record->updateRect, record->clientWidth, record->clientHeight);
+    setPaintPending(static_cast<uintptr_t>(window), *record, !isEmptyRect(record->updateRect));
+}
+
+void invalidateWindowRect(WindowHandle window, const CPixelRect* rect)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    WindowRecord* record = table.find(window);
+    if (!record)
+        return;
+    const CPixelRect whole{0, 0, record->clientWidth, record->clientHeight};
+    const CPixelRect added = clipToClient(rect ? *rect : whole, record->clientWidth, record->clientHeight);
+    if (isEmptyRect(added))
+        return;
+    record->updateRect = unionRect(record->updateRect, added);
+    setPaintPending(static_cast<uintptr_t>(window), *record, true);
+}
+
+bool getUpdateRect(WindowHandle window, CPixelRect& rect)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    const WindowRecord* record = table.find(window);
+    rect = record ? record->updateRect : CPixelRect{};
+    return !isEmptyRect(rect);
+}
+
+void validateWindow(WindowHandle window)
+{
+    WindowTable& table = windowTable();
+    std::lock_guard lock(table.mutex);
+    WindowRecord* record = table.find(window);
+    if (!record)
+        return;
+    record->updateRect = {};
+    setPaintPending(static_cast<uintptr_t>(window), *record, false);
 }
 
 void setWindowUserData(WindowHandle window, void* userData)
@@ -306,6 +548,27 @@ intptr_t dispatchMessage(const CWindowMessage& message)
         procedure = found->second.procedure;
     }
     return procedure(message.window, message.message, message.wParam, message.lParam);
+}
+
+intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    WindowProc procedure = nullptr;
+    {
+        WindowTable& table = windowTable();
+        std::lock_guard lock(table.mutex);
+        const WindowRecord* record = table.find(window);
+        if (!record || !tQueue || record->queue != tQueue)
+            return 0;
+        procedure = record->procedure;
+    }
+    return procedure(window, message, wParam, lParam);
+}
+
+intptr_t defaultWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    if (message == WM_PAINT)
+        validateWindow(window);
+    return 0;
 }
 
 void setLoopInputSource(int fileDescriptor, LoopInputProc procedure, void* context)

@@ -52,8 +52,9 @@ function(zentrova_layer target)
 endfunction()
 
 # One GoogleTest binary from the .cpp files of a test folder, each test registered with CTest.
+# RESOURCES links the embedded resource table (binaries that reach the core's registerResources).
 function(zentrova_test_folder target)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "RESOURCES" "" "LINKS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -62,6 +63,9 @@ function(zentrova_test_folder target)
     include(GoogleTest)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(ARG_RESOURCES)
+        target_link_libraries(${target} PRIVATE qlx_resources)
+    endif()
     target_compile_definitions(${target} PRIVATE
         ZENTROVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZENTROVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -102,7 +102,7 @@ private:
 
     void appendPixel(const std::uint8_t* pixel, std::uint8_t alpha)
     {
-        std::uint8_t* out = mRun.data() + std::int64_t(mLength) * mBytesPerPixel;
+        std::uint8_t* out = mRun.data() + std::int64_t(mLength) * perPixelBytes(mKind, mBytesPerPixel);
         const int colourBytes = mBytesPerPixel == 4 ? 3 : mBytesPerPixel - 1;
         if (mKind == kTranslucent) {
             std::memcpy(out, pixel, colourBytes);

@@ -288,6 +288,10 @@ CErrorChain* CAreaFitter::fitAreas()
         if (areas.size() == 1) {
             extents.push_back({areas[0].width, areas[0].height});
         } else {
+            // The search goes one level deeper per placed layer.
+            if (areas.size() > std::size_t(kMaxGroupLayers))
+                return QLX_ERROR("@qlxstr_CAreaFitter_fitAreas_GroupTooLarge Group of %1 layers exceeds the %2 that one packing takes.",
+                                 int(areas.size()), kMaxGroupLayers);
             std::stable_sort(areas.begin(), areas.end(), [](const SArea& a, const SArea& b) { return a.width > b.width; });
             SSharedBest best;
             CAtlasSearch(areas, best).run();

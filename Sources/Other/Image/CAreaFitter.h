@@ -28,6 +28,8 @@ public:
     // Search steps for one group, shared out in portions.
     static constexpr int kStepBudget = 15000;
     static constexpr int kStepPortion = 512;
+    // The most layers of one scale and pixel format that one packing takes.
+    static constexpr int kMaxGroupLayers = 4096;
 
     CAreaFitter() = default;
     CAreaFitter(const CAreaFitter&) = delete;
@@ -40,8 +42,9 @@ public:
     // Queues a layer with unpacked pixels for the next packing.
     void registerLayer(CImageLayerData* layer);
     // Packs every registered layer again when one was registered since the last packing, else does
-    // nothing. Fails when a group finds no complete packing (its layers are then left without a
-    // texture position) or a texture would exceed the 16-bit size of its record.
+    // nothing. Fails when a group holds more than kMaxGroupLayers layers or finds no complete
+    // packing (its layers are then left without a texture position), or when a texture would
+    // exceed the 16-bit size of its record.
     [[nodiscard]] CErrorChain* fitAreas();
 
     int getTextureCount() const { return mTextures.count(); }

@@ -61,9 +61,10 @@ endfunction()
 # makes. NO_TSAN takes regular expressions of test names (Suite.Test) that cannot run under the thread
 # sanitizer (they need the address sanitizer, a crash handler of their own or an exhausted heap);
 # they get the label no-tsan. LABELS marks every test of the folder (x11: it starts an Xvfb of its
-# own). A subfolder with a CMakeLists.txt of its own is another test binary.
+# own). RESOURCES links the embedded resource table (binaries that reach the core's
+# registerResources). A subfolder with a CMakeLists.txt of its own is another test binary.
 function(zentrova_test_folder target)
-    cmake_parse_arguments(ARG "THREADS" "" "LINKS;NO_TSAN;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;RESOURCES" "" "LINKS;NO_TSAN;LABELS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
     foreach(list_file IN LISTS own_lists)
@@ -78,6 +79,9 @@ function(zentrova_test_folder target)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    if(ARG_RESOURCES)
+        target_link_libraries(${target} PRIVATE qlx_resources)
+    endif()
     target_compile_definitions(${target} PRIVATE
         ZENTROVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZENTROVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     set(labels)

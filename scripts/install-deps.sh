@@ -8,6 +8,8 @@ packages=(
     zlib1g-dev liblz4-dev libfftw3-dev libexpat1-dev
     # the X11 side of the layer
     libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxtst-dev
+    # the resource generator: FreeType renders the fonts from DejaVu
+    libfreetype-dev fonts-dejavu-core
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev python3
     clang-14 libclang-rt-14-dev

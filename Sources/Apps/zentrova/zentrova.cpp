@@ -9,6 +9,8 @@
 #include "Core/Objects/CSharedAttribute.h"
 #include "Core/Objects/CStdEventBridge.h"
 #include "Core/Objects/CTimerQueued.h"
+#include "UI/Resources/CFontObject.h"
+#include "UI/Resources/CImageSetObject.h"
 
 namespace {
 
@@ -24,8 +26,13 @@ const CCreatorEntry kCreatorTable2[] = {
     {"core:timer", createObject<CTimerQueued>, CTimerQueued::registerHandlers},
     {"", nullptr, nullptr},
 };
+const CCreatorEntry kCreatorTable3[] = {
+    {"font", CFontObject::create, CObject::registerHandlers},
+    {"", nullptr, nullptr},
+};
 const CCreatorEntry kCreatorTable4[] = {
     {"core:attr-doubler", createObject<CAttrDoubler>, CAttrDoubler::registerHandlers},
+    {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
     {"ui:textview-p", CObject::create, CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
@@ -35,8 +42,8 @@ const CCreatorEntry kCreatorTable5[] = {
     {"ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
-const CCreatorEntry* const kCreatorTables[] = {kCreatorTable1, kCreatorTable2, kCreatorTable4, kCreatorTable5,
-                                              audioCreatorTable()};
+const CCreatorEntry* const kCreatorTables[] = {kCreatorTable1, kCreatorTable2, kCreatorTable3, kCreatorTable4,
+                                              kCreatorTable5, audioCreatorTable()};
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 

@@ -13,6 +13,8 @@ packages=(
     clang-14 libclang-rt-14-dev
     # independent judges of our audio files and of the resampler
     sox libsndfile1-dev ffmpeg libsoxr-dev
+    # independent judges of the rasteriser and the rescaler
+    libpixman-1-dev libvips-dev libstb-dev
 )
 
 missing=()

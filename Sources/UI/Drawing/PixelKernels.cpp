@@ -2,66 +2,45 @@
 // of the form this processor runs.
 #include "UI/Drawing/PixelKernels.h"
 
+#include "UI/Drawing/PixelKernelsScalar.h"
+
 #include <cstring>
 
 namespace qlx::pixels {
 namespace {
 
-constexpr int kWhiteEntry = 255 * 4;
+using scalar::kWhiteEntry;
 
 void fillPixelsGeneric(std::uint8_t* destination, int count, std::uint32_t pixel)
 {
-    for (int i = 0; i < count; ++i)
-        std::memcpy(destination + 4 * i, &pixel, 4);
+    scalar::fillPixels(destination, count, pixel);
 }
 
 void blendPixelsGeneric(std::uint8_t* destination, int count, std::uint32_t pixel, int weight)
 {
-    std::uint8_t source[4];
-    std::memcpy(source, &pixel, 4);
-    for (int i = 0; i < 4 * count; ++i)
-        destination[i] = blendByte(destination[i], source[i & 3], weight);
+    scalar::blendPixels(destination, count, pixel, weight);
 }
 
 void blendRowGeneric(std::uint8_t* destination, const std::uint8_t* source, int count, int weight)
 {
-    for (int i = 0; i < 4 * count; ++i)
-        destination[i] = blendByte(destination[i], source[i], weight);
+    scalar::blendRow(destination, source, count, weight);
 }
 
 void xorPixelsGeneric(std::uint8_t* destination, int count, std::uint32_t mask)
 {
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t pixel;
-        std::memcpy(&pixel, destination + 4 * i, 4);
-        pixel ^= mask;
-        std::memcpy(destination + 4 * i, &pixel, 4);
-    }
+    scalar::xorPixels(destination, count, mask);
 }
 
-// B, G, R of every pixel toward colour by C(weight, shift); alpha kept.
-void blendColourGeneric(std::uint8_t* destination, int count, const std::uint8_t* colour, int weight, int shift)
+void rowMaskAlphaGeneric(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                         const std::uint8_t* table)
 {
-    for (int i = 0; i < count; ++i, destination += 4)
-        for (int c = 0; c < 3; ++c)
-            destination[c] = blendColourByte(destination[c], colour[c], weight, shift);
-}
-
-void rowMaskAlphaGeneric(const std::uint8_t* source, std::uint8_t* destination, int count, int, const std::uint8_t* table)
-{
-    const std::uint8_t* colour = table + kWhiteEntry;
-    for (int i = 0; i < count; ++i, destination += 4)
-        for (int c = 0; c < 3; ++c)
-            destination[c] = blendColourByte(destination[c], colour[c], source[i], 8);
+    scalar::maskAlpha(source, destination, count, weight, table);
 }
 
 void rowMaskAlphaWeightedGeneric(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
                                  const std::uint8_t* table)
 {
-    const std::uint8_t* colour = table + kWhiteEntry;
-    for (int i = 0; i < count; ++i, destination += 4)
-        for (int c = 0; c < 3; ++c)
-            destination[c] = blendColourByte(destination[c], colour[c], source[i] * weight, 23);
+    scalar::maskAlphaWeighted(source, destination, count, weight, table);
 }
 
 void rowMaskFillGeneric(const std::uint8_t*, std::uint8_t* destination, int count, int, const std::uint8_t* table)
@@ -74,7 +53,7 @@ void rowMaskFillGeneric(const std::uint8_t*, std::uint8_t* destination, int coun
 void rowMaskFillWeightedGeneric(const std::uint8_t*, std::uint8_t* destination, int count, int weight,
                                 const std::uint8_t* table)
 {
-    blendColourGeneric(destination, count, table + kWhiteEntry, weight, 15);
+    scalar::blendColour(destination, count, table + kWhiteEntry, weight, 15);
 }
 
 void rowIndexFillGeneric(const std::uint8_t* source, std::uint8_t* destination, int count, int, const std::uint8_t* table)
@@ -87,7 +66,7 @@ void rowIndexFillGeneric(const std::uint8_t* source, std::uint8_t* destination, 
 void rowIndexFillWeightedGeneric(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
                                  const std::uint8_t* table)
 {
-    blendColourGeneric(destination, count, table + 4 * source[0], weight, 15);
+    scalar::blendColour(destination, count, table + 4 * source[0], weight, 15);
 }
 
 void rowColorFillGeneric(const std::uint8_t* source, std::uint8_t* destination, int count, int, const std::uint8_t*)

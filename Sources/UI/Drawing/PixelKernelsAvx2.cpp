@@ -3,6 +3,8 @@
 // a row take the generic form, so the two forms agree byte for byte.
 #include "UI/Drawing/PixelKernels.h"
 
+#include "UI/Drawing/PixelKernelsScalar.h"
+
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -15,7 +17,7 @@ namespace qlx::pixels {
 #if defined(__x86_64__) || defined(__i386__)
 namespace {
 
-constexpr int kWhiteEntry = 255 * 4;
+using scalar::kWhiteEntry;
 constexpr std::uint32_t kColourLanes = 0x00FFFFFFu; // B, G, R of a pixel; not alpha
 
 QLX_AVX2 void fillPixelsAvx2(std::uint8_t* destination, int count, std::uint32_t pixel)
@@ -87,7 +89,7 @@ QLX_AVX2 void blendRowAvx2(std::uint8_t* destination, const std::uint8_t* source
                     blendLanes(loadPixels(destination + 4 * i), _mm256_unpacklo_epi8(target, zero),
                                _mm256_unpackhi_epi8(target, zero), weightLanes, weightLanes, 1));
     }
-    genericKernels().blendRow(destination + 4 * i, source + 4 * i, count - i, weight);
+    scalar::blendRow(destination + 4 * i, source + 4 * i, count - i, weight);
 }
 
 QLX_AVX2 void xorPixelsAvx2(std::uint8_t* destination, int count, std::uint32_t mask)
@@ -96,7 +98,7 @@ QLX_AVX2 void xorPixelsAvx2(std::uint8_t* destination, int count, std::uint32_t 
     int i = 0;
     for (; i + 8 <= count; i += 8)
         storePixels(destination + 4 * i, _mm256_xor_si256(loadPixels(destination + 4 * i), value));
-    genericKernels().xorPixels(destination + 4 * i, count - i, mask);
+    scalar::xorPixels(destination + 4 * i, count - i, mask);
 }
 
 // The weights of 8 coverage bytes on the colour lanes of their pixels (alpha lanes 0), as 16-bit
@@ -128,7 +130,7 @@ QLX_AVX2 void rowMaskAlphaAvx2(const std::uint8_t* source, std::uint8_t* destina
                     blendLanes(loadPixels(destination + 4 * i), targetLo, targetHi, weightLo, weightHi, 7));
     }
     if (i < count)
-        genericKernels().rowMaskAlpha(source + i, destination + 4 * i, count - i, weight, table);
+        scalar::maskAlpha(source + i, destination + 4 * i, count - i, weight, table);
 }
 
 // C(a x weight, 23) needs 32-bit products: two pixels per step in 32-bit lanes.
@@ -156,7 +158,7 @@ QLX_AVX2 void rowMaskAlphaWeightedAvx2(const std::uint8_t* source, std::uint8_t*
         std::memcpy(destination + 4 * i + 4, &secondPixel, 4);
     }
     if (i < count)
-        genericKernels().rowMaskAlphaWeighted(source + i, destination + 4 * i, count - i, weight, table);
+        scalar::maskAlphaWeighted(source + i, destination + 4 * i, count - i, weight, table);
 }
 
 QLX_AVX2 void rowMaskFillAvx2(const std::uint8_t*, std::uint8_t* destination, int count, int, const std::uint8_t* table)

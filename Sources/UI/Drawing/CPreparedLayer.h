@@ -1,0 +1,41 @@
+// CPreparedLayer: one image layer made ready for drawing at a display scale: where its pixels go
+// relative to the image's origin, its colour table, its opacity as an integer weight and whether
+// the translucent row functions draw it. Records come from a pool that links them through mNext;
+// one thread prepares a record, then any number of render threads draw it.
+#pragma once
+
+#include <cstdint>
+
+namespace qlx {
+
+class CColor;
+class CImageLayer;
+class CImageTexture;
+
+class CPreparedLayer {
+public:
+    // Weights from this one up draw opaque.
+    static constexpr std::int32_t kOpaqueWeight = 32640;
+
+    // Fills the record for drawing the layer at the display scale: opacity times the colour's unless
+    // absolute; below 0.005 (or an empty extent) the record draws nothing. A layer in an atlas texture
+    // keeps the texture and a weight out of 64, and is not drawn by the bitmap: its scaled copy is.
+    void init(CImageLayer* layer, const CColor& color, double opacity, bool isAbsolute, double scale);
+
+    std::int32_t mWidth = 0;  // drawn pixel rectangle, pixels of the display scale
+    std::int32_t mHeight = 0;
+    std::int32_t mX = 0;      // left of the pixel rectangle relative to the image's origin
+    std::int32_t mY = 0;      // top likewise
+    CPreparedLayer* mNext = nullptr;           // link of the owning pool
+    const std::uint8_t* mColorTable = nullptr; // 256 entries B, G, R, A; white for a tableless colour
+    CImageTexture* mAtlasTexture = nullptr;    // set: the record is not drawn
+    CImageLayer* mLayer = nullptr;             // the layer whose own pixels are drawn
+    std::int32_t mBytesPerPixel = 4;           // 1, 2 or 4
+    std::int32_t mOpacity = 0;                 // weight; 0 draws nothing
+    double mRequestedOpacity = 0.0;            // kept for a deferred preparation
+    const CColor* mRequestedColor = nullptr;   // likewise
+    bool mIsAbsoluteOpacity = false;           // likewise
+    bool mIsTranslucent = false;               // weight below kOpaqueWeight
+};
+
+} // namespace qlx

@@ -1,0 +1,73 @@
+// The per-pixel loops of the rasteriser in two forms: generic, and AVX2 (with FMA) for processors
+// that have it, picked once by a processor-feature test. Both give the same bytes; the generic form
+// is the fallback and the tests' reference. Pixels are B, G, R, A bytes; nothing here allocates,
+// locks or clips: counts and pointers are the caller's duty.
+//
+// Weighted blends move a byte d toward s as d + floor((s - d) x w / 32768) ("P(w)", w < 32768);
+// colour-only blends move B, G, R as d + floor((c - d) x w / 2^k) and keep the destination alpha.
+#pragma once
+
+#include <cstdint>
+
+namespace qlx::pixels {
+
+// A row function of layer drawing: source run data at the first pixel, destination pixels, count
+// (>= 1), the record's weight and its 256-entry colour table.
+using RowFunction = void (*)(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                             const std::uint8_t* table);
+
+struct SPixelKernels {
+    // Every pixel becomes the packed pixel 0xAARRGGBB.
+    void (*fillPixels)(std::uint8_t* destination, int count, std::uint32_t pixel);
+    // All four bytes of every pixel move toward the packed pixel by P(weight).
+    void (*blendPixels)(std::uint8_t* destination, int count, std::uint32_t pixel, int weight);
+    // All four bytes of every pixel move toward the source pixel at the same place by P(weight).
+    void (*blendRow)(std::uint8_t* destination, const std::uint8_t* source, int count, int weight);
+    // Every pixel is XORed with the packed mask.
+    void (*xorPixels)(std::uint8_t* destination, int count, std::uint32_t mask);
+
+    // The row functions with two forms: the mask members and the solid fills.
+    RowFunction rowMaskAlpha;
+    RowFunction rowMaskAlphaWeighted;
+    RowFunction rowMaskFill;
+    RowFunction rowMaskFillWeighted;
+    RowFunction rowIndexFill;
+    RowFunction rowIndexFillWeighted;
+    RowFunction rowColorFill;
+};
+
+const SPixelKernels& genericKernels();
+// Whether this processor runs the AVX2 form.
+bool hasAvx2Kernels();
+// The AVX2 form; only when hasAvx2Kernels().
+const SPixelKernels& avx2Kernels();
+// The form this processor runs, chosen on the first call.
+const SPixelKernels& activeKernels();
+
+// The row functions with one form.
+void rowIndexAlpha(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
+void rowIndexAlphaWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
+void rowIndexCopy(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
+void rowIndexCopyWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
+void rowColorAlpha(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
+void rowColorAlphaWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
+void rowColorCopy(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
+void rowColorCopyWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
+void rowColorFillWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
+void rowSkip(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
+
+// One byte moved toward s by P(weight): t = 2 (s - d) as a signed 16-bit value, d + (t w >> 16).
+inline std::uint8_t blendByte(int d, int s, int weight)
+{
+    const int t = std::int16_t(2 * (s - d));
+    const int v = d + ((t * weight) >> 16);
+    return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// One byte moved toward c by the colour-only form C(w, k).
+inline std::uint8_t blendColourByte(int d, int c, int weight, int shift)
+{
+    return std::uint8_t(d + (((c - d) * weight) >> shift));
+}
+
+} // namespace qlx::pixels

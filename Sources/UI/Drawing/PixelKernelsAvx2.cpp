@@ -1,0 +1,219 @@
+// The AVX2 form of the pixel kernels: eight pixels per step in 16-bit lanes, where a signed high
+// multiply gives the flooring shifts of both blend forms exactly; the pixels left over at the end of
+// a row take the generic form, so the two forms agree byte for byte.
+#include "UI/Drawing/PixelKernels.h"
+
+#include "UI/Drawing/PixelKernelsScalar.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QLX_AVX2 __attribute__((target("avx2,fma")))
+#endif
+
+namespace qlx::pixels {
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+using scalar::kWhiteEntry;
+constexpr std::uint32_t kColourLanes = 0x00FFFFFFu; // B, G, R of a pixel; not alpha
+
+QLX_AVX2 void fillPixelsAvx2(std::uint8_t* destination, int count, std::uint32_t pixel)
+{
+    int i = 0;
+    // Align the row so the wide stores do not straddle cache lines.
+    while (i < count && (reinterpret_cast<std::uintptr_t>(destination + 4 * i) & 31) != 0)
+        std::memcpy(destination + 4 * i++, &pixel, 4);
+    const __m256i value = _mm256_set1_epi32(int(pixel));
+    for (; i + 8 <= count; i += 8)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(destination + 4 * i), value);
+    for (; i < count; ++i)
+        std::memcpy(destination + 4 * i, &pixel, 4);
+}
+
+// d + floor(diff x weight / 65536) on the 16-bit lanes of 8 pixels, where the caller has scaled diff
+// and weight so that this is the blend it needs; packs back with saturation.
+QLX_AVX2 inline __m256i blendLanes(__m256i pixels, __m256i targetLo, __m256i targetHi, __m256i weightLo,
+                                   __m256i weightHi, int diffShift)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_unpacklo_epi8(pixels, zero);
+    const __m256i hi = _mm256_unpackhi_epi8(pixels, zero);
+    const __m256i diffLo = _mm256_slli_epi16(_mm256_sub_epi16(targetLo, lo), diffShift);
+    const __m256i diffHi = _mm256_slli_epi16(_mm256_sub_epi16(targetHi, hi), diffShift);
+    const __m256i newLo = _mm256_add_epi16(lo, _mm256_mulhi_epi16(diffLo, weightLo));
+    const __m256i newHi = _mm256_add_epi16(hi, _mm256_mulhi_epi16(diffHi, weightHi));
+    return _mm256_packus_epi16(newLo, newHi);
+}
+
+QLX_AVX2 inline __m256i loadPixels(const std::uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+QLX_AVX2 inline void storePixels(std::uint8_t* at, __m256i value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), value); }
+
+// Toward one packed pixel with the same weight on the lanes of laneMask: P(weight) when diffShift is
+// 1 and all lanes are set; C(weight, 15) with diffShift 1 and the colour lanes only.
+QLX_AVX2 void blendTowardPixel(std::uint8_t* destination, int count, std::uint32_t pixel, int weight,
+                               std::uint32_t laneMask)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i target = _mm256_set1_epi32(int(pixel));
+    const __m256i targetLo = _mm256_unpacklo_epi8(target, zero);
+    const __m256i targetHi = _mm256_unpackhi_epi8(target, zero);
+    const __m256i weights = _mm256_and_si256(_mm256_set1_epi32(int(laneMask)), _mm256_set1_epi8(1));
+    const __m256i weightLanes = _mm256_mullo_epi16(_mm256_unpacklo_epi8(weights, zero), _mm256_set1_epi16(std::int16_t(weight)));
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        storePixels(destination + 4 * i, blendLanes(loadPixels(destination + 4 * i), targetLo, targetHi,
+                                                    weightLanes, weightLanes, 1));
+    const std::uint8_t* source = reinterpret_cast<const std::uint8_t*>(&pixel);
+    for (; i < count; ++i)
+        for (int c = 0; c < 4; ++c)
+            if (laneMask >> (8 * c) & 0xFF)
+                destination[4 * i + c] = blendByte(destination[4 * i + c], source[c], weight);
+}
+
+QLX_AVX2 void blendPixelsAvx2(std::uint8_t* destination, int count, std::uint32_t pixel, int weight)
+{
+    blendTowardPixel(destination, count, pixel, weight, 0xFFFFFFFFu);
+}
+
+QLX_AVX2 void blendRowAvx2(std::uint8_t* destination, const std::uint8_t* source, int count, int weight)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weightLanes = _mm256_set1_epi16(std::int16_t(weight));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i target = loadPixels(source + 4 * i);
+        storePixels(destination + 4 * i,
+                    blendLanes(loadPixels(destination + 4 * i), _mm256_unpacklo_epi8(target, zero),
+                               _mm256_unpackhi_epi8(target, zero), weightLanes, weightLanes, 1));
+    }
+    scalar::blendRow(destination + 4 * i, source + 4 * i, count - i, weight);
+}
+
+QLX_AVX2 void xorPixelsAvx2(std::uint8_t* destination, int count, std::uint32_t mask)
+{
+    const __m256i value = _mm256_set1_epi32(int(mask));
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        storePixels(destination + 4 * i, _mm256_xor_si256(loadPixels(destination + 4 * i), value));
+    scalar::xorPixels(destination + 4 * i, count - i, mask);
+}
+
+// The weights of 8 coverage bytes on the colour lanes of their pixels (alpha lanes 0), as 16-bit
+// lanes laid out like the unpacked pixels, times 2.
+QLX_AVX2 inline void coverageLanes(const std::uint8_t* coverage, __m256i& lo, __m256i& hi)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i perPixel = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage)));
+    const __m256i bytes = _mm256_mullo_epi32(perPixel, _mm256_set1_epi32(0x00010101));
+    lo = _mm256_slli_epi16(_mm256_unpacklo_epi8(bytes, zero), 1);
+    hi = _mm256_slli_epi16(_mm256_unpackhi_epi8(bytes, zero), 1);
+}
+
+// C(a, 8): with diff x 128 and weight 2a the high multiply gives floor((c - d) a / 256).
+QLX_AVX2 void rowMaskAlphaAvx2(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                               const std::uint8_t* table)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    std::uint32_t pixel;
+    std::memcpy(&pixel, table + kWhiteEntry, 4);
+    const __m256i target = _mm256_set1_epi32(int(pixel));
+    const __m256i targetLo = _mm256_unpacklo_epi8(target, zero);
+    const __m256i targetHi = _mm256_unpackhi_epi8(target, zero);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i weightLo, weightHi;
+        coverageLanes(source + i, weightLo, weightHi);
+        storePixels(destination + 4 * i,
+                    blendLanes(loadPixels(destination + 4 * i), targetLo, targetHi, weightLo, weightHi, 7));
+    }
+    if (i < count)
+        scalar::maskAlpha(source + i, destination + 4 * i, count - i, weight, table);
+}
+
+// C(a x weight, 23) needs 32-bit products: two pixels per step in 32-bit lanes.
+QLX_AVX2 void rowMaskAlphaWeightedAvx2(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                                       const std::uint8_t* table)
+{
+    std::uint32_t pixel;
+    std::memcpy(&pixel, table + kWhiteEntry, 4);
+    const __m256i colour = _mm256_cvtepu8_epi32(_mm_set1_epi32(int(pixel)));
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        std::uint64_t two;
+        std::memcpy(&two, destination + 4 * i, 8);
+        const __m256i d = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(two)));
+        const int first = source[i] * weight;
+        const int second = source[i + 1] * weight;
+        const __m256i weights = _mm256_setr_epi32(first, first, first, 0, second, second, second, 0);
+        const __m256i moved = _mm256_add_epi32(
+            d, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(colour, d), weights), 23));
+        const __m256i words = _mm256_packs_epi32(moved, moved);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const std::uint32_t firstPixel = std::uint32_t(_mm256_extract_epi32(bytes, 0));
+        const std::uint32_t secondPixel = std::uint32_t(_mm256_extract_epi32(bytes, 4));
+        std::memcpy(destination + 4 * i, &firstPixel, 4);
+        std::memcpy(destination + 4 * i + 4, &secondPixel, 4);
+    }
+    if (i < count)
+        scalar::maskAlphaWeighted(source + i, destination + 4 * i, count - i, weight, table);
+}
+
+QLX_AVX2 void rowMaskFillAvx2(const std::uint8_t*, std::uint8_t* destination, int count, int, const std::uint8_t* table)
+{
+    std::uint32_t pixel;
+    std::memcpy(&pixel, table + kWhiteEntry, 4);
+    fillPixelsAvx2(destination, count, pixel);
+}
+
+QLX_AVX2 void rowMaskFillWeightedAvx2(const std::uint8_t*, std::uint8_t* destination, int count, int weight,
+                                      const std::uint8_t* table)
+{
+    std::uint32_t pixel;
+    std::memcpy(&pixel, table + kWhiteEntry, 4);
+    blendTowardPixel(destination, count, pixel, weight, kColourLanes);
+}
+
+QLX_AVX2 void rowIndexFillAvx2(const std::uint8_t* source, std::uint8_t* destination, int count, int,
+                               const std::uint8_t* table)
+{
+    std::uint32_t pixel;
+    std::memcpy(&pixel, table + 4 * source[0], 4);
+    fillPixelsAvx2(destination, count, pixel);
+}
+
+QLX_AVX2 void rowIndexFillWeightedAvx2(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                                       const std::uint8_t* table)
+{
+    std::uint32_t pixel;
+    std::memcpy(&pixel, table + 4 * source[0], 4);
+    blendTowardPixel(destination, count, pixel, weight, kColourLanes);
+}
+
+QLX_AVX2 void rowColorFillAvx2(const std::uint8_t* source, std::uint8_t* destination, int count, int,
+                               const std::uint8_t*)
+{
+    const std::uint32_t pixel = std::uint32_t(source[0]) | std::uint32_t(source[1]) << 8 |
+                                std::uint32_t(source[2]) << 16 | 0xFF000000u;
+    fillPixelsAvx2(destination, count, pixel);
+}
+
+constexpr SPixelKernels kAvx2 = {
+    fillPixelsAvx2,          blendPixelsAvx2,          blendRowAvx2,    xorPixelsAvx2,
+    rowMaskAlphaAvx2,        rowMaskAlphaWeightedAvx2, rowMaskFillAvx2, rowMaskFillWeightedAvx2,
+    rowIndexFillAvx2,        rowIndexFillWeightedAvx2, rowColorFillAvx2,
+};
+
+} // namespace
+
+const SPixelKernels& avx2Kernels() { return kAvx2; }
+
+#else
+
+const SPixelKernels& avx2Kernels() { return genericKernels(); }
+
+#endif
+
+} // namespace qlx::pixels

@@ -1,0 +1,148 @@
+// Preparing layers and drawing them: geometry at another scale, opacity thresholds, clipping
+// against an unclipped draw, and layers that the drawing must not read past.
+#include "DrawingSupport.h"
+
+#include "Other/Image/CImageTexture.h"
+#include "Other/Image/CImageTextureProvider.h"
+#include "UI/Drawing/CPreparedLayer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace drawingtest;
+using qlx::CIntRect;
+using qlx::CLinearBitmap;
+using qlx::CPreparedLayer;
+
+class COneTexture : public qlx::CImageTextureProvider {
+public:
+    qlx::CImageTexture* getTexture(std::int32_t index) override { return index == 0 ? &mTexture : nullptr; }
+    void registerLayer(qlx::CImageLayerData*) override {}
+    qlx::CImageTexture mTexture{2.0, 16, 16, 4};
+};
+
+TEST(PreparedLayer, GeometryAndWeights)
+{
+    const qlx::CColor color = makeColor(10, 20, 30, 0.5);
+    auto layer = makeLayer(Bytes(5 * 4 * 4, 255), 5, 4, 4, 3, -3);
+    CPreparedLayer same;
+    same.init(layer.get(), color, 1.0, false, 2.0);
+    EXPECT_EQ((std::vector<int>{same.mX, same.mY, same.mWidth, same.mHeight}), (std::vector<int>{3, -3, 5, 4}));
+    EXPECT_EQ(same.mOpacity, 16384);
+    EXPECT_TRUE(same.mIsTranslucent);
+
+    // f = 0.5: x = floor(1.5) = 1, ex = -1, width = ceil(3) = 3; y = floor(-1.5) = -2, height = ceil(2.5) = 3.
+    CPreparedLayer half;
+    half.init(layer.get(), color, 1.0, true, 1.0);
+    EXPECT_EQ((std::vector<int>{half.mX, half.mY, half.mWidth, half.mHeight}), (std::vector<int>{1, -2, 3, 3}));
+    EXPECT_EQ(half.mOpacity, 32768);
+    EXPECT_FALSE(half.mIsTranslucent);
+
+    const struct {
+        double opacity;
+        bool isAbsolute;
+        int weight;
+        bool isTranslucent;
+    } cases[] = {{0.0098, false, 0, false},          {0.0049, true, 0, false},   {0.0098, true, 321, true},
+                 {32639.0 / 32768, true, 32639, true}, {32640.0 / 32768, true, 32640, false}};
+    for (const auto& c : cases) {
+        CPreparedLayer record;
+        record.init(layer.get(), color, c.opacity, c.isAbsolute, 2.0);
+        EXPECT_EQ(record.mOpacity, c.weight) << c.opacity;
+        if (c.weight) {
+            EXPECT_EQ(record.mIsTranslucent, c.isTranslucent) << c.opacity;
+        }
+    }
+}
+
+TEST(PreparedLayer, AtlasLayersAreNotDrawn)
+{
+    COneTexture provider;
+    qlx::CImageLayer layer(&provider);
+    layer.mWidth = layer.mHeight = 4;
+    layer.mScale = 2.0;
+    layer.mInvScale = 0.5;
+    layer.mBytesPerPixel = 4;
+    layer.mTextureIndex = 0;
+    CPreparedLayer record;
+    record.init(&layer, makeColor(1, 2, 3), 0.5, false, 2.0);
+    EXPECT_EQ(record.mAtlasTexture, &provider.mTexture);
+    EXPECT_EQ(record.mOpacity, 32);
+    CLinearBitmap bitmap;
+    ASSERT_EQ(bitmap.resize(8, 8, true), nullptr);
+    bitmap.drawPreparedLayer(record, 0, 0, {0, 0, 8, 8});
+    EXPECT_EQ(bitmapBytes(bitmap), Bytes(256, 0));
+}
+
+// Every pixel inside the clip equals the unclipped draw; every pixel outside is untouched.
+TEST(PreparedLayer, ClippingMatchesTheUnclippedDraw)
+{
+    constexpr int kWidth = 40, kHeight = 9;
+    const qlx::CColor color = makeColor(200, 120, 40);
+    for (int bytesPerPixel : {1, 2, 4}) {
+        auto layer = makeLayer(layerPixels(kWidth, kHeight, bytesPerPixel, 17 + bytesPerPixel), kWidth, kHeight,
+                               bytesPerPixel, 2, 1);
+        for (double opacity : {1.0, 0.6}) {
+            CPreparedLayer record;
+            record.init(layer.get(), color, opacity, true, 2.0);
+            CLinearBitmap reference;
+            ASSERT_EQ(reference.resize(64, 16, false), nullptr);
+            fillPattern(reference, 23);
+            CLinearBitmap background;
+            background.copyFrom(reference);
+            reference.drawPreparedLayer(record, 10, 3, {0, 0, 64, 16});
+            const CIntRect clips[] = {{13, 4, 20, 5},  {0, 0, 64, 16}, {0, 0, 11, 16}, {50, 0, 14, 16},
+                                      {0, 0, 64, 4},   {0, 12, 64, 4}, {31, 6, 1, 1},  {0, 0, 12, 5},
+                                      {52, 0, 12, 16}, {0, 14, 64, 2}};
+            for (const CIntRect& clip : clips) {
+                CLinearBitmap bitmap;
+                bitmap.copyFrom(background);
+                bitmap.drawPreparedLayer(record, 10, 3, clip);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        const bool inside = x >= clip.x && x < clip.x + clip.width && y >= clip.y &&
+                                            y < clip.y + clip.height;
+                        ASSERT_EQ(pixelOf(bitmap, x, y), pixelOf(inside ? reference : background, x, y))
+                            << bytesPerPixel << " bytes, opacity " << opacity << ", clip " << clip.x << " " << clip.y
+                            << " " << clip.width << " " << clip.height << " at " << x << ", " << y;
+                    }
+            }
+        }
+    }
+}
+
+// Records the drawing cannot follow pixel for pixel draw what the layer has, and nothing beyond.
+TEST(PreparedLayer, DrawsNothingPastTheLayer)
+{
+    const Bytes opaque(3 * 2 * 2, 255);
+    auto layer = makeLayer(opaque, 3, 2, 2);
+    const qlx::CColor tableless;
+    CLinearBitmap bitmap;
+    ASSERT_EQ(bitmap.resize(16, 8, true), nullptr);
+
+    // Prepared for twice the layer's scale: 6 x 4 pixels over a layer of 3 x 2.
+    CPreparedLayer larger;
+    larger.init(layer.get(), tableless, 1.0, false, 4.0);
+    ASSERT_EQ(larger.mWidth, 6);
+    bitmap.drawPreparedLayer(larger, 1, 1, {0, 0, 16, 8});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool isLayer = x >= 1 && x < 4 && y >= 1 && y < 3;
+            // A tone layer drawn in a colour without table comes out white, as a fill would.
+            EXPECT_EQ(pixelOf(bitmap, x, y), isLayer ? Bytes(4, 255) : Bytes(4, 0)) << x << ", " << y;
+        }
+
+    qlx::CImageLayer empty;
+    empty.mWidth = empty.mHeight = 4;
+    empty.mScale = 2.0;
+    CPreparedLayer none;
+    none.init(&empty, makeColor(1, 2, 3), 1.0, false, 2.0);
+    ASSERT_GT(none.mOpacity, 0);
+    CLinearBitmap clean;
+    ASSERT_EQ(clean.resize(8, 8, true), nullptr);
+    clean.drawPreparedLayer(none, 0, 0, {0, 0, 8, 8});
+    EXPECT_EQ(bitmapBytes(clean), Bytes(256, 0));
+}
+
+} // namespace

@@ -64,9 +64,10 @@ endfunction()
 # THREADS marks a folder whose tests run threads: the only folders the thread-sanitizer build
 # makes. NO_TSAN takes regular expressions of test names (Suite.Test) that cannot run under the thread
 # sanitizer (they need the address sanitizer, a crash handler of their own or an exhausted heap);
-# they get the label no-tsan.
+# they get the label no-tsan. RESOURCES links the embedded resource table (binaries that reach the
+# core's registerResources).
 function(zentrova_test_folder target)
-    cmake_parse_arguments(ARG "THREADS" "" "LINKS;NO_TSAN" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;RESOURCES" "" "LINKS;NO_TSAN" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources OR (ZENTROVA_TSAN AND NOT ARG_THREADS))
         return()
@@ -77,6 +78,9 @@ function(zentrova_test_folder target)
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
     # Helpers shared by the test folders (tests/support/...).
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    if(ARG_RESOURCES)
+        target_link_libraries(${target} PRIVATE qlx_resources)
+    endif()
     target_compile_definitions(${target} PRIVATE
         ZENTROVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZENTROVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -6,6 +6,8 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     zlib1g-dev liblz4-dev libfftw3-dev libexpat1-dev
+    # the resource generator: FreeType renders the fonts from DejaVu
+    libfreetype-dev fonts-dejavu-core
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev

@@ -372,6 +372,14 @@ unsigned CFlexString::unitAt(int index) const
     return visitUnits(*this, [index](const auto* units) { return unsigned(units[index]); });
 }
 
+std::string CFlexString::toLowBytes() const
+{
+    std::string bytes(mLength, '\0');
+    for (int index = 0; index < mLength; ++index)
+        bytes[index] = static_cast<char>(unitAt(index) & 0xFF);
+    return bytes;
+}
+
 std::string CFlexString::toUtf8() const
 {
     std::string out;

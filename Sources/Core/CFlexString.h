@@ -63,6 +63,8 @@ public:
     // The text in UTF-8: 8-bit units as Latin-1, surrogate pairs joined, the byte escapes of fromUtf8
     // (U+DC80 to U+DCFF) as their bytes, other lone surrogates as three-byte forms.
     std::string toUtf8() const;
+    // Every unit reduced to its low byte: the 8-bit form of the debug log's lines.
+    std::string toLowBytes() const;
 
     // Length and width
     // Sets the length and writes the NUL, growing the buffer; keepContent keeps the first

@@ -8,6 +8,8 @@
 #include "Core/CSharedAttribute.h"
 #include "Core/CStdEventBridge.h"
 #include "Core/CTimerQueued.h"
+#include "UI/Resources/CFontObject.h"
+#include "UI/Resources/CImageSetObject.h"
 
 namespace {
 
@@ -23,8 +25,13 @@ const CCreatorEntry kCreatorTable2[] = {
     {"core:timer", createObject<CTimerQueued>, CTimerQueued::registerHandlers},
     {"", nullptr, nullptr},
 };
+const CCreatorEntry kCreatorTable3[] = {
+    {"font", CFontObject::create, CObject::registerHandlers},
+    {"", nullptr, nullptr},
+};
 const CCreatorEntry kCreatorTable4[] = {
     {"core:attr-doubler", createObject<CAttrDoubler>, CAttrDoubler::registerHandlers},
+    {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
     {"ui:textview-p", CObject::create, CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
@@ -34,7 +41,8 @@ const CCreatorEntry kCreatorTable5[] = {
     {"ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
-const CCreatorEntry* const kCreatorTables[] = {kCreatorTable1, kCreatorTable2, kCreatorTable4, kCreatorTable5};
+const CCreatorEntry* const kCreatorTables[] = {kCreatorTable1, kCreatorTable2, kCreatorTable3, kCreatorTable4,
+                                                kCreatorTable5};
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 

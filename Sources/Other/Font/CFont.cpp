@@ -1,0 +1,54 @@
+#include "Other/Font/CFont.h"
+
+#include "Core/CInputStream.h"
+#include "Core/COutputStream.h"
+#include "Core/CPosInputStream.h"
+
+namespace qlx {
+
+void CFont::setMetrics(double ascent, double descent, double thirdMetric, double fontHeight)
+{
+    mAscent = ascent;
+    mDescent = descent;
+    mThirdMetric = thirdMetric;
+    mFontHeight = fontHeight;
+}
+
+CErrorChain* CFont::load(CPosInputStream& stream)
+{
+    CFont previous;
+    swapContent(previous);
+    previous.setMetrics(mAscent, mDescent, mThirdMetric, mFontHeight);
+    CErrorChain* error = nullptr;
+    std::uint32_t version = 0;
+    if ((error = stream.read32(version)))
+        error = QLX_PASS(error);
+    else if (version != kFontVersion)
+        error = QLX_ERROR("@qlxstr_CFont_load_BadVersion Font version %1 is not supported (1 expected).", version);
+    else if ((error = loadBody(stream)))
+        error = QLX_PASS(error);
+    for (double* metric : {&mAscent, &mDescent, &mThirdMetric, &mFontHeight})
+        if (!error && (error = stream.read64(*metric)))
+            error = QLX_PASS(error);
+    if (error) {
+        clear();
+        swapContent(previous);
+        setMetrics(previous.mAscent, previous.mDescent, previous.mThirdMetric, previous.mFontHeight);
+    }
+    return error;
+}
+
+CErrorChain* CFont::save(COutputStream& stream)
+{
+    const std::uint32_t version = kFontVersion;
+    if (CErrorChain* error = stream.write(&version, sizeof version))
+        return QLX_PASS(error);
+    if (CErrorChain* error = CImageSet::save(stream))
+        return QLX_PASS(error);
+    for (double metric : {mAscent, mDescent, mThirdMetric, mFontHeight})
+        if (CErrorChain* error = stream.write(&metric, sizeof metric))
+            return QLX_PASS(error);
+    return nullptr;
+}
+
+} // namespace qlx

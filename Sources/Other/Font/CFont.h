@@ -1,0 +1,36 @@
+// CFont: a bitmap font ("font"): an image set whose slot numbers are code points and whose images
+// are the glyphs (one 1-byte alpha layer each, its advance the horizontal advance, its y the top
+// relative to the baseline), plus four metrics in pixels at display scale 1. Loaded by one thread,
+// then only read by any thread.
+#pragma once
+
+#include "Other/Image/CImageSet.h"
+
+namespace qlx {
+
+class CFont : public CImageSet {
+public:
+    static constexpr std::uint32_t kDataSetType = 0x746E6F66; // "font"
+    static constexpr std::uint32_t kFontVersion = 1;
+
+    std::uint32_t getDataSetType() const override { return kDataSetType; }
+    // The font file: a version 1, the image-set body, the four metrics. A damaged file fails and
+    // leaves the font as it was.
+    [[nodiscard]] CErrorChain* load(CPosInputStream& stream) override;
+    [[nodiscard]] CErrorChain* save(COutputStream& stream) override;
+    using CDataSet::load;
+
+    double getAscent() const { return mAscent; }           // above the baseline
+    double getDescent() const { return mDescent; }         // below it; a line is ascent + descent
+    double getThirdMetric() const { return mThirdMetric; } // stored and kept; nothing reads it
+    double getFontHeight() const { return mFontHeight; }   // height of the letters above the baseline
+    void setMetrics(double ascent, double descent, double thirdMetric, double fontHeight);
+
+private:
+    double mAscent = 0.0;
+    double mDescent = 0.0;
+    double mThirdMetric = 0.0;
+    double mFontHeight = 0.0;
+};
+
+} // namespace qlx

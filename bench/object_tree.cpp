@@ -4,10 +4,9 @@
 #include "Core/CClassEventTable.h"
 #include "Core/CCreatorRegistry.h"
 #include "Core/CObject.h"
+#include "HeapUsage.h"
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <random>
@@ -76,12 +75,6 @@ CObject* buildTree(benchmark::State& state)
                 break;
     }
     return root;
-}
-
-std::size_t heapBytesInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
 }
 
 void printConfiguration()

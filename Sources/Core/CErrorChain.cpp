@@ -116,14 +116,17 @@ void logError(const CErrorChain* chain)
 {
     if (!chain)
         return;
-    for (const CFlexString* line : chain->lines()) {
-        char bytes[kMaxLogLineBytes + 1];
-        const int byteCount = std::min(line->length(), kMaxLogLineBytes);
-        for (int index = 0; index < byteCount; ++index)
-            bytes[index] = char(line->unitAt(index) & 0xFF);
-        bytes[byteCount] = 0;
-        writeDebugLog(bytes, true);
-    }
+    for (const CFlexString* line : chain->lines())
+        writeDebugLog(narrowForDebugLog(*line, kMaxLogLineBytes).c_str(), true);
+}
+
+std::string narrowForDebugLog(const CFlexString& text, int maxByteCount)
+{
+    const int byteCount = std::min(text.length(), maxByteCount);
+    std::string bytes(std::size_t(byteCount), '\0');
+    for (int index = 0; index < byteCount; ++index)
+        bytes[std::size_t(index)] = char(text.unitAt(index) & 0xFF);
+    return bytes;
 }
 
 } // namespace qlx

@@ -13,6 +13,7 @@
 #include "Core/COwnedArray.h"
 
 #include <cstdint>
+#include <string>
 
 namespace qlx {
 
@@ -80,6 +81,9 @@ bool discardError(CErrorChain* chain);
 // Writes every line to the debug log (UTF-16 narrowed to its low bytes, at most 1023 bytes a line).
 // The chain stays with the caller; null writes nothing.
 void logError(const CErrorChain* chain);
+// The first maxByteCount units of text as 8-bit bytes (UTF-16 units narrowed to their low byte), as
+// the debug log writes them.
+std::string narrowForDebugLog(const CFlexString& text, int maxByteCount = 1023);
 
 } // namespace qlx
 

@@ -1,5 +1,5 @@
 // A growable array of plain values (numbers, pointers, small records) on a CInlineBuf, so that up
-// to 64 bytes of elements need no allocation. Used by one thread at a time.
+// to 64 bytes (or InlineBytes) of elements need no allocation. Used by one thread at a time.
 #pragma once
 
 #include "Core/CInlineBuf.h"
@@ -13,7 +13,7 @@ namespace qlx {
 
 // Owns its storage, not what pointer elements point to (COwnedArray does that). The capacity is
 // the storage's size; it grows by about 1.6 times and never drops.
-template <class T>
+template <class T, std::size_t InlineBytes = 64>
 class CInlineArray : public CPooled {
 public:
     // The capacity after one growth step: 1, 2, 4, 7, 12, 20, 33, 54, 88, 144, ... from 0.
@@ -44,7 +44,7 @@ public:
     int count() const { return mCount; }
     int capacity() const { return mStorage.size(); }
     bool isEmpty() const { return mCount == 0; }
-    // True while the elements lie in the array's own 64 bytes (also before any storage exists).
+    // True while the elements lie in the array's own inline bytes (also before any storage exists).
     bool isInline() const { return !mStorage.data() || mStorage.isInline(); }
     T* data() { return mStorage.data(); }
     const T* data() const { return mStorage.data(); }
@@ -147,7 +147,7 @@ public:
     }
 
 private:
-    CInlineBuf<T> mStorage;
+    CInlineBuf<T, InlineBytes> mStorage;
     int mCount = 0;
 };
 

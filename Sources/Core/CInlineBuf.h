@@ -1,5 +1,5 @@
-// A buffer of plain elements with 64 bytes of storage inside the object, so that small buffers
-// need no allocation; larger ones live in a pooled block. Used by one thread at a time.
+// A buffer of plain elements with 64 bytes (or InlineBytes) of storage inside the object, so that
+// small buffers need no allocation; larger ones live in a pooled block. Used by one thread at a time.
 #pragma once
 
 #include "Core/CBlockPool.h"
@@ -14,13 +14,13 @@ namespace qlx {
 
 // Owns its storage (inline or a pooled block); the elements are raw bytes: never constructed or
 // destroyed, moved by copying bytes. Once on a heap block it stays on heap blocks when resized.
-template <class T>
+template <class T, std::size_t InlineBytes = 64>
 class CInlineBuf : public CPooled {
     static_assert(std::is_trivially_copyable_v<T>, "CInlineBuf moves its elements as bytes");
     static_assert(alignof(T) <= 16, "pooled blocks are 16-byte aligned");
 
 public:
-    static constexpr std::size_t kInlineBytes = 64;
+    static constexpr std::size_t kInlineBytes = InlineBytes;
     static constexpr int kInlineCapacity = int(kInlineBytes / sizeof(T));
 
     // Size 0 and no data until the first allocate or resize.
@@ -42,7 +42,7 @@ public:
     ~CInlineBuf() { releaseBlock(); }
 
     // Sets up storage for elementCount elements without keeping anything: inline when they fit in
-    // 64 bytes, else a block of exactly elementCount elements. A previous heap block is released.
+    // the inline bytes, else a block of exactly elementCount elements. A previous heap block is released.
     void allocate(int elementCount)
     {
         assert(elementCount >= 0);
@@ -91,7 +91,7 @@ public:
     // Null before the storage is set up.
     T* data() { return mData; }
     const T* data() const { return mData; }
-    // True while the data lies in the object's own 64 bytes.
+    // True while the data lies in the object's own inline bytes.
     bool isInline() const { return mData == inlineData(); }
 
     T& operator[](int index)

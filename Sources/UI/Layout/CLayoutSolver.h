@@ -1,0 +1,92 @@
+// The reactive expression network that holds every position and size of one window's layout. Each
+// variable is a constant or follows its postfix expression; when a value changes, everything that
+// reads it is evaluated again at once, depth first, and the owner of each changed variable is put on
+// the changed-areas queue. The solver also keeps the four area queues of the layout pass.
+//
+// Created and destroyed by the root area of a window; used on the user-interface thread only.
+#pragma once
+
+#include "Core/CInlineArray.h"
+#include "UI/Layout/CAreaQueue.h"
+#include "UI/Layout/CLayoutExpr.h"
+#include "UI/Layout/CLayoutVariable.h"
+
+#include <cstdint>
+
+namespace qlx {
+
+class CViewArea;
+
+class CLayoutSolver : public CPooled {
+public:
+    static constexpr int32_t kPageShift = 11;
+    static constexpr int32_t kPageSlotCount = 1 << kPageShift; // variables per page
+    // Deeper propagations are cut and logged ("Too many recursions (level %i)").
+    static constexpr int32_t kMaxLevel = 200;
+
+    CLayoutSolver();
+    ~CLayoutSolver();
+    CLayoutSolver(const CLayoutSolver&) = delete;
+    CLayoutSolver& operator=(const CLayoutSolver&) = delete;
+
+    // Constants: the index of the first pool entry within 1e-4 relative of x, else of x appended.
+    int32_t addConstant(double x);
+    double getConstant(int32_t index) const { return mConstants[index]; }
+    int getConstantCount() const { return mConstants.count(); }
+
+    // Variables. Ids are handed out from new pages lowest first, freed ids again last-freed first.
+    int32_t createVariable(CViewArea* owner, CLayoutVariable** record);
+    // Readers of the variable keep their present values as constants.
+    void deleteVariable(int32_t id);
+    // Installs code and evaluates it at once; the code the variable has already costs nothing.
+    void setExpression(int32_t id, const CLayoutExpr& code);
+    // Makes the variable the constant x.
+    void setValue(int32_t id, double x);
+    // Makes the variable a constant that keeps its value; nothing is assigned or queued.
+    void makeConstant(int32_t id);
+    const CLayoutVariable& getVariable(int32_t id) const { return *record(id); }
+    double getValue(int32_t id) const { return record(id)->mValue; }
+    int32_t getVariableCapacity() const { return mVariableCapacity; }
+
+    // The steps of the network: assigns x at the given level and propagates it; evaluates the code of
+    // id and assigns the result at level + 1; links (or unlinks) id to the variables its code reads.
+    void assignValue(int32_t id, double x, int32_t level);
+    void evaluate(int32_t id, int32_t level);
+    void linkDependencies(int32_t id, bool remove);
+
+    // Queues. An area enters a queue at most once; the same call again does nothing.
+    void queueChangedArea(CViewArea* area) { queueArea(queueChanged, area); }
+    void queueCompactSizeUpdate(CViewArea* area) { queueArea(queueCompactSize, area); }
+    // Returns the area's position in the redraw queue.
+    int32_t queueRedrawArea(CViewArea* area) { return queueArea(queueRedraw, area); }
+    int32_t queueArea(EAreaQueue kind, CViewArea* area);
+    // Whether the queue exists and holds an area.
+    bool hasQueued(EAreaQueue kind) const { return mQueues[kind] && !mQueues[kind]->isEmpty(); }
+    const CAreaQueue* getQueue(EAreaQueue kind) const { return mQueues[kind]; }
+    // Detaches the queue (null when there is none): areas queued from now on go to a new one. The
+    // caller owns the batch and deletes it; the areas in it may be queued again at once.
+    CAreaQueue* takeQueue(EAreaQueue kind);
+    // Takes the area out of the four live queues.
+    void removeFromQueues(CViewArea* area);
+
+private:
+    CLayoutVariable* record(int32_t id) const
+    {
+        return mPages[id >> kPageShift] + (id & (kPageSlotCount - 1));
+    }
+    bool isValidId(int32_t id) const { return id >= 0 && id < mVariableCapacity; }
+    void addPage();
+    // Whether code reads source before the operand at operandIndex.
+    static bool readsEarlier(const CLayoutExpr& code, int operandIndex, int32_t source);
+    // Runs code on the stack; returns whether exactly one value is left, in result.
+    bool run(const CLayoutExpr& code, double& result);
+
+    CInlineArray<double> mConstants;
+    int32_t mFreeHead = -1;
+    CAreaQueue* mQueues[kAreaQueueCount] = {};
+    CInlineArray<double> mStack; // grows with the longest code, never overrun
+    int32_t mVariableCapacity = 0;
+    CInlineArray<CLayoutVariable*> mPages;
+};
+
+} // namespace qlx

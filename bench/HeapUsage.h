@@ -1,0 +1,12 @@
+// Bytes the C heap has handed out (the pools take their chunks from it), for memory-per-item figures.
+#pragma once
+
+#include <malloc.h>
+
+#include <cstddef>
+
+inline std::size_t heapBytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}

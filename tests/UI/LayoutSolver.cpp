@@ -1,0 +1,256 @@
+// The expression network: op codes, the tolerance of values and constants, propagation and its depth
+// limit, variable ids, and the area queues.
+#include "LayoutTestSupport.h"
+
+#include "UI/Layout/CLayoutSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+
+namespace layouttest {
+namespace {
+
+// Code words in a table: numbers become pool constants, ops stand for themselves.
+struct Word {
+    bool isOp;
+    double number;
+    Word(double value) : isOp(false), number(value) {}
+    Word(ELayoutOp op) : isOp(true), number(op) {}
+};
+
+CLayoutExpr codeOf(CLayoutSolver& solver, std::initializer_list<Word> words)
+{
+    CLayoutExpr code;
+    for (const Word& word : words) {
+        if (word.isOp)
+            code.op(ELayoutOp(int32_t(word.number)));
+        else
+            code.pushConst(solver.addConstant(word.number));
+    }
+    return code;
+}
+
+TEST(LayoutSolverOps, EvaluateTheTableOfCodes)
+{
+    const struct {
+        const char* name;
+        std::initializer_list<Word> words;
+        double expected;
+    } cases[] = {
+        {"div", {7.0, 2.0, opDiv}, 3.5},
+        {"divOrKeep divides", {6.0, 3.0, 9.0, opDivOrKeep}, 2},
+        {"divOrKeep keeps on zero", {6.0, 0.0, 9.0, opDivOrKeep}, 9},
+        {"divOrKeep tiny divisor", {6.0, 1e-300, 9.0, opDivOrKeep}, 6e300},
+        {"half", {5.0, opHalf}, 2.5},
+        {"floor", {-2.5, opFloor}, -3},
+        {"max", {3.0, 8.0, opMax}, 8},
+        {"maxN count 0", {0.0, opMaxN}, 0},
+        {"maxN of three", {-5.0, -7.0, -2e20, 3.0, opMaxN}, -5},
+        {"maxN floor", {-2e20, -3e20, 2.0, opMaxN}, -1e20},
+        {"min", {3.0, 8.0, opMin}, 3},
+        {"clamp inside", {7.0, 5.0, 10.0, opClamp}, 7},
+        {"clamp hi wins over lo", {0.0, 10.0, 5.0, opClamp}, 5},
+        {"clamp hi wins, large x", {20.0, 10.0, 5.0, opClamp}, 5},
+        {"sub", {7.0, 2.0, opSub}, 5},
+        {"mul", {7.0, 2.0, opMul}, 14},
+        {"add", {7.0, 2.0, opAdd}, 9},
+        {"round 2.5", {2.5, opRound}, 3},
+        {"round -2.5", {-2.5, opRound}, -3},
+        {"round 0.49999", {0.49999, opRound}, 0},
+        {"unknown codes skipped", {4.0, ELayoutOp(99), ELayoutOp(-3), 2.0, opAdd}, 6},
+    };
+    for (const auto& c : cases) {
+        CLayoutSolver solver;
+        const int32_t id = solver.createVariable(nullptr, nullptr);
+        solver.setExpression(id, codeOf(solver, c.words));
+        EXPECT_EQ(solver.getValue(id), c.expected) << c.name;
+    }
+}
+
+TEST(LayoutSolverOps, CodesThatLeaveNotOneValueAssignNothing)
+{
+    const struct {
+        const char* name;
+        std::initializer_list<Word> words;
+    } cases[] = {
+        {"two values left", {1.0, 2.0}},
+        {"nothing left", {}},
+        {"reads below the stack", {opAdd}},
+        {"maxN counts past the stack", {1.0, 5.0, opMaxN}},
+    };
+    for (const auto& c : cases) {
+        CLayoutSolver solver;
+        const int32_t id = solver.createVariable(nullptr, nullptr);
+        solver.setValue(id, 42);
+        solver.setExpression(id, codeOf(solver, c.words));
+        EXPECT_EQ(solver.getValue(id), 42) << c.name;
+    }
+}
+
+TEST(LayoutSolverOps, StackGrowsForCodesOfManyValues)
+{
+    CLayoutSolver solver;
+    const int32_t id = solver.createVariable(nullptr, nullptr);
+    CLayoutExpr code;
+    for (int index = 0; index < 300; ++index)
+        code.pushConst(solver.addConstant(index == 217 ? 5000.0 : double(index)));
+    code.pushConst(solver.addConstant(300)).op(opMaxN);
+    solver.setExpression(id, code);
+    EXPECT_EQ(solver.getValue(id), 5000);
+}
+
+TEST(LayoutSolverValues, ConstantsShareEntriesWithinTheTolerance)
+{
+    CLayoutSolver solver;
+    const int32_t hundred = solver.addConstant(100);
+    EXPECT_EQ(solver.addConstant(100.005), hundred);
+    EXPECT_EQ(solver.getConstant(hundred), 100);
+    const int32_t zero = solver.addConstant(0);
+    EXPECT_NE(solver.addConstant(0.00001), zero);
+}
+
+TEST(LayoutSolverValues, AChainOf202VariablesIsCutAfterLevel200)
+{
+    CLayoutSolver solver;
+    const int32_t one = solver.addConstant(1);
+    for (int32_t id = 0; id < 202; ++id) {
+        ASSERT_EQ(solver.createVariable(nullptr, nullptr), id);
+        if (id > 0) {
+            CLayoutExpr code;
+            code.pushVar(id - 1).pushConst(one).op(opAdd);
+            solver.setExpression(id, code);
+        }
+    }
+    testsupport::DebugLogRecorder log;
+    solver.setValue(0, 5);
+    for (int32_t id = 1; id <= 200; ++id)
+        ASSERT_EQ(solver.getValue(id), 5 + id) << id;
+    EXPECT_EQ(solver.getValue(201), 201); // its value from before, the chain from 0
+    EXPECT_EQ(log.take(), std::vector<std::string>{"Too many recursions (level 201)"});
+}
+
+TEST(LayoutSolverValues, DeletedSourcesLeaveTheirReadersConstant)
+{
+    CLayoutSolver solver;
+    const int32_t source = solver.createVariable(nullptr, nullptr);
+    const int32_t other = solver.createVariable(nullptr, nullptr);
+    const int32_t reader = solver.createVariable(nullptr, nullptr);
+    solver.setValue(source, 3);
+    CLayoutExpr code;
+    code.pushVar(source).pushVar(other).op(opAdd);
+    solver.setExpression(reader, code);
+    solver.setValue(other, 4);
+    ASSERT_EQ(solver.getValue(reader), 7);
+
+    solver.deleteVariable(source);
+    EXPECT_TRUE(solver.getVariable(reader).getCode().isEmpty());
+    solver.setValue(other, 10);
+    EXPECT_EQ(solver.getValue(reader), 7);
+    EXPECT_EQ(solver.getVariable(other).getDependentCount(), 0);
+}
+
+TEST(LayoutSolverValues, ASourceReadTwiceIsLinkedOnce)
+{
+    CLayoutSolver solver;
+    const int32_t source = solver.createVariable(nullptr, nullptr);
+    const int32_t other = solver.createVariable(nullptr, nullptr);
+    const int32_t reader = solver.createVariable(nullptr, nullptr);
+    CLayoutExpr twice;
+    twice.pushVar(source).pushVar(other).op(opAdd).pushVar(source).op(opAdd);
+    solver.setExpression(reader, twice);
+    EXPECT_EQ(solver.getVariable(source).getDependentCount(), 1);
+    solver.setValue(source, 2);
+    EXPECT_EQ(solver.getValue(reader), 4);
+
+    CLayoutExpr once;
+    once.pushVar(other);
+    solver.setExpression(reader, once);
+    EXPECT_EQ(solver.getVariable(source).getDependentCount(), 0);
+    EXPECT_EQ(solver.getVariable(other).getDependentCount(), 1);
+    solver.setValue(reader, 9); // a constant again: unlinked from its sources
+    EXPECT_EQ(solver.getVariable(other).getDependentCount(), 0);
+}
+
+TEST(LayoutSolverValues, IdsComeFromNewPagesThenLastFreedFirst)
+{
+    CLayoutSolver solver;
+    for (int32_t id = 0; id < CLayoutSolver::kPageSlotCount; ++id)
+        ASSERT_EQ(solver.createVariable(nullptr, nullptr), id);
+    EXPECT_EQ(solver.getVariableCapacity(), 2048);
+    CLayoutVariable* record = nullptr;
+    EXPECT_EQ(solver.createVariable(nullptr, &record), 2048);
+    EXPECT_EQ(solver.getVariableCapacity(), 4096);
+    EXPECT_EQ(record, &solver.getVariable(2048));
+    solver.deleteVariable(7);
+    solver.deleteVariable(9);
+    EXPECT_EQ(solver.createVariable(nullptr, nullptr), 9);
+    EXPECT_EQ(solver.createVariable(nullptr, nullptr), 7);
+    EXPECT_EQ(solver.createVariable(nullptr, nullptr), 2049);
+}
+
+// The owner of each changed variable is queued; unchanged values and repeated codes cost nothing.
+class LayoutSolverQueues : public LayoutFixture {
+protected:
+    void SetUp() override
+    {
+        root = makeRoot();
+        solver = root->area->getSolver();
+        delete solver->takeQueue(queueChanged);
+        delete solver->takeQueue(queueRelayout);
+    }
+    bool isOwnerQueued() const { return solver->hasQueued(queueChanged); }
+
+    TestView* root = nullptr;
+    CLayoutSolver* solver = nullptr;
+};
+
+TEST_F(LayoutSolverQueues, AValueWithinTheToleranceChangesNothing)
+{
+    const int32_t source = solver->createVariable(root->area, nullptr);
+    const int32_t reader = solver->createVariable(root->area, nullptr);
+    solver->setValue(source, 1);
+    CLayoutExpr code;
+    code.pushVar(source);
+    solver->setExpression(reader, code);
+    solver->assignValue(reader, 42, 0); // a stale value shows whether the reader is evaluated
+    delete solver->takeQueue(queueChanged);
+
+    solver->setValue(source, 1 + 1e-16);
+    EXPECT_EQ(solver->getValue(source), 1);
+    EXPECT_EQ(solver->getValue(reader), 42);
+    solver->setExpression(reader, code);
+    EXPECT_EQ(solver->getValue(reader), 42);
+    EXPECT_FALSE(isOwnerQueued());
+
+    solver->setValue(source, 2);
+    EXPECT_EQ(solver->getValue(reader), 2);
+    EXPECT_TRUE(isOwnerQueued());
+}
+
+TEST_F(LayoutSolverQueues, AnAreaEntersAQueueOnce)
+{
+    TestView* child = add(root, placementInline);
+    delete solver->takeQueue(queueChanged);
+    solver->queueChangedArea(child->area);
+    solver->queueChangedArea(root->area);
+    solver->queueChangedArea(child->area);
+    const CAreaQueue* queue = solver->getQueue(queueChanged);
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(queue->count(), 2);
+    EXPECT_EQ(queue->at(0), child->area);
+    EXPECT_EQ(queue->at(1), root->area);
+    EXPECT_EQ(solver->queueRedrawArea(root->area), 0);
+    EXPECT_EQ(solver->queueRedrawArea(child->area), 1);
+    EXPECT_EQ(solver->queueRedrawArea(root->area), 0);
+
+    // A taken queue lets the areas in again at once.
+    CAreaQueue* batch = solver->takeQueue(queueChanged);
+    solver->queueChangedArea(child->area);
+    EXPECT_EQ(solver->getQueue(queueChanged)->count(), 1);
+    delete batch;
+}
+
+} // namespace
+} // namespace layouttest

@@ -10,6 +10,7 @@
 #include "Core/CTimerQueued.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
+#include "UI/UICreators.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ const CCreatorEntry kCreatorTable5[] = {
     {"", nullptr, nullptr},
 };
 const CCreatorEntry* const kCreatorTables[] = {kCreatorTable1, kCreatorTable2, kCreatorTable3, kCreatorTable4,
-                                                kCreatorTable5};
+                                                kCreatorTable5, kUiViewCreators};
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 

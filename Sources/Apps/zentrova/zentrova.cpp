@@ -11,6 +11,7 @@
 #include "Core/Objects/CTimerQueued.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
+#include "UI/UICreators.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ const CCreatorEntry kCreatorTable5[] = {
     {"", nullptr, nullptr},
 };
 const CCreatorEntry* const kCreatorTables[] = {kCreatorTable1, kCreatorTable2, kCreatorTable3, kCreatorTable4,
-                                              kCreatorTable5, audioCreatorTable()};
+                                              kCreatorTable5, audioCreatorTable(), kUiViewCreators};
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 

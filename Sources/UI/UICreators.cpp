@@ -1,0 +1,22 @@
+#include "UI/UICreators.h"
+
+#include "UI/Binding/CDynamicPalette.h"
+#include "UI/Views/CView.h"
+#include "UI/Views/CViewColorSlot.h"
+#include "UI/Views/CViewCommand.h"
+#include "UI/Views/CViewState.h"
+#include "UI/Windows/CWindowSharedData.h"
+
+namespace qlx {
+
+const CCreatorEntry kUiViewCreators[] = {
+    {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
+    {"ui:view", CView::create, CView::registerHandlers},
+    {"ui:view-color-slot", CViewColorSlot::create, CObject::registerHandlers},
+    {"ui:view-command", CViewCommand::create, CObject::registerHandlers},
+    {"ui:view-state", CViewState::create, CObject::registerHandlers},
+    {"ui:window-shared-data", CWindowSharedData::create, CWindowSharedData::registerHandlers},
+    {"", nullptr, nullptr},
+};
+
+} // namespace qlx

@@ -1,0 +1,55 @@
+// CSector: one cell of a window's sector map: the views filed in it by z-index, its dirty part, and
+// the surfaces it is drawn into. Owned by its CSectorMap; built and filed on the user-interface
+// thread, drawn by one render thread at a time.
+#pragma once
+
+#include "Core/Text/CFlexString.h"
+#include "Core/Memory/CInlineArray.h"
+#include "Core/Memory/CTreeMap.h"
+#include "UI/Drawing/CIntRect.h"
+#include "UI/Layout/CAreaRect.h"
+
+#include <cstdint>
+
+namespace qlx {
+
+class CLinearBitmap;
+class CView;
+
+class CSector : public CPooled {
+public:
+    static constexpr int kScratchOpacity = 0;   // layer of a view drawn translucent
+    static constexpr int kScratchMorphFrom = 1; // current look of a morphing view
+    static constexpr int kScratchMorphTo = 2;   // target look of a morphing view
+
+    CSector(int32_t tileWidth, int32_t tileHeight) : mTileWidth(tileWidth), mTileHeight(tileHeight) {}
+    // Minimal form: the surfaces below are made and freed by the render pass, which arrives with
+    // the linear bitmap; until then they stay null and the sector asserts so.
+    ~CSector();
+    CSector(const CSector&) = delete;
+    CSector& operator=(const CSector&) = delete;
+
+    int32_t mTileWidth = 0;
+    int32_t mTileHeight = 0;
+    int32_t mColumn = 0;
+    int32_t mRow = 0;
+    CIntRect mValidRect; // the part of the sector inside the window, in sector-bitmap pixels
+    CIntRect mGridRect;  // where the sector lies in the window bitmap
+    CIntRect mDrawRect;  // the view being drawn, in pixels of the target; set before each view
+    CLinearBitmap* mBitmap = nullptr; // owned; only while the render pass draws the sector
+    CLinearBitmap* mTarget = nullptr; // what view drawing writes to: mBitmap or a scratch surface
+    // The colour-state index, in the drawn view's colour-slot set, that the drawing reads; set by
+    // the view before each draw, so that threads drawing one view never share a selection.
+    int32_t mStateIndex = 0;
+    CFlexString mStateName; // the colour state of the drawing, for diagnostics
+    CTreeMap<int32_t, CInlineArray<CView*>> mZLevels; // filed views by z-index, not owned
+    CLinearBitmap* mStaticCache = nullptr;             // owned; the sector up to its first dynamic view
+    CInlineArray<CView*> mStaticLayers;                // views held in the cache; empty: cache invalid
+    CAreaRect mDirtyRect;                              // window-bitmap pixels
+    CInlineArray<CView*> mDrawList;                    // lowest z-index first
+    CInlineArray<CIntRect> mDrawRects;                 // one per draw-list entry
+    CSector* mNextRendered = nullptr;
+    CLinearBitmap* mScratchBitmaps[3] = {}; // owned, null until first used
+};
+
+} // namespace qlx

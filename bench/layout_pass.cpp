@@ -151,11 +151,11 @@ void printConfiguration()
 double firstTreeBytesPerArea(benchmark::State& state)
 {
     static const double bytesPerArea = [&state] {
-        const std::size_t before = heapBytesInUse();
+        const std::size_t before = mallocBytesInUse();
         CWindowTree tree;
         buildTree(tree);
         runPass(state, *tree.root());
-        return double(heapBytesInUse() - before) / double(tree.areas.size());
+        return double(mallocBytesInUse() - before) / double(tree.areas.size());
     }();
     return bytesPerArea;
 }

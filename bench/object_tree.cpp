@@ -98,9 +98,9 @@ void printConfiguration()
 double firstTreeBytesPerObject(benchmark::State& state)
 {
     static const double bytesPerObject = [&state] {
-        const std::size_t before = heapBytesInUse();
+        const std::size_t before = mallocBytesInUse();
         CObject* first = buildTree(state);
-        const double bytes = double(heapBytesInUse() - before) / kObjectCount;
+        const double bytes = double(mallocBytesInUse() - before) / kObjectCount;
         CObject::destroyObject(first);
         return bytes;
     }();

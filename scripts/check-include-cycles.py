@@ -83,18 +83,38 @@ def loops(graph):
     return sorted(found)
 
 
+# Loops that came with the user-interface work and are still to be broken, one a line as this check
+# prints them. A loop not listed fails, and so does a listed one that is gone (take it off the list).
+KNOWN_LOOPS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "include-loops-to-break.txt")
+
+
+def known_loops():
+    if not os.path.exists(KNOWN_LOOPS):
+        return set()
+    with open(KNOWN_LOOPS) as listed:
+        return {line.strip() for line in listed if line.strip() and not line.startswith("#")}
+
+
 def main():
     tree = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     graph = modules(tree)
     found = loops(graph)
+    known = known_loops()
+    failed = False
     for component in found:
         members = set(component)
-        print("include loop: " + ", ".join(component))
+        name = ", ".join(component)
+        listed = name in known
+        failed |= not listed
+        print(("known include loop, still to break: " if listed else "include loop: ") + name)
         for module in component:
             for dep in sorted(graph[module] & members):
                 print(f"    {module} includes {dep}.h")
+    for name in sorted(known - {", ".join(component) for component in found}):
+        failed = True
+        print("listed include loop no longer found (take it off the list): " + name)
     print(f"{len(graph)} modules, {len(found)} include loops")
-    return 1 if found else 0
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -27,6 +27,9 @@ LAYERS = {
 LIBRARY_HEADERS = {
     "Sources/Core": {"zlib.h", "lz4.h", "lz4hc.h"},
     "resampler": {"fftw3.h", "immintrin.h", "xmmintrin.h"},
+    # The compiler's vector intrinsics, for the two-form pixel kernels.
+    "Sources/Other": {"immintrin.h"},
+    "Sources/UI": {"immintrin.h"},
 }
 
 STANDARD_HEADERS = set("""

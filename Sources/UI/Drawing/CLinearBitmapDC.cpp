@@ -38,7 +38,7 @@ CErrorChain* CLinearBitmapDC::resize(int32_t width, int32_t height, bool clear)
                              unsigned(error.code));
         }
     }
-    mBuffer = mSurface.pixels();
+    mPixels = mSurface.pixels();
     mWidth = width;
     mHeight = height;
     mStride = mSurface.strideBytes();
@@ -48,7 +48,7 @@ CErrorChain* CLinearBitmapDC::resize(int32_t width, int32_t height, bool clear)
 void CLinearBitmapDC::releaseBitmapDC()
 {
     // The pixels belong to the surface: the base must never free them.
-    mBuffer = nullptr;
+    mPixels = nullptr;
     mWidth = mHeight = 0;
     mSurface.release();
 }

@@ -57,9 +57,9 @@ protected:
     }
     void paintPattern()
     {
-        for (int y = 0; y < bitmap.height(); ++y)
-            for (int x = 0; x < bitmap.width(); ++x) {
-                uint8_t* pixel = bitmap.buffer() + y * bitmap.stride() + x * 4;
+        for (int y = 0; y < bitmap.getHeight(); ++y)
+            for (int x = 0; x < bitmap.getWidth(); ++x) {
+                uint8_t* pixel = bitmap.getPixels() + y * bitmap.getStride() + x * 4;
                 const uint32_t colour = colourAt(x, y);
                 pixel[0] = uint8_t(colour), pixel[1] = uint8_t(colour >> 8), pixel[2] = uint8_t(colour >> 16);
                 pixel[3] = 0xFF;
@@ -157,12 +157,12 @@ TEST_P(BitmapDC, CopiesTheGridWidenedOverlapAtTheScale)
 TEST_P(BitmapDC, ResizeKeepsEmptiesAndReportsFailures)
 {
     ASSERT_EQ(bitmap.resize(40, 30, false), nullptr);
-    uint8_t* const pixels = bitmap.buffer();
+    uint8_t* const pixels = bitmap.getPixels();
     ASSERT_EQ(bitmap.resize(40, 30, true), nullptr);
-    EXPECT_EQ(bitmap.buffer(), pixels) << "same size: same pixels";
+    EXPECT_EQ(bitmap.getPixels(), pixels) << "same size: same pixels";
     ASSERT_EQ(bitmap.resize(0, 100, false), nullptr);
-    EXPECT_EQ(bitmap.buffer(), nullptr);
-    EXPECT_EQ(bitmap.width(), 0);
+    EXPECT_EQ(bitmap.getPixels(), nullptr);
+    EXPECT_EQ(bitmap.getWidth(), 0);
     bitmap.mPlacementRect = {0, 0, 10, 10};
     bitmap.drawToDC(pixmap, {0, 0, 10, 10}); // empty: nothing
     expectRect(changedRect(readBack()), {}, "empty bitmap");
@@ -172,8 +172,8 @@ TEST_P(BitmapDC, ResizeKeepsEmptiesAndReportsFailures)
     CFlexString message;
     ASSERT_TRUE(takeErrorMessage(error, message, false));
     EXPECT_EQ(message.toUtf8(), "CreateDIBSection() error 12 (width=50000, height=50000).\r\n");
-    EXPECT_EQ(bitmap.buffer(), nullptr);
-    EXPECT_EQ(bitmap.width(), 0);
+    EXPECT_EQ(bitmap.getPixels(), nullptr);
+    EXPECT_EQ(bitmap.getWidth(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedAndPlain, BitmapDC, ::testing::Values(true, false), // not testing::Bool: Xlib's Bool
@@ -187,7 +187,7 @@ TEST(BitmapDCWithoutDisplay, ResizeFailsAtTheDeviceContext)
     CFlexString message;
     ASSERT_TRUE(takeErrorMessage(error, message, false));
     EXPECT_EQ(message.toUtf8(), "CreateCompatibleDC() execution error 6.\r\n") << "ENXIO";
-    EXPECT_EQ(bitmap.buffer(), nullptr);
+    EXPECT_EQ(bitmap.getPixels(), nullptr);
 }
 
 } // namespace

@@ -80,9 +80,11 @@ void CAudioPresetBank::copySorted(CAudioPresetBank& target) const
     CInlineArray<const CAudioPreset*> order;
     for (const CAudioPreset* preset : mPresets)
         order.append(preset);
-    std::qsort(order.data(), std::size_t(order.count()), sizeof(const CAudioPreset*), [](const void* a, const void* b) {
-        return comparePresetNames(**static_cast<const CAudioPreset* const*>(a), **static_cast<const CAudioPreset* const*>(b));
-    });
+    // An empty bank has no array to hand qsort (a null pointer it must never see).
+    if (order.count() > 1)
+        std::qsort(order.data(), std::size_t(order.count()), sizeof(const CAudioPreset*), [](const void* a, const void* b) {
+            return comparePresetNames(**static_cast<const CAudioPreset* const*>(a), **static_cast<const CAudioPreset* const*>(b));
+        });
     target.mName = mName;
     target.mPresets.clear();
     for (const CAudioPreset* preset : order)

@@ -14,24 +14,24 @@ using qlx::CImageSet;
 
 namespace {
 
-struct SLayerSpec {
+struct SLayerShape {
     int width, height, bytesPerPixel;
     double scale = 2.0;
 };
 
-// Registers one layer per spec (image slot = index), each pixel's bytes numbering its position.
-std::vector<const CImageLayerData*> registerLayers(CImageSet& set, const std::vector<SLayerSpec>& specs)
+// Registers one layer per shape (image slot = index), each pixel's bytes numbering its position.
+std::vector<const CImageLayerData*> registerLayers(CImageSet& set, const std::vector<SLayerShape>& shapes)
 {
     std::vector<const CImageLayerData*> layers;
-    for (int index = 0; index < int(specs.size()); ++index) {
-        const SLayerSpec& spec = specs[index];
+    for (int index = 0; index < int(shapes.size()); ++index) {
+        const SLayerShape& shape = shapes[index];
         Bytes pixels;
-        for (int at = 0; at < spec.width * spec.height; ++at)
+        for (int at = 0; at < shape.width * shape.height; ++at)
             pixels.insert(pixels.end(), {std::uint8_t(at), std::uint8_t(at >> 8), std::uint8_t(index), std::uint8_t(200 + at % 50)});
         qlx::CImageLayer* layer = set.addImage(index)->addLayer();
-        layer->encode(0, pixels.data(), spec.width, spec.height, 32, 0, 0, 0, 0, 0, 0.0, spec.bytesPerPixel, spec.scale,
+        layer->encode(0, pixels.data(), shape.width, shape.height, 32, 0, 0, 0, 0, 0, 0.0, shape.bytesPerPixel, shape.scale,
                       true, 0, -1);
-        layers.push_back(&layer->getVariants().find(spec.scale)->value);
+        layers.push_back(&layer->getVariants().find(shape.scale)->value);
     }
     return layers;
 }
@@ -64,7 +64,7 @@ TEST(AtlasPacking, WorkedGroups)
     using Extents = std::vector<std::pair<int, int>>;
     const struct {
         const char* name;
-        std::vector<SLayerSpec> layers;
+        std::vector<SLayerShape> layers;
         Extents extents;
         std::vector<SPlace> places; // by registration
     } cases[] = {
@@ -139,11 +139,11 @@ TEST(AtlasPacking, UnpackableGroupsFailTheSave)
     // not place every layer within its steps): either fails, and nothing is written.
     const struct {
         const char* name;
-        std::vector<SLayerSpec> layers;
+        std::vector<SLayerShape> layers;
         const char* message;
     } cases[] = {
         {"too wide", {{33000, 1, 1}}, "exceeds 32767 pixels"},
-        {"too many", std::vector<SLayerSpec>(4097, SLayerSpec{1, 1, 1}), "Group of 4097 layers exceeds the 4096"},
+        {"too many", std::vector<SLayerShape>(4097, SLayerShape{1, 1, 1}), "Group of 4097 layers exceeds the 4096"},
     };
     for (const auto& c : cases) {
         CImageSet set;

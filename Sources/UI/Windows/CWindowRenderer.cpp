@@ -1,6 +1,7 @@
 #include "UI/Windows/CWindowRenderer.h"
 
 #include "Core/Objects/CClassEventTable.h"
+#include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
 
 namespace qlx {
@@ -22,6 +23,18 @@ CErrorChain* CWindowRenderer::onUpdateWindowBounds() { return nullptr; }
 CErrorChain* CWindowRenderer::updateWindowPosition(bool) { return nullptr; }
 
 double CWindowRenderer::getCursorMonitorScale() { return 1.0; }
+
+void CWindowRenderer::getWindowBounds(double& x, double& y, double& width, double& height) const
+{
+    x = mWindowOriginX;
+    y = mWindowOriginY;
+    width = height = 0;
+    if (!mRootView || !mRootView->mArea)
+        return;
+    const double inversePixelFactor = mRootView->mArea->getScaleRecord()[1];
+    width = mRootView->mArea->getTotalRect().width * inversePixelFactor;
+    height = mRootView->mArea->getTotalRect().height * inversePixelFactor;
+}
 
 CWindowRenderer* CWindowRenderer::getTopLevelRenderer()
 {

@@ -28,6 +28,9 @@ public:
     [[nodiscard]] CErrorChain* updateWindowPosition(bool originOnly);
     // 1080 over the smaller side of the monitor under the last cursor position; 1 without one.
     double getCursorMonitorScale();
+    // The window rectangle in screen pixels: the last known origin, the root area's size over the
+    // pixel factor.
+    void getWindowBounds(double& x, double& y, double& width, double& height) const;
     // The outermost renderer up the chain of windows that opened popups; this one without opener.
     CWindowRenderer* getTopLevelRenderer();
 
@@ -36,6 +39,7 @@ public:
     double mWindowOriginX = 0;   // screen pixels
     double mWindowOriginY = 0;
     bool mIsMouseOver = false;   // the mouse is over the window
+    bool mIsEmbedded = false;    // a child of the host window given by the root's "ParentWindow"
     CView* mRootView = nullptr;
 };
 

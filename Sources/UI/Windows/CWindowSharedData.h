@@ -9,13 +9,14 @@
 #pragma once
 
 #include "Core/Objects/CObject.h"
+#include "Core/Memory/CInlineArray.h"
 #include "Core/Memory/COwnedArray.h"
 #include "UI/Windows/CHIDInfo.h"
 
 namespace qlx {
 
 class CColor;
-class CImageLayerData;
+class CImageLayer;
 class CPreparedLayer;
 class CView;
 class CWindowRenderer;
@@ -42,18 +43,32 @@ public:
     [[nodiscard]] CErrorChain* setMouseOverView(CView* view);
     const COwnedArray<CFlexString>& getMouseOverChain() const { return mMouseOverChain; }
 
-    // Prepare pass (its bodies arrive with CPreparedLayer): a record from the pool, valid until the
-    // end of the pass's prepare step; a record filled now or queued for the layer's scaled copy; one
-    // queued layer of the first group with work, false when none remained.
+    ~CWindowSharedData() override;
+
+    // Prepare pass (minimal bodies, on the calling thread): a record from the pool, valid until the
+    // end of the pass's prepare step; a record of an atlas layer queued for the layer's scaled copy;
+    // one queued layer, false when none remained; the whole step, which then takes the records back.
     CPreparedLayer* takePreparedLayer();
-    void addPrepareItem(CPreparedLayer* record, const CImageLayerData* source, const CColor* color, double opacity,
+    void addPrepareItem(CPreparedLayer* record, CImageLayer* source, const CColor* color, double opacity,
                         bool isAbsoluteOpacity, double imageScale);
     bool prepareNextBatch();
+    void prepare(int workerLimit);
 
 private:
+    struct CPrepareRequest {
+        CPreparedLayer* record;
+        CImageLayer* source;
+        double imageScale;
+    };
+
     CHIDInfo mHIDInfo;
     COwnedArray<CFlexString> mMouseOverChain; // the mouse-over view and its parent views, innermost first
     double mCurrentTime = 0;
+    CInlineArray<CPreparedLayer*> mLayerBlocks; // owned blocks of kLayerBlockSize records
+    CPreparedLayer* mFreeLayers = nullptr;      // linked through mNext
+    CPreparedLayer* mHandedOutFirst = nullptr;  // handed out since the last prepare step
+    CPreparedLayer* mHandedOutLast = nullptr;
+    CInlineArray<CPrepareRequest> mPrepareQueue;
 };
 
 } // namespace qlx

@@ -1,0 +1,71 @@
+// Views from data sets compiled by xmlc: the window objects a view needs ("ui.window-shared-data",
+// the palette "ui.palette" with the colours given, a plain object "win" standing in for the window)
+// and a root view "main" of the window holding the views given.
+#pragma once
+
+#include "support/ErrorText.h"
+#include "support/ObjectTestSupport.h"
+#include "support/XmlCompiler.h"
+
+#include "Core/DataSets/XMLDataLoader.h"
+#include "Core/Streams/CMemoryReaderStatic.h"
+#include "UI/UICreators.h"
+#include "UI/Views/CView.h"
+
+#include <string>
+#include <vector>
+
+namespace viewtest {
+
+using namespace qlx;
+
+class ViewFixture : public objecttest::ObjectFixture {
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        for (const CCreatorEntry* row = kUiViewCreators; row->tag[0]; ++row)
+            objecttest::ensureCreator(row->tag, row->create, row->registerHandlers);
+    }
+    void TearDown() override
+    {
+        for (CObject* tree : mTrees)
+            CObject::destroyObject(tree);
+        ObjectFixture::TearDown();
+    }
+
+    // A tree with the window objects, the palette colours (XML of plain objects named after them)
+    // and the root view's attributes and children; the root view, or null with the error's first line.
+    CView* load(const std::string& colors, const std::string& rootAttributes, const std::string& views,
+                std::string* error = nullptr, const std::string& rootTag = "ui:view")
+    {
+        const std::string xml = R"(<root><core:object name="ui"><ui:window-shared-data name="window-shared-data"/>)"
+                                R"(<ui:dynamic-palette name="palette">)" + colors +
+                                R"(</ui:dynamic-palette></core:object><core:object name="win"/>)"
+                                "<" + rootTag + R"( name="main" is-root-view="true" window="win" )" +
+                                rootAttributes + ">" + views + "</" + rootTag + "></root>";
+        mBytes.push_back(testsupport::compileXml(xml));
+        CObject* tree = new CObject;
+        CObject::makeRoot(*tree);
+        mTrees.push_back(tree);
+        CMemoryReaderStatic reader(mBytes.back().data(), std::int32_t(mBytes.back().size()));
+        const std::string message = testsupport::takeFirstLine(loadXMLDataFromStream(*tree, reader, true));
+        if (error)
+            *error = message;
+        else
+            EXPECT_EQ(message, "");
+        return dynamic_cast<CView*>(tree->findObject("main"));
+    }
+
+    template <class T>
+    static T* find(CView* root, const char* path)
+    {
+        return dynamic_cast<T*>(root->findObject(path));
+    }
+
+private:
+    std::vector<std::vector<std::uint8_t>> mBytes; // in place: they outlive the trees
+    std::vector<CObject*> mTrees;
+};
+
+} // namespace viewtest

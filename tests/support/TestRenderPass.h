@@ -54,8 +54,9 @@ public:
     void run(int threadCount = 1)
     {
         mRoot.mWindowSharedData->updateTime();
-        if (qlx::CObject* window = mRoot.findObject(mRoot.getAttrString("window")))
+        if (qlx::CObject* window = mRoot.findObject(mRoot.getAttrString("window"))) {
             EXPECT_EQ(takeFirstLine(window->sendEvent("render")), "");
+        }
         EXPECT_EQ(takeFirstLine(mRoot.mArea->updateLayout()), "");
         qlx::CSectorMap& map = *mRoot.mSectorMap;
         if (!mIsSized) {

@@ -44,6 +44,12 @@ protected:
                                 R"(</ui:dynamic-palette></core:object><core:object name="win"/>)"
                                 "<" + rootTag + R"( name="main" is-root-view="true" window="win" )" +
                                 rootAttributes + ">" + views + "</" + rootTag + "></root>";
+        return dynamic_cast<CView*>(loadXml(xml, error) ? mTrees.back()->findObject("main") : nullptr);
+    }
+
+    // A tree of the whole document; false with the error's first line (or a failed test) on error.
+    bool loadXml(const std::string& xml, std::string* error = nullptr)
+    {
         mBytes.push_back(testsupport::compileXml(xml));
         CObject* tree = new CObject;
         CObject::makeRoot(*tree);
@@ -54,7 +60,7 @@ protected:
             *error = message;
         else
             EXPECT_EQ(message, "");
-        return dynamic_cast<CView*>(tree->findObject("main"));
+        return message.empty();
     }
 
     template <class T>

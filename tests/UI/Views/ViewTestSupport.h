@@ -8,6 +8,8 @@
 #include "support/XmlCompiler.h"
 
 #include "Core/DataSets/XMLDataLoader.h"
+#include "Core/Objects/CListenerRegistry.h"
+#include "Core/Objects/CStdEventBridge.h"
 #include "Core/Streams/CMemoryReaderStatic.h"
 #include "UI/UICreators.h"
 #include "UI/Views/CView.h"
@@ -51,8 +53,9 @@ protected:
     bool loadXml(const std::string& xml, std::string* error = nullptr)
     {
         mBytes.push_back(testsupport::compileXml(xml));
-        CObject* tree = new CObject;
-        CObject::makeRoot(*tree);
+        // The root serves its thread's events, so that "render" reaches the views that follow it.
+        CObject* tree = new CStdEventBridge;
+        CObject::makeRoot(*tree, new CListenerRegistry);
         mTrees.push_back(tree);
         CMemoryReaderStatic reader(mBytes.back().data(), std::int32_t(mBytes.back().size()));
         const std::string message = testsupport::takeFirstLine(loadXMLDataFromStream(*tree, reader, true));

@@ -96,5 +96,39 @@ TEST_F(ViewStates, ControlEventsRunTheirCommands)
     }
 }
 
+TEST_F(ViewStates, GradientAnimationFollowsTheClockDownTheTree)
+{
+    CView* button = loadButton();
+    ASSERT_TRUE(button);
+    CView* root = button->mRootCView;
+    render(*button);
+    ASSERT_EQ(testsupport::takeFirstLine(root->setAttrText("is-gradient-animated", "true", true)), "");
+    ASSERT_TRUE(button->mIsGradientAnimated);
+    const struct {
+        int afterMs;
+        double position;
+    } steps[] = {{0, 0}, {493, 1}, {494, 0}}; // a raised cosine: 1 after pi^2/20 s, 0 again after pi^2/10 s
+    for (const auto& step : steps) {
+        mClock.advanceMs(step.afterMs);
+        render(*button);
+        EXPECT_NEAR(button->mColorSlots->getGradientPosition(), step.position, 1e-5) << step.afterMs;
+        EXPECT_NEAR(root->mColorSlots->getGradientPosition(), step.position, 1e-5) << step.afterMs;
+    }
+    mClock.advanceMs(200);
+    render(*button);
+    ASSERT_GT(button->mColorSlots->getGradientPosition(), 0.1);
+    ASSERT_EQ(testsupport::takeFirstLine(root->setAttrText("is-gradient-animated", "false", true)), "");
+    render(*button); // switched off: back to 0 at the next pass, and no longer followed
+    EXPECT_EQ(button->mColorSlots->getGradientPosition(), 0);
+    ASSERT_EQ(testsupport::takeFirstLine(button->setAttrText("is-gradient-animated", "true", true)), "");
+    button->mIsGradientAnimated = false; // off without the handler: a pass would still reset it
+    button->mColorSlots->setGradientPosition(0.5);
+    render(*button);
+    EXPECT_EQ(button->mColorSlots->getGradientPosition(), 0);
+    button->mColorSlots->setGradientPosition(0.5);
+    render(*button);
+    EXPECT_EQ(button->mColorSlots->getGradientPosition(), 0.5); // unsubscribed after that pass
+}
+
 } // namespace
 } // namespace viewtest

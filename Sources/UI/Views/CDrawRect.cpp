@@ -1,5 +1,7 @@
 #include "UI/Views/CDrawRect.h"
 
+#include "UI/Windows/CSector.h"
+
 namespace qlx {
 
 namespace {
@@ -44,6 +46,37 @@ void CDrawRect::clipToParent()
     y = rect.y;
     width = rect.width;
     height = rect.height;
+}
+
+namespace {
+
+// The span (s, n) of the window, shifted by origin, cut to the view span (v, m); false when empty.
+bool clipSpanToView(int32_t s, int32_t n, int32_t origin, int32_t v, int32_t m, int32_t& start, int32_t& length)
+{
+    const int32_t d = s - origin;
+    const int32_t c = d - v;
+    if (c < 0 && -c >= n)
+        return false;
+    const int32_t cut = c < 0 ? -c : 0;
+    const int32_t end = c + n > m ? m - c : n;
+    if (end <= 0 || end - cut <= 0)
+        return false;
+    start = d + cut;
+    length = end - cut;
+    return true;
+}
+
+} // namespace
+
+bool clipDrawRectToSector(const CDrawRect& rect, const CSector& sector, CIntRect& out)
+{
+    const CIntRect& view = sector.mDrawRect;
+    CIntRect result;
+    if (!clipSpanToView(rect.x, rect.width, sector.mGridRect.x, view.x, view.width, result.x, result.width) ||
+        !clipSpanToView(rect.y, rect.height, sector.mGridRect.y, view.y, view.height, result.y, result.height))
+        return false;
+    out = result;
+    return true;
 }
 
 } // namespace qlx

@@ -9,6 +9,8 @@
 
 namespace qlx {
 
+class CSector;
+
 struct CDrawRect : public CPooled {
     CDrawRect* clipParent = nullptr; // null for rectangle 0
     int32_t x = 0;                   // after clipping; an empty result has width and height 0
@@ -26,5 +28,9 @@ struct CDrawRect : public CPooled {
 
 // a := a intersected with b, per axis x then y; an empty result keeps a's position with size 0.
 void intersectIntRect(CIntRect& a, const CIntRect& b);
+
+// The part of the rectangle's clipped fields inside the sector's view rectangle, in pixels of the
+// sector's target; false when nothing is left.
+bool clipDrawRectToSector(const CDrawRect& rect, const CSector& sector, CIntRect& out);
 
 } // namespace qlx

@@ -14,9 +14,6 @@
 #include <string>
 #include "UI/Views/CColorSlotSet.h"
 #include "UI/Views/CViewColorSlot.h"
-#include "UI/Windows/CSectorMap.h"
-#include "UI/Windows/CWindowRenderer.h"
-#include "UI/Windows/CWindowSharedData.h"
 
 namespace qlx {
 
@@ -25,7 +22,7 @@ namespace {
 // p(v): snapped to 1/128 pixel, then rounded, halves away from zero.
 int32_t snapPixel(double v) { return static_cast<int32_t>(roundHalfAway(roundHalfAway(128 * v) / 128)); }
 
-void fillDrawRect(CDrawRect& rect, const CAreaRect& area)
+void placeDrawRect(CDrawRect& rect, const CAreaRect& area)
 {
     rect.fullX = snapPixel(area.x);
     rect.fullY = snapPixel(area.y);
@@ -101,21 +98,11 @@ void CView::registerHandlers(CClassEventTable& table)
     table.addEvent<&CView::onRequestViewAreaUpdates>("request-view-area-updates");
 }
 
-CView::~CView()
-{
-    delete mPopupName;
-    delete mSectorMap;
-}
-
 CErrorChain* CView::init()
 {
     if (CErrorChain* error = CViewBaseCtlEvents::init())
         return QLX_PASS_OBJ(error, getFullName());
-    if (!mParentView) {
-        delete mSectorMap;
-        mSectorMap = new CSectorMap;
-    }
-    if (CErrorChain* error = findObjectChecked(mWindowSharedData, "ui.window-shared-data"))
+    if (CErrorChain* error = attachToWindow())
         return QLX_PASS_OBJ(error, getFullName());
     mIsAutoRatioX = getAttrBool("is-auto-ratio-x");
     mIsAutoRatioY = getAttrBool("is-auto-ratio-y");
@@ -195,9 +182,8 @@ CErrorChain* CView::initChilds()
     if (!mParentView) {
         if (CErrorChain* error = mArea->updateLayout())
             return QLX_PASS_OBJ(error, getFullName());
-        if (CWindowRenderer* window = getWindowRenderer())
-            if (CErrorChain* error = window->runEvent("content-ready"))
-                return QLX_PASS_OBJ(error, getFullName());
+        if (CErrorChain* error = runWindowEvent("content-ready"))
+            return QLX_PASS_OBJ(error, getFullName());
     }
     if (CErrorChain* error = sendEvent("view-ready"))
         return QLX_PASS_OBJ(error, getFullName());
@@ -210,47 +196,27 @@ void CView::detach()
         delete mColorSlots;
         mColorSlots = nullptr;
     }
-    if (mArea && mRootCView && mRootCView->mSectorMap)
-        mRootCView->mSectorMap->invalidateViewArea(this, mArea->getClipRect());
+    leaveSectorMap();
     CObject::detach();
 }
 
 // Layout hooks
 
-void CView::invalidateWindowRect(CView* view)
-{
-    if (mSectorMap && mArea)
-        mSectorMap->invalidateRect(mArea->getTotalRect(), view);
-}
-
-CErrorChain* CView::updateViewLayout()
-{
-    if (CErrorChain* error = mArea->updateLayout())
-        return QLX_PASS_OBJ(error, getFullName());
-    CView* underCursor = mWindowSharedData->findViewAtCursor(getWindowRenderer(), false, false);
-    if (underCursor == this)
-        if (CErrorChain* error = mWindowSharedData->setMouseOverView(this))
-            return QLX_PASS_OBJ(error, getFullName());
-    return nullptr;
-}
-
 CErrorChain* CView::handleViewAreaUpdate(const CAreaRect& total, const CAreaRect& clip)
 {
     if (CErrorChain* error = CViewAreaUpdateHandler::handleViewAreaUpdate(total, clip))
         return QLX_PASS_OBJ(error, getFullName());
-    fillDrawRect(*mDrawRects[0], clip);
-    fillDrawRect(*mDrawRects[1], total);
+    placeDrawRect(*mDrawRects[0], clip);
+    placeDrawRect(*mDrawRects[1], total);
     for (int index = 2; index < mDrawRects.count(); ++index)
         mDrawRects[index]->clipToParent();
-    if (mRootCView && mRootCView->mSectorMap)
-        mRootCView->mSectorMap->moveView(this, mLastClipRect, clip);
+    moveInSectorMap(mLastClipRect, clip);
     const bool isChanged = !mLastClipRect.isSameAs(clip) || !mLastTotalRect.isSameAs(total);
     mLastClipRect = clip;
     mLastTotalRect = total;
     if (!mParentView)
-        if (CWindowRenderer* window = getWindowRenderer())
-            if (CErrorChain* error = window->runEvent("update-window-bounds"))
-                return QLX_PASS_OBJ(error, getFullName());
+        if (CErrorChain* error = runWindowEvent("update-window-bounds"))
+            return QLX_PASS_OBJ(error, getFullName());
     if (isChanged && mIsAreaUpdateRequested)
         if (CErrorChain* error = sendEvent("view-area-update"))
             return QLX_PASS_OBJ(error, getFullName());
@@ -278,99 +244,10 @@ CErrorChain* CView::handleViewAreaUpdate(const CAreaRect& total, const CAreaRect
     return updateScroller();
 }
 
-double CView::getCurrentTime() { return mWindowSharedData ? mWindowSharedData->getCurrentTime() : 0; }
-
 CErrorChain* CView::onRequestViewAreaUpdates()
 {
     mIsAreaUpdateRequested = true;
     return nullptr;
-}
-
-// Window services
-
-const CFlexString& CView::getWindowPath() const
-{
-    return mRootView ? mRootView->getAttrString("window") : getEmptyString();
-}
-
-CWindowRenderer* CView::getWindowRenderer() const { return dynamic_cast<CWindowRenderer*>(findObject(getWindowPath())); }
-
-uintptr_t CView::getWindowHandle() const
-{
-    CWindowRenderer* window = getWindowRenderer();
-    return window ? window->mWindowHandle : 0;
-}
-
-void CView::getWindowOrigin(double& x, double& y) const
-{
-    x = y = 0;
-    CWindowRenderer* window = getWindowRenderer();
-    if (!window || !window->mIsWindowOpen)
-        return;
-    if (CErrorChain* error = window->updateWindowPosition(true)) {
-        logError(error);
-        discardError(error);
-    }
-    x = window->mWindowOriginX;
-    y = window->mWindowOriginY;
-}
-
-bool CView::getMousePosition(double& x, double& y, bool isClipped, bool isRelative) const
-{
-    CWindowRenderer* window = getWindowRenderer();
-    if (!window || !window->mIsWindowOpen) {
-        x = y = -1;
-        return false;
-    }
-    double originX, originY;
-    getWindowOrigin(originX, originY);
-    const double pixelFactor = mRootView->mArea->getScaleRecord()[0];
-    x = (mWindowSharedData->getHIDInfo().mCursorX - originX) * pixelFactor;
-    y = (mWindowSharedData->getHIDInfo().mCursorY - originY) * pixelFactor;
-    if (!isRelative)
-        return window->mIsMouseOver;
-    const CAreaRect& rect = isClipped ? mArea->getClipRect() : mArea->getTotalRect();
-    x -= rect.x;
-    y -= rect.y;
-    return x > -0.01 && y > -0.01 && x < rect.width + 0.01 && y < rect.height + 0.01;
-}
-
-double CView::getMonitorScale() const
-{
-    CWindowRenderer* window = getWindowRenderer();
-    return window && window->mIsWindowOpen ? window->getCursorMonitorScale() : 1.0;
-}
-
-CHIDInfo& CView::getHIDInfo() const { return mWindowSharedData->getHIDInfo(); }
-
-CView* CView::getTopRootView() const
-{
-    CWindowRenderer* window = getWindowRenderer();
-    return window ? window->getTopLevelRenderer()->mRootView : nullptr;
-}
-
-void CView::moveMouseCursorInView(double x, double y) const
-{
-    moveMouseCursor(x + mArea->getTotalRect().x, y + mArea->getTotalRect().y);
-}
-
-void CView::moveMouseCursor(double x, double y) const
-{
-    CWindowRenderer* window = getWindowRenderer();
-    if (!window)
-        return;
-    if (CErrorChain* error = window->runEvent("update-window-origin")) {
-        logError(error);
-        discardError(error);
-    }
-    const double inversePixelFactor = mRootView->mArea->getScaleRecord()[1];
-    CAttrMap parameters;
-    parameters.valueFor("x").setDouble(window->getAttrDouble("actual-x") + x * inversePixelFactor);
-    parameters.valueFor("y").setDouble(window->getAttrDouble("actual-y") + y * inversePixelFactor);
-    if (CErrorChain* error = window->runEvent("move-mouse-cursor", parameters)) {
-        logError(error);
-        discardError(error);
-    }
 }
 
 CErrorChain* CView::updateScroller()
@@ -379,8 +256,6 @@ CErrorChain* CView::updateScroller()
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }
-
-void CView::setCursorVisible(bool isVisible) const { mWindowSharedData->showCursor(isVisible); }
 
 CErrorChain* CView::forwardMouseWheel(CAttrMap& parameters)
 {
@@ -449,20 +324,32 @@ CErrorChain* CView::attrIsGradientAnimated(CAttrValue& value)
     return nullptr;
 }
 
-CErrorChain* CView::onGradientTimer()
+// Morphs and the gradient animation both step on the window's "render", and an object listens to
+// one event of a sender once: whichever subscribed first carries both, and the subscription ends
+// only when neither runs.
+CErrorChain* CView::onTimer() { return onRenderTick(); }
+
+CErrorChain* CView::onGradientTimer() { return onRenderTick(); }
+
+CErrorChain* CView::onRenderTick()
 {
+    bool isMoving = false;
+    if (isMorphing())
+        if (CErrorChain* error = stepMorphs(isMoving))
+            return QLX_PASS_OBJ(error, getFullName());
     if (mIsGradientAnimated) {
         const double t = getCurrentTime() - mGradientStartTime;
         const double p = 0.5 + 0.5 * std::sin(t * 20 / std::numbers::pi - std::numbers::pi / 2);
         const double q = mColorSlots->getGradientPosition();
         if (std::fabs(p - q) > 2.220446049250313e-16 * (std::fabs(p) + std::fabs(q)))
             mColorSlots->setGradientPosition(p);
-    } else {
-        if (mColorSlots->getGradientPosition() != 0)
-            mColorSlots->setGradientPosition(0);
-        unlistenObject(getWindowPath(), "render");
+        invalidate();
+    } else if (mColorSlots->getGradientPosition() != 0) {
+        mColorSlots->setGradientPosition(0);
+        invalidate();
     }
-    invalidate();
+    if (!isMoving && !mIsGradientAnimated)
+        unlistenObject(getWindowPath(), "render");
     return nullptr;
 }
 

@@ -6,8 +6,6 @@
 #include "UI/Layout/CLayoutSolver.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Layout/ELayoutOp.h"
-#include "UI/Views/CView.h"
-#include "UI/Windows/CWindowSharedData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,8 +154,7 @@ CErrorChain* CViewBasePlacement::init()
     mIsDebug = getAttrBool("debug");
     mViewName = getFullName();
     const bool isRoot = getAttrBool("is-root-view");
-    CWindowSharedData* sharedData = nullptr;
-    if (CErrorChain* error = findObjectChecked(sharedData, "ui.window-shared-data"))
+    if (CErrorChain* error = requireWindowSharedData())
         return QLX_PASS_OBJ(error, getFullName());
     delete mArea;
     mArea = nullptr;
@@ -450,7 +447,7 @@ CErrorChain* CViewBasePlacement::attrIsHidden(CAttrValue& value)
     if (isHidden == !mArea->isOwnVisible())
         return nullptr;
     if (isHidden && !mIsDynamic && mRootView)
-        mRootView->invalidateWindowRect(dynamic_cast<CView*>(this));
+        mRootView->invalidateWindowRect(this);
     mArea->setVisible(!isHidden);
     if (getAttrBool("is-weak-hide"))
         return nullptr;

@@ -62,7 +62,7 @@ public:
 
     // Layout hooks that CView implements.
     // Flags the whole window for redraw, dropping the cached draw lists that hold view.
-    virtual void invalidateWindowRect(CView* view) = 0;
+    virtual void invalidateWindowRect(CViewBasePlacement* view) = 0;
     // Runs the layout pass of the window and refreshes the mouse-over view.
     [[nodiscard]] virtual CErrorChain* updateViewLayout() = 0;
     // Runs after the disabled flag of this view or an ancestor changed; the default visits the
@@ -100,6 +100,8 @@ public:
     int32_t mZIndex = 0;
 
 private:
+    // Fails unless "ui.window-shared-data" is there.
+    [[nodiscard]] CErrorChain* requireWindowSharedData();
     [[nodiscard]] CErrorChain* initZIndex();
     [[nodiscard]] CErrorChain* setSize(CAttrValue& value, int axis);
     [[nodiscard]] CErrorChain* setMinSize(CAttrValue& value, int axis);

@@ -351,6 +351,22 @@ CErrorChain* CViewBaseState::stepAttrMorph(CAttrMorph& morph)
 
 CErrorChain* CViewBaseState::onTimer()
 {
+    bool isMoving = false;
+    if (CErrorChain* error = stepMorphs(isMoving))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (!isMoving)
+        unlistenObject(getWindowPath(), "render");
+    return nullptr;
+}
+
+bool CViewBaseState::isMorphing() const
+{
+    return mStateData && (mStateData->isStateMorphing || mStateData->isAttrMorphing);
+}
+
+CErrorChain* CViewBaseState::stepMorphs(bool& isMoving)
+{
+    isMoving = false;
     if (!mStateData)
         return nullptr;
     if (mStateData->isStateMorphing)
@@ -358,11 +374,11 @@ CErrorChain* CViewBaseState::onTimer()
     if (mStateData->isAttrMorphing)
         if (CErrorChain* error = stepAttrMorphs())
             return QLX_PASS_OBJ(error, getFullName());
-    if (mStateData->isStateMorphing || mStateData->isAttrMorphing)
+    isMoving = isMorphing();
+    if (isMoving)
         return nullptr;
     if (CErrorChain* error = runCommand("state-ready", nullptr))
         return QLX_PASS_OBJ(error, getFullName());
-    unlistenObject(getWindowPath(), "render");
     return nullptr;
 }
 

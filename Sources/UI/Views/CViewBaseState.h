@@ -19,6 +19,9 @@ public:
     // "set-state", "timer" (one animation step), "unset-state".
     [[nodiscard]] virtual CErrorChain* onSetState(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onTimer();
+    // One step of the running morphs; "state-ready" once the last has ended. isMoving: some still run.
+    [[nodiscard]] CErrorChain* stepMorphs(bool& isMoving);
+    bool isMorphing() const;
     [[nodiscard]] virtual CErrorChain* onUnsetState(CAttrMap& parameters);
 
     CViewStateData* getStateData();

@@ -23,8 +23,9 @@ public:
     static constexpr int kScratchMorphTo = 2;   // target look of a morphing view
 
     CSector(int32_t tileWidth, int32_t tileHeight) : mTileWidth(tileWidth), mTileHeight(tileHeight) {}
-    // Minimal form: the surfaces below are made and freed by the render pass, which arrives with
-    // the linear bitmap; until then they stay null and the sector asserts so.
+    // Minimal form: the sector and cache bitmaps are made and freed by the render pass, which
+    // arrives with the window renderer; until then they stay null and the sector asserts so. The
+    // scratch bitmaps are the sector's own.
     ~CSector();
     CSector(const CSector&) = delete;
     CSector& operator=(const CSector&) = delete;
@@ -50,6 +51,9 @@ public:
     CInlineArray<CIntRect> mDrawRects;                 // one per draw-list entry
     CSector* mNextRendered = nullptr;
     CLinearBitmap* mScratchBitmaps[3] = {}; // owned, null until first used
+
+    // A scratch bitmap (kScratch...), made empty at its first use; only the thread drawing the sector.
+    CLinearBitmap& getScratchBitmap(int which);
 };
 
 } // namespace qlx

@@ -8,6 +8,7 @@
 // batches also run on worker threads, under the prepare lock.
 #pragma once
 
+#include "Core/Memory/CInlineArray.h"
 #include "Core/Memory/COwnedArray.h"
 #include "Core/Memory/CTreeMap.h"
 #include "Core/Objects/CObject.h"
@@ -17,7 +18,7 @@
 namespace qlx {
 
 class CColor;
-class CImageLayerData;
+class CImageLayer;
 class CPreparedLayer;
 class CUpdateTimer;
 class CUpdateTimerGroup;
@@ -99,13 +100,14 @@ public:
     const CFlexString& getCaptureViewName() const { return mCaptureViewName; }
     const CFlexString& getPressedViewName() const { return mPressedViewName; }
 
-    // Prepare pass: a record from the pool, valid until the end of the pass's prepare step; a
-    // record filled now or queued for the layer's scaled copy; one queued layer of the first group
-    // with work, false when none remained.
+    // Prepare pass (minimal bodies, on the calling thread): a record from the pool, valid until the
+    // end of the pass's prepare step; a record of an atlas layer queued for the layer's scaled copy;
+    // one queued layer, false when none remained; the whole step, which then takes the records back.
     CPreparedLayer* takePreparedLayer();
-    void addPrepareItem(CPreparedLayer* record, const CImageLayerData* source, const CColor* color, double opacity,
+    void addPrepareItem(CPreparedLayer* record, CImageLayer* source, const CColor* color, double opacity,
                         bool isAbsoluteOpacity, double imageScale);
     bool prepareNextBatch();
+    void prepare(int workerLimit);
 
     // The next mouse move of any window is dropped: the program has just moved the cursor itself.
     bool mSkipNextMouseMove = false;
@@ -123,6 +125,12 @@ private:
     CFlexString mKeyFocusViewName;
     CFlexString mKeyFocusWindowName;
     CTreeMap<int32_t, CUpdateTimerGroup*> mUpdateTimerGroups; // by interval in ms; children, not owned
+    struct CPrepareRequest {
+        CPreparedLayer* record;
+        CImageLayer* source;
+        double imageScale;
+    };
+
     CHIDInfo mHIDInfo;
     CFlexString mHoverViewName;
     CFlexString mHintWindowName;
@@ -139,6 +147,11 @@ private:
     CTarget<CWindowCloser*> mWindowCloser;
     CTarget<CWindowOpener*> mWindowOpener;
     COwnedArray<CFlexString> mOpenWindows; // full names of the registered renderers
+    CInlineArray<CPreparedLayer*> mLayerBlocks; // owned blocks of kLayerBlockSize records
+    CPreparedLayer* mFreeLayers = nullptr;      // linked through mNext
+    CPreparedLayer* mHandedOutFirst = nullptr;  // handed out since the last prepare step
+    CPreparedLayer* mHandedOutLast = nullptr;
+    CInlineArray<CPrepareRequest> mPrepareQueue;
 };
 
 } // namespace qlx

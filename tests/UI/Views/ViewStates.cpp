@@ -1,0 +1,134 @@
+// States, their looks and attribute morphs on the fake clock, and commands run by control events.
+#include "ViewTestSupport.h"
+#include "support/FakeClock.h"
+
+#include "Platform/SystemClock.h"
+#include "UI/Views/CColorSlotSet.h"
+#include "UI/Windows/CWindowSharedData.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace viewtest {
+namespace {
+
+constexpr const char* kColors = R"(<core:object name="Panel" tone="808080"/>)";
+
+class ViewStates : public ViewFixture {
+protected:
+    // The button "main.b": states "active" and "hover" (which fades the opacity over a second), a
+    // press that sets "active" and a release that toggles "hover" on its sibling "main.o".
+    CView* loadButton()
+    {
+        CView* root = load(kColors, R"(width="400" height="300")", R"(
+            <ui:view name="b" width="50" height="20" opacity="50%" has-view-states="true">
+                <ui:view-state name="s1" state-name="active" state-attrs="color-state" color-state="Active"/>
+                <ui:view-state name="s2" state-name="hover" state-attrs="color-state opacity" color-state="Hover"
+                               opacity="100%" duration="1" morph-duration="0"/>
+                <ui:view-command name="c1" on-event="mouse-press" set-state="active" state-target="."/>
+                <ui:view-command name="c2" on-event="mouse-release" toggle-state="hover" state-target="^.o"/>
+            </ui:view>
+            <ui:view name="o" width="50" height="20" has-view-states="true"/>)");
+        return root ? find<CView>(root, "main.b") : nullptr;
+    }
+    // One render pass's start: the shared clock read, then "render" from the window.
+    void render(CView& view)
+    {
+        view.mWindowSharedData->updateTime();
+        EXPECT_EQ(testsupport::takeFirstLine(view.findObject("win")->sendEvent("render")), "");
+    }
+
+    CFakeClock mClock{readPerformanceCounter()};
+    CScopedService<ISystemClock> mClockScope{mClock};
+};
+
+TEST_F(ViewStates, StatesJoinTheirColourStatesInNameOrder)
+{
+    CView* button = loadButton();
+    ASSERT_TRUE(button);
+    ASSERT_EQ(testsupport::takeFirstLine(button->setState("hover active", true)), "");
+    render(*button);
+    EXPECT_TRUE(button->isStateActive("active"));
+    EXPECT_EQ(testsupport::text(button->mStateData->currentLook.colorState), "ActiveHover");
+    EXPECT_EQ(testsupport::text(button->mStateData->currentLook.stateKey), "active hover");
+    // The colour set draws that state under its composed name.
+    button->prepareForPass();
+    EXPECT_EQ(testsupport::text(button->mColorSlots->composeName(CFlexString(), button->mDrawStates[0])),
+              "Panel_ActiveHover");
+}
+
+TEST_F(ViewStates, OpacityMorphsOnTheClock)
+{
+    CView* button = loadButton();
+    ASSERT_TRUE(button);
+    render(*button);
+    ASSERT_EQ(testsupport::takeFirstLine(button->setState("hover", false)), "");
+    const struct {
+        int afterMs;
+        const char* text;
+    } steps[] = {{500, "75.0000%"}, {600, "100.0000%"}};
+    for (const auto& step : steps) {
+        mClock.advanceMs(step.afterMs);
+        render(*button);
+        EXPECT_EQ(testsupport::text(button->getAttrString("opacity")), step.text) << step.afterMs;
+    }
+    EXPECT_DOUBLE_EQ(button->mOpacity, 1.0);
+    // Back down: the first step shows the new value at once.
+    ASSERT_EQ(testsupport::takeFirstLine(button->unsetState("hover", false)), "");
+    mClock.advanceMs(10);
+    render(*button);
+    EXPECT_EQ(testsupport::text(button->getAttrString("opacity")), "50.0000%");
+}
+
+TEST_F(ViewStates, ControlEventsRunTheirCommands)
+{
+    CView* button = loadButton();
+    ASSERT_TRUE(button);
+    CView* other = find<CView>(button, "main.o");
+    CAttrMap parameters;
+    ASSERT_EQ(testsupport::takeFirstLine(button->runEvent("mouse-press", parameters)), "");
+    EXPECT_TRUE(button->isStateActive("active"));
+    EXPECT_FALSE(other->isStateActive("hover"));
+    for (const bool isActive : {true, false}) {
+        ASSERT_EQ(testsupport::takeFirstLine(button->runEvent("mouse-release", parameters)), "");
+        EXPECT_EQ(other->isStateActive("hover"), isActive);
+    }
+}
+
+TEST_F(ViewStates, GradientAnimationFollowsTheClockDownTheTree)
+{
+    CView* button = loadButton();
+    ASSERT_TRUE(button);
+    CView* root = button->mRootCView;
+    render(*button);
+    ASSERT_EQ(testsupport::takeFirstLine(root->setAttrText("is-gradient-animated", "true", true)), "");
+    ASSERT_TRUE(button->mIsGradientAnimated);
+    const struct {
+        int afterMs;
+        double position;
+    } steps[] = {{0, 0}, {493, 1}, {494, 0}}; // a raised cosine: 1 after pi^2/20 s, 0 again after pi^2/10 s
+    for (const auto& step : steps) {
+        mClock.advanceMs(step.afterMs);
+        render(*button);
+        EXPECT_NEAR(button->mColorSlots->getGradientPosition(), step.position, 1e-5) << step.afterMs;
+        EXPECT_NEAR(root->mColorSlots->getGradientPosition(), step.position, 1e-5) << step.afterMs;
+    }
+    mClock.advanceMs(200);
+    render(*button);
+    ASSERT_GT(button->mColorSlots->getGradientPosition(), 0.1);
+    ASSERT_EQ(testsupport::takeFirstLine(root->setAttrText("is-gradient-animated", "false", true)), "");
+    render(*button); // switched off: back to 0 at the next pass, and no longer followed
+    EXPECT_EQ(button->mColorSlots->getGradientPosition(), 0);
+    ASSERT_EQ(testsupport::takeFirstLine(button->setAttrText("is-gradient-animated", "true", true)), "");
+    button->mIsGradientAnimated = false; // off without the handler: a pass would still reset it
+    button->mColorSlots->setGradientPosition(0.5);
+    render(*button);
+    EXPECT_EQ(button->mColorSlots->getGradientPosition(), 0);
+    button->mColorSlots->setGradientPosition(0.5);
+    render(*button);
+    EXPECT_EQ(button->mColorSlots->getGradientPosition(), 0.5); // unsubscribed after that pass
+}
+
+} // namespace
+} // namespace viewtest

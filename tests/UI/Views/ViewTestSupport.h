@@ -1,0 +1,80 @@
+// Views from data sets compiled by xmlc: the window objects a view needs ("ui.window-shared-data",
+// the palette "ui.palette" with the colours given, a plain object "win" standing in for the window)
+// and a root view "main" of the window holding the views given.
+#pragma once
+
+#include "support/ErrorText.h"
+#include "support/ObjectTestSupport.h"
+#include "support/CompiledXml.h"
+
+#include "Core/DataSets/XMLDataLoader.h"
+#include "Core/Objects/CListenerRegistry.h"
+#include "Core/Objects/CStdEventBridge.h"
+#include "Core/Streams/CMemoryReaderStatic.h"
+#include "UI/UICreators.h"
+#include "UI/Views/CView.h"
+
+#include <string>
+#include <vector>
+
+namespace viewtest {
+
+using namespace qlx;
+
+class ViewFixture : public objecttest::ObjectFixture {
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        for (const CCreatorEntry* row = kUiViewCreators; row->tag[0]; ++row)
+            objecttest::ensureCreator(row->tag, row->create, row->registerHandlers);
+    }
+    void TearDown() override
+    {
+        for (CObject* tree : mTrees)
+            CObject::destroyObject(tree);
+        ObjectFixture::TearDown();
+    }
+
+    // A tree with the window objects, the palette colours (XML of plain objects named after them)
+    // and the root view's attributes and children; the root view, or null with the error's first line.
+    CView* load(const std::string& colors, const std::string& rootAttributes, const std::string& views,
+                std::string* error = nullptr, const std::string& rootTag = "ui:view")
+    {
+        const std::string xml = R"(<root><core:object name="ui"><ui:window-shared-data name="window-shared-data"/>)"
+                                R"(<ui:dynamic-palette name="palette">)" + colors +
+                                R"(</ui:dynamic-palette></core:object><core:object name="win"/>)"
+                                "<" + rootTag + R"( name="main" is-root-view="true" window="win" )" +
+                                rootAttributes + ">" + views + "</" + rootTag + "></root>";
+        return dynamic_cast<CView*>(loadXml(xml, error) ? mTrees.back()->findObject("main") : nullptr);
+    }
+
+    // A tree of the whole document; false with the error's first line (or a failed test) on error.
+    bool loadXml(const std::string& xml, std::string* error = nullptr)
+    {
+        mBytes.push_back(testsupport::compileXmlOrFail(xml));
+        // The root serves its thread's events, so that "render" reaches the views that follow it.
+        CObject* tree = new CStdEventBridge;
+        CObject::makeRoot(*tree, new CListenerRegistry);
+        mTrees.push_back(tree);
+        CMemoryReaderStatic reader(mBytes.back().data(), std::int32_t(mBytes.back().size()));
+        const std::string message = testsupport::takeFirstLine(loadXMLDataFromStream(*tree, reader, true));
+        if (error)
+            *error = message;
+        else
+            EXPECT_EQ(message, "");
+        return message.empty();
+    }
+
+    template <class T>
+    static T* find(CView* root, const char* path)
+    {
+        return dynamic_cast<T*>(root->findObject(path));
+    }
+
+private:
+    std::vector<std::vector<std::uint8_t>> mBytes; // in place: they outlive the trees
+    std::vector<CObject*> mTrees;
+};
+
+} // namespace viewtest

@@ -31,31 +31,31 @@ public:
     ~LogCapture() { setDebugLogSink(nullptr); }
     void writeLine(const char* text) override
     {
-        std::lock_guard lock(mutex_);
-        lines_.emplace_back(text);
+        std::lock_guard lock(mMutex);
+        mLines.emplace_back(text);
     }
     std::vector<std::string> lines()
     {
-        std::lock_guard lock(mutex_);
-        return lines_;
+        std::lock_guard lock(mMutex);
+        return mLines;
     }
 
 private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
+    std::mutex mMutex;
+    std::vector<std::string> mLines;
 };
 
 // Runs until stopped, counting its wake-ups; records what its thread started with.
 class CWaitingThread : public CThread {
 public:
     explicit CWaitingThread(const char* name, CErrorChain* errorToReturn = nullptr)
-        : CThread(name), errorToReturn_(errorToReturn)
+        : CThread(name), mErrorToReturn(errorToReturn)
     {
     }
     ~CWaitingThread() override
     {
         stopThread();
-        discardError(errorToReturn_);
+        discardError(mErrorToReturn);
     }
 
     std::atomic<int> startCount{0};
@@ -68,10 +68,10 @@ private:
         ++startCount;
         while (!isStopRequested())
             getWakeUpEvent().wait();
-        return std::exchange(errorToReturn_, nullptr);
+        return std::exchange(mErrorToReturn, nullptr);
     }
 
-    CErrorChain* errorToReturn_;
+    CErrorChain* mErrorToReturn;
 };
 
 TEST(Threads, StartTwiceFailsStopThenStartsAnew)
@@ -127,21 +127,21 @@ public:
         const std::atomic<bool>* gate = nullptr;
         const char* failure = nullptr;
     };
-    explicit CProbeJob(Options options) : options_(options) {}
+    explicit CProbeJob(Options options) : mOptions(options) {}
 
     CErrorChain* run() override
     {
-        if (options_.ranOn)
-            *options_.ranOn = currentThreadId();
-        while (options_.gate && !*options_.gate)
+        if (mOptions.ranOn)
+            *mOptions.ranOn = currentThreadId();
+        while (mOptions.gate && !*mOptions.gate)
             std::this_thread::yield();
-        if (options_.doneCount)
-            options_.doneCount->fetch_add(1);
-        return options_.failure ? QLX_ERROR("@qlxstr_Test_job_Failed Job %1 failed.", options_.failure) : nullptr;
+        if (mOptions.doneCount)
+            mOptions.doneCount->fetch_add(1);
+        return mOptions.failure ? QLX_ERROR("@qlxstr_Test_job_Failed Job %1 failed.", mOptions.failure) : nullptr;
     }
 
 private:
-    Options options_;
+    Options mOptions;
 };
 
 TEST(WorkerThreadPool, PersistentThreadsAreMadeOnceAndReusedLastReturnedFirst)

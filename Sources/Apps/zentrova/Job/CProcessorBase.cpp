@@ -26,8 +26,8 @@ CFlexString makeThreadName(std::int32_t processId)
 } // namespace
 
 CProcessorBase::CProcessorBase(const CProcessorParams& task, CObject* window)
-    : CThread(makeThreadName(task.processId)), inputPath(task.inputFile), processId(task.processId),
-      window(window), title(task.inputFile)
+    : CThread(makeThreadName(task.processId)), mInputPath(task.inputFile), mProcessId(task.processId),
+      mWindow(window), mTitle(task.inputFile)
 {
 }
 
@@ -56,13 +56,13 @@ void CProcessorBase::setProgress(double fraction)
 
 void CProcessorBase::addToDeleteList(const CFlexString& path)
 {
-    deleteList.addCopy(path);
+    mDeleteList.addCopy(path);
 }
 
 void CProcessorBase::removeFromDeleteList(const CFlexString& path)
 {
-    for (int index = deleteList.indexOf(path); index >= 0; index = deleteList.indexOf(path))
-        deleteList.removeAt(index);
+    for (int index = mDeleteList.indexOf(path); index >= 0; index = mDeleteList.indexOf(path))
+        mDeleteList.removeAt(index);
 }
 
 void CProcessorBase::sleepPollStep()
@@ -76,7 +76,7 @@ CErrorChain* CProcessorBase::run()
         askAfterFailure(error);
     const bool isCancelledNow = isCancelled();
     if (isCancelledNow)
-        for (const CFlexString* path : deleteList)
+        for (const CFlexString* path : mDeleteList)
             CSystem::deleteFile(*path);
     postFinalEvent(isCancelledNow);
     return nullptr;
@@ -89,10 +89,10 @@ void CProcessorBase::askAfterFailure(CErrorChain* error)
     setAnswered(false);
     CAttrMap parameters;
     parameters.valueFor("is-error").setInt(1);
-    parameters.valueFor("process-id").setInt(processId);
-    parameters.valueFor("title").setText(title);
+    parameters.valueFor("process-id").setInt(mProcessId);
+    parameters.valueFor("title").setText(mTitle);
     parameters.valueFor("message").setText(message);
-    window->postEvent(getEmptyString(), "process-question", parameters);
+    mWindow->postEvent(getEmptyString(), "process-question", parameters);
     // The answer changes nothing: a failed job ends cancelled either way.
     while (!isStopRequested() && !isAnswered())
         sleepPollStep();
@@ -101,9 +101,9 @@ void CProcessorBase::askAfterFailure(CErrorChain* error)
 void CProcessorBase::postFinalEvent(bool isCancelledNow)
 {
     CAttrMap parameters;
-    parameters.valueFor("input-file-name").setText(inputPath);
-    parameters.valueFor("process-id").setInt(processId);
-    window->postEvent(getEmptyString(), isCancelledNow ? "process-cancelled" : "process-finished", parameters);
+    parameters.valueFor("input-file-name").setText(mInputPath);
+    parameters.valueFor("process-id").setInt(mProcessId);
+    mWindow->postEvent(getEmptyString(), isCancelledNow ? "process-cancelled" : "process-finished", parameters);
 }
 
 } // namespace qlx

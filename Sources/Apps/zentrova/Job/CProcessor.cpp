@@ -195,11 +195,7 @@ void CProcessor::prepareOutput(const CWaveFile& input, CWaveFile& output) const
     output.sampleRate = double(mParams.outSampleRate);
     output.copyMetadata(input);
     output.copyTextFields(input);
-    const std::int32_t bits = mParams.bitDepth != 0 ? mParams.bitDepth : input.containerBits;
-    output.isFloat = bits == 32 || bits == 64;
-    output.validBits = bits;
-    output.containerBits = (bits + 7) / 8 * 8;
-    output.bytesPerFrame = output.containerBits * output.channelCount / 8;
+    output.setOutputBitDepth(mParams.bitDepth != 0 ? mParams.bitDepth : input.containerBits);
 }
 
 CErrorChain* CProcessor::createOutput(CWaveFile& output)

@@ -7,6 +7,7 @@
 #include "Core/Errors/DebugLog.h"
 #include "Platform/FloatControl.h"
 
+#include "support/DebugLogRecorder.h"
 #include "support/StreamTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -23,27 +24,6 @@ namespace {
 
 using streamtest::takeLines;
 using streamtest::takeMessage;
-
-// Collects the debug log's lines while it lives.
-class LogCapture : public CDebugLogSink {
-public:
-    LogCapture() { setDebugLogSink(this); }
-    ~LogCapture() { setDebugLogSink(nullptr); }
-    void writeLine(const char* text) override
-    {
-        std::lock_guard lock(mMutex);
-        mLines.emplace_back(text);
-    }
-    std::vector<std::string> lines()
-    {
-        std::lock_guard lock(mMutex);
-        return mLines;
-    }
-
-private:
-    std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
 
 // Runs until stopped, counting its wake-ups; records what its thread started with.
 class CWaitingThread : public CThread {
@@ -108,12 +88,12 @@ TEST(Threads, StartWithTheDefaultControlWordWhateverTheCreatorRuns)
 
 TEST(Threads, AnErrorOfTheBodyGoesToTheDebugLog)
 {
-    LogCapture log;
+    testsupport::DebugLogRecorder log;
     {
         CWaitingThread thread("failing", QLX_ERROR("@qlxstr_Test_body_Failed Body failed %1.", 7));
         ASSERT_EQ(takeMessage(thread.runThread()), "");
     }
-    const std::vector<std::string> lines = log.lines();
+    const std::vector<std::string> lines = log.take();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Body failed 7.");
 }
@@ -183,7 +163,7 @@ TEST(WorkerThreadPool, PersistentThreadsAreMadeOnceAndReusedLastReturnedFirst)
 
 TEST(WorkerThreadPool, TheFirstErrorInJobOrderIsReturnedAtOnceAndTheRestLoggedOnce)
 {
-    LogCapture log;
+    testsupport::DebugLogRecorder log;
     std::atomic<bool> gate{false};
     CWorkerThreadPool pool;
     ASSERT_EQ(takeMessage(pool.addJob(new CProbeJob({}))), "");
@@ -199,7 +179,7 @@ TEST(WorkerThreadPool, TheFirstErrorInJobOrderIsReturnedAtOnceAndTheRestLoggedOn
 
     // Releasing waits for "two" and logs its error; "one" was taken and is not logged again.
     pool.releaseThreads();
-    const std::vector<std::string> logged = log.lines();
+    const std::vector<std::string> logged = log.take();
     ASSERT_EQ(logged.size(), 2u) << (logged.empty() ? "" : logged[0]);
     EXPECT_EQ(logged[0], "Job two failed.");
 }

@@ -2,6 +2,7 @@
 
 #include "Apps/zentrova/Job/CChannelBuffer.h"
 #include "Core/Errors/CErrorChain.h"
+#include "Core/Rounding.h"
 #include "Core/System/CSystem.h"
 #include "Other/WaveFile/CWaveFile.h"
 #include "resampler/CDSPResampler24.h"
@@ -22,11 +23,6 @@ constexpr std::int32_t kMinBlockLength = 1024;
 constexpr std::int32_t kMaxBlockLength = 16384;
 // The resamplers are designed for transition bands in (0, 1 / 0.0175) percent.
 constexpr double kMaxTransitionBand = 1 / 0.0175;
-
-double roundHalfAway(double value)
-{
-    return value >= 0 ? std::floor(value + 0.5) : -std::floor(0.5 - value);
-}
 
 CFlexString formatRate(double rateHz)
 {
@@ -87,7 +83,7 @@ CProcessor::~CProcessor()
 
 std::int32_t CProcessor::computeBlockLength(double inputRateHz, double resampleFreqHz)
 {
-    const double ratioLength = roundHalfAway(inputRateHz * kOutputFramesPerBlock / resampleFreqHz);
+    const double ratioLength = roundHalfAwayDouble(inputRateHz * kOutputFramesPerBlock / resampleFreqHz);
     const double byOutput = std::floor(kMaxBlockOutputFrames * inputRateHz / resampleFreqHz);
     const double length = std::min(std::clamp(ratioLength, double(kMinBlockLength), double(kMaxBlockLength)), byOutput);
     return std::max(std::int32_t(1), std::int32_t(length));
@@ -232,7 +228,7 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
     }
 
     const std::int64_t framesToWrite =
-        std::int64_t(roundHalfAway(mParams.resampleFreq * double(input.frameCount) / input.sampleRate));
+        roundHalfAway(mParams.resampleFreq * double(input.frameCount) / input.sampleRate);
     std::int64_t remaining = framesToWrite;
     std::int64_t written = 0;
     CProgressThresholds thresholds(framesToWrite);

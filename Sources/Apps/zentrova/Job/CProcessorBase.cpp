@@ -3,18 +3,18 @@
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CObject.h"
+#include "Core/Rounding.h"
 #include "Core/System/CSystem.h"
 #include "Core/Text/NumberText.h"
+#include "Platform/SystemClock.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace qlx {
 
 namespace {
 
-constexpr auto kPollStep = std::chrono::milliseconds(50);
+constexpr std::uint32_t kPollStepMs = 50;
 
 CFlexString makeThreadName(std::int32_t processId)
 {
@@ -51,7 +51,7 @@ void CProcessorBase::answerQuestion(bool isConfirmed)
 void CProcessorBase::setProgress(double fraction)
 {
     const double percent = fraction * 100.0;
-    setProgressPercent(std::int32_t(percent >= 0 ? std::floor(percent + 0.5) : -std::floor(0.5 - percent)));
+    setProgressPercent(std::int32_t(roundHalfAway(percent)));
 }
 
 void CProcessorBase::addToDeleteList(const CFlexString& path)
@@ -67,7 +67,7 @@ void CProcessorBase::removeFromDeleteList(const CFlexString& path)
 
 void CProcessorBase::sleepPollStep()
 {
-    std::this_thread::sleep_for(kPollStep);
+    sleepMs(kPollStepMs);
 }
 
 CErrorChain* CProcessorBase::run()

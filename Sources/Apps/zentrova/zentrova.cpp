@@ -1,8 +1,10 @@
 // The program: its creator tables, its main (the user-interface tree and the message loop) and the
 // process entry.
 #include "Apps/zentrova/AppCreatorTable.h"
+#include "Apps/zentrova/FftWisdom.h"
 #include "Audio/AudioCreatorTable.h"
 #include "Core/App/Application.h"
+#include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CObject.h"
 #include "Core/Objects/CoreCreatorTable.h"
@@ -29,7 +31,7 @@ constexpr char kMainWindowPath[] = "ui.main-window";
     return nullptr;
 }
 
-[[nodiscard]] CErrorChain* appMain(CCommandLine& commandLine)
+[[nodiscard]] CErrorChain* runUserInterface(CCommandLine& commandLine)
 {
     CObject* root = nullptr;
     if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
@@ -46,6 +48,15 @@ constexpr char kMainWindowPath[] = "ui.main-window";
         runMessageLoop();
     CObject::destroyObject(root);
     return nullptr;
+}
+
+// The FFT measurements of earlier runs serve this one; this run's are kept for the next.
+[[nodiscard]] CErrorChain* appMain(CCommandLine& commandLine)
+{
+    loadFftWisdom(CAppDataLocal::instance());
+    CErrorChain* error = runUserInterface(commandLine);
+    storeFftWisdom(CAppDataLocal::instance());
+    return error;
 }
 
 } // namespace

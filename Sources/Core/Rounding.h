@@ -6,10 +6,16 @@
 
 namespace qlx {
 
-// floor(v + 0.5) for v >= 0, -floor(0.5 - v) below.
+// floor(v + 0.5) for v >= 0, -floor(0.5 - v) below, as a double: any magnitude, NaN stays NaN.
+inline double roundHalfAwayDouble(double value)
+{
+    return value >= 0 ? std::floor(value + 0.5) : -std::floor(0.5 - value);
+}
+
+// The same as an integer, for values within the range of std::int64_t.
 inline std::int64_t roundHalfAway(double value)
 {
-    return value >= 0 ? std::int64_t(std::floor(value + 0.5)) : -std::int64_t(std::floor(0.5 - value));
+    return std::int64_t(roundHalfAwayDouble(value));
 }
 
 } // namespace qlx

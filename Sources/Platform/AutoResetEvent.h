@@ -18,9 +18,9 @@ public:
     void wait();
 
 private:
-    std::mutex mutex_;
-    std::condition_variable signalled_;
-    bool isSignalled_ = false;
+    std::mutex mMutex;
+    std::condition_variable mSignalled;
+    bool mIsSignalled = false;
 };
 
 } // namespace qlx

@@ -6,16 +6,16 @@ namespace qlx {
 void CAutoResetEvent::signal()
 {
     // Notifying under the lock lets the waiter destroy the event as soon as it has woken.
-    std::lock_guard lock(mutex_);
-    isSignalled_ = true;
-    signalled_.notify_one();
+    std::lock_guard lock(mMutex);
+    mIsSignalled = true;
+    mSignalled.notify_one();
 }
 
 void CAutoResetEvent::wait()
 {
-    std::unique_lock lock(mutex_);
-    signalled_.wait(lock, [this] { return isSignalled_; });
-    isSignalled_ = false;
+    std::unique_lock lock(mMutex);
+    mSignalled.wait(lock, [this] { return mIsSignalled; });
+    mIsSignalled = false;
 }
 
 } // namespace qlx

@@ -12,7 +12,7 @@ class CCriticalSection {
 public:
     // spinCount: how many times enter() retries a lock held by another thread before it sleeps
     // (short sections then cost no kernel wait); 0 sleeps at once.
-    constexpr explicit CCriticalSection(std::uint32_t spinCount = 0) noexcept : spinCount(spinCount) {}
+    constexpr explicit CCriticalSection(std::uint32_t spinCount = 0) noexcept : mSpinCount(spinCount) {}
     CCriticalSection(const CCriticalSection&) = delete;
     CCriticalSection& operator=(const CCriticalSection&) = delete;
 
@@ -22,8 +22,8 @@ public:
     void leave();
 
 private:
-    std::recursive_mutex mutex;
-    std::uint32_t spinCount;
+    std::recursive_mutex mMutex;
+    std::uint32_t mSpinCount;
 };
 
 // Enters a lock that is held for a few instructions at a time, yielding between attempts, so the
@@ -45,13 +45,13 @@ private:
 // Holds a critical section for the lifetime of a scope.
 class CCriticalSectionLock {
 public:
-    explicit CCriticalSectionLock(CCriticalSection& section) : section(section) { section.enter(); }
-    ~CCriticalSectionLock() { section.leave(); }
+    explicit CCriticalSectionLock(CCriticalSection& section) : mSection(section) { section.enter(); }
+    ~CCriticalSectionLock() { mSection.leave(); }
     CCriticalSectionLock(const CCriticalSectionLock&) = delete;
     CCriticalSectionLock& operator=(const CCriticalSectionLock&) = delete;
 
 private:
-    CCriticalSection& section;
+    CCriticalSection& mSection;
 };
 
 } // namespace qlx

@@ -19,17 +19,17 @@ inline void relaxWhileSpinning()
 
 void CCriticalSection::enter()
 {
-    for (std::uint32_t attempt = 0; attempt < spinCount; ++attempt) {
-        if (mutex.try_lock())
+    for (std::uint32_t attempt = 0; attempt < mSpinCount; ++attempt) {
+        if (mMutex.try_lock())
             return;
         relaxWhileSpinning();
     }
-    mutex.lock();
+    mMutex.lock();
 }
 
-bool CCriticalSection::tryEnter() { return mutex.try_lock(); }
+bool CCriticalSection::tryEnter() { return mMutex.try_lock(); }
 
-void CCriticalSection::leave() { mutex.unlock(); }
+void CCriticalSection::leave() { mMutex.unlock(); }
 
 void enterBySpinning(CCriticalSection& section)
 {

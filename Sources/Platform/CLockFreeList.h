@@ -79,17 +79,17 @@ private:
     // swap returns a consistent pair to go on with.
     HeadAndTag load() const noexcept
     {
-        const std::uint64_t head = __atomic_load_n(&words[0], __ATOMIC_ACQUIRE);
-        const std::uint64_t tag = __atomic_load_n(&words[1], __ATOMIC_ACQUIRE);
+        const std::uint64_t head = __atomic_load_n(&mWords[0], __ATOMIC_ACQUIRE);
+        const std::uint64_t tag = __atomic_load_n(&mWords[1], __ATOMIC_ACQUIRE);
         return HeadAndTag(tag) << 64 | head;
     }
     // Returns the pair found; the swap happened when it equals expected.
     HeadAndTag swapIfUnchanged(HeadAndTag expected, HeadAndTag wanted) noexcept
     {
-        return __sync_val_compare_and_swap(reinterpret_cast<HeadAndTag*>(words), expected, wanted);
+        return __sync_val_compare_and_swap(reinterpret_cast<HeadAndTag*>(mWords), expected, wanted);
     }
 
-    std::uint64_t words[2] = {0, 0}; // the first entry's address, then the tag
+    std::uint64_t mWords[2] = {0, 0}; // the first entry's address, then the tag
 };
 
 } // namespace qlx

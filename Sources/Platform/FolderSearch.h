@@ -27,7 +27,7 @@ public:
     void close();
 
 private:
-    void* folder_ = nullptr; // the system's folder stream
+    void* mFolder = nullptr; // the system's folder stream
 };
 
 } // namespace qlx

@@ -53,14 +53,14 @@ int CFolderSearch::open(const char* utf8Folder)
     DIR* folder = ::opendir(utf8Folder);
     if (!folder)
         return errno;
-    folder_ = folder;
+    mFolder = folder;
     return 0;
 }
 
 int CFolderSearch::next(Entry& entry, bool& hasEntry)
 {
     hasEntry = false;
-    DIR* folder = static_cast<DIR*>(folder_);
+    DIR* folder = static_cast<DIR*>(mFolder);
     if (!folder)
         return EBADF;
     errno = 0;
@@ -76,9 +76,9 @@ int CFolderSearch::next(Entry& entry, bool& hasEntry)
 
 void CFolderSearch::close()
 {
-    if (folder_)
-        ::closedir(static_cast<DIR*>(folder_));
-    folder_ = nullptr;
+    if (mFolder)
+        ::closedir(static_cast<DIR*>(mFolder));
+    mFolder = nullptr;
 }
 
 } // namespace qlx

@@ -2,7 +2,7 @@
 // layout pass, and the fixture destroys the areas children first, as views do.
 #pragma once
 
-#include "../Core/DebugLogRecorder.h"
+#include "support/DebugLogRecorder.h"
 #include "support/ErrorText.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Layout/CViewAreaUpdateHandler.h"

@@ -14,6 +14,7 @@
 #include "Platform/MessageLoop.h"
 
 #include "support/ErrorText.h"
+#include "support/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -117,41 +118,21 @@ inline void runLoopUntilQuit()
 
 // A root with a listener registry, the bridge "ui" under it, and probes made on demand. The shared
 // object exists, so the trees stay writable as in the program.
-class EventFixture : public ::testing::Test {
+class EventFixture : public objecttest::ObjectFixture {
 protected:
+    EventFixture() : ObjectFixture(ETree::withEventBridge) {}
+
     void SetUp() override
     {
         ensureEventCreators();
         CEventProbe::trace.clear();
-        shared = new CObject;
-        CObject::makeRoot(*shared);
-        CObject::setSharedObject(shared);
-        root = new CObject;
-        CObject::makeRoot(*root, new CListenerRegistry);
-        ui = add(root, "ui", "ui:ui-event-bridge");
-    }
-    void TearDown() override
-    {
-        CObject::destroyObject(root);
-        pumpMessages(); // what the bridge left in the queue finds nothing
-        CObject::setSharedObject(nullptr);
-        CObject::destroyObject(shared);
+        ObjectFixture::SetUp();
     }
 
-    static CObject* add(CObject* parent, const char* name, const char* tag = "core:object")
-    {
-        CObject* child = nullptr;
-        EXPECT_EQ(takeFirstLine(parent->addChild(child, tag, name, false)), "");
-        return child;
-    }
     static CEventProbe* addProbe(CObject* parent, const char* name)
     {
         return static_cast<CEventProbe*>(add(parent, name, "test:event-probe"));
     }
-
-    CObject* shared = nullptr;
-    CObject* root = nullptr;
-    CObject* ui = nullptr;
 };
 
 } // namespace eventtest

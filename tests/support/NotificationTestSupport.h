@@ -13,7 +13,9 @@
 #include "Core/Errors/DebugLog.h"
 #include "Platform/MessageLoop.h"
 
+#include "support/DebugLogRecorder.h"
 #include "support/ErrorText.h"
+#include "support/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -110,26 +112,7 @@ inline void ensureBaseCreators()
     ensureCreator("test:notify-other-probe", createObject<COtherProbe>, CProbe::registerHandlers);
 }
 
-// Records debug-log lines while it lives (the sink may be called from any thread).
-class LogRecorder : public CDebugLogSink {
-public:
-    LogRecorder() { setDebugLogSink(this); }
-    ~LogRecorder() { setDebugLogSink(nullptr); }
-    void writeLine(const char* line) override
-    {
-        std::lock_guard lock(mutex);
-        lines.emplace_back(line);
-    }
-    std::vector<std::string> take()
-    {
-        std::lock_guard lock(mutex);
-        return std::exchange(lines, {});
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
+using LogRecorder = testsupport::DebugLogRecorder;
 
 // Dispatches what the test thread's queue holds, without waiting.
 inline void pumpMessages()
@@ -161,33 +144,16 @@ inline void pumpFor(double seconds)
 
 // A shared object, a root with a listener registry and the bridge "ui" under it. Objects made
 // below "ui" are served by the bridge, as in the program.
-class TreeFixture : public ::testing::Test {
+class TreeFixture : public objecttest::ObjectFixture {
 protected:
+    TreeFixture() : ObjectFixture(ETree::withEventBridge) {}
+
     void SetUp() override
     {
         ensureBaseCreators();
-        shared = new CObject;
-        CObject::makeRoot(*shared);
-        CObject::setSharedObject(shared);
-        root = new CObject;
-        CObject::makeRoot(*root, new CListenerRegistry);
-        ui = add(root, "ui", "ui:ui-event-bridge");
-    }
-    void TearDown() override
-    {
-        CObject::destroyObject(root);
-        pumpMessages(); // what the bridge left in the queue finds nothing
-        CObject::setSharedObject(nullptr);
-        CObject::destroyObject(shared);
+        ObjectFixture::SetUp();
     }
 
-    // A child made by tag, not initialised; fails the test on error.
-    static CObject* add(CObject* parent, const char* name, const char* tag = "core:object")
-    {
-        CObject* child = nullptr;
-        EXPECT_EQ(takeFirstLine(parent->addChild(child, tag, name, false)), "");
-        return child;
-    }
     static CProbe* addProbe(CObject* parent, const char* name, const char* tag = "test:notify-probe")
     {
         return static_cast<CProbe*>(add(parent, name, tag));
@@ -205,10 +171,6 @@ protected:
     {
         EXPECT_EQ(takeFirstLine(object->setAttrText(name, value, true)), "");
     }
-
-    CObject* shared = nullptr;
-    CObject* root = nullptr;
-    CObject* ui = nullptr;
 };
 
 } // namespace notifytest

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "Core/Objects/CClassEventTable.h"
-#include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Errors/CErrorChain.h"
-#include "Core/Objects/CObject.h"
 #include "Core/Errors/DebugLog.h"
+#include "Core/Objects/CCreatorRegistry.h"
+#include "Core/Objects/CListenerRegistry.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CStdEventBridge.h"
+#include "Platform/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +70,13 @@ public:
 };
 
 // A shared object and a root that are destroyed after each test. Trees completed while a shared
-// object exists stay writable, as in the program.
+// object exists stay writable, as in the program. With the event bridge the root has a listener
+// registry and the bridge "ui" under it, which serves the objects made below it as in the program.
 class ObjectFixture : public ::testing::Test {
 protected:
+    enum class ETree { plain, withEventBridge };
+    explicit ObjectFixture(ETree tree = ETree::plain) : mTree(tree) {}
+
     void SetUp() override
     {
         ensureBaseTable();
@@ -78,11 +85,21 @@ protected:
         CObject::makeRoot(*shared);
         CObject::setSharedObject(shared);
         root = new CObject;
-        CObject::makeRoot(*root);
+        if (mTree == ETree::plain) {
+            CObject::makeRoot(*root);
+            return;
+        }
+        ensureCreator("ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers);
+        CObject::makeRoot(*root, new CListenerRegistry);
+        ui = add(root, "ui", "ui:ui-event-bridge");
     }
     void TearDown() override
     {
         CObject::destroyObject(root);
+        // What the bridge left in the queue finds nothing.
+        CWindowMessage message;
+        while (peekMessage(message))
+            dispatchMessage(message);
         CObject::setSharedObject(nullptr);
         CObject::destroyObject(shared);
     }
@@ -103,6 +120,10 @@ protected:
 
     CObject* shared = nullptr;
     CObject* root = nullptr;
+    CObject* ui = nullptr; // with the event bridge
+
+private:
+    ETree mTree;
 };
 
 } // namespace objecttest

@@ -17,33 +17,33 @@ public:
     {
         const char* root = std::getenv("ZENTROVA_TEST_TMP");
         static std::atomic<int> counter{0};
-        path_ = std::filesystem::path(root && *root ? root : "/tmp") /
+        mPath = std::filesystem::path(root && *root ? root : "/tmp") /
             (std::string("zentrova-") + purpose + "-" + std::to_string(std::random_device{}()) + "-" +
              std::to_string(counter++));
-        std::filesystem::create_directories(path_);
+        std::filesystem::create_directories(mPath);
     }
     ~TempFolder()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(mPath, ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return mPath; }
     // The path of an entry inside, as a string.
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::string operator/(const std::string& name) const { return (mPath / name).string(); }
     // Makes a file with that content (and the folders above it).
     std::string makeFile(const std::string& name, const std::string& content = "") const
     {
-        const std::filesystem::path file = path_ / name;
+        const std::filesystem::path file = mPath / name;
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << content;
         return file.string();
     }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path mPath;
 };
 
 inline std::string readWholeFile(const std::string& path)

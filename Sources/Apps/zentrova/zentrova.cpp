@@ -1,50 +1,23 @@
 // The program: its creator tables, its main (the user-interface tree and the message loop) and the
 // process entry.
+#include "Apps/zentrova/AppCreatorTable.h"
+#include "Apps/zentrova/FftWisdom.h"
 #include "Audio/AudioCreatorTable.h"
 #include "Core/App/Application.h"
+#include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
-#include "Core/Objects/CAttrDoubler.h"
-#include "Core/System/CCommandLine.h"
 #include "Core/Objects/CObject.h"
-#include "Core/Objects/CSharedAttribute.h"
-#include "Core/Objects/CStdEventBridge.h"
-#include "Core/Objects/CTimerQueued.h"
-#include "UI/Resources/CFontObject.h"
-#include "UI/Resources/CImageSetObject.h"
+#include "Core/Objects/CoreCreatorTable.h"
+#include "Core/System/CCommandLine.h"
 #include "UI/UICreators.h"
 
 namespace {
 
 using namespace qlx;
 
-// Every creator tag of the program, in tables of ascending tags; the classes of later subsystems
-// join their tables as they are built.
-const CCreatorEntry kCreatorTable1[] = {
-    {"core:shared-attribute", createObject<CSharedAttribute>, CSharedAttribute::registerHandlers},
-    {"", nullptr, nullptr},
-};
-const CCreatorEntry kCreatorTable2[] = {
-    {"core:timer", createObject<CTimerQueued>, CTimerQueued::registerHandlers},
-    {"", nullptr, nullptr},
-};
-const CCreatorEntry kCreatorTable3[] = {
-    {"font", CFontObject::create, CObject::registerHandlers},
-    {"", nullptr, nullptr},
-};
-const CCreatorEntry kCreatorTable4[] = {
-    {"core:attr-doubler", createObject<CAttrDoubler>, CAttrDoubler::registerHandlers},
-    {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
-    {"ui:textview-p", CObject::create, CObject::registerHandlers},
-    {"", nullptr, nullptr},
-};
-const CCreatorEntry kCreatorTable5[] = {
-    {"core:object", CObject::create, CObject::registerHandlers},
-    {"ui:param-data", CObject::create, CObject::registerHandlers},
-    {"ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers},
-    {"", nullptr, nullptr},
-};
-const CCreatorEntry* const kCreatorTables[] = {kCreatorTable1, kCreatorTable2, kCreatorTable3, kCreatorTable4,
-                                              kCreatorTable5, audioCreatorTable(), kUiViewCreators};
+// The tables of the layers and the program's own.
+const CCreatorEntry* const kCreatorTables[] = {coreCreatorTable(), audioCreatorTable(), kUiViewCreators,
+                                              appCreatorTable()};
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 
@@ -58,7 +31,7 @@ constexpr char kMainWindowPath[] = "ui.main-window";
     return nullptr;
 }
 
-[[nodiscard]] CErrorChain* appMain(CCommandLine& commandLine)
+[[nodiscard]] CErrorChain* runUserInterface(CCommandLine& commandLine)
 {
     CObject* root = nullptr;
     if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
@@ -75,6 +48,15 @@ constexpr char kMainWindowPath[] = "ui.main-window";
         runMessageLoop();
     CObject::destroyObject(root);
     return nullptr;
+}
+
+// The FFT measurements of earlier runs serve this one; this run's are kept for the next.
+[[nodiscard]] CErrorChain* appMain(CCommandLine& commandLine)
+{
+    loadFftWisdom(CAppDataLocal::instance());
+    CErrorChain* error = runUserInterface(commandLine);
+    storeFftWisdom(CAppDataLocal::instance());
+    return error;
 }
 
 } // namespace

@@ -48,14 +48,6 @@ bool skipBytes(CXMLCursor& cursor, std::int64_t byteCount)
     return true;
 }
 
-std::string narrowText(const CFlexString& text)
-{
-    std::string narrow;
-    for (int index = 0; index < text.length(); ++index)
-        narrow.push_back(char(text.unitAt(index) & 0xFF));
-    return narrow;
-}
-
 class NodeParser {
 public:
     NodeParser(CXMLData& data, bool inPlace) : mData(data), mInPlace(inPlace) {}
@@ -261,9 +253,9 @@ CErrorChain* loadXMLData(CObject& root, const CFlexString& name, bool runInit)
     const double seconds = double(readPerformanceCounter() - start) / counterFrequency();
     char figures[96];
     std::snprintf(figures, sizeof(figures), "%.4f s @ %.4f s", seconds, secondsSinceStart());
-    std::string text = "loadXMLData \"" + narrowText(name) + "\" init time: " + figures;
+    std::string text = "loadXMLData \"" + name.toLowBytes() + "\" init time: " + figures;
     if (!root.getFullName().isEmpty())
-        text += " // " + narrowText(root.getFullName());
+        text += " // " + root.getFullName().toLowBytes();
     writeDebugLog(text.c_str());
     return nullptr;
 }

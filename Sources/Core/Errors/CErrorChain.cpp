@@ -8,7 +8,6 @@
 namespace qlx {
 namespace {
 
-constexpr int kMaxLogLineBytes = 1023;
 constexpr int kMessageArgumentCount = 5;
 
 // The text after the identifier ("@qlxstr_Class_method_Name text"); a message that is not of that
@@ -117,15 +116,14 @@ void logError(const CErrorChain* chain)
     if (!chain)
         return;
     for (const CFlexString* line : chain->lines())
-        writeDebugLog(narrowForDebugLog(*line, kMaxLogLineBytes).c_str(), true);
+        writeDebugLog(*line);
 }
 
 std::string narrowForDebugLog(const CFlexString& text, int maxByteCount)
 {
-    const int byteCount = std::min(text.length(), maxByteCount);
-    std::string bytes(std::size_t(byteCount), '\0');
-    for (int index = 0; index < byteCount; ++index)
-        bytes[std::size_t(index)] = char(text.unitAt(index) & 0xFF);
+    std::string bytes = text.toLowBytes();
+    if (int(bytes.size()) > maxByteCount)
+        bytes.resize(std::size_t(std::max(maxByteCount, 0)));
     return bytes;
 }
 

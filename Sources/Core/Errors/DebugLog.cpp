@@ -2,12 +2,14 @@
 // exit teardown of any file may log, whatever the order in which the files are set up.
 #include "Core/Errors/DebugLog.h"
 
+#include "Core/Text/CFlexString.h"
 #include "Platform/CCriticalSection.h"
 
 #include <atomic>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #ifndef QLX_DEBUG_LOG_PATH
 #define QLX_DEBUG_LOG_PATH ""
@@ -17,6 +19,7 @@ namespace qlx {
 namespace {
 
 constexpr std::size_t kMaxPathBytes = 4096; // with the NUL
+constexpr std::size_t kMaxLineBytes = 1023;
 
 struct CDebugLogState {
     std::atomic<CDebugLogSink*> sink{nullptr};
@@ -62,6 +65,14 @@ void setDebugLogPath(const char* path)
     std::memcpy(g_log.path, path, byteCount + 1);
     g_log.isFirstWrite = true;
     g_log.hasPath.store(byteCount != 0, std::memory_order_release);
+}
+
+void writeDebugLog(const CFlexString& line)
+{
+    std::string bytes = line.toLowBytes();
+    if (bytes.size() > kMaxLineBytes)
+        bytes.resize(kMaxLineBytes);
+    writeDebugLog(bytes.c_str());
 }
 
 } // namespace qlx

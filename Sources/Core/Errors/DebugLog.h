@@ -5,6 +5,8 @@
 
 namespace qlx {
 
+class CFlexString;
+
 // Receives every line written to the debug log (8-bit, without line end). It is called outside the
 // log lock, possibly from several threads at once, and must cope with that itself.
 class CDebugLogSink {
@@ -18,6 +20,8 @@ protected:
 // Writes one NUL-terminated 8-bit text: to the sink, then, under the log lock, to the log file
 // followed by CR LF when withLineEnd is true. A file that cannot be opened is skipped silently.
 void writeDebugLog(const char* text, bool withLineEnd = true);
+// One line of text, each unit narrowed to its low byte, cut to its first 1023 bytes.
+void writeDebugLog(const CFlexString& line);
 
 // Settings of the build (tests and diagnostic builds use them; call them before other threads log).
 // A null sink switches the sink off. An empty path switches the file off; a new path makes the next

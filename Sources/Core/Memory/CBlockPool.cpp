@@ -101,45 +101,45 @@ __attribute__((init_priority(101))) CPoolTeardown gPoolTeardown;
 
 CLockFreeEntry* CBlockPool::popMagazine() noexcept
 {
-    auto* link = reinterpret_cast<std::uint8_t*>(magazineList.pop());
+    auto* link = reinterpret_cast<std::uint8_t*>(mMagazineList.pop());
     return link ? reinterpret_cast<CLockFreeEntry*>(link - kMagazineLinkOffset) : nullptr;
 }
 
 void CBlockPool::pushMagazine(CLockFreeEntry* firstBlock) noexcept
 {
-    magazineList.push(reinterpret_cast<CLockFreeEntry*>(reinterpret_cast<std::uint8_t*>(firstBlock) + kMagazineLinkOffset));
+    mMagazineList.push(reinterpret_cast<CLockFreeEntry*>(reinterpret_cast<std::uint8_t*>(firstBlock) + kMagazineLinkOffset));
 }
 
 void* refillPool(CBlockPool& pool)
 {
     // While another thread refills this class, take the first block it pushes rather than wait.
-    while (!pool.refillLock.tryEnter()) {
+    while (!pool.mRefillLock.tryEnter()) {
         if (void* block = pool.popBlock())
             return block;
     }
 
-    const std::uint64_t blockCount = pool.nextChunkBlockCount;
-    const std::uint64_t chunkBytes = blockCount * pool.stride + kChunkExtraBytes;
+    const std::uint64_t blockCount = pool.mNextChunkBlockCount;
+    const std::uint64_t chunkBytes = blockCount * pool.mStride + kChunkExtraBytes;
     auto* chunk = static_cast<std::uint8_t*>(std::malloc(chunkBytes));
     if (!chunk)
         reportOutOfMemory(chunkBytes);
-    std::memcpy(chunk, &pool.chunkList, sizeof(pool.chunkList));
-    pool.chunkList = chunk;
+    std::memcpy(chunk, &pool.mChunkList, sizeof(pool.mChunkList));
+    pool.mChunkList = chunk;
 
     std::uint8_t* firstBlock = alignDown16(chunk + kFirstBlockOffset);
-    firstBlock[-1] = pool.classByte;
+    firstBlock[-1] = pool.mClassByte;
     // Pushed in address order, so the highest block is the first one popped.
     for (std::uint64_t index = 1; index < blockCount; ++index) {
-        std::uint8_t* block = firstBlock + index * pool.stride;
-        block[-1] = pool.classByte;
+        std::uint8_t* block = firstBlock + index * pool.mStride;
+        block[-1] = pool.mClassByte;
         pool.pushBlock(block);
     }
 
     // Growth by ten sixteenths; the test comes first, so the last step goes past the limit.
-    if (blockCount < pool.growthLimit)
-        pool.nextChunkBlockCount = blockCount + (blockCount * 10 >> 4);
+    if (blockCount < pool.mGrowthLimit)
+        pool.mNextChunkBlockCount = blockCount + (blockCount * 10 >> 4);
 
-    pool.refillLock.leave();
+    pool.mRefillLock.leave();
     return firstBlock;
 }
 
@@ -221,10 +221,10 @@ void releasePools()
     for (std::size_t classNumber = kPoolClassCount; classNumber-- > 0;) {
         CBlockPool& pool = gBlockPools.byClass[classNumber];
         // The lists' blocks lie in the chunks; emptied first so that no later pop hands one out.
-        pool.freeList.flush();
-        pool.magazineList.flush();
-        freeChunks(pool.chunkList);
-        pool.chunkList = nullptr;
+        pool.mFreeList.flush();
+        pool.mMagazineList.flush();
+        freeChunks(pool.mChunkList);
+        pool.mChunkList = nullptr;
     }
 }
 
@@ -246,20 +246,20 @@ thread_local CThreadBlockCacheOwner tBlockCacheOwner;
 
 bool CThreadBlockCache::open()
 {
-    if (isOpen)
+    if (mIsOpen)
         return true;
-    if (isClosed)
+    if (mIsClosed)
         return false;
     tBlockCacheOwner.isActive = true;
     for (std::size_t classNumber = 0; classNumber < kPoolClassCount; ++classNumber)
-        stocks[classNumber].loadedRoom = magazineBlockCount(classNumber);
-    isOpen = true;
+        mStocks[classNumber].loadedRoom = magazineBlockCount(classNumber);
+    mIsOpen = true;
     return true;
 }
 
 void* CThreadBlockCache::allocateUncached(std::size_t classNumber)
 {
-    Stock& stock = stocks[classNumber];
+    Stock& stock = mStocks[classNumber];
     CBlockPool& pool = gBlockPools.byClass[classNumber];
     if (stock.spare) {
         stock.loaded = stock.spare;
@@ -286,7 +286,7 @@ void CThreadBlockCache::pushBlockSlow(std::size_t classNumber, void* block)
         pool.pushBlock(block);
         return;
     }
-    Stock& stock = stocks[classNumber];
+    Stock& stock = mStocks[classNumber];
     if (stock.loadedRoom == 0) {
         if (stock.spare)
             pool.pushMagazine(stock.spare);
@@ -299,10 +299,10 @@ void CThreadBlockCache::pushBlockSlow(std::size_t classNumber, void* block)
 
 void CThreadBlockCache::flush()
 {
-    if (!isOpen)
+    if (!mIsOpen)
         return;
     for (std::size_t classNumber = 0; classNumber < kPoolClassCount; ++classNumber) {
-        Stock& stock = stocks[classNumber];
+        Stock& stock = mStocks[classNumber];
         CBlockPool& pool = gBlockPools.byClass[classNumber];
         if (stock.spare)
             pool.pushMagazine(stock.spare);
@@ -319,10 +319,10 @@ void CThreadBlockCache::flush()
 void CThreadBlockCache::close()
 {
     flush();
-    for (Stock& stock : stocks)
+    for (Stock& stock : mStocks)
         stock.loadedRoom = 0;
-    isOpen = false;
-    isClosed = true;
+    mIsOpen = false;
+    mIsClosed = true;
 }
 
 } // namespace qlx

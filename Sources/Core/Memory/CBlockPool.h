@@ -36,41 +36,41 @@ public:
     // classNumber: first chunk of 4 blocks, stride and growth limit from the block size.
     constexpr void init(std::size_t blockSize, std::uint8_t classNumber)
     {
-        classByte = classNumber;
-        nextChunkBlockCount = 4;
-        stride = ((blockSize < 16 ? 16 : blockSize) + 16) & ~std::uint64_t(15);
-        growthLimit = stride >= 2048 ? 64 : stride >= 512 ? 128 : 256;
+        mClassByte = classNumber;
+        mNextChunkBlockCount = 4;
+        mStride = ((blockSize < 16 ? 16 : blockSize) + 16) & ~std::uint64_t(15);
+        mGrowthLimit = mStride >= 2048 ? 64 : mStride >= 512 ? 128 : 256;
     }
 
     // A free single block of this class, or null when the list is empty.
-    void* popBlock() noexcept { return freeList.pop(); }
+    void* popBlock() noexcept { return mFreeList.pop(); }
     // Puts a single block of this class back; the block's first 8 bytes become the list's link.
-    void pushBlock(void* block) noexcept { freeList.push(static_cast<CLockFreeEntry*>(block)); }
+    void pushBlock(void* block) noexcept { mFreeList.push(static_cast<CLockFreeEntry*>(block)); }
     // A full magazine: magazineBlockCount blocks of this class chained through their first 8 bytes
     // (the last link null). Its first block's second 8 bytes serve as the link between magazines.
     CLockFreeEntry* popMagazine() noexcept;
     void pushMagazine(CLockFreeEntry* firstBlock) noexcept;
 
     // For inspection of the chunk layout (tests, diagnostics).
-    std::uint8_t getClassByte() const { return classByte; }
-    std::uint64_t getStride() const { return stride; }
-    std::uint64_t getGrowthLimit() const { return growthLimit; }
-    std::uint64_t getNextChunkBlockCount() const { return nextChunkBlockCount; }
+    std::uint8_t getClassByte() const { return mClassByte; }
+    std::uint64_t getStride() const { return mStride; }
+    std::uint64_t getGrowthLimit() const { return mGrowthLimit; }
+    std::uint64_t getNextChunkBlockCount() const { return mNextChunkBlockCount; }
     // The newest chunk (its first 8 bytes point to the one before it), null before the first refill.
-    const void* getNewestChunk() const { return chunkList; }
+    const void* getNewestChunk() const { return mChunkList; }
 
 private:
     friend void* refillPool(CBlockPool& pool);
     friend void releasePools();
 
-    CCriticalSection refillLock;
-    std::uint64_t growthLimit = 0;
-    std::uint64_t stride = 0; // block size + 16: the distance between blocks in a chunk
-    std::uint64_t nextChunkBlockCount = 0;
-    void* chunkList = nullptr;
-    CLockFreeList freeList;
-    CLockFreeList magazineList;
-    std::uint8_t classByte = 0;
+    CCriticalSection mRefillLock;
+    std::uint64_t mGrowthLimit = 0;
+    std::uint64_t mStride = 0; // block size + 16: the distance between blocks in a chunk
+    std::uint64_t mNextChunkBlockCount = 0;
+    void* mChunkList = nullptr;
+    CLockFreeList mFreeList;
+    CLockFreeList mMagazineList;
+    std::uint8_t mClassByte = 0;
 };
 
 // Every size class's pool, set up while compiling: static objects anywhere may allocate before any

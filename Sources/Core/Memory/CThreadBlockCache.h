@@ -20,7 +20,7 @@ public:
     // A cached block of the class, or null (allocateUncached then finds one).
     void* popBlock(std::size_t classNumber) noexcept
     {
-        Stock& stock = stocks[classNumber];
+        Stock& stock = mStocks[classNumber];
         CLockFreeEntry* block = stock.loaded;
         if (block) {
             stock.loaded = block->next;
@@ -31,7 +31,7 @@ public:
     // Keeps a freed block of the class; false when the loaded magazine is full (pushBlockSlow).
     bool tryPushBlock(std::size_t classNumber, void* block) noexcept
     {
-        Stock& stock = stocks[classNumber];
+        Stock& stock = mStocks[classNumber];
         if (stock.loadedRoom == 0)
             return false;
         auto* entry = static_cast<CLockFreeEntry*>(block);
@@ -62,9 +62,9 @@ private:
 
     bool open();
 
-    Stock stocks[kPoolClassCount] = {};
-    bool isOpen = false;
-    bool isClosed = false;
+    Stock mStocks[kPoolClassCount] = {};
+    bool mIsOpen = false;
+    bool mIsClosed = false;
 };
 
 extern constinit thread_local CThreadBlockCache tBlockCache;

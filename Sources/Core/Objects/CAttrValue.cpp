@@ -1,5 +1,6 @@
 #include "Core/Objects/CAttrValue.h"
 
+#include "Core/Rounding.h"
 #include "Core/Text/NumberText.h"
 
 #include <cmath>
@@ -26,14 +27,12 @@ int32_t parseInt(const CFlexString& text, bool& isValid)
     return number;
 }
 
-double roundHalfAwayFromZero(double x) { return x < 0 ? -std::floor(0.5 - x) : std::floor(x + 0.5); }
-
 // Rounded doubles outside the target's range have no defined result; they saturate (NaN gives 0)
 // instead of running into an undefined cast.
 template <class Integer>
 Integer roundToInteger(double x)
 {
-    const double rounded = roundHalfAwayFromZero(x);
+    const double rounded = roundHalfAwayDouble(x);
     if (std::isnan(rounded))
         return 0;
     constexpr double kLow = double(std::numeric_limits<Integer>::min());

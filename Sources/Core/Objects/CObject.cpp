@@ -63,21 +63,11 @@ CFlexString joinFullName(const CFlexString& prefix, const CFlexString& rest)
     return joined;
 }
 
-// The low byte of each unit: the debug log takes 8-bit text.
-std::string narrowText(const CFlexString& text)
-{
-    std::string narrow;
-    narrow.reserve(text.length());
-    for (int index = 0; index < text.length(); ++index)
-        narrow.push_back(static_cast<char>(text.unitAt(index) & 0xFF));
-    return narrow;
-}
-
 void logPlainObject(const CFlexString& name, const CFlexString& tag, const CFlexString& parentFullName)
 {
-    std::string line = "Creating CObject '" + narrowText(name) + "' (tag '" + narrowText(tag) + "')";
+    std::string line = "Creating CObject '" + name.toLowBytes() + "' (tag '" + tag.toLowBytes() + "')";
     if (!parentFullName.isEmpty())
-        line += " // " + narrowText(parentFullName);
+        line += " // " + parentFullName.toLowBytes();
     writeDebugLog(line.c_str());
 }
 

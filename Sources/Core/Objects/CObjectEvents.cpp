@@ -14,15 +14,6 @@ namespace qlx {
 
 namespace {
 
-// The low byte of each unit: the debug log takes 8-bit text.
-std::string lowBytes(const CFlexString& text)
-{
-    std::string bytes(text.length(), '\0');
-    for (int index = 0; index < text.length(); ++index)
-        bytes[index] = static_cast<char>(text.unitAt(index) & 0xFF);
-    return bytes;
-}
-
 } // namespace
 
 CObject::ListenerRegistryLink::~ListenerRegistryLink()
@@ -96,9 +87,9 @@ void CObject::listenObject(const CFlexString& senderFullName, const CFlexString&
 {
     const CEventHandler* handler = mClassTable ? mClassTable->findEventHandler(handlerName) : nullptr;
     if (!handler) {
-        std::string line = "Event handler '" + lowBytes(handlerName) + "' not found in listenObject().";
+        std::string line = "Event handler '" + handlerName.toLowBytes() + "' not found in listenObject().";
         if (!getFullName().isEmpty())
-            line += " // " + lowBytes(getFullName());
+            line += " // " + getFullName().toLowBytes();
         writeDebugLog(line.c_str());
         return;
     }

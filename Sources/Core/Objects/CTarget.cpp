@@ -11,24 +11,15 @@ namespace qlx {
 
 namespace {
 
-constexpr std::size_t kMaxLogLineBytes = 1023;
 constexpr char kViewAreaUpdate[] = "view-area-update";
 constexpr char kRequestViewAreaUpdates[] = "request-view-area-updates";
 
-// The low byte of each unit: the debug log takes 8-bit text.
-std::string lowBytes(const CFlexString& text)
+// One debug-log line: label, then text.
+void writeLogLine(const char* label, const CFlexString& text)
 {
-    std::string bytes(text.length(), '\0');
-    for (int index = 0; index < text.length(); ++index)
-        bytes[index] = static_cast<char>(text.unitAt(index) & 0xFF);
-    return bytes;
-}
-
-void writeLogLine(std::string line)
-{
-    if (line.size() > kMaxLogLineBytes)
-        line.resize(kMaxLogLineBytes);
-    writeDebugLog(line.c_str());
+    CFlexString line(label);
+    line.append(text);
+    writeDebugLog(line);
 }
 
 void runLoggingErrors(CObject& object, const CFlexString& eventName)
@@ -125,7 +116,7 @@ bool CTargetBase::noteLookUp(CObject* object)
     }
     if (mIsRequired && !mCurrent) {
         reportNotFound();
-        writeLogLine("Owner: " + lowBytes(mOwner->getFullName()));
+        writeLogLine("Owner: ", mOwner->getFullName());
     }
     return true;
 }
@@ -138,15 +129,20 @@ void CTargetBase::noteNoOwner() const
 
 void CTargetBase::reportNotFound() const
 {
-    writeLogLine("Target object not found: " + lowBytes(getPath()) + " (attr: " + lowBytes(mPathAttribute) + ")");
+    CFlexString line("Target object not found: ");
+    line.append(getPath());
+    line.appendChars(" (attr: ");
+    line.append(mPathAttribute);
+    line.appendChars(")");
+    writeDebugLog(line);
 }
 
 void CTargetBase::reportNullUse() const
 {
-    writeLogLine("NULL pointer usage detected!");
+    writeDebugLog("NULL pointer usage detected!");
     if (mOwner)
-        writeLogLine("Owner: " + lowBytes(mOwner->getFullName()));
-    writeLogLine("ObjectName: " + lowBytes(getPath()));
+        writeLogLine("Owner: ", mOwner->getFullName());
+    writeLogLine("ObjectName: ", getPath());
 }
 
 bool CTargetBase::notifyChanged()

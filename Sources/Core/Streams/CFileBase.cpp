@@ -14,33 +14,33 @@ CFileBase::~CFileBase()
 
 CErrorChain* CFileBase::getPosition(std::int64_t& position)
 {
-    if (const int code = seekFile(handle_, 0, SeekOrigin::current, position))
+    if (const int code = seekFile(mHandle, 0, SeekOrigin::current, position))
         return QLX_ERROR("@qlxstr_CFileBase_getPosition_PosError Unable to get file's '%1' position (error %2).",
-                         fileName_, code);
+                         mFileName, code);
     return nullptr;
 }
 
 CErrorChain* CFileBase::setPosition(std::int64_t position)
 {
     std::int64_t reached;
-    if (const int code = seekFile(handle_, position, SeekOrigin::start, reached))
+    if (const int code = seekFile(mHandle, position, SeekOrigin::start, reached))
         return QLX_ERROR("@qlxstr_CFileBase_setPosition_PosError Unable to set file's '%1' position to %2 (error %3).",
-                         fileName_, static_cast<long long>(position), code);
+                         mFileName, static_cast<long long>(position), code);
     return nullptr;
 }
 
 CErrorChain* CFileBase::getSize(std::int64_t& byteCount)
 {
-    if (const int code = getFileSize(handle_, byteCount))
+    if (const int code = getFileSize(mHandle, byteCount))
         return QLX_ERROR("@qlxstr_CFileBase_getSize_FileSizeError Unable to get file's '%1' size (error %2).",
-                         fileName_, code);
+                         mFileName, code);
     return nullptr;
 }
 
 CErrorChain* CFileBase::getIdentity(FileIdentity& identity)
 {
-    if (const int code = readFileIdentity(handle_, identity))
-        return QLX_ERROR("@qlxstr_CFileBase_getIdentity_StatError Unable to identify file '%1' (error %2).", fileName_,
+    if (const int code = readFileIdentity(mHandle, identity))
+        return QLX_ERROR("@qlxstr_CFileBase_getIdentity_StatError Unable to identify file '%1' (error %2).", mFileName,
                          code);
     return nullptr;
 }
@@ -48,14 +48,14 @@ CErrorChain* CFileBase::getIdentity(FileIdentity& identity)
 CErrorChain* CFileBase::close()
 {
     if (!isOpen()) {
-        fileName_.setLength(0, false);
+        mFileName.setLength(0, false);
         return nullptr;
     }
-    const FileHandle handle = handle_;
-    handle_ = FileHandle::invalid;
+    const FileHandle handle = mHandle;
+    mHandle = FileHandle::invalid;
     if (const int code = closeFile(handle))
-        return QLX_ERROR("@qlxstr_CFileBase_close_CloseError Unable to close file '%1' (error %2).", fileName_, code);
-    fileName_.setLength(0, false);
+        return QLX_ERROR("@qlxstr_CFileBase_close_CloseError Unable to close file '%1' (error %2).", mFileName, code);
+    mFileName.setLength(0, false);
     return nullptr;
 }
 

@@ -30,20 +30,20 @@ public:
     // happens; on failure it keeps the name for the message.
     [[nodiscard]] CErrorChain* close();
 
-    bool isOpen() const { return handle_ != FileHandle::invalid; }
+    bool isOpen() const { return mHandle != FileHandle::invalid; }
     // The name given to open ("stdin", "stdout", "stderr" for a standard stream); empty after a
     // successful close.
-    const CFlexString& getFileName() const { return fileName_; }
+    const CFlexString& getFileName() const { return mFileName; }
 
 protected:
     // For the streams' open: the name for messages, then the handle (invalid after a failure).
-    void setFileName(const CFlexString& name) { fileName_ = name; }
-    void setHandle(FileHandle handle) { handle_ = handle; }
-    FileHandle getHandle() const { return handle_; }
+    void setFileName(const CFlexString& name) { mFileName = name; }
+    void setHandle(FileHandle handle) { mHandle = handle; }
+    FileHandle getHandle() const { return mHandle; }
 
 private:
-    FileHandle handle_ = FileHandle::invalid;
-    CFlexString fileName_;
+    FileHandle mHandle = FileHandle::invalid;
+    CFlexString mFileName;
 };
 
 } // namespace qlx

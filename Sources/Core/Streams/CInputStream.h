@@ -26,7 +26,7 @@ public:
     // data is no failure. The default reads the whole count.
     [[nodiscard]] virtual CErrorChain* readStreamed(void* buffer, std::int32_t& byteCount);
 
-    // One string: a 32-bit byte count, then UTF-8 bytes (at most maxStringByteCount). The output
+    // One string: a 32-bit byte count, then UTF-8 bytes (at most kMaxStringByteCount). The output
     // is emptied first and keeps its width.
     [[nodiscard]] CErrorChain* readString(CFlexString& text);
 
@@ -66,7 +66,7 @@ public:
     }
 
     // The longest string, in UTF-8 bytes, that readString accepts and writeString stores.
-    static constexpr std::int32_t maxStringByteCount = 61440;
+    static constexpr std::int32_t kMaxStringByteCount = 61440;
 
 private:
     template <typename T>

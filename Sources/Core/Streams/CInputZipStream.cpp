@@ -64,7 +64,7 @@ CErrorChain* CInputZipStream::read(void* buffer, std::int32_t byteCount)
 
 CErrorChain* CInputZipStream::fillBuffer()
 {
-    std::int32_t byteCount = bufferByteCount;
+    std::int32_t byteCount = kBufferByteCount;
     if (CErrorChain* error = mSource->readStreamed(mBuffer.data(), byteCount))
         return QLX_PASS(error);
     mZlib.next_in = mBuffer.data();

@@ -18,7 +18,7 @@ public:
 
     // One string as readString reads it: a 32-bit byte count, then the text in UTF-8 up to its
     // first NUL. Characters above U+FFFF are dropped. A text longer than
-    // CInputStream::maxStringByteCount bytes in UTF-8 is refused, and nothing is written.
+    // CInputStream::kMaxStringByteCount bytes in UTF-8 is refused, and nothing is written.
     [[nodiscard]] CErrorChain* writeString(const CFlexString& text);
 
     // The bytes of data as one compressed record with the given id, in the zlib form (level 5)

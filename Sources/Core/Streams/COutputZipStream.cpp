@@ -41,14 +41,14 @@ CErrorChain* COutputZipStream::close()
             return error;
         }
         if (mZlib.avail_out == 0) {
-            if (CErrorChain* error = target.write(mBuffer.data(), bufferByteCount)) {
+            if (CErrorChain* error = target.write(mBuffer.data(), kBufferByteCount)) {
                 abandon();
                 return QLX_PASS(error);
             }
             resetOutput();
         }
     }
-    const std::int32_t usedCount = bufferByteCount - static_cast<std::int32_t>(mZlib.avail_out);
+    const std::int32_t usedCount = kBufferByteCount - static_cast<std::int32_t>(mZlib.avail_out);
     CErrorChain* writeError = target.write(mBuffer.data(), usedCount);
     const int result = deflateEnd(&mZlib);
     if (writeError)
@@ -75,7 +75,7 @@ CErrorChain* COutputZipStream::write(const void* buffer, std::int32_t byteCount)
             return error;
         }
         if (mZlib.avail_out == 0) {
-            if (CErrorChain* error = mTarget->write(mBuffer.data(), bufferByteCount)) {
+            if (CErrorChain* error = mTarget->write(mBuffer.data(), kBufferByteCount)) {
                 abandon();
                 return QLX_PASS(error);
             }
@@ -88,7 +88,7 @@ CErrorChain* COutputZipStream::write(const void* buffer, std::int32_t byteCount)
 void COutputZipStream::resetOutput()
 {
     mZlib.next_out = mBuffer.data();
-    mZlib.avail_out = static_cast<uInt>(bufferByteCount);
+    mZlib.avail_out = static_cast<uInt>(kBufferByteCount);
 }
 
 void COutputZipStream::abandon()

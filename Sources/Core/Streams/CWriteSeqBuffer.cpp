@@ -86,8 +86,8 @@ void CWriteSeqBuffer::reset()
 {
     mChunks.setCount(1);
     mChunks[0] = {mFirstChunk, 0};
-    mCurrentByteCount = firstChunkByteCount;
-    mFreeCount = firstChunkByteCount;
+    mCurrentByteCount = kFirstChunkByteCount;
+    mFreeCount = kFirstChunkByteCount;
     mWritePointer = mFirstChunk;
 }
 

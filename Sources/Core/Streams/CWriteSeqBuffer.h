@@ -12,7 +12,7 @@ namespace qlx {
 
 class CWriteSeqBuffer : public COutputStream, public CPooled {
 public:
-    static constexpr std::int32_t firstChunkByteCount = 1024;
+    static constexpr std::int32_t kFirstChunkByteCount = 1024;
 
     // chunkByteCount: the least size of every chunk after the first (2048 for settings, strings
     // and messages, 32768 for larger records).
@@ -49,11 +49,11 @@ private:
     std::int32_t usedInChunk(int index) const;
 
     std::int32_t mChunkByteCount;
-    std::int32_t mCurrentByteCount = firstChunkByteCount;
-    std::int32_t mFreeCount = firstChunkByteCount;
+    std::int32_t mCurrentByteCount = kFirstChunkByteCount;
+    std::int32_t mFreeCount = kFirstChunkByteCount;
     std::uint8_t* mWritePointer;
     CInlineArray<SChunk> mChunks;
-    std::uint8_t mFirstChunk[firstChunkByteCount];
+    std::uint8_t mFirstChunk[kFirstChunkByteCount];
 };
 
 } // namespace qlx

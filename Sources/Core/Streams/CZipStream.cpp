@@ -24,7 +24,7 @@ void zipFree(voidpf, voidpf block)
 
 CZipStream::CZipStream()
 {
-    mBuffer.allocate(bufferByteCount);
+    mBuffer.allocate(kBufferByteCount);
     std::memset(&mZlib, 0, sizeof(mZlib));
     mZlib.zalloc = zipAlloc;
     mZlib.zfree = zipFree;

@@ -14,7 +14,7 @@ namespace qlx {
 class CZipStream {
 public:
     // The inflater fills the buffer from its source; the deflater hands it to its target when full.
-    static constexpr std::int32_t bufferByteCount = 32768;
+    static constexpr std::int32_t kBufferByteCount = 32768;
 
     CZipStream(const CZipStream&) = delete;
     CZipStream& operator=(const CZipStream&) = delete;

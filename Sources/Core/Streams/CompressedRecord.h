@@ -33,9 +33,9 @@ inline constexpr int recordLZ4Level = 12;
 
 // The largest uncompressed size a record may declare, so that a damaged or crafted header cannot
 // make a reader reserve gigabytes. A string record holds its 4-byte length and at most
-// CInputStream::maxStringByteCount bytes; no other record of the framework comes near 256 MB
+// CInputStream::kMaxStringByteCount bytes; no other record of the framework comes near 256 MB
 // (settings, presets and banks are kilobytes, the largest texture a few megabytes).
-inline constexpr std::int32_t maxStringRecordByteCount = 4 + CInputStream::maxStringByteCount;
+inline constexpr std::int32_t maxStringRecordByteCount = 4 + CInputStream::kMaxStringByteCount;
 inline constexpr std::int32_t maxRecordByteCount = 256 * 1024 * 1024;
 
 constexpr std::int32_t maxRecordByteCountFor(std::int32_t id)

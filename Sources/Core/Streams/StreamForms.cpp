@@ -173,7 +173,7 @@ CErrorChain* CInputStream::readString(CFlexString& text)
     std::int32_t byteCount = 0;
     if (CErrorChain* error = read(&byteCount, sizeof(byteCount)))
         return QLX_PASS(error);
-    if (byteCount > maxStringByteCount)
+    if (byteCount > kMaxStringByteCount)
         return QLX_ERROR("@qlxstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
                          byteCount);
     if (byteCount <= 0)
@@ -268,7 +268,7 @@ CErrorChain* COutputStream::writeString(const CFlexString& text)
     else
         encodeUtf8(text.textA(), text.length(), encoded);
     const std::int32_t byteCount = encoded.getSize();
-    if (byteCount > CInputStream::maxStringByteCount)
+    if (byteCount > CInputStream::kMaxStringByteCount)
         return QLX_ERROR("@qlxstr_COutputStream_writeString_StringDataTooLong String length %1 too long in "
                          "writeString().",
                          byteCount);

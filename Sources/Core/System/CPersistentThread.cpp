@@ -8,16 +8,16 @@ namespace qlx {
 
 CPersistentThread::~CPersistentThread()
 {
-    delete next_;
+    delete mNext;
     stopThread();
-    delete job_;
+    delete mJob;
 }
 
 void CPersistentThread::startJob()
 {
-    enterBySpinning(*poolLock_);
-    isBusy_ = true;
-    poolLock_->leave();
+    enterBySpinning(*mPoolLock);
+    mIsBusy = true;
+    mPoolLock->leave();
     wakeUp();
 }
 
@@ -27,30 +27,30 @@ CErrorChain* CPersistentThread::run()
         getWakeUpEvent().wait();
         if (isStopRequested())
             return nullptr;
-        job_->keepError(job_->run());
+        mJob->keepError(mJob->run());
         // The pass may destroy the pool as soon as it sees the last job done, so nothing of the
         // pool is touched after its lock is left.
-        enterBySpinning(*poolLock_);
-        isBusy_ = false;
-        if (*isPoolWaiting_) {
-            *isPoolWaiting_ = false;
-            poolEvent_->signal();
+        enterBySpinning(*mPoolLock);
+        mIsBusy = false;
+        if (*mIsPoolWaiting) {
+            *mIsPoolWaiting = false;
+            mPoolEvent->signal();
         }
-        poolLock_->leave();
+        mPoolLock->leave();
     }
 }
 
 void CPersistentThread::attachToPool(CCriticalSection* poolLock, CAutoResetEvent* poolEvent, bool* isPoolWaiting)
 {
-    poolLock_ = poolLock;
-    poolEvent_ = poolEvent;
-    isPoolWaiting_ = isPoolWaiting;
+    mPoolLock = poolLock;
+    mPoolEvent = poolEvent;
+    mIsPoolWaiting = isPoolWaiting;
 }
 
 void CPersistentThread::setJob(CWorkerThread* job)
 {
-    delete job_;
-    job_ = job;
+    delete mJob;
+    mJob = job;
 }
 
 } // namespace qlx

@@ -36,12 +36,12 @@ private:
     // Gives the thread a new job, deleting the one it still holds.
     void setJob(CWorkerThread* job);
 
-    CPersistentThread* next_ = nullptr;       // free-list link
-    CCriticalSection* poolLock_ = nullptr;     // of the pool it serves
-    CWorkerThread* job_ = nullptr;             // owned
-    CAutoResetEvent* poolEvent_ = nullptr;
-    bool* isPoolWaiting_ = nullptr;
-    bool isBusy_ = false;                      // under the pool lock
+    CPersistentThread* mNext = nullptr;       // free-list link
+    CCriticalSection* mPoolLock = nullptr;     // of the pool it serves
+    CWorkerThread* mJob = nullptr;             // owned
+    CAutoResetEvent* mPoolEvent = nullptr;
+    bool* mIsPoolWaiting = nullptr;
+    bool mIsBusy = false;                      // under the pool lock
 };
 
 } // namespace qlx

@@ -7,7 +7,7 @@
 
 namespace qlx {
 
-CThread::CThread(const CFlexString& name) : name_(name) {}
+CThread::CThread(const CFlexString& name) : mName(name) {}
 
 CThread::~CThread()
 {
@@ -16,36 +16,36 @@ CThread::~CThread()
 
 CErrorChain* CThread::runThread(bool isTimeCritical)
 {
-    if (isRunning_)
+    if (mIsRunning)
         return QLX_ERROR("@qlxstr_CThread_runThread_AlreadyRunning Thread is already running.");
-    isRunning_ = true;
-    isStopRequested_.store(false, std::memory_order_release);
-    if (const int code = startThread(threadProc, this, name_.toUtf8().c_str(), isTimeCritical, handle_, threadId_)) {
-        isRunning_ = false;
+    mIsRunning = true;
+    mIsStopRequested.store(false, std::memory_order_release);
+    if (const int code = startThread(threadProc, this, mName.toUtf8().c_str(), isTimeCritical, mHandle, mThreadId)) {
+        mIsRunning = false;
         return QLX_ERROR("@qlxstr_CThread_runThread_createThreadError Thread creation error %1.", code);
     }
-    if (!name_.isEmpty()) {
+    if (!mName.isEmpty()) {
         CThreadRegistry& registry = CThreadRegistry::get();
         CCriticalSectionLock lock(registry.nameLock);
-        registry.names.findOrInsert(threadId_)->value = name_;
+        registry.names.findOrInsert(mThreadId)->value = mName;
     }
     return nullptr;
 }
 
 void CThread::stopThread()
 {
-    if (!isRunning_)
+    if (!mIsRunning)
         return;
-    isStopRequested_.store(true, std::memory_order_release);
-    wakeUpEvent_.signal();
-    joinThread(handle_);
-    handle_ = ThreadHandle::none;
-    if (!name_.isEmpty()) {
+    mIsStopRequested.store(true, std::memory_order_release);
+    mWakeUpEvent.signal();
+    joinThread(mHandle);
+    mHandle = ThreadHandle::none;
+    if (!mName.isEmpty()) {
         CThreadRegistry& registry = CThreadRegistry::get();
         CCriticalSectionLock lock(registry.nameLock);
-        registry.names.eraseKey(threadId_);
+        registry.names.eraseKey(mThreadId);
     }
-    isRunning_ = false;
+    mIsRunning = false;
 }
 
 CFlexString CThread::findThreadName(std::uint32_t threadId)

@@ -34,10 +34,10 @@ public:
     void stopThread();
 
     // Set from runThread until stopThread has joined it, also after the body ended by itself.
-    bool isRunning() const { return isRunning_; }
+    bool isRunning() const { return mIsRunning; }
     // The system id of the running thread (0 before the first start).
-    std::uint32_t getThreadId() const { return threadId_; }
-    const CFlexString& getName() const { return name_; }
+    std::uint32_t getThreadId() const { return mThreadId; }
+    const CFlexString& getName() const { return mName; }
 
     // The name of a running named thread of this kind, or the empty string.
     static CFlexString findThreadName(std::uint32_t threadId);
@@ -47,19 +47,19 @@ protected:
     [[nodiscard]] virtual CErrorChain* run() = 0;
 
     // Bodies wait here; stopThread signals it after setting the stop flag.
-    CAutoResetEvent& getWakeUpEvent() { return wakeUpEvent_; }
-    void wakeUp() { wakeUpEvent_.signal(); }
-    bool isStopRequested() const { return isStopRequested_.load(std::memory_order_acquire); }
+    CAutoResetEvent& getWakeUpEvent() { return mWakeUpEvent; }
+    void wakeUp() { mWakeUpEvent.signal(); }
+    bool isStopRequested() const { return mIsStopRequested.load(std::memory_order_acquire); }
 
 private:
     static void threadProc(void* thread);
 
-    std::uint32_t threadId_ = 0;
-    CAutoResetEvent wakeUpEvent_;
-    ThreadHandle handle_ = ThreadHandle::none;
-    bool isRunning_ = false;
-    std::atomic<bool> isStopRequested_{false};
-    CFlexString name_;
+    std::uint32_t mThreadId = 0;
+    CAutoResetEvent mWakeUpEvent;
+    ThreadHandle mHandle = ThreadHandle::none;
+    bool mIsRunning = false;
+    std::atomic<bool> mIsStopRequested{false};
+    CFlexString mName;
 };
 
 } // namespace qlx

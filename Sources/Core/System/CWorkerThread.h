@@ -11,7 +11,7 @@ namespace qlx {
 class CWorkerThread : public CCheckedObject, public CPooled {
 public:
     CWorkerThread() = default;
-    ~CWorkerThread() override { discardError(error_); }
+    ~CWorkerThread() override { discardError(mError); }
     CWorkerThread(const CWorkerThread&) = delete;
     CWorkerThread& operator=(const CWorkerThread&) = delete;
 
@@ -19,22 +19,22 @@ public:
     [[nodiscard]] virtual CErrorChain* run() = 0;
 
     // The error of the last run, held until taken (after that the job holds none).
-    bool hasError() const { return error_ != nullptr; }
+    bool hasError() const { return mError != nullptr; }
     [[nodiscard]] CErrorChain* takeError()
     {
-        CErrorChain* error = error_;
-        error_ = nullptr;
+        CErrorChain* error = mError;
+        mError = nullptr;
         return error;
     }
     // Keeps the result of a run, dropping an error of an earlier run that nobody took.
     void keepError(CErrorChain* error)
     {
-        discardError(error_);
-        error_ = error;
+        discardError(mError);
+        mError = error;
     }
 
 private:
-    CErrorChain* error_ = nullptr;
+    CErrorChain* mError = nullptr;
 };
 
 } // namespace qlx

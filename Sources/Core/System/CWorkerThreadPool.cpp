@@ -30,8 +30,8 @@ CPersistentThread* CWorkerThreadPool::takeFreeThread(CErrorChain*& error)
     CThreadRegistry& registry = CThreadRegistry::get();
     CCriticalSectionLock lock(registry.freeListLock);
     if (CPersistentThread* thread = registry.freeList) {
-        registry.freeList = thread->next_;
-        thread->next_ = nullptr;
+        registry.freeList = thread->mNext;
+        thread->mNext = nullptr;
         return thread;
     }
     auto* thread = new CPersistentThread(kWorkerThreadName);
@@ -55,30 +55,30 @@ CErrorChain* CWorkerThreadPool::addJob(CWorkerThread* job)
         delete job;
         return QLX_PASS(error);
     }
-    thread->attachToPool(&lock_, &event_, &isWaiting_);
+    thread->attachToPool(&mLock, &mEvent, &mIsWaiting);
     thread->setJob(job);
-    threads_.append(thread);
+    mThreads.append(thread);
     return nullptr;
 }
 
 void CWorkerThreadPool::startJobs()
 {
-    for (CPersistentThread* thread : threads_)
+    for (CPersistentThread* thread : mThreads)
         thread->startJob();
 }
 
 CErrorChain* CWorkerThreadPool::waitJobs(bool returnsError)
 {
     for (;;) {
-        enterBySpinning(lock_);
+        enterBySpinning(mLock);
         int busyCount = 0;
-        for (CPersistentThread* thread : threads_) {
-            if (thread->isBusy_) {
+        for (CPersistentThread* thread : mThreads) {
+            if (thread->mIsBusy) {
                 ++busyCount;
-            } else if (thread->job_ && thread->job_->hasError()) {
-                CErrorChain* error = thread->job_->takeError();
+            } else if (thread->mJob && thread->mJob->hasError()) {
+                CErrorChain* error = thread->mJob->takeError();
                 if (returnsError) {
-                    lock_.leave();
+                    mLock.leave();
                     return QLX_PASS(error);
                 }
                 logError(error);
@@ -86,13 +86,13 @@ CErrorChain* CWorkerThreadPool::waitJobs(bool returnsError)
             }
         }
         if (busyCount == 0) {
-            isWaiting_ = false;
-            lock_.leave();
+            mIsWaiting = false;
+            mLock.leave();
             return nullptr;
         }
-        isWaiting_ = true;
-        lock_.leave();
-        event_.wait();
+        mIsWaiting = true;
+        mLock.leave();
+        mEvent.wait();
     }
 }
 
@@ -100,13 +100,13 @@ void CWorkerThreadPool::releaseThreads()
 {
     discardError(waitJobs(false));
     CThreadRegistry& registry = CThreadRegistry::get();
-    for (CPersistentThread* thread : threads_) {
+    for (CPersistentThread* thread : mThreads) {
         thread->setJob(nullptr);
         CCriticalSectionLock lock(registry.freeListLock);
-        thread->next_ = registry.freeList;
+        thread->mNext = registry.freeList;
         registry.freeList = thread;
     }
-    threads_.clear();
+    mThreads.clear();
 }
 
 void CWorkerThreadPool::destroyFreeThreads()
@@ -126,7 +126,7 @@ int CWorkerThreadPool::countFreeThreads()
     CThreadRegistry& registry = CThreadRegistry::get();
     CCriticalSectionLock lock(registry.freeListLock);
     int count = 0;
-    for (const CPersistentThread* thread = registry.freeList; thread; thread = thread->next_)
+    for (const CPersistentThread* thread = registry.freeList; thread; thread = thread->mNext)
         ++count;
     return count;
 }

@@ -43,7 +43,7 @@ public:
     // back on the free list, the last one first in line.
     void releaseThreads();
 
-    int getThreadCount() const { return threads_.count(); }
+    int getThreadCount() const { return mThreads.count(); }
 
     // Stops and deletes every idle persistent thread; later passes make new ones. Run when the
     // user interface shuts down, and at process exit.
@@ -56,10 +56,10 @@ private:
     // be started.
     static CPersistentThread* takeFreeThread(CErrorChain*& error);
 
-    CCriticalSection lock_;
-    CInlineArray<CPersistentThread*> threads_;
-    CAutoResetEvent event_;
-    bool isWaiting_ = false; // under lock_: the pass sleeps on event_
+    CCriticalSection mLock;
+    CInlineArray<CPersistentThread*> mThreads;
+    CAutoResetEvent mEvent;
+    bool mIsWaiting = false; // under mLock: the pass sleeps on mEvent
 };
 
 } // namespace qlx

@@ -89,15 +89,15 @@ std::uint64_t hash64(std::uint64_t eightBytes, std::uint64_t seed)
 
 void CSeedCounter::start(std::uint32_t value)
 {
-    CCriticalSectionLock held(lock);
-    counter = value;
+    CCriticalSectionLock held(mLock);
+    mCounter = value;
 }
 
 std::uint32_t CSeedCounter::take()
 {
-    CCriticalSectionLock held(lock);
-    counter = (counter + 1) & kSeedMask;
-    return counter;
+    CCriticalSectionLock held(mLock);
+    mCounter = (mCounter + 1) & kSeedMask;
+    return mCounter;
 }
 
 void initRandomSeed()

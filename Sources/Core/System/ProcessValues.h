@@ -35,8 +35,8 @@ public:
     std::uint32_t take();
 
 private:
-    CCriticalSection lock;
-    std::uint32_t counter = 0;
+    CCriticalSection mLock;
+    std::uint32_t mCounter = 0;
 };
 
 // Starts the process-wide seed counter from the tick count and addresses of this run (heap, static

@@ -17,6 +17,7 @@
 #include "Core/Streams/CPosOutputStream.h"
 #include "Core/Memory/CTreeMap.h"
 #include "Other/CTrellimix.h" // CDitherState, the dither state of an integer output
+#include "Other/WaveFile/WaveSampleCodec.h"
 #include "Other/WaveFile/WaveSampleEncoder.h"
 
 #include <cstdint>
@@ -69,11 +70,9 @@ struct CWaveBextInfo : CPooled {
     std::uint64_t timeReference = 0; // in samples
     std::int32_t version = 0;        // u16 of the file
     std::uint8_t umid[64] = {};      // raw unique material identifier
-    // --- Metadata ---
     // The five 16-bit loudness fields of version 2 in chunk order (loudness value, loudness range,
     // maximum true peak level, maximum momentary and maximum short-term loudness), carried as read.
     std::uint16_t loudness[5] = {};
-    // --- end of metadata ---
     CFlexString codingHistory;
 };
 
@@ -108,6 +107,53 @@ public:
     // fields keep their values. A close failure changes nothing else.
     [[nodiscard]] CErrorChain* closeFile();
 
+    // Writing
+    // An output starts as RIFF WAVE with a 28-byte "junk" chunk behind the file header, which the
+    // finish overwrites with "ds64" when the file outgrows the 32-bit sizes (RF64, EBU Tech 3306).
+    // Set the format fields, channelMask and the metadata first, then create, write, finish.
+
+    // The sample format of an output from its bit depth (8, 16, 24, 32 or 64; 32 and 64 are
+    // floating point, the others integers), with channelCount already set: isFloat, validBits,
+    // containerBits (the bits rounded up to whole bytes) and bytesPerFrame.
+    void setOutputBitDepth(std::int32_t bitDepth);
+    // Creates the file of that path (an existing one is emptied) and writes everything in front of
+    // the samples; integer output seeds one dither generator per channel.
+    [[nodiscard]] CErrorChain* createFile(const CFlexString& path);
+    // The same on a stream that the caller holds, empty and standing at offset 0; the object writes
+    // to it until finished but never closes it.
+    [[nodiscard]] CErrorChain* createStream(CPosOutputStream& stream);
+    // Appends numFrames frames (0 or less writes nothing) from channels[c][0 .. numFrames) of every
+    // channel: float output as it comes, integer output dithered, rounded and clamped. The stored
+    // bytes do not depend on how the frames are split into calls.
+    [[nodiscard]] CErrorChain* writeSamples(const double* const* channels, std::int32_t numFrames);
+    // Writes the waiting frames and the metadata chunks, fills in the header sizes (switching to
+    // RF64 when needed) and closes an own file. Once per output, also for a cancelled one.
+    [[nodiscard]] CErrorChain* finishFile();
+
+    // The broadcast extension chunk's body, without its header.
+    [[nodiscard]] static CErrorChain* writeWAVEbext(COutputStream& stream, const CWaveBextInfo& info);
+    // One INFO item: nothing for an empty text or one with characters above 255.
+    [[nodiscard]] static CErrorChain* writeInfoItem(COutputStream& stream, const CFlexString& tag,
+                                                    const CFlexString& text);
+
+    // Metadata transfer
+    // An output takes these over from its input before it is created, with its sampleRate set to
+    // the target rate first: positions and lengths are converted from source.sampleRate to it,
+    // halves away from zero. None of them fails; the target owns its copies.
+    // The seven format fields.
+    void copyFormat(const CWaveFile& source);
+    // Replaces the markers; replaces the sampler and broadcast records when source has them.
+    void copyMetadata(const CWaveFile& source);
+    // Replaces the five text fields and every further text item.
+    void copyTextFields(const CWaveFile& source);
+
+    // Frames that travel through blockBuffer in one file read or write.
+    static constexpr std::int32_t blockFrameCapacity = 16384;
+    // The largest RIFF size (file size - 8) that stays RIFF; one byte more turns the file into RF64.
+    static constexpr std::int64_t maxRiffSize = 0xFFFFFFFE;
+    // The longest text item of a file, in bytes; a longer one fails the opening.
+    static constexpr std::int64_t maxTextBytes = 131072;
+
     // Format: consistent after a successful open; set by the caller on an output.
     double sampleRate = 0;          // samples per second per channel
     std::int32_t channelCount = 0;  // 1 to 256
@@ -136,80 +182,7 @@ public:
     bool isUnsigned8 = true;    // 8-bit samples unsigned around 128
 
 private:
-    // Header walk (each reader takes its body's byte count by value and may stop anywhere in it;
-    // the walk seeks to the next chunk by itself).
-    [[nodiscard]] CErrorChain* readWAVE(std::int64_t& formLeft);
-    [[nodiscard]] CErrorChain* readChunkHeader(std::int64_t& containerLeft, std::uint64_t& chunkId,
-                                               std::int64_t& bodySize, std::int64_t& nextHeaderOffset,
-                                               bool countPadByte);
-    [[nodiscard]] CErrorChain* readWAVEds64(std::int64_t bodySize, std::int64_t& riffSize, std::int64_t& ds64DataSize);
-    [[nodiscard]] CErrorChain* readWAVEFormat(std::int64_t bodySize);
-    [[nodiscard]] CErrorChain* checkFormat();
-    // Metadata chunk readers. The broadcast extension's is defined beside its writer.
-    [[nodiscard]] CErrorChain* readWAVEbext(std::int64_t bodySize);
     [[nodiscard]] CErrorChain* setSamplePos(std::int64_t frame);
-
-    // --- AIFF ---
-    // AIFF and AIFF-C (the Interchange File Format's "FORM", big-endian throughout), handed over
-    // by the opening behind the "FORM" signature. The walk takes the format from "COMM", the
-    // place of the samples from "SSND" and four texts; every other chunk is passed over.
-    [[nodiscard]] CErrorChain* openAIFF();
-    [[nodiscard]] CErrorChain* readAIFF(std::int64_t& formLeft);
-    [[nodiscard]] CErrorChain* readAIFFChunkHeader(std::int64_t& formLeft, std::uint32_t& chunkId,
-                                                   std::int64_t& bodySize, std::int64_t& nextHeaderOffset);
-    [[nodiscard]] CErrorChain* readAIFFFormat(std::int64_t bodySize, std::uint32_t formType);
-    [[nodiscard]] CErrorChain* readAIFFSoundData(std::int64_t bodySize);
-    // --- end of AIFF ---
-
-    // Walk state
-    bool formatSeen = false;
-    bool dataSeen = false;
-    bool useDs64Sizes = false; // RF64 with RIFF size 0xFFFFFFFF: sizes come from "ds64"
-    bool ds64Seen = false;
-    bool isWave64 = false;
-    CFileReader reader;               // used by openFile
-    CPosInputStream* input = nullptr; // reader, or the caller's stream; not owned
-    std::int64_t parsePos = 0;        // offset where the walk holds the stream to stand
-
-    // Block transfer
-    std::int64_t framePos = 0;            // reading: frames loaded into blockBuffer; writing: frames written
-    CInlineBuf<std::uint8_t> blockBuffer; // room for blockFrameCapacity frames
-    std::int32_t blockFrames = 0;         // reading: frames held in blockBuffer
-    std::int32_t blockPos = 0;            // reading: frames handed out; writing: frames waiting
-
-public:
-    // Frames that travel through blockBuffer in one file read or write.
-    static constexpr std::int32_t blockFrameCapacity = 16384;
-
-    // --- Writing ---
-    // An output starts as RIFF WAVE with a 28-byte "junk" chunk behind the file header, which the
-    // finish overwrites with "ds64" when the file outgrows the 32-bit sizes (RF64, EBU Tech 3306).
-    // Set the format fields, channelMask and the metadata first, then create, write, finish.
-
-    // Creates the file of that path (an existing one is emptied) and writes everything in front of
-    // the samples; integer output seeds one dither generator per channel.
-    [[nodiscard]] CErrorChain* createFile(const CFlexString& path);
-    // The same on a stream that the caller holds, empty and standing at offset 0; the object writes
-    // to it until finished but never closes it.
-    [[nodiscard]] CErrorChain* createStream(CPosOutputStream& stream);
-    // Appends numFrames frames (0 or less writes nothing) from channels[c][0 .. numFrames) of every
-    // channel: float output as it comes, integer output dithered, rounded and clamped. The stored
-    // bytes do not depend on how the frames are split into calls.
-    [[nodiscard]] CErrorChain* writeSamples(const double* const* channels, std::int32_t numFrames);
-    // Writes the waiting frames and the metadata chunks, fills in the header sizes (switching to
-    // RF64 when needed) and closes an own file. Once per output, also for a cancelled one.
-    [[nodiscard]] CErrorChain* finishFile();
-
-    // The largest RIFF size (file size - 8) that stays RIFF; one byte more turns the file into RF64.
-    static constexpr std::int64_t maxRiffSize = 0xFFFFFFFE;
-
-    // The broadcast extension chunk's body, without its header.
-    [[nodiscard]] static CErrorChain* writeWAVEbext(COutputStream& stream, const CWaveBextInfo& info);
-    // One INFO item: nothing for an empty text or one with characters above 255.
-    [[nodiscard]] static CErrorChain* writeInfoItem(COutputStream& stream, const CFlexString& tag,
-                                                    const CFlexString& text);
-
-private:
     // The "fmt " chunk; the 40-byte extensible form when forced or when channelMask is not 0.
     [[nodiscard]] CErrorChain* writeWAVEFormat(bool forceExtensible);
     [[nodiscard]] CErrorChain* writeBextChunk();
@@ -219,56 +192,25 @@ private:
     [[nodiscard]] CErrorChain* writeInfoList();
     [[nodiscard]] CErrorChain* writeSamplerChunk(std::int64_t totalFrames);
     [[nodiscard]] CErrorChain* patchHeaderSizes(std::int64_t totalFrames);
-    // A fixed-width text of the broadcast chunk: takes width bytes from bytesLeft, keeps those before
-    // the first zero byte.
-    [[nodiscard]] CErrorChain* readBWFString(CFlexString& text, std::int64_t width, std::int64_t& bytesLeft);
 
-    CFileWriter writer;                      // used by createFile
-    CPosOutputStream* output = nullptr;      // writer, or the caller's stream; not owned
-    CInlineArray<CDitherState> ditherStates; // one per channel of an integer output
-    double sampleScale = 0;                  // 2^(validBits - 1)
-    std::int32_t containerShift = 0;         // containerBits - validBits
+    // Reading
+    CFileReader reader;                        // used by openFile
+    CPosInputStream* input = nullptr;          // reader, or the caller's stream; not owned
+    WaveSampleDecoder sampleDecoder = nullptr; // chosen at opening for the stored format
+
+    // Block transfer
+    std::int64_t framePos = 0;            // reading: frames loaded into blockBuffer; writing: frames written
+    CInlineBuf<std::uint8_t> blockBuffer; // room for blockFrameCapacity frames
+    std::int32_t blockFrames = 0;         // reading: frames held in blockBuffer
+    std::int32_t blockPos = 0;            // reading: frames handed out; writing: frames waiting
+
+    // Writing
+    CFileWriter writer;                        // used by createFile
+    CPosOutputStream* output = nullptr;        // writer, or the caller's stream; not owned
+    CInlineArray<CDitherState> ditherStates;   // one per channel of an integer output
+    double sampleScale = 0;                    // 2^(validBits - 1)
+    std::int32_t containerShift = 0;           // containerBits - validBits
     WaveSampleEncoder sampleEncoder = nullptr; // chosen at creation for the stored format
-    // --- end of writing ---
-
-    // --- Metadata ---
-public:
-    // An output takes these over from its input before it is created, with its sampleRate set to
-    // the target rate first: positions and lengths are converted from source.sampleRate to it,
-    // halves away from zero. None of them fails; the target owns its copies.
-    // The seven format fields.
-    void copyFormat(const CWaveFile& source);
-    // Replaces the markers; replaces the sampler and broadcast records when source has them.
-    void copyMetadata(const CWaveFile& source);
-    // Replaces the five text fields and every further text item.
-    void copyTextFields(const CWaveFile& source);
-
-    // The longest text item of a file, in bytes; a longer one fails the opening.
-    static constexpr std::int64_t maxTextBytes = 131072;
-
-private:
-    // Readers of the metadata chunks and of the items of a LIST chunk; sizes count body bytes.
-    [[nodiscard]] CErrorChain* readWAVEcue(std::int64_t bodySize);
-    [[nodiscard]] CErrorChain* readWAVEListADTLlabl(std::int64_t itemSize);
-    [[nodiscard]] CErrorChain* readWAVEListADTLltxt(std::int64_t itemSize);
-    [[nodiscard]] CErrorChain* readWAVELIST(std::int64_t bodySize);
-    [[nodiscard]] CErrorChain* readWAVEsmpl(std::int64_t bodySize);
-    [[nodiscard]] CErrorChain* readW64SummaryList(std::int64_t bodySize);
-    [[nodiscard]] CErrorChain* readW64Marker(std::int64_t bodySize);
-    // Exactly byteCount bytes (0 to maxTextBytes) into text as 8-bit characters, cut at the first
-    // NUL byte; the earlier text and its width are dropped.
-    [[nodiscard]] CErrorChain* readText(CFlexString& text, std::int32_t byteCount);
-    // byteCount bytes of UTF-16 (low byte first) taken from bytesLeft, up to the first zero unit:
-    // 8-bit while every unit is below 256, else UTF-16. The lone byte of an odd count is dropped.
-    [[nodiscard]] CErrorChain* readUnicodeString(CFlexString& text, std::uint32_t byteCount, std::int64_t& bytesLeft);
-    // Stores a copy of text in the field of its tag ("INAM", "IENG", "ICOP", "ICMT", "ISFT") or
-    // else in extraInfo.
-    void setInfoText(const CFlexString& tag, const CFlexString& text);
-    // The first marker whose id has these 32 bits, or null.
-    CWaveMarker* findMarker(std::uint32_t id) const;
-    // The tag of a text item: the four bytes of its id in file order.
-    static CFlexString makeTag(std::uint32_t fourCC);
-    // --- end of metadata ---
 };
 
 } // namespace qlx

@@ -1,6 +1,6 @@
 // Opening an input (container detection, the end of the header walk) and block reading.
 #include "Other/WaveFile/CWaveFile.h"
-#include "Other/WaveFile/RiffChunks.h"
+#include "Other/WaveFile/CWaveHeaderReader.h"
 #include "Other/WaveFile/WaveSampleCodec.h"
 
 #include <algorithm>
@@ -18,57 +18,16 @@ CErrorChain* CWaveFile::openFile(const CFlexString& path)
 CErrorChain* CWaveFile::openStream(CPosInputStream& stream)
 {
     input = &stream;
-    formatSeen = false;
-    dataSeen = false;
-    useDs64Sizes = false;
-    isWave64 = false;
-    isUnsigned8 = true;
-    isLittleEndian = true;
-
-    std::uint32_t signature = 0;
-    if (CErrorChain* error = input->read32(signature))
+    sampleDecoder = nullptr;
+    CWaveHeaderReader header(*this, stream);
+    if (CErrorChain* error = header.readHeader())
         return QLX_PASS(error);
-    if (signature == kRiffSignature || signature == kRf64Signature) {
-        std::uint32_t riffSize = 0;
-        if (CErrorChain* error = input->read32(riffSize))
-            return QLX_PASS(error);
-        parsePos = 8;
-        useDs64Sizes = signature == kRf64Signature && riffSize == kRf64SizeInDs64;
-        ds64Seen = false;
-        std::int64_t formLeft = riffSize;
-        if (CErrorChain* error = readWAVE(formLeft))
-            return QLX_PASS(error);
-    } else if (signature == kWave64Signature) {
-        // "riff" alone is not enough: the whole 16-byte identifier must match.
-        CWaveGUID riffGuid;
-        if (CErrorChain* error = input->setPosition(0))
-            return QLX_PASS(error);
-        if (CErrorChain* error = readGUID(*input, riffGuid))
-            return QLX_PASS(error);
-        if (isSameGUID(riffGuid, kW64RiffGuid)) {
-            std::uint64_t fileSize = 0;
-            if (CErrorChain* error = input->read64(fileSize))
-                return QLX_PASS(error);
-            std::int64_t formLeft =
-                std::int64_t(std::min<std::uint64_t>(fileSize, kMaxFormBytes)) - kW64FileHeaderBytes;
-            parsePos = kW64FileHeaderBytes;
-            isWave64 = true;
-            if (CErrorChain* error = readWAVE(formLeft))
-                return QLX_PASS(error);
-        }
-    } else if (signature == kFormSignature) {
-        if (CErrorChain* error = openAIFF())
-            return QLX_PASS(error);
-    } else {
-        return QLX_ERROR("@qlxstr_CWaveFile_openFile_UnrecognizedFileType Unrecognized file type '%1'.", signature);
-    }
-
-    if (!formatSeen || !dataSeen)
-        return QLX_ERROR("@qlxstr_CWaveFile_openFile_InvalidFile File lacks recognized PCM sound data.");
     // Cue chunks store the block start in bytes; the sample offset already counts frames.
     for (CWaveMarker* marker : markers)
         marker->blockStart /= bytesPerFrame;
     frameCount = dataSize / bytesPerFrame;
+    sampleDecoder = findWaveSampleDecoder(isFloat, containerBits, isLittleEndian, isUnsigned8);
+    assert(sampleDecoder); // an accepted format always has a decoder
     if (CErrorChain* error = setSamplePos(0))
         return QLX_PASS(error);
     return nullptr;
@@ -94,8 +53,7 @@ CErrorChain* CWaveFile::setSamplePos(std::int64_t frame)
 CErrorChain* CWaveFile::readSamples(double* const* channels, std::int32_t maxFrames, std::int32_t& framesRead)
 {
     assert(maxFrames >= 0);
-    const WaveSampleDecoder decode = findWaveSampleDecoder(isFloat, containerBits, isLittleEndian, isUnsigned8);
-    assert(decode); // an accepted format always has a decoder
+    assert(sampleDecoder); // set by a successful open
     const std::int32_t sampleBytes = containerBits / 8;
     std::int32_t done = 0;
     std::int32_t wanted = maxFrames;
@@ -120,7 +78,7 @@ CErrorChain* CWaveFile::readSamples(double* const* channels, std::int32_t maxFra
         const std::int32_t runFrames = std::min(blockFrames - blockPos, wanted);
         const std::uint8_t* runStart = blockBuffer.data() + std::int64_t(blockPos) * bytesPerFrame;
         for (std::int32_t channel = 0; channel < channelCount; ++channel)
-            decode(runStart + channel * sampleBytes, bytesPerFrame, channels[channel] + done, runFrames);
+            sampleDecoder(runStart + channel * sampleBytes, bytesPerFrame, channels[channel] + done, runFrames);
         blockPos += runFrames;
         done += runFrames;
         wanted -= runFrames;

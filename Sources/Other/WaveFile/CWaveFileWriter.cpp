@@ -19,22 +19,11 @@ constexpr std::int64_t riffSizeOffset = 4;
 constexpr std::int64_t placeholderOffset = 12;
 constexpr std::int32_t plainFormatBytes = 16;
 constexpr std::int32_t extensibleFormatBytes = 40;
-constexpr std::uint32_t pcmFormatTag = 1;
-constexpr std::uint32_t floatFormatTag = 3;
-constexpr std::uint32_t extensibleFormatTag = 0xFFFE;
-constexpr std::uint32_t extensionBytes = 22;
 // Metadata bodies are collected before their chunk header; most fit in the first chunk.
 constexpr std::int32_t collectChunkBytes = 2048;
 constexpr std::uint32_t ltxtItemBytes = 20;
 constexpr std::int32_t ltxtLocaleBytes = 8; // country, language, dialect, code page: not given
 constexpr std::uint32_t labelHeaderBytes = 5; // the id and the label's zero byte
-constexpr std::uint32_t regionPurpose = makeFourCC("rgn ");
-constexpr std::uint32_t labelItemId = makeFourCC("labl");
-constexpr std::uint32_t ltxtItemId = makeFourCC("ltxt");
-constexpr std::uint32_t adtlListType = makeFourCC("adtl");
-constexpr std::uint32_t infoListType = makeFourCC("INFO");
-constexpr std::int64_t samplerHeaderBytes = 36;
-constexpr std::int64_t samplerLoopBytes = 24;
 
 // A frame position inside the written frames 0 .. lastFrame; a lastFrame of -1 (nothing written)
 // keeps a non-negative position at -1, which the file stores as 0xFFFFFFFF.
@@ -63,6 +52,15 @@ template <class FieldWriting>
 
 } // namespace
 
+void CWaveFile::setOutputBitDepth(std::int32_t bitDepth)
+{
+    assert(bitDepth == 8 || bitDepth == 16 || bitDepth == 24 || bitDepth == 32 || bitDepth == 64);
+    isFloat = bitDepth == 32 || bitDepth == 64;
+    validBits = bitDepth;
+    containerBits = (bitDepth + 7) / 8 * 8;
+    bytesPerFrame = containerBits * channelCount / 8;
+}
+
 CErrorChain* CWaveFile::createFile(const CFlexString& path)
 {
     if (CErrorChain* error = writer.open(path, false))
@@ -75,7 +73,6 @@ CErrorChain* CWaveFile::createFile(const CFlexString& path)
 CErrorChain* CWaveFile::createStream(CPosOutputStream& stream)
 {
     output = &stream;
-    isWave64 = false;
     isUnsigned8 = true;
     isLittleEndian = true;
     // The kernels store channelCount samples of their width in each frame.
@@ -120,11 +117,11 @@ CErrorChain* CWaveFile::writeWAVEFormat(bool forceExtensible)
     const std::int64_t roundedRate = std::llround(sampleRate);
     CChunkWriter out(*output);
     out.fourCC(kFmtChunkId).u32(isExtensible ? extensibleFormatBytes : plainFormatBytes);
-    out.u16(isExtensible ? extensibleFormatTag : isFloat ? floatFormatTag : pcmFormatTag).u16(std::uint32_t(channelCount));
+    out.u16(isExtensible ? kExtensibleFormatTag : isFloat ? kFloatFormatTag : kPcmFormatTag).u16(std::uint32_t(channelCount));
     out.u32(std::uint64_t(roundedRate)).u32(std::uint64_t(std::int64_t(bytesPerFrame) * roundedRate));
     out.u16(std::uint32_t(bytesPerFrame)).u16(std::uint32_t(validBits));
     if (isExtensible) {
-        out.u16(extensionBytes).u16(std::uint32_t(validBits)).u32(std::uint64_t(channelMask));
+        out.u16(kFormatExtensionBytes).u16(std::uint32_t(validBits)).u32(std::uint64_t(channelMask));
         writeGUID(out, isFloat ? kFloatSubFormatGuid : kPcmSubFormatGuid);
     }
     if (CErrorChain* error = out.takeError())
@@ -214,15 +211,15 @@ CErrorChain* CWaveFile::writeMarkerChunks(std::int64_t totalFrames)
     CChunkWriter adtl(items);
     for (const CWaveMarker* marker : markers)
         if (marker->length > 0)
-            adtl.fourCC(ltxtItemId).u32(ltxtItemBytes).u32(marker->id).u32(marker->length).fourCC(regionPurpose).zeros(ltxtLocaleBytes);
+            adtl.fourCC(kLtxtItemId).u32(ltxtItemBytes).u32(marker->id).u32(marker->length).fourCC(kRegionPurpose).zeros(ltxtLocaleBytes);
     for (const CWaveMarker* marker : markers) {
         const std::int32_t labelLength = marker->label.length();
-        adtl.fourCC(labelItemId).u32(std::uint32_t(labelLength) + labelHeaderBytes).u32(marker->id);
+        adtl.fourCC(kLabelItemId).u32(std::uint32_t(labelLength) + labelHeaderBytes).u32(marker->id);
         adtl.text(marker->label, labelLength).zeros(1).padByte(labelLength + 1);
     }
 
     CChunkWriter out(*output);
-    out.chunk(kCueChunkId, cuePoints).list(adtlListType, items);
+    out.chunk(kCueChunkId, cuePoints).list(kAdtlListType, items);
     if (CErrorChain* error = out.takeError())
         return QLX_PASS(error);
     return nullptr;
@@ -262,7 +259,7 @@ CErrorChain* CWaveFile::writeInfoList()
             return QLX_PASS(error);
     if (items.getSize() == 0)
         return nullptr;
-    if (CErrorChain* error = CChunkWriter(*output).list(infoListType, items).takeError())
+    if (CErrorChain* error = CChunkWriter(*output).list(kInfoListType, items).takeError())
         return QLX_PASS(error);
     return nullptr;
 }
@@ -273,7 +270,7 @@ CErrorChain* CWaveFile::writeSamplerChunk(std::int64_t totalFrames)
     const std::int32_t loopCount = info.loops.count();
     const std::int32_t dataBytes = info.samplerData.size();
     CChunkWriter out(*output);
-    out.fourCC(kSmplChunkId).u32(samplerHeaderBytes + samplerLoopBytes * loopCount + dataBytes);
+    out.fourCC(kSmplChunkId).u32(kSamplerHeaderBytes + kSamplerLoopBytes * loopCount + dataBytes);
     out.u32(info.manufacturer).u32(info.product).u32(info.samplePeriod).u32(info.midiUnityNote);
     out.u32(info.midiPitchFraction).u32(info.smpteFormat).u32(info.smpteOffset).u32(loopCount).u32(dataBytes);
     for (const CWaveSamplerLoop& loop : info.loops)

@@ -33,6 +33,25 @@ constexpr std::uint32_t kCueChunkId = makeFourCC("cue ");
 constexpr std::uint32_t kSmplChunkId = makeFourCC("smpl");
 constexpr std::uint32_t kJunkChunkId = makeFourCC("junk");
 
+// LIST types, their items and the cue purpose of a region.
+constexpr std::uint32_t kInfoListType = makeFourCC("INFO");
+constexpr std::uint32_t kAdtlListType = makeFourCC("adtl");
+constexpr std::uint32_t kLabelItemId = makeFourCC("labl");
+constexpr std::uint32_t kLtxtItemId = makeFourCC("ltxt");
+constexpr std::uint32_t kRegionPurpose = makeFourCC("rgn ");
+
+// The "fmt " chunk: format tags, and the extension of the extensible format (valid bits, speaker
+// mask, sub-format GUID).
+constexpr std::uint32_t kPcmFormatTag = 1;
+constexpr std::uint32_t kFloatFormatTag = 3;
+constexpr std::uint32_t kExtensibleFormatTag = 0xFFFE;
+constexpr std::uint32_t kFormatExtensionBytes = 22;
+constexpr std::int32_t kMaxChannelCount = 256;
+
+// The "smpl" chunk: its fixed fields, then one record per loop.
+constexpr std::int64_t kSamplerHeaderBytes = 36;
+constexpr std::int64_t kSamplerLoopBytes = 24;
+
 // RF64: the 32-bit size fields that defer to the "ds64" chunk.
 constexpr std::uint32_t kRf64SizeInDs64 = 0xFFFFFFFF;
 

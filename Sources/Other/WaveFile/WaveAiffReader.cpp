@@ -1,13 +1,17 @@
 // The AIFF and AIFF-C reader (the AIFF-C note: a FORM of chunks, every number big-endian). The
 // format comes from "COMM", the sample frames lie in "SSND", four text chunks fill the text
-// fields; markers, instrument data and comments are not taken over.
+// fields; mFile.markers, instrument data and comments are not taken over.
 #include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/CWaveHeaderReader.h"
 #include "Other/WaveFile/RiffChunks.h"
+
+#include "Core/Errors/DebugLog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string>
 
 namespace qlx {
 namespace {
@@ -26,7 +30,6 @@ constexpr std::uint32_t kBigEndianIntegers = makeFourCC("NONE");
 constexpr std::uint32_t kLittleEndianIntegers = makeFourCC("sowt");
 constexpr std::uint32_t kFloats[] = {makeFourCC("fl32"), makeFourCC("FL32"), makeFourCC("fl64"), makeFourCC("FL64")};
 
-constexpr std::int32_t kMaxChannelCount = 256;
 constexpr std::int64_t kChunkHeaderBytes = 8;
 constexpr std::int64_t kCommonFieldsBytes = 18;  // channels, frames, sample size, rate
 constexpr std::int64_t kSoundDataFieldsBytes = 8; // offset, block size
@@ -67,43 +70,45 @@ double decodeExtendedFloat(const std::uint8_t (&bytes)[kExtendedFloatBytes])
 
 } // namespace
 
-CErrorChain* CWaveFile::openAIFF()
+CErrorChain* CWaveHeaderReader::openAIFF()
 {
     std::uint32_t formSize = 0;
-    if (CErrorChain* error = readBigEndian(*input, formSize, 4))
+    if (CErrorChain* error = readBigEndian(mInput, formSize, 4))
         return QLX_PASS(error);
-    parsePos = 8;
-    isLittleEndian = false;
-    isUnsigned8 = false;
+    mParsePos = 8;
+    mFile.isLittleEndian = false;
+    mFile.isUnsigned8 = false;
     std::int64_t formLeft = formSize;
     if (CErrorChain* error = readAIFF(formLeft))
         return QLX_PASS(error);
     return nullptr;
 }
 
-CErrorChain* CWaveFile::readAIFF(std::int64_t& formLeft)
+CErrorChain* CWaveHeaderReader::readAIFF(std::int64_t& formLeft)
 {
     std::uint32_t formType = 0;
-    if (CErrorChain* error = checkDataLeft(formLeft, 4))
-        return QLX_PASS(error);
-    if (CErrorChain* error = input->read32(formType))
+    if (CErrorChain* error = readFields32(formLeft, formType))
         return QLX_PASS(error);
     if (formType != kAiffFormType && formType != kAifcFormType)
         return QLX_ERROR("@qlxstr_CWaveFile_readAIFF_InvalidHeader Invalid AIFF header ('%1').", formType);
-    parsePos += 4;
+    mParsePos += 4;
 
     while (formLeft > 8) {
         std::uint32_t chunkId = 0;
         std::int64_t bodySize = 0;
         std::int64_t nextHeaderOffset = 0;
         // A file cut short, or a chunk larger than the form, ends the walk with what was read.
-        if (discardError(readAIFFChunkHeader(formLeft, chunkId, bodySize, nextHeaderOffset)))
+        if (discardError(readAIFFChunkHeader(formLeft, chunkId, bodySize, nextHeaderOffset))) {
+            writeDebugLog(("CWaveFile: the AIFF form from offset " + std::to_string(mParsePos) +
+                           " is passed over (cut short, or a chunk larger than the form)")
+                              .c_str());
             return nullptr;
+        }
 
         // A text chunk's whole body is the text; a longer one than any file holds is damage, and
         // reading it would reserve what its size asks.
         const auto readTextChunk = [&](CFlexString& field) -> CErrorChain* {
-            if (bodySize > maxTextBytes)
+            if (bodySize > CWaveFile::maxTextBytes)
                 return QLX_ERROR("@qlxstr_CWaveFile_readAIFF_StringTooLong Invalid or unsupported textual string "
                                  "detected (l=%1).",
                                  bodySize);
@@ -115,38 +120,38 @@ CErrorChain* CWaveFile::readAIFF(std::int64_t& formLeft)
         switch (chunkId) {
         case kCommChunkId: error = readAIFFFormat(bodySize, formType); break;
         case kSsndChunkId: error = readAIFFSoundData(bodySize); break;
-        case kNameChunkId: error = readTextChunk(infoName); break;
-        case kAuthChunkId: error = readTextChunk(infoEngineer); break;
-        case kCopyrightChunkId: error = readTextChunk(infoCopyright); break;
-        case kAnnoChunkId: error = readTextChunk(infoComment); break;
-        default: break; // passed over by the move below
+        case kNameChunkId: error = readTextChunk(mFile.infoName); break;
+        case kAuthChunkId: error = readTextChunk(mFile.infoEngineer); break;
+        case kCopyrightChunkId: error = readTextChunk(mFile.infoCopyright); break;
+        case kAnnoChunkId: error = readTextChunk(mFile.infoComment); break;
+        default: logPassedOver(chunkId, bodySize); break; // the move below passes it over
         }
         if (error)
             return QLX_PASS(error);
 
-        parsePos = nextHeaderOffset;
+        mParsePos = nextHeaderOffset;
         // No move behind the last chunk: its pad byte may be missing at the end of the file, and a
         // memory stream refuses positions beyond its end.
         if (formLeft > 8)
-            if (CErrorChain* error = input->setPosition(parsePos))
+            if (CErrorChain* error = mInput.setPosition(mParsePos))
                 return QLX_PASS(error);
     }
     return nullptr;
 }
 
-CErrorChain* CWaveFile::readAIFFChunkHeader(std::int64_t& formLeft, std::uint32_t& chunkId, std::int64_t& bodySize,
+CErrorChain* CWaveHeaderReader::readAIFFChunkHeader(std::int64_t& formLeft, std::uint32_t& chunkId, std::int64_t& bodySize,
                                             std::int64_t& nextHeaderOffset)
 {
     std::uint32_t storedSize = 0;
     if (CErrorChain* error = checkDataLeft(formLeft, kChunkHeaderBytes))
         return QLX_PASS(error);
-    if (CErrorChain* error = input->read32(chunkId))
+    if (CErrorChain* error = mInput.read32(chunkId))
         return QLX_PASS(error);
-    if (CErrorChain* error = readBigEndian(*input, storedSize, 4))
+    if (CErrorChain* error = readBigEndian(mInput, storedSize, 4))
         return QLX_PASS(error);
     bodySize = storedSize;
-    parsePos += kChunkHeaderBytes;
-    nextHeaderOffset = parsePos + bodySize;
+    mParsePos += kChunkHeaderBytes;
+    nextHeaderOffset = mParsePos + bodySize;
     if (CErrorChain* error = checkDataLeft(formLeft, bodySize))
         return QLX_PASS(error);
     // The pad byte behind an odd body is not counted in the form's budget.
@@ -155,53 +160,51 @@ CErrorChain* CWaveFile::readAIFFChunkHeader(std::int64_t& formLeft, std::uint32_
     return nullptr;
 }
 
-CErrorChain* CWaveFile::readAIFFFormat(std::int64_t bodySize, std::uint32_t formType)
+CErrorChain* CWaveHeaderReader::readAIFFFormat(std::int64_t bodySize, std::uint32_t formType)
 {
     std::int64_t left = bodySize;
     if (CErrorChain* error = checkDataLeft(left, kCommonFieldsBytes))
         return QLX_PASS(error);
     std::uint32_t channels = 0;
-    if (CErrorChain* error = readBigEndian(*input, channels, 2))
+    if (CErrorChain* error = readBigEndian(mInput, channels, 2))
         return QLX_PASS(error);
-    channelCount = std::int32_t(channels);
-    if (channelCount == 0 || channelCount > kMaxChannelCount)
+    mFile.channelCount = std::int32_t(channels);
+    if (mFile.channelCount == 0 || mFile.channelCount > kMaxChannelCount)
         return QLX_ERROR("@qlxstr_CWaveFile_readAIFFFormat_ChannelCountError Unsupported channel count '%1'.",
-                         channelCount);
+                         mFile.channelCount);
     std::uint32_t frames = 0;
     std::uint32_t sampleBits = 0;
     std::uint8_t rate[kExtendedFloatBytes];
-    CErrorChain* error = readBigEndian(*input, frames, 4);
+    CErrorChain* error = readBigEndian(mInput, frames, 4);
     if (!error)
-        error = readBigEndian(*input, sampleBits, 2);
+        error = readBigEndian(mInput, sampleBits, 2);
     if (!error)
-        error = input->read80(rate);
+        error = mInput.read80(rate);
     if (error)
         return QLX_PASS(error);
-    frameCount = frames; // replaced by what the sound data holds once the walk is done
-    validBits = std::int32_t(sampleBits);
-    sampleRate = decodeExtendedFloat(rate);
+    mFile.frameCount = frames; // replaced by what the sound data holds once the walk is done
+    mFile.validBits = std::int32_t(sampleBits);
+    mFile.sampleRate = decodeExtendedFloat(rate);
     // Sizes such as 12 or 20 bits, stored in whole bytes, are refused rather than widened.
-    if (validBits != 8 && validBits != 16 && validBits != 24 && validBits != 32 && validBits != 64)
+    if (mFile.validBits != 8 && mFile.validBits != 16 && mFile.validBits != 24 && mFile.validBits != 32 && mFile.validBits != 64)
         return QLX_ERROR("@qlxstr_CWaveFile_readAIFFFormat_UnsupportedBitFormat Unsupported AIFF file format, bits %1.",
-                         validBits);
-    containerBits = validBits;
-    bytesPerFrame = validBits * channelCount / 8;
-    isFloat = false;
-    channelMask = 0;
+                         mFile.validBits);
+    mFile.containerBits = mFile.validBits;
+    mFile.bytesPerFrame = mFile.validBits * mFile.channelCount / 8;
+    mFile.isFloat = false;
+    mFile.channelMask = 0;
     // Each "COMM" sets the byte order itself, so that the last one decides as for every other field.
-    isLittleEndian = false;
+    mFile.isLittleEndian = false;
 
     if (formType == kAifcFormType) {
         std::uint32_t compressionType = 0;
-        if (CErrorChain* error = checkDataLeft(left, 4))
-            return QLX_PASS(error);
-        if (CErrorChain* error = input->read32(compressionType))
+        if (CErrorChain* error = readFields32(left, compressionType))
             return QLX_PASS(error);
         // The width comes from the sample size; the type only tells integers from floats.
         if (compressionType == kLittleEndianIntegers)
-            isLittleEndian = true;
+            mFile.isLittleEndian = true;
         else if (std::find(std::begin(kFloats), std::end(kFloats), compressionType) != std::end(kFloats))
-            isFloat = true;
+            mFile.isFloat = true;
         else if (compressionType != kBigEndianIntegers)
             return QLX_ERROR("@qlxstr_CWaveFile_readAIFFFormat_UnsupportedFormat Unsupported AIFF file format.");
     }
@@ -211,19 +214,19 @@ CErrorChain* CWaveFile::readAIFFFormat(std::int64_t bodySize, std::uint32_t form
     return nullptr;
 }
 
-CErrorChain* CWaveFile::readAIFFSoundData(std::int64_t bodySize)
+CErrorChain* CWaveHeaderReader::readAIFFSoundData(std::int64_t bodySize)
 {
     std::int64_t left = bodySize;
     if (CErrorChain* error = checkDataLeft(left, kSoundDataFieldsBytes))
         return QLX_PASS(error);
     std::uint32_t firstFrameOffset = 0;
-    if (CErrorChain* error = readBigEndian(*input, firstFrameOffset, 4))
+    if (CErrorChain* error = readBigEndian(mInput, firstFrameOffset, 4))
         return QLX_PASS(error);
     // The offset skips bytes in front of the first frame; one that points beyond the body leaves a
     // negative size, which the opening refuses.
-    dataOffset = parsePos + kSoundDataFieldsBytes + firstFrameOffset;
-    dataSize = (bodySize - kSoundDataFieldsBytes) - firstFrameOffset;
-    dataSeen = true;
+    mFile.dataOffset = mParsePos + kSoundDataFieldsBytes + firstFrameOffset;
+    mFile.dataSize = (bodySize - kSoundDataFieldsBytes) - firstFrameOffset;
+    mDataSeen = true;
     return nullptr;
 }
 

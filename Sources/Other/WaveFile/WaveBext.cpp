@@ -3,6 +3,7 @@
 // written with one layout; the loudness fields of version 2 travel with the record.
 #include "Other/WaveFile/CChunkWriter.h"
 #include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/CWaveHeaderReader.h"
 #include "Other/WaveFile/RiffChunks.h"
 
 namespace qlx {
@@ -19,8 +20,6 @@ constexpr std::int32_t umidBytes = 64;
 // Loudness values (five 16-bit fields) and the reserved bytes behind them.
 constexpr std::int32_t loudnessAndReservedBytes = 190;
 constexpr std::int32_t reservedBytes = 180;
-// Longer texts are taken for damage rather than read.
-constexpr std::int64_t maxTextBytes = 131072;
 
 // A text in a field of width bytes: its bytes and zero fill, or its first width bytes when it
 // fills the field (then with no terminating zero).
@@ -32,13 +31,13 @@ void writeFixedWidth(CChunkWriter& out, const CFlexString& text, std::uint32_t w
 
 } // namespace
 
-CErrorChain* CWaveFile::readBWFString(CFlexString& text, std::int64_t width, std::int64_t& bytesLeft)
+CErrorChain* CWaveHeaderReader::readBWFString(CFlexString& text, std::int64_t width, std::int64_t& bytesLeft)
 {
     if (width == 0) {
         text.setNarrow("", 0);
         return nullptr;
     }
-    if (width > maxTextBytes)
+    if (width > CWaveFile::maxTextBytes)
         return QLX_ERROR("@qlxstr_CWaveFile_readBWFString_StringTooLong Invalid or unsupported textual string detected "
                          "(l=%1).",
                          (long long)width);
@@ -46,7 +45,7 @@ CErrorChain* CWaveFile::readBWFString(CFlexString& text, std::int64_t width, std
         return QLX_PASS(error);
     CInlineBuf<char> bytes; // short fields stay inside the buffer object
     bytes.allocate(std::int32_t(width));
-    if (CErrorChain* error = input->read(bytes.data(), std::int32_t(width)))
+    if (CErrorChain* error = mInput.read(bytes.data(), std::int32_t(width)))
         return QLX_PASS(error);
     std::int32_t textBytes = 0;
     while (textBytes < std::int32_t(width) && bytes[textBytes] != 0)
@@ -55,10 +54,10 @@ CErrorChain* CWaveFile::readBWFString(CFlexString& text, std::int64_t width, std
     return nullptr;
 }
 
-CErrorChain* CWaveFile::readWAVEbext(std::int64_t bodySize)
+CErrorChain* CWaveHeaderReader::readWAVEbext(std::int64_t bodySize)
 {
-    bextInfo = std::make_unique<CWaveBextInfo>(); // the last chunk of a file wins
-    CWaveBextInfo& info = *bextInfo;
+    mFile.bextInfo = std::make_unique<CWaveBextInfo>(); // the last chunk of a file wins
+    CWaveBextInfo& info = *mFile.bextInfo;
     std::int64_t left = bodySize;
     const struct {
         CFlexString* text;
@@ -73,27 +72,23 @@ CErrorChain* CWaveFile::readWAVEbext(std::int64_t bodySize)
             return QLX_PASS(error);
 
     std::uint32_t timeLow = 0, timeHigh = 0;
-    CErrorChain* error = checkDataLeft(left, 8);
-    if (!error)
-        error = input->read32(timeLow);
-    if (!error)
-        error = input->read32(timeHigh);
+    CErrorChain* error = readFields32(left, timeLow, timeHigh);
     if (error)
         return QLX_PASS(error);
     info.timeReference = std::uint64_t(timeHigh) << 32 | timeLow;
 
     std::uint16_t version = 0;
-    if ((error = checkDataLeft(left, 2)) || (error = input->read16(version)))
+    if ((error = checkDataLeft(left, 2)) || (error = mInput.read16(version)))
         return QLX_PASS(error);
     info.version = version;
-    if ((error = checkDataLeft(left, umidBytes)) || (error = input->read(info.umid, umidBytes)))
+    if ((error = checkDataLeft(left, umidBytes)) || (error = mInput.read(info.umid, umidBytes)))
         return QLX_PASS(error);
     if ((error = checkDataLeft(left, loudnessAndReservedBytes)))
         return QLX_PASS(error);
     for (std::uint16_t& loudness : info.loudness)
-        if ((error = input->read16(loudness)))
+        if ((error = mInput.read16(loudness)))
             return QLX_PASS(error);
-    if ((error = input->skip(reservedBytes)))
+    if ((error = mInput.skip(reservedBytes)))
         return QLX_PASS(error);
 
     // The coding history takes the rest of the body.

@@ -1,6 +1,7 @@
-// Cue points of RIFF WAVE and RF64 files: the "cue " chunk makes the markers, the "labl" and
+// Cue points of RIFF WAVE and RF64 files: the "cue " chunk makes the mFile.markers, the "labl" and
 // "ltxt" items of a LIST "adtl" chunk give them labels and region lengths.
 #include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/CWaveHeaderReader.h"
 #include "Other/WaveFile/RiffChunks.h"
 
 namespace qlx {
@@ -10,48 +11,45 @@ namespace {
 constexpr std::int64_t cuePointBytes = 24;
 constexpr std::int64_t cueIdBytes = 4;
 constexpr std::int64_t ltxtFixedBytes = 12; // id, sample length, purpose
-constexpr std::uint32_t regionPurpose = makeFourCC("rgn ");
 
 } // namespace
 
-CWaveMarker* CWaveFile::findMarker(std::uint32_t id) const
+CWaveMarker* CWaveHeaderReader::findMarker(std::uint32_t id) const
 {
-    for (CWaveMarker* marker : markers)
+    for (CWaveMarker* marker : mFile.markers)
         if (std::uint32_t(marker->id) == id)
             return marker;
     return nullptr;
 }
 
-CErrorChain* CWaveFile::readWAVEcue(std::int64_t bodySize)
+CErrorChain* CWaveHeaderReader::readWAVEcue(std::int64_t bodySize)
 {
     std::int64_t left = bodySize;
     std::uint32_t pointCount = 0;
-    if (CErrorChain* error = checkDataLeft(left, 4))
-        return QLX_PASS(error);
-    if (CErrorChain* error = input->read32(pointCount))
+    if (CErrorChain* error = readFields32(left, pointCount))
         return QLX_PASS(error);
     // The chunk's size bounds the count: a point that does not fit fails.
     for (std::uint32_t point = 0; point < pointCount; ++point) {
         if (CErrorChain* error = checkDataLeft(left, cuePointBytes))
             return QLX_PASS(error);
         std::uint32_t id = 0, position = 0, chunkId = 0, blockStart = 0, sampleOffset = 0;
-        CErrorChain* error = input->read32(id);
+        CErrorChain* error = mInput.read32(id);
         if (!error)
-            error = input->read32(position);
+            error = mInput.read32(position);
         if (!error)
-            error = input->read32(chunkId);
+            error = mInput.read32(chunkId);
         if (!error)
-            error = input->skip(4); // the chunk start
+            error = mInput.skip(4); // the chunk start
         if (!error)
-            error = input->read32(blockStart);
+            error = mInput.read32(blockStart);
         if (!error)
-            error = input->read32(sampleOffset);
+            error = mInput.read32(sampleOffset);
         if (error)
             return QLX_PASS(error);
         // Only points into the sample data are kept.
         if (chunkId != kDataChunkId)
             continue;
-        CWaveMarker* marker = markers.addNew();
+        CWaveMarker* marker = mFile.markers.addNew();
         marker->id = id;
         marker->position = position;
         marker->chunkId = chunkId;
@@ -61,7 +59,7 @@ CErrorChain* CWaveFile::readWAVEcue(std::int64_t bodySize)
     return nullptr;
 }
 
-CErrorChain* CWaveFile::readWAVEListADTLlabl(std::int64_t itemSize)
+CErrorChain* CWaveHeaderReader::readWAVEListADTLlabl(std::int64_t itemSize)
 {
     std::int64_t left = itemSize;
     if (CErrorChain* error = checkDataLeft(left, cueIdBytes))
@@ -70,12 +68,12 @@ CErrorChain* CWaveFile::readWAVEListADTLlabl(std::int64_t itemSize)
     if (left <= 1)
         return nullptr;
     std::uint32_t id = 0;
-    if (CErrorChain* error = input->read32(id))
+    if (CErrorChain* error = mInput.read32(id))
         return QLX_PASS(error);
     CWaveMarker* marker = findMarker(id);
     if (!marker)
         return nullptr;
-    if (left > maxTextBytes)
+    if (left > CWaveFile::maxTextBytes)
         return QLX_ERROR("@qlxstr_CWaveFile_readWAVEListADTLlabl_StringTooLong Invalid or unsupported textual string "
                          "detected (l=%1).",
                          (long long)left);
@@ -84,7 +82,7 @@ CErrorChain* CWaveFile::readWAVEListADTLlabl(std::int64_t itemSize)
     return nullptr;
 }
 
-CErrorChain* CWaveFile::readWAVEListADTLltxt(std::int64_t itemSize)
+CErrorChain* CWaveHeaderReader::readWAVEListADTLltxt(std::int64_t itemSize)
 {
     std::int64_t left = itemSize;
     if (CErrorChain* error = checkDataLeft(left, ltxtFixedBytes))
@@ -92,14 +90,14 @@ CErrorChain* CWaveFile::readWAVEListADTLltxt(std::int64_t itemSize)
     if (left <= 1)
         return nullptr;
     std::uint32_t id = 0, sampleLength = 0, purpose = 0;
-    CErrorChain* error = input->read32(id);
+    CErrorChain* error = mInput.read32(id);
     if (!error)
-        error = input->read32(sampleLength);
+        error = mInput.read32(sampleLength);
     if (!error)
-        error = input->read32(purpose);
+        error = mInput.read32(purpose);
     if (error)
         return QLX_PASS(error);
-    if (purpose != regionPurpose)
+    if (purpose != kRegionPurpose)
         return nullptr;
     if (CWaveMarker* marker = findMarker(id))
         marker->length = sampleLength;

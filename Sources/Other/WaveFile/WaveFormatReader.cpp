@@ -1,20 +1,11 @@
 // The "fmt " chunk (integer PCM, IEEE float and the extensible format) and the bit-depth check
 // shared by every container.
 #include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/CWaveHeaderReader.h"
 #include "Other/WaveFile/RiffChunks.h"
 
 namespace qlx {
-namespace {
-
-constexpr std::uint32_t kPcmFormatTag = 1;
-constexpr std::uint32_t kFloatFormatTag = 3;
-constexpr std::uint32_t kExtensibleFormatTag = 0xFFFE;
-constexpr std::int32_t kMaxChannelCount = 256;
-constexpr std::uint32_t kMinExtensionBytes = 22;
-
-} // namespace
-
-CErrorChain* CWaveFile::readWAVEFormat(std::int64_t bodySize)
+CErrorChain* CWaveHeaderReader::readWAVEFormat(std::int64_t bodySize)
 {
     std::int64_t left = bodySize;
     std::uint32_t formatTag = 0;
@@ -24,25 +15,25 @@ CErrorChain* CWaveFile::readWAVEFormat(std::int64_t bodySize)
     std::uint32_t blockAlign = 0;
     if (CErrorChain* error = checkDataLeft(left, 14))
         return QLX_PASS(error);
-    CErrorChain* error = input->read16(formatTag);
+    CErrorChain* error = mInput.read16(formatTag);
     if (!error)
-        error = input->read16(channels);
+        error = mInput.read16(channels);
     if (error)
         return QLX_PASS(error);
-    channelCount = std::int32_t(channels);
-    if (channelCount == 0 || channelCount > kMaxChannelCount)
+    mFile.channelCount = std::int32_t(channels);
+    if (mFile.channelCount == 0 || mFile.channelCount > kMaxChannelCount)
         return QLX_ERROR("@qlxstr_CWaveFile_readWAVEFormat_ChannelCountError Unsupported channel count '%1'.",
-                         channelCount);
-    error = input->read32(samplesPerSecond);
+                         mFile.channelCount);
+    error = mInput.read32(samplesPerSecond);
     if (!error)
-        error = input->read32(averageBytesPerSecond);
+        error = mInput.read32(averageBytesPerSecond);
     if (!error)
-        error = input->read16(blockAlign);
+        error = mInput.read16(blockAlign);
     if (error)
         return QLX_PASS(error);
-    sampleRate = double(samplesPerSecond);
-    bytesPerFrame = std::int32_t(blockAlign);
-    containerBits = bytesPerFrame * 8 / channelCount;
+    mFile.sampleRate = double(samplesPerSecond);
+    mFile.bytesPerFrame = std::int32_t(blockAlign);
+    mFile.containerBits = mFile.bytesPerFrame * 8 / mFile.channelCount;
 
     std::uint32_t bitsPerSample = 0;
     switch (formatTag) {
@@ -50,11 +41,11 @@ CErrorChain* CWaveFile::readWAVEFormat(std::int64_t bodySize)
     case kFloatFormatTag:
         if (CErrorChain* error = checkDataLeft(left, 2))
             return QLX_PASS(error);
-        if (CErrorChain* error = input->read16(bitsPerSample))
+        if (CErrorChain* error = mInput.read16(bitsPerSample))
             return QLX_PASS(error);
-        isFloat = formatTag == kFloatFormatTag;
-        channelMask = 0;
-        validBits = std::int32_t(bitsPerSample);
+        mFile.isFloat = formatTag == kFloatFormatTag;
+        mFile.channelMask = 0;
+        mFile.validBits = std::int32_t(bitsPerSample);
         break;
     case kExtensibleFormatTag: {
         std::uint32_t extensionBytes = 0;
@@ -63,34 +54,34 @@ CErrorChain* CWaveFile::readWAVEFormat(std::int64_t bodySize)
         CWaveGUID subFormat;
         if (CErrorChain* error = checkDataLeft(left, 2))
             return QLX_PASS(error);
-        if (CErrorChain* error = input->read16(bitsPerSample))
+        if (CErrorChain* error = mInput.read16(bitsPerSample))
             return QLX_PASS(error);
-        validBits = std::int32_t(bitsPerSample);
+        mFile.validBits = std::int32_t(bitsPerSample);
         if (bitsPerSample == 0)
             return QLX_ERROR("@qlxstr_CWaveFile_readWAVEFormat_WaveExtError Unsupported extensible WAVE format.");
         if (CErrorChain* error = checkDataLeft(left, 2))
             return QLX_PASS(error);
-        if (CErrorChain* error = input->read16(extensionBytes))
+        if (CErrorChain* error = mInput.read16(extensionBytes))
             return QLX_PASS(error);
-        if (extensionBytes < kMinExtensionBytes)
+        if (extensionBytes < kFormatExtensionBytes)
             return QLX_ERROR("@qlxstr_CWaveFile_readWAVEFormat_WaveExtErrorSize Unsupported extensible WAVE format "
                              "(block size '%1').",
                              extensionBytes);
-        if (CErrorChain* error = checkDataLeft(left, kMinExtensionBytes))
+        if (CErrorChain* error = checkDataLeft(left, kFormatExtensionBytes))
             return QLX_PASS(error);
-        error = input->read16(validBitsPerSample);
+        error = mInput.read16(validBitsPerSample);
         if (!error)
-            error = input->read32(speakerMask);
+            error = mInput.read32(speakerMask);
         if (!error)
-            error = readGUID(*input, subFormat);
+            error = readGUID(mInput, subFormat);
         if (error)
             return QLX_PASS(error);
-        validBits = std::int32_t(validBitsPerSample);
-        channelMask = speakerMask;
+        mFile.validBits = std::int32_t(validBitsPerSample);
+        mFile.channelMask = speakerMask;
         if (isSameGUID(subFormat, kPcmSubFormatGuid))
-            isFloat = false;
+            mFile.isFloat = false;
         else if (isSameGUID(subFormat, kFloatSubFormatGuid))
-            isFloat = true;
+            mFile.isFloat = true;
         else
             return QLX_ERROR("@qlxstr_CWaveFile_readWAVEFormat_WaveExtFmtError Unsupported extensible WAVE format.");
         break;
@@ -104,27 +95,27 @@ CErrorChain* CWaveFile::readWAVEFormat(std::int64_t bodySize)
     return nullptr;
 }
 
-CErrorChain* CWaveFile::checkFormat()
+CErrorChain* CWaveHeaderReader::checkFormat()
 {
-    if (isFloat) {
-        if (validBits != 32 && validBits != 64)
+    if (mFile.isFloat) {
+        if (mFile.validBits != 32 && mFile.validBits != 64)
             return QLX_ERROR("@qlxstr_CWaveFile_checkFormat_BitDepthIEEEError Unsupported IEEE floating point bit "
                              "depth '%1'.",
-                             validBits);
-        if (validBits != containerBits)
+                             mFile.validBits);
+        if (mFile.validBits != mFile.containerBits)
             return QLX_ERROR("@qlxstr_CWaveFile_checkFormat_BitDepthMismatch Real bit depth '%1' is not equal to "
                              "physical bit depth '%2'.",
-                             validBits, containerBits);
+                             mFile.validBits, mFile.containerBits);
     } else {
-        if (containerBits != 8 && containerBits != 16 && containerBits != 24 && containerBits != 32)
+        if (mFile.containerBits != 8 && mFile.containerBits != 16 && mFile.containerBits != 24 && mFile.containerBits != 32)
             return QLX_ERROR("@qlxstr_CWaveFile_checkFormat_BitDepthError Unsupported physical bit depth '%1'.",
-                             containerBits);
-        if (validBits < 1 || validBits > 32 || validBits > containerBits)
+                             mFile.containerBits);
+        if (mFile.validBits < 1 || mFile.validBits > 32 || mFile.validBits > mFile.containerBits)
             return QLX_ERROR("@qlxstr_CWaveFile_checkFormat_RealBitDepthError Unsupported real bit depth '%1' "
                              "(physical '%2').",
-                             validBits, containerBits);
+                             mFile.validBits, mFile.containerBits);
     }
-    formatSeen = true;
+    mFormatSeen = true;
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 // items of an "adtl" list; lists of other types are passed over. Also the text reader and the
 // store of text items that the Wave64 and AIFF readers share.
 #include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/CWaveHeaderReader.h"
 #include "Other/WaveFile/RiffChunks.h"
 
 #include <cassert>
@@ -9,27 +10,18 @@
 
 namespace qlx {
 
-namespace {
-
-constexpr std::uint32_t infoListType = makeFourCC("INFO");
-constexpr std::uint32_t adtlListType = makeFourCC("adtl");
-constexpr std::uint32_t labelItemId = makeFourCC("labl");
-constexpr std::uint32_t ltxtItemId = makeFourCC("ltxt");
-
-} // namespace
-
-CErrorChain* CWaveFile::readWAVELIST(std::int64_t bodySize)
+CErrorChain* CWaveHeaderReader::readWAVELIST(std::int64_t bodySize)
 {
     std::int64_t left = bodySize;
     std::uint32_t listType = 0;
-    if (CErrorChain* error = checkDataLeft(left, 4))
+    if (CErrorChain* error = readFields32(left, listType))
         return QLX_PASS(error);
-    if (CErrorChain* error = input->read32(listType))
-        return QLX_PASS(error);
-    if (listType != infoListType && listType != adtlListType)
+    if (listType != kInfoListType && listType != kAdtlListType) {
+        logPassedOver(listType, left);
         return nullptr;
-    const bool isInfo = listType == infoListType;
-    parsePos += 4;
+    }
+    const bool isInfo = listType == kInfoListType;
+    mParsePos += 4;
 
     // Up to 8 bytes behind the last item are tolerated.
     while (left > 8) {
@@ -40,7 +32,7 @@ CErrorChain* CWaveFile::readWAVELIST(std::int64_t bodySize)
             return QLX_PASS(error);
         CErrorChain* error = nullptr;
         if (isInfo) {
-            if (itemSize > maxTextBytes)
+            if (itemSize > CWaveFile::maxTextBytes)
                 return QLX_ERROR("@qlxstr_CWaveFile_readWAVELIST_StringTooLong Invalid or unsupported textual string "
                                  "detected (l=%1).",
                                  (long long)itemSize);
@@ -48,34 +40,36 @@ CErrorChain* CWaveFile::readWAVELIST(std::int64_t bodySize)
             error = readText(text, std::int32_t(itemSize));
             if (!error)
                 setInfoText(makeTag(std::uint32_t(itemId)), text);
-        } else if (itemId == labelItemId) {
+        } else if (itemId == kLabelItemId) {
             error = readWAVEListADTLlabl(itemSize);
-        } else if (itemId == ltxtItemId) {
+        } else if (itemId == kLtxtItemId) {
             error = readWAVEListADTLltxt(itemSize);
+        } else {
+            logPassedOver(itemId, itemSize);
         }
         if (error)
             return QLX_PASS(error);
-        parsePos = nextItemOffset;
+        mParsePos = nextItemOffset;
         // Behind the last item the chunk walk seeks by itself.
         if (left > 8)
-            if (CErrorChain* error = input->setPosition(parsePos))
+            if (CErrorChain* error = mInput.setPosition(mParsePos))
                 return QLX_PASS(error);
     }
     return nullptr;
 }
 
-CFlexString CWaveFile::makeTag(std::uint32_t fourCC)
+CFlexString CWaveHeaderReader::makeTag(std::uint32_t fourCC)
 {
     const char bytes[4] = {char(fourCC), char(fourCC >> 8), char(fourCC >> 16), char(fourCC >> 24)};
     return CFlexString(bytes, 4);
 }
 
-CErrorChain* CWaveFile::readText(CFlexString& text, std::int32_t byteCount)
+CErrorChain* CWaveHeaderReader::readText(CFlexString& text, std::int32_t byteCount)
 {
-    assert(byteCount >= 0 && byteCount <= maxTextBytes); // callers test the limit with their own message
+    assert(byteCount >= 0 && byteCount <= CWaveFile::maxTextBytes); // callers test the limit with their own message
     text.setNarrow("", 0);
     text.setLength(byteCount, false);
-    if (CErrorChain* error = input->read(text.bufferA(), byteCount)) {
+    if (CErrorChain* error = mInput.read(text.bufferA(), byteCount)) {
         text.setLength(0, false);
         return QLX_PASS(error);
     }
@@ -84,22 +78,22 @@ CErrorChain* CWaveFile::readText(CFlexString& text, std::int32_t byteCount)
     return nullptr;
 }
 
-void CWaveFile::setInfoText(const CFlexString& tag, const CFlexString& text)
+void CWaveHeaderReader::setInfoText(const CFlexString& tag, const CFlexString& text)
 {
     const struct {
         const char* tag;
         CFlexString& field;
-    } fields[] = {{"ISFT", infoSoftware},
-                  {"ICMT", infoComment},
-                  {"ICOP", infoCopyright},
-                  {"IENG", infoEngineer},
-                  {"INAM", infoName}};
+    } fields[] = {{"ISFT", mFile.infoSoftware},
+                  {"ICMT", mFile.infoComment},
+                  {"ICOP", mFile.infoCopyright},
+                  {"IENG", mFile.infoEngineer},
+                  {"INAM", mFile.infoName}};
     for (const auto& field : fields)
         if (tag == field.tag) {
             field.field.assign(text);
             return;
         }
-    extraInfo.findOrInsert(tag)->value.assign(text);
+    mFile.extraInfo.findOrInsert(tag)->value.assign(text);
 }
 
 } // namespace qlx

@@ -1,5 +1,6 @@
 // Carrying the format and the metadata of an input over to the output of a conversion, with every
 // position and length moved from the input's sample rate to the output's.
+#include "Core/Rounding.h"
 #include "Other/WaveFile/CWaveFile.h"
 
 #include <cmath>
@@ -34,7 +35,7 @@ public:
         // No usable ratio (a source rate of 0): the value stays as it is.
         if (!std::isfinite(scaled))
             return frames;
-        return saturatingCast<T>(scaled >= 0 ? std::floor(scaled + 0.5) : -std::floor(0.5 - scaled));
+        return saturatingCast<T>(roundHalfAwayDouble(scaled));
     }
     template <class T>
     void convertInPlace(T& frames) const

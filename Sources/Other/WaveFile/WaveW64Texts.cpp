@@ -1,6 +1,7 @@
-// The texts and markers of Wave64 files: the summary list holds tagged UTF-16 texts (the tags of
+// The texts and mFile.markers of Wave64 files: the summary list holds tagged UTF-16 texts (the tags of
 // a RIFF INFO list), the marker chunk holds cue points and regions with UTF-16 names.
 #include "Other/WaveFile/CWaveFile.h"
+#include "Other/WaveFile/CWaveHeaderReader.h"
 #include "Other/WaveFile/RiffChunks.h"
 
 #include <algorithm>
@@ -9,14 +10,13 @@ namespace qlx {
 
 namespace {
 
-constexpr std::int64_t summaryItemHeadBytes = 8; // tag and text size
 constexpr std::int64_t markerEntryBytes = 32;    // the fixed part in front of the name
 
 } // namespace
 
-CErrorChain* CWaveFile::readUnicodeString(CFlexString& text, std::uint32_t byteCount, std::int64_t& bytesLeft)
+CErrorChain* CWaveHeaderReader::readUnicodeString(CFlexString& text, std::uint32_t byteCount, std::int64_t& bytesLeft)
 {
-    if (byteCount > maxTextBytes)
+    if (byteCount > CWaveFile::maxTextBytes)
         return QLX_ERROR("@qlxstr_CWaveFile_readUnicodeString_StringTooLong Invalid or unsupported textual string "
                          "detected (l=%1).",
                          byteCount);
@@ -24,7 +24,7 @@ CErrorChain* CWaveFile::readUnicodeString(CFlexString& text, std::uint32_t byteC
         return QLX_PASS(error);
     CInlineBuf<std::uint8_t> bytes; // short names stay inside the buffer object
     bytes.allocate(std::int32_t(byteCount));
-    if (CErrorChain* error = input->read(bytes.data(), std::int32_t(byteCount)))
+    if (CErrorChain* error = mInput.read(bytes.data(), std::int32_t(byteCount)))
         return QLX_PASS(error);
 
     const auto unitAt = [&](std::int32_t index) { return unsigned(bytes[2 * index]) | unsigned(bytes[2 * index + 1]) << 8; };
@@ -45,21 +45,15 @@ CErrorChain* CWaveFile::readUnicodeString(CFlexString& text, std::uint32_t byteC
     return nullptr;
 }
 
-CErrorChain* CWaveFile::readW64SummaryList(std::int64_t bodySize)
+CErrorChain* CWaveHeaderReader::readW64SummaryList(std::int64_t bodySize)
 {
     std::int64_t left = bodySize;
     std::uint32_t itemCount = 0;
-    if (CErrorChain* error = checkDataLeft(left, 4))
-        return QLX_PASS(error);
-    if (CErrorChain* error = input->read32(itemCount))
+    if (CErrorChain* error = readFields32(left, itemCount))
         return QLX_PASS(error);
     for (std::uint32_t item = 0; item < itemCount; ++item) {
         std::uint32_t tag = 0, textBytes = 0;
-        CErrorChain* error = checkDataLeft(left, summaryItemHeadBytes);
-        if (!error)
-            error = input->read32(tag);
-        if (!error)
-            error = input->read32(textBytes);
+        CErrorChain* error = readFields32(left, tag, textBytes);
         CFlexString text;
         if (!error)
             error = readUnicodeString(text, textBytes, left);
@@ -70,34 +64,32 @@ CErrorChain* CWaveFile::readW64SummaryList(std::int64_t bodySize)
     return nullptr;
 }
 
-CErrorChain* CWaveFile::readW64Marker(std::int64_t bodySize)
+CErrorChain* CWaveHeaderReader::readW64Marker(std::int64_t bodySize)
 {
     std::int64_t left = bodySize;
     std::uint32_t entryCount = 0;
-    if (CErrorChain* error = checkDataLeft(left, 4))
-        return QLX_PASS(error);
-    if (CErrorChain* error = input->read32(entryCount))
+    if (CErrorChain* error = readFields32(left, entryCount))
         return QLX_PASS(error);
     for (std::uint32_t entry = 0; entry < entryCount; ++entry) {
         if (CErrorChain* error = checkDataLeft(left, markerEntryBytes))
             return QLX_PASS(error);
         std::uint32_t id = 0, ignored = 0, nameBytes = 0;
         std::int64_t position = 0, length = 0;
-        CErrorChain* error = input->read32(id);
+        CErrorChain* error = mInput.read32(id);
         if (!error)
-            error = input->read32(ignored);
+            error = mInput.read32(ignored);
         if (!error)
-            error = input->read64(position);
+            error = mInput.read64(position);
         if (!error)
-            error = input->read64(length);
+            error = mInput.read64(length);
         if (!error)
-            error = input->read32(nameBytes);
+            error = mInput.read32(nameBytes);
         if (!error)
-            error = input->read32(ignored);
+            error = mInput.read32(ignored);
         if (error)
             return QLX_PASS(error);
         // Positions and lengths already count frames: blockStart and sampleOffset stay 0.
-        CWaveMarker* marker = markers.addNew();
+        CWaveMarker* marker = mFile.markers.addNew();
         marker->id = id;
         marker->position = position;
         marker->chunkId = kDataChunkId;

@@ -240,7 +240,7 @@ TEST_F(AppData, FailedWriteKeepsTheStoredSettingAndTellsNobody)
     listener.attachToItem(store.get(), "input-file");
 
     // A record too large for a string item is refused before anything is written.
-    const std::string oversized(CInputStream::maxStringByteCount + 100, 'a');
+    const std::string oversized(CInputStream::kMaxStringByteCount + 100, 'a');
     store->write("input-file", bytesOf(oversized), nullptr, recordIdString);
     EXPECT_EQ(listener.heard, 0);
     EXPECT_EQ(readString(*makeStore<CAppDataLocal>(), "input-file"), "/old.wav");

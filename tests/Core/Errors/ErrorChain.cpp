@@ -1,6 +1,8 @@
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Errors/DebugLog.h"
 
+#include "support/DebugLogRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,35 +23,13 @@ namespace {
 const char* const kReadStringMessage =
     "@qlxstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().";
 
-std::string narrowText(const CFlexString& text)
-{
-    std::string bytes;
-    for (int index = 0; index < text.length(); ++index)
-        bytes.push_back(char(text.unitAt(index)));
-    return bytes;
-}
-
 std::vector<std::string> linesOf(const CErrorChain* chain)
 {
     std::vector<std::string> lines;
     for (const CFlexString* line : chain->lines())
-        lines.push_back(narrowText(*line));
+        lines.push_back(line->toLowBytes());
     return lines;
 }
-
-// Collects what the debug log hands to its sink; installed for one test at a time.
-class CRecordingSink : public CDebugLogSink {
-public:
-    CRecordingSink() { setDebugLogSink(this); }
-    ~CRecordingSink() { setDebugLogSink(nullptr); }
-    void writeLine(const char* text) override
-    {
-        const std::lock_guard<std::mutex> guard(mutex);
-        lines.emplace_back(text);
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
 
 std::filesystem::path testFile(const char* name)
 {
@@ -175,17 +155,17 @@ TEST(ErrorChainTaking, TextsAndLineEnds)
     const std::string first = "String length 70000 too long in readString().";
 
     CErrorChain* chain = threeLines();
-    EXPECT_EQ(narrowText(chain->getText()),
+    EXPECT_EQ(chain->getText().toLowBytes(),
               first + "\nCore/CInputStream( 45 )\nCore/CFile( 12 ) // ui.main-window\n");
-    EXPECT_EQ(narrowText(takeErrorText(chain)),
+    EXPECT_EQ(takeErrorText(chain).toLowBytes(),
               first + "\nCore/CInputStream( 45 )\nCore/CFile( 12 ) // ui.main-window\n");
 
     CFlexString text(u"old \u263A");
     EXPECT_TRUE(takeErrorMessage(threeLines(), text, false));
-    EXPECT_EQ(narrowText(text), first + "\r\n");
+    EXPECT_EQ(text.toLowBytes(), first + "\r\n");
     EXPECT_FALSE(text.isWide());
     EXPECT_TRUE(takeErrorMessage(threeLines(), text, true));
-    EXPECT_EQ(narrowText(text), first + "\r\nCore/CInputStream( 45 )\r\nCore/CFile( 12 ) // ui.main-window\r\n");
+    EXPECT_EQ(text.toLowBytes(), first + "\r\nCore/CInputStream( 45 )\r\nCore/CFile( 12 ) // ui.main-window\r\n");
 }
 
 TEST(ErrorChainTaking, NullChains)
@@ -195,21 +175,21 @@ TEST(ErrorChainTaking, NullChains)
     EXPECT_TRUE(text.isEmpty());
     EXPECT_FALSE(discardError(nullptr));
     EXPECT_TRUE(takeErrorText(nullptr).isEmpty());
-    CRecordingSink sink;
+    testsupport::DebugLogRecorder sink;
     logError(nullptr);
-    EXPECT_TRUE(sink.lines.empty());
+    EXPECT_TRUE(sink.take().empty());
 }
 
 TEST(DebugLog, LogErrorNarrowsAndCutsLines)
 {
-    CRecordingSink sink;
+    testsupport::DebugLogRecorder sink;
     const std::string longArgument(2000, 'x');
     CErrorChain* chain = makeError(nullptr, "Core/A", 3, getEmptyString(), "@id %1", CFlexString(u"caf\u00E9 \u263A"));
     chain = makeError(chain, "Core/B", 4, getEmptyString(), "@id %1", longArgument.c_str());
     logError(chain);
     EXPECT_EQ(chain->lines().count(), 4); // the chain stays with the caller
     EXPECT_TRUE(discardError(chain));
-    EXPECT_EQ(sink.lines, (std::vector<std::string>{"caf\xE9 :", "Core/A( 3 )", std::string(1023, 'x'), "Core/B( 4 )"}));
+    EXPECT_EQ(sink.take(), (std::vector<std::string>{"caf\xE9 :", "Core/A( 3 )", std::string(1023, 'x'), "Core/B( 4 )"}));
 }
 
 TEST(DebugLog, FileIsTruncatedFirstThenAppended)

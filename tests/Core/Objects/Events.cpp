@@ -1,5 +1,6 @@
 // Events on the tree's own thread: running by name, subscriptions and same-thread sends with their
 // queue (order, cancellation, re-entry, failure), posting, deferred destruction and object ids.
+#include "support/DebugLogRecorder.h"
 #include "support/EventTestSupport.h"
 
 #include <algorithm>
@@ -83,18 +84,13 @@ TEST_F(Events, SubscriptionByFullNameOutlivesTheSender)
 
 TEST_F(Events, ListenObjectKeepsTheFirstHandlerAndLogsAMissingOne)
 {
-    struct LogRecorder : CDebugLogSink {
-        void writeLine(const char* line) override { lines.emplace_back(line); }
-        std::vector<std::string> lines;
-    } log;
-    setDebugLogSink(&log);
+    testsupport::DebugLogRecorder log;
     CObject* sender = add(ui, "sender");
     CEventProbe* listener = addProbe(ui, "listener");
     listener->listenObject("ui.sender", "changed", "missing");
     listener->listenObject("ui.sender", "changed", "plain");
     listener->listenObject("ui.sender", "changed", "ping");
-    setDebugLogSink(nullptr);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Event handler 'missing' not found in listenObject(). // ui.listener"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"Event handler 'missing' not found in listenObject(). // ui.listener"}));
     EXPECT_EQ(takeFirstLine(sender->sendEvent("changed")), "");
     EXPECT_EQ(CEventProbe::trace, (Trace{"listener:plain"}));
 }

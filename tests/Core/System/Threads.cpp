@@ -7,6 +7,7 @@
 #include "Core/Errors/DebugLog.h"
 #include "Platform/FloatControl.h"
 
+#include "support/DebugLogRecorder.h"
 #include "support/StreamTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -24,38 +25,17 @@ namespace {
 using streamtest::takeLines;
 using streamtest::takeMessage;
 
-// Collects the debug log's lines while it lives.
-class LogCapture : public CDebugLogSink {
-public:
-    LogCapture() { setDebugLogSink(this); }
-    ~LogCapture() { setDebugLogSink(nullptr); }
-    void writeLine(const char* text) override
-    {
-        std::lock_guard lock(mutex_);
-        lines_.emplace_back(text);
-    }
-    std::vector<std::string> lines()
-    {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
 // Runs until stopped, counting its wake-ups; records what its thread started with.
 class CWaitingThread : public CThread {
 public:
     explicit CWaitingThread(const char* name, CErrorChain* errorToReturn = nullptr)
-        : CThread(name), errorToReturn_(errorToReturn)
+        : CThread(name), mErrorToReturn(errorToReturn)
     {
     }
     ~CWaitingThread() override
     {
         stopThread();
-        discardError(errorToReturn_);
+        discardError(mErrorToReturn);
     }
 
     std::atomic<int> startCount{0};
@@ -68,10 +48,10 @@ private:
         ++startCount;
         while (!isStopRequested())
             getWakeUpEvent().wait();
-        return std::exchange(errorToReturn_, nullptr);
+        return std::exchange(mErrorToReturn, nullptr);
     }
 
-    CErrorChain* errorToReturn_;
+    CErrorChain* mErrorToReturn;
 };
 
 TEST(Threads, StartTwiceFailsStopThenStartsAnew)
@@ -108,12 +88,12 @@ TEST(Threads, StartWithTheDefaultControlWordWhateverTheCreatorRuns)
 
 TEST(Threads, AnErrorOfTheBodyGoesToTheDebugLog)
 {
-    LogCapture log;
+    testsupport::DebugLogRecorder log;
     {
         CWaitingThread thread("failing", QLX_ERROR("@qlxstr_Test_body_Failed Body failed %1.", 7));
         ASSERT_EQ(takeMessage(thread.runThread()), "");
     }
-    const std::vector<std::string> lines = log.lines();
+    const std::vector<std::string> lines = log.take();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Body failed 7.");
 }
@@ -127,21 +107,21 @@ public:
         const std::atomic<bool>* gate = nullptr;
         const char* failure = nullptr;
     };
-    explicit CProbeJob(Options options) : options_(options) {}
+    explicit CProbeJob(Options options) : mOptions(options) {}
 
     CErrorChain* run() override
     {
-        if (options_.ranOn)
-            *options_.ranOn = currentThreadId();
-        while (options_.gate && !*options_.gate)
+        if (mOptions.ranOn)
+            *mOptions.ranOn = currentThreadId();
+        while (mOptions.gate && !*mOptions.gate)
             std::this_thread::yield();
-        if (options_.doneCount)
-            options_.doneCount->fetch_add(1);
-        return options_.failure ? QLX_ERROR("@qlxstr_Test_job_Failed Job %1 failed.", options_.failure) : nullptr;
+        if (mOptions.doneCount)
+            mOptions.doneCount->fetch_add(1);
+        return mOptions.failure ? QLX_ERROR("@qlxstr_Test_job_Failed Job %1 failed.", mOptions.failure) : nullptr;
     }
 
 private:
-    Options options_;
+    Options mOptions;
 };
 
 TEST(WorkerThreadPool, PersistentThreadsAreMadeOnceAndReusedLastReturnedFirst)
@@ -183,7 +163,7 @@ TEST(WorkerThreadPool, PersistentThreadsAreMadeOnceAndReusedLastReturnedFirst)
 
 TEST(WorkerThreadPool, TheFirstErrorInJobOrderIsReturnedAtOnceAndTheRestLoggedOnce)
 {
-    LogCapture log;
+    testsupport::DebugLogRecorder log;
     std::atomic<bool> gate{false};
     CWorkerThreadPool pool;
     ASSERT_EQ(takeMessage(pool.addJob(new CProbeJob({}))), "");
@@ -199,7 +179,7 @@ TEST(WorkerThreadPool, TheFirstErrorInJobOrderIsReturnedAtOnceAndTheRestLoggedOn
 
     // Releasing waits for "two" and logs its error; "one" was taken and is not logged again.
     pool.releaseThreads();
-    const std::vector<std::string> logged = log.lines();
+    const std::vector<std::string> logged = log.take();
     ASSERT_EQ(logged.size(), 2u) << (logged.empty() ? "" : logged[0]);
     EXPECT_EQ(logged[0], "Job two failed.");
 }

@@ -1,5 +1,6 @@
 // Opening audio files: container detection, the chunk walk of RIFF, RF64 and Wave64, the format
 // chunk, and the block sequence of readSamples.
+#include "support/DebugLogRecorder.h"
 #include "support/TempFolder.h"
 #include "support/WaveTestFiles.h"
 
@@ -80,6 +81,17 @@ TEST(WaveOpen, FormatAndDataAreBothRequired)
     };
     for (const auto& testCase : cases)
         EXPECT_EQ(OpenedBytes(riffFile(testCase.chunks)).openMessage, testCase.message) << testCase.name;
+}
+
+TEST(WaveOpen, WhatTheWalkPassesOverGoesToTheDebugLog)
+{
+    const Bytes bytes = riffFile({riffChunk("abcd", counting(3)), fmtChunk(),
+                                  riffChunk("LIST", ByteWriter().tag("exif").fill(4).bytes), dataChunk()});
+    testsupport::DebugLogRecorder log;
+    OpenedBytes opened(bytes);
+    EXPECT_EQ(opened.openMessage, "");
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"CWaveFile: passed over 'abcd' (3 bytes at offset 20)",
+                                                    "CWaveFile: passed over 'exif' (4 bytes at offset 56)"}));
 }
 
 TEST(WaveOpen, FrameCountDropsAnIncompleteLastFrame)

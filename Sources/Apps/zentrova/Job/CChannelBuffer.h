@@ -11,18 +11,18 @@ namespace qlx {
 class CChannelBuffer : public CPooled {
 public:
     explicit CChannelBuffer(std::int32_t blockLength)
-        : block(static_cast<double*>(poolAlloc(std::size_t(blockLength) * sizeof(double)))), samples(block)
+        : mBlock(static_cast<double*>(poolAlloc(std::size_t(blockLength) * sizeof(double)))), mSamples(mBlock)
     {
     }
-    ~CChannelBuffer() { freeBlock(block); }
+    ~CChannelBuffer() { freeBlock(mBlock); }
     CChannelBuffer(const CChannelBuffer&) = delete;
     CChannelBuffer& operator=(const CChannelBuffer&) = delete;
 
-    double* getSamples() const { return samples; }
+    double* getSamples() const { return mSamples; }
 
 private:
-    double* block;
-    double* samples; // where the samples are read to: the start of the block
+    double* mBlock;
+    double* mSamples; // where the samples are read to: the start of the block
 };
 
 } // namespace qlx

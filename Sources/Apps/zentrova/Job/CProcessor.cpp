@@ -2,6 +2,7 @@
 
 #include "Apps/zentrova/Job/CChannelBuffer.h"
 #include "Core/Errors/CErrorChain.h"
+#include "Core/Rounding.h"
 #include "Core/System/CSystem.h"
 #include "Other/WaveFile/CWaveFile.h"
 #include "resampler/CDSPResampler24.h"
@@ -22,11 +23,6 @@ constexpr std::int32_t kMinBlockLength = 1024;
 constexpr std::int32_t kMaxBlockLength = 16384;
 // The resamplers are designed for transition bands in (0, 1 / 0.0175) percent.
 constexpr double kMaxTransitionBand = 1 / 0.0175;
-
-double roundHalfAway(double value)
-{
-    return value >= 0 ? std::floor(value + 0.5) : -std::floor(0.5 - value);
-}
 
 CFlexString formatRate(double rateHz)
 {
@@ -52,31 +48,31 @@ bool isSameFile(const CFlexString& a, const CFlexString& b)
 class CProgressThresholds {
 public:
     explicit CProgressThresholds(std::int64_t framesToWrite)
-        : framesToWrite(framesToWrite), threshold(framesToWrite / 100)
+        : mFramesToWrite(framesToWrite), mThreshold(framesToWrite / 100)
     {
     }
     // True when written passed at least one more hundredth; a block may pass several.
     bool advance(std::int64_t written)
     {
-        assert(framesToWrite > 0);
-        if (written < threshold)
+        assert(mFramesToWrite > 0);
+        if (written < mThreshold)
             return false;
-        while (written >= threshold)
-            threshold = framesToWrite * ++step / 100;
+        while (written >= mThreshold)
+            mThreshold = mFramesToWrite * ++mStep / 100;
         return true;
     }
 
 private:
-    std::int64_t framesToWrite;
-    std::int64_t threshold;
-    std::int64_t step = 1;
+    std::int64_t mFramesToWrite;
+    std::int64_t mThreshold;
+    std::int64_t mStep = 1;
 };
 
 } // namespace
 
 CProcessor::CProcessor(const CProcessorParams& task, CObject* window) : CProcessorBase(task, window)
 {
-    params.assign(task);
+    mParams.assign(task);
 }
 
 CProcessor::~CProcessor()
@@ -87,8 +83,8 @@ CProcessor::~CProcessor()
 
 std::int32_t CProcessor::computeBlockLength(double inputRateHz, double resampleFreqHz)
 {
-    const double ratioLength = roundHalfAway(inputRateHz * kOutputFramesPerBlock / resampleFreqHz);
-    const double byOutput = std::floor(maxBlockOutputFrames * inputRateHz / resampleFreqHz);
+    const double ratioLength = roundHalfAwayDouble(inputRateHz * kOutputFramesPerBlock / resampleFreqHz);
+    const double byOutput = std::floor(kMaxBlockOutputFrames * inputRateHz / resampleFreqHz);
     const double length = std::min(std::clamp(ratioLength, double(kMinBlockLength), double(kMaxBlockLength)), byOutput);
     return std::max(std::int32_t(1), std::int32_t(length));
 }
@@ -120,7 +116,7 @@ CErrorChain* CProcessor::process()
     if (isCancelled())
         return nullptr;
     // The output must survive a power cut before the original may go.
-    if (CErrorChain* error = CSystem::syncFileData(params.writeFile))
+    if (CErrorChain* error = CSystem::syncFileData(mParams.writeFile))
         return QLX_PASS(error);
     if (CErrorChain* error = deliverOutput())
         return QLX_PASS(error);
@@ -130,58 +126,58 @@ CErrorChain* CProcessor::process()
 CErrorChain* CProcessor::checkTask()
 {
     // The writer stores only these widths (0 takes the input's, which is one of them).
-    const std::int32_t depth = params.bitDepth;
+    const std::int32_t depth = mParams.bitDepth;
     if (depth != 0 && depth != 8 && depth != 16 && depth != 24 && depth != 32 && depth != 64)
         return QLX_ERROR("@qlxstr_CProcessor_process_BadBitDepth Output bit depth %1 is not supported (0, 8, 16, 24, 32 "
                          "or 64 allowed).",
                          depth);
     // NaN fails both comparisons.
-    const double transitionBand = 100.0 - params.bandwidth;
+    const double transitionBand = 100.0 - mParams.bandwidth;
     if (!(transitionBand > 0 && transitionBand < kMaxTransitionBand))
         return QLX_ERROR("@qlxstr_CProcessor_process_BadBandwidth Bandwidth %1 %% is not supported (the transition "
                          "band, 100 minus the bandwidth, must lie between 0 and %2 %%, both excluded).",
-                         formatRate(params.bandwidth), formatRate(kMaxTransitionBand));
+                         formatRate(mParams.bandwidth), formatRate(kMaxTransitionBand));
     // An output appears only when complete: it is written under a temporary name and moved.
-    if (params.writeFile == params.outputFile)
+    if (mParams.writeFile == mParams.outputFile)
         return QLX_ERROR("@qlxstr_CProcessor_process_NoTemporaryName Cannot write the output file '%1' in place: "
                          "the job writes a temporary name and moves it to the final name when done.",
-                         params.outputFile);
+                         mParams.outputFile);
     // Creating the output empties the file of its name, and a replacing move would put the output
     // in the place of the file it names: neither may be the input by any name.
     const bool isInputReplaced =
-        params.canReplaceOutput && (params.inputFile == params.outputFile || isSameFile(params.inputFile, params.outputFile));
-    if (params.inputFile == params.writeFile || isSameFile(params.inputFile, params.writeFile) || isInputReplaced)
+        mParams.canReplaceOutput && (mParams.inputFile == mParams.outputFile || isSameFile(mParams.inputFile, mParams.outputFile));
+    if (mParams.inputFile == mParams.writeFile || isSameFile(mParams.inputFile, mParams.writeFile) || isInputReplaced)
         return QLX_ERROR("@qlxstr_CProcessor_process_EqualFileName Cannot proceed, because input filename '%1' is "
                          "the same as output filename. Please change the output folder or add the suffix.",
-                         params.inputFile);
+                         mParams.inputFile);
     // A batch move never replaces a file; find out before converting. Only the input itself may
     // stand at the final name, when it is to be deleted.
-    if (!params.canReplaceOutput && fileExists(params.outputFile) &&
-        !(params.isDeleteOriginal && isSameFile(params.outputFile, params.inputFile)))
+    if (!mParams.canReplaceOutput && fileExists(mParams.outputFile) &&
+        !(mParams.isDeleteOriginal && isSameFile(mParams.outputFile, mParams.inputFile)))
         return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
-                         params.writeFile, params.outputFile);
+                         mParams.writeFile, mParams.outputFile);
     return nullptr;
 }
 
 CErrorChain* CProcessor::checkRates(double inputRateHz) const
 {
-    // The resamplers are planned for ratios up to maxRateRatio; a rate of 0 has no plan at all.
-    const double resampleFreq = params.resampleFreq;
-    const bool isInRange = resampleFreq > 0 && resampleFreq <= inputRateHz * maxRateRatio &&
-                           inputRateHz <= resampleFreq * maxRateRatio;
-    if (isInRange && params.outSampleRate >= 1)
+    // The resamplers are planned for ratios up to kMaxRateRatio; a rate of 0 has no plan at all.
+    const double resampleFreq = mParams.resampleFreq;
+    const bool isInRange = resampleFreq > 0 && resampleFreq <= inputRateHz * kMaxRateRatio &&
+                           inputRateHz <= resampleFreq * kMaxRateRatio;
+    if (isInRange && mParams.outSampleRate >= 1)
         return nullptr;
     return QLX_ERROR("@qlxstr_CProcessor_process_BadSampleRate Cannot convert %1 Hz to %2 Hz with %3 Hz in the header: "
                      "rates must be positive and neither more than 1024 times the other.",
-                     formatRate(inputRateHz), formatRate(resampleFreq), params.outSampleRate);
+                     formatRate(inputRateHz), formatRate(resampleFreq), mParams.outSampleRate);
 }
 
 CErrorChain* CProcessor::openInput(CFileReader& reader, CWaveFile& input)
 {
-    if (CErrorChain* error = reader.open(params.inputFile))
+    if (CErrorChain* error = reader.open(mParams.inputFile))
         return QLX_PASS(error);
     // Only this file is the input: the name may come to hold another one before the job ends.
-    if (CErrorChain* error = reader.getIdentity(inputIdentity))
+    if (CErrorChain* error = reader.getIdentity(mInputIdentity))
         return QLX_PASS(error);
     if (CErrorChain* error = input.openStream(reader))
         return QLX_PASS(error);
@@ -192,31 +188,27 @@ void CProcessor::prepareOutput(const CWaveFile& input, CWaveFile& output) const
 {
     output.copyFormat(input);
     // Marker positions convert by the header's rate, which the output carries.
-    output.sampleRate = double(params.outSampleRate);
+    output.sampleRate = double(mParams.outSampleRate);
     output.copyMetadata(input);
     output.copyTextFields(input);
-    const std::int32_t bits = params.bitDepth != 0 ? params.bitDepth : input.containerBits;
-    output.isFloat = bits == 32 || bits == 64;
-    output.validBits = bits;
-    output.containerBits = (bits + 7) / 8 * 8;
-    output.bytesPerFrame = output.containerBits * output.channelCount / 8;
+    output.setOutputBitDepth(mParams.bitDepth != 0 ? mParams.bitDepth : input.containerBits);
 }
 
 CErrorChain* CProcessor::createOutput(CWaveFile& output)
 {
     // Only a file the job made, or emptied, is the job's to delete: a creation that failed on
     // someone else's file leaves it alone.
-    const bool existedBefore = fileExists(params.writeFile);
-    CErrorChain* error = output.createFile(params.writeFile);
+    const bool existedBefore = fileExists(mParams.writeFile);
+    CErrorChain* error = output.createFile(mParams.writeFile);
     if (!error || !existedBefore)
-        addToDeleteList(params.writeFile);
+        addToDeleteList(mParams.writeFile);
     return error ? QLX_PASS(error) : nullptr;
 }
 
 CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
 {
     const std::int32_t channelCount = input.channelCount;
-    const std::int32_t blockLength = computeBlockLength(input.sampleRate, params.resampleFreq);
+    const std::int32_t blockLength = computeBlockLength(input.sampleRate, mParams.resampleFreq);
     COwnedArray<CChannelBuffer> channelBuffers;
     COwnedArray<CChannelBuffer> outputBuffers; // each resampler's last stage writes there
     COwnedArray<ztv::CDSPResampler24> resamplers;
@@ -231,12 +223,12 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
     for (std::int32_t channel = 0; channel < channelCount; ++channel) {
         inputs[channel] = channelBuffers.addNew(blockLength)->getSamples();
         const ztv::CDSPResampler24* resampler = resamplers.addNew(
-            input.sampleRate, params.resampleFreq, blockLength, 100.0 - params.bandwidth, fftPlanGeneration);
+            input.sampleRate, mParams.resampleFreq, blockLength, 100.0 - mParams.bandwidth, fftPlanGeneration);
         outputBuffers.addNew(resampler->getMaxOutputLength(blockLength));
     }
 
     const std::int64_t framesToWrite =
-        std::int64_t(roundHalfAway(params.resampleFreq * double(input.frameCount) / input.sampleRate));
+        roundHalfAway(mParams.resampleFreq * double(input.frameCount) / input.sampleRate);
     std::int64_t remaining = framesToWrite;
     std::int64_t written = 0;
     CProgressThresholds thresholds(framesToWrite);
@@ -292,18 +284,18 @@ bool CProcessor::waitWhilePaused()
 
 CErrorChain* CProcessor::deleteInput()
 {
-    switch (CSystem::deleteFileIfSame(params.inputFile, inputIdentity)) {
+    switch (CSystem::deleteFileIfSame(mParams.inputFile, mInputIdentity)) {
     case CSystem::DeleteOutcome::deleted:
     case CSystem::DeleteOutcome::alreadyGone:
         return nullptr;
     case CSystem::DeleteOutcome::otherFile:
         return QLX_ERROR("@qlxstr_CProcessor_process_InputReplaced Input file \"%1\" was replaced during the "
                          "conversion; the file now under its name was not deleted.",
-                         params.inputFile);
+                         mParams.inputFile);
     case CSystem::DeleteOutcome::failed:
         break;
     }
-    return QLX_ERROR("@qlxstr_CProcessor_process_UnableToDelete Unable to delete input file \"%1\".", params.inputFile);
+    return QLX_ERROR("@qlxstr_CProcessor_process_UnableToDelete Unable to delete input file \"%1\".", mParams.inputFile);
 }
 
 CErrorChain* CProcessor::deliverOutput()
@@ -312,28 +304,28 @@ CErrorChain* CProcessor::deliverOutput()
     // name is the final name must the input go before.
     FileIdentity atFinalName;
     const bool isDeletedFirst =
-        params.isDeleteOriginal && (params.outputFile == params.inputFile ||
-                                    (CSystem::getFileIdentity(params.outputFile, atFinalName) && atFinalName == inputIdentity));
+        mParams.isDeleteOriginal && (mParams.outputFile == mParams.inputFile ||
+                                    (CSystem::getFileIdentity(mParams.outputFile, atFinalName) && atFinalName == mInputIdentity));
     if (isDeletedFirst) {
         // The written file's name must be on the disk before the only other copy goes.
-        if (CErrorChain* error = CSystem::syncFolderOf(params.writeFile))
+        if (CErrorChain* error = CSystem::syncFolderOf(mParams.writeFile))
             return QLX_PASS(error);
         if (CErrorChain* error = deleteInput())
             return QLX_PASS(error);
     }
-    const bool isMoved = params.canReplaceOutput ? CSystem::replaceFile(params.writeFile, params.outputFile)
-                                                 : CSystem::moveFile(params.writeFile, params.outputFile);
+    const bool isMoved = mParams.canReplaceOutput ? CSystem::replaceFile(mParams.writeFile, mParams.outputFile)
+                                                 : CSystem::moveFile(mParams.writeFile, mParams.outputFile);
     if (!isMoved) {
         // With the input gone the written file is the only copy of the audio: it stays.
         if (isDeletedFirst)
-            removeFromDeleteList(params.writeFile);
+            removeFromDeleteList(mParams.writeFile);
         return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
-                         params.writeFile, params.outputFile);
+                         mParams.writeFile, mParams.outputFile);
     }
-    removeFromDeleteList(params.writeFile);
-    if (CErrorChain* error = CSystem::syncFolderOf(params.outputFile))
+    removeFromDeleteList(mParams.writeFile);
+    if (CErrorChain* error = CSystem::syncFolderOf(mParams.outputFile))
         return QLX_PASS(error);
-    if (params.isDeleteOriginal && !isDeletedFirst)
+    if (mParams.isDeleteOriginal && !isDeletedFirst)
         if (CErrorChain* error = deleteInput())
             return QLX_PASS(error);
     return nullptr;

@@ -26,11 +26,11 @@ public:
 
     // Output frames one block may give at most, whatever the ratio: bounds the resamplers'
     // buffers, so that many channels at 1024 times the rate stay within memory.
-    static constexpr std::int32_t maxBlockOutputFrames = 16384;
+    static constexpr std::int32_t kMaxBlockOutputFrames = 16384;
     // Neither rate may exceed the other by more than this factor.
-    static constexpr double maxRateRatio = 1024;
+    static constexpr double kMaxRateRatio = 1024;
     // Input frames per block for the two rates: about 2048 output frames, between 1024 and 16384
-    // input frames, and at most maxBlockOutputFrames output frames.
+    // input frames, and at most kMaxBlockOutputFrames output frames.
     static std::int32_t computeBlockLength(double inputRateHz, double resampleFreqHz);
 
 protected:
@@ -55,8 +55,8 @@ private:
     // durable and then deletes the input when asked.
     [[nodiscard]] CErrorChain* deliverOutput();
 
-    CProcessorParams params;
-    FileIdentity inputIdentity; // of the file opened as the input
+    CProcessorParams mParams;
+    FileIdentity mInputIdentity; // of the file opened as the input
 };
 
 } // namespace qlx

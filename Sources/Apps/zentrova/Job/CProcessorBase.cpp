@@ -3,18 +3,18 @@
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CObject.h"
+#include "Core/Rounding.h"
 #include "Core/System/CSystem.h"
 #include "Core/Text/NumberText.h"
+#include "Platform/SystemClock.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace qlx {
 
 namespace {
 
-constexpr auto kPollStep = std::chrono::milliseconds(50);
+constexpr std::uint32_t kPollStepMs = 50;
 
 CFlexString makeThreadName(std::int32_t processId)
 {
@@ -26,8 +26,8 @@ CFlexString makeThreadName(std::int32_t processId)
 } // namespace
 
 CProcessorBase::CProcessorBase(const CProcessorParams& task, CObject* window)
-    : CThread(makeThreadName(task.processId)), inputPath(task.inputFile), processId(task.processId),
-      window(window), title(task.inputFile)
+    : CThread(makeThreadName(task.processId)), mInputPath(task.inputFile), mProcessId(task.processId),
+      mWindow(window), mTitle(task.inputFile)
 {
 }
 
@@ -51,23 +51,23 @@ void CProcessorBase::answerQuestion(bool isConfirmed)
 void CProcessorBase::setProgress(double fraction)
 {
     const double percent = fraction * 100.0;
-    setProgressPercent(std::int32_t(percent >= 0 ? std::floor(percent + 0.5) : -std::floor(0.5 - percent)));
+    setProgressPercent(std::int32_t(roundHalfAway(percent)));
 }
 
 void CProcessorBase::addToDeleteList(const CFlexString& path)
 {
-    deleteList.addCopy(path);
+    mDeleteList.addCopy(path);
 }
 
 void CProcessorBase::removeFromDeleteList(const CFlexString& path)
 {
-    for (int index = deleteList.indexOf(path); index >= 0; index = deleteList.indexOf(path))
-        deleteList.removeAt(index);
+    for (int index = mDeleteList.indexOf(path); index >= 0; index = mDeleteList.indexOf(path))
+        mDeleteList.removeAt(index);
 }
 
 void CProcessorBase::sleepPollStep()
 {
-    std::this_thread::sleep_for(kPollStep);
+    sleepMs(kPollStepMs);
 }
 
 CErrorChain* CProcessorBase::run()
@@ -76,7 +76,7 @@ CErrorChain* CProcessorBase::run()
         askAfterFailure(error);
     const bool isCancelledNow = isCancelled();
     if (isCancelledNow)
-        for (const CFlexString* path : deleteList)
+        for (const CFlexString* path : mDeleteList)
             CSystem::deleteFile(*path);
     postFinalEvent(isCancelledNow);
     return nullptr;
@@ -89,10 +89,10 @@ void CProcessorBase::askAfterFailure(CErrorChain* error)
     setAnswered(false);
     CAttrMap parameters;
     parameters.valueFor("is-error").setInt(1);
-    parameters.valueFor("process-id").setInt(processId);
-    parameters.valueFor("title").setText(title);
+    parameters.valueFor("process-id").setInt(mProcessId);
+    parameters.valueFor("title").setText(mTitle);
     parameters.valueFor("message").setText(message);
-    window->postEvent(getEmptyString(), "process-question", parameters);
+    mWindow->postEvent(getEmptyString(), "process-question", parameters);
     // The answer changes nothing: a failed job ends cancelled either way.
     while (!isStopRequested() && !isAnswered())
         sleepPollStep();
@@ -101,9 +101,9 @@ void CProcessorBase::askAfterFailure(CErrorChain* error)
 void CProcessorBase::postFinalEvent(bool isCancelledNow)
 {
     CAttrMap parameters;
-    parameters.valueFor("input-file-name").setText(inputPath);
-    parameters.valueFor("process-id").setInt(processId);
-    window->postEvent(getEmptyString(), isCancelledNow ? "process-cancelled" : "process-finished", parameters);
+    parameters.valueFor("input-file-name").setText(mInputPath);
+    parameters.valueFor("process-id").setInt(mProcessId);
+    mWindow->postEvent(getEmptyString(), isCancelledNow ? "process-cancelled" : "process-finished", parameters);
 }
 
 } // namespace qlx

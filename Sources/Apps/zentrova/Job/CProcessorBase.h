@@ -27,9 +27,9 @@ public:
     // The answer to "process-question": true confirmed, false denied.
     void answerQuestion(bool isConfirmed);
 
-    std::int32_t getProcessId() const { return processId; }
-    const CFlexString& getInputPath() const { return inputPath; }
-    const CFlexString& getTitle() const { return title; }
+    std::int32_t getProcessId() const { return mProcessId; }
+    const CFlexString& getInputPath() const { return mInputPath; }
+    const CFlexString& getTitle() const { return mTitle; }
 
 protected:
     // The conversion, on the job's thread; null on success and also when cancelled.
@@ -50,11 +50,11 @@ private:
     void askAfterFailure(CErrorChain* error);
     void postFinalEvent(bool isCancelled);
 
-    CFlexString inputPath;
-    std::int32_t processId;
-    CObject* window;
-    CFlexString title;
-    COwnedArray<CFlexString> deleteList;
+    CFlexString mInputPath;
+    std::int32_t mProcessId;
+    CObject* mWindow;
+    CFlexString mTitle;
+    COwnedArray<CFlexString> mDeleteList;
 };
 
 } // namespace qlx

@@ -15,18 +15,18 @@ public:
     CProcessorState(const CProcessorState&) = delete;
     CProcessorState& operator=(const CProcessorState&) = delete;
 
-    bool isCancelled() { return read(cancelled); }
-    void setCancelled(bool value) { write(cancelled, value); }
-    bool isPaused() { return read(paused); }
-    void setPaused(bool value) { write(paused, value); }
-    bool isAnswered() { return read(answered); }
-    void setAnswered(bool value) { write(answered, value); }
+    bool isCancelled() { return read(mIsCancelled); }
+    void setCancelled(bool value) { write(mIsCancelled, value); }
+    bool isPaused() { return read(mIsPaused); }
+    void setPaused(bool value) { write(mIsPaused, value); }
+    bool isAnswered() { return read(mIsAnswered); }
+    void setAnswered(bool value) { write(mIsAnswered, value); }
     // The window's answer to the last question: true confirmed, false denied.
-    bool getAnswer() { return read(answer); }
-    void setAnswer(bool value) { write(answer, value); }
+    bool getAnswer() { return read(mAnswer); }
+    void setAnswer(bool value) { write(mAnswer, value); }
     // Percent of the output written, 0 to 100.
-    std::int32_t getProgress() { return read(progress); }
-    void setProgressPercent(std::int32_t percent) { write(progress, percent); }
+    std::int32_t getProgress() { return read(mProgress); }
+    void setProgressPercent(std::int32_t percent) { write(mProgress, percent); }
 
 private:
     template <class T>
@@ -34,7 +34,7 @@ private:
     {
         enterLock();
         const T value = field;
-        jobLock.leave();
+        mJobLock.leave();
         return value;
     }
     template <class T>
@@ -42,19 +42,19 @@ private:
     {
         enterLock();
         field = value;
-        jobLock.leave();
+        mJobLock.leave();
     }
     void enterLock()
     {
-        enterBySpinning(jobLock);
+        enterBySpinning(mJobLock);
     }
 
-    CCriticalSection jobLock;
-    bool cancelled = false;
-    bool paused = false;
-    bool answered = false;
-    bool answer = false;
-    std::int32_t progress = 0;
+    CCriticalSection mJobLock;
+    bool mIsCancelled = false;
+    bool mIsPaused = false;
+    bool mIsAnswered = false;
+    bool mAnswer = false;
+    std::int32_t mProgress = 0;
 };
 
 } // namespace qlx

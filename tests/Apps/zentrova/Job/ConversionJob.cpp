@@ -4,6 +4,7 @@
 #include "Apps/zentrova/Job/CProcessor.h"
 
 #include "support/EventTestSupport.h"
+#include "support/FakeClock.h"
 #include "support/TempFolder.h"
 #include "support/FakeFileSystem.h"
 #include "support/UnprivilegedChild.h"
@@ -488,6 +489,19 @@ TEST_F(ConversionJob, PauseHoldsTheJobAndResumeFinishesIt)
     EXPECT_EQ(job->getProgress(), 100);
     job.reset();
     EXPECT_EQ(judge(folder / "out.wav").info.frames, 48000);
+}
+
+TEST_F(ConversionJob, APausedJobWaitsOnTheClockService)
+{
+    CFakeClock clock;
+    const CScopedService<ISystemClock> useClock(clock);
+    writeSineFile(input, 44100, 1, 4410, SF_FORMAT_PCM_16);
+    start(true);
+    // Sleeping on the fake clock returns at once and moves it: ten poll steps pass in no time.
+    waitUntil([&] { return clock.readNanoseconds() >= 500'000'000; }, "the paused job's waits on the clock");
+    EXPECT_EQ(job->getProgress(), 0);
+    job->setPaused(false);
+    EXPECT_EQ(runToEnd(), Names{"process-finished"});
 }
 
 TEST_F(ConversionJob, CancelWhilePausedEndsTheJobAndLeavesNoOutput)

@@ -9,6 +9,7 @@
 #include "Core/Objects/CSharedAttribute.h"
 #include "Core/Objects/CStdEventBridge.h"
 #include "Core/Objects/CTimerQueued.h"
+#include "Other/ParamInterface/ParamLinkCreatorTable.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/UICreators.h"
@@ -44,7 +45,8 @@ const CCreatorEntry kCreatorTable5[] = {
     {"", nullptr, nullptr},
 };
 const CCreatorEntry* const kCreatorTables[] = {kCreatorTable1, kCreatorTable2, kCreatorTable3, kCreatorTable4,
-                                              kCreatorTable5, audioCreatorTable(), kUiViewCreators};
+                                              kCreatorTable5, audioCreatorTable(), paramLinkCreatorTable(),
+                                              kUiViewCreators};
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 

@@ -6,6 +6,7 @@
 #include "Other/ParamInterface/CParamMessage.h"
 
 #include <cstdio>
+#include <thread>
 
 using namespace linktest;
 
@@ -299,10 +300,16 @@ TEST_F(ParamLink, ARunGoesOnAfterAFailingMessageAndKeepsItsOrder)
     writer.take(broken);
     listener.calls.clear();
     LogRecorder log;
+    // Received on another thread, the three wait together and run as one batch on this one.
     CParamInterfaceClientConnector* connector = client->getConnector();
-    connector->receiveBaseData(first);
-    connector->receiveBaseData(broken);
-    connector->receiveBaseData(third);
+    std::thread receiver([&] {
+        connector->receiveBaseData(first);
+        connector->receiveBaseData(broken);
+        connector->receiveBaseData(third);
+    });
+    receiver.join();
+    EXPECT_TRUE(listener.calls.empty());
+    eventtest::pumpMessages();
     EXPECT_EQ(listener.calls, (std::vector<std::string>{"info audio.defs.pair", "param g9999 n1 1 2", "param g0 n1 1 2"}))
         << "the third runs";
     EXPECT_NE(logText(log).find("Premature end of memory resource"), std::string::npos);

@@ -173,12 +173,8 @@ void recordRead(benchmark::State& state)
 void bankSave(benchmark::State& state)
 {
     for (auto _ : state) {
-        CWriteSeqBuffer content(32768);
-        discardError(colourBank().write(content));
-        CInlineBuf<std::uint8_t> bytes;
-        content.takeData(bytes);
         CWriteSeqBuffer file(32768);
-        if (discardError(file.writeCompressedData(bytes, recordIdBank)))
+        if (discardError(colourBank().writeFile(file)))
             state.SkipWithError("save failed");
         benchmark::DoNotOptimize(file.getSize());
     }

@@ -14,6 +14,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 # The layers by their folder, each with the layers (folders) it may include besides itself.
 LAYERS = {
+    # The parameter link library, the one layer across two folders (listed before Other so its
+    # files are found here): the parameter interface derives from the parameters' undo history and
+    # the audio interface from the parameter interface.
+    "Sources/Other/ParamInterface": ("Platform", "Core", "Other", "Audio"),
+    "Sources/Audio/CAudioInterface": ("Platform", "Core", "Other", "Audio"),
+    "Sources/Audio/CAudioViz": ("Platform", "Core", "Other", "Audio"),
     "Sources/Platform": (),
     "Sources/Core": ("Platform",),
     "Sources/Other": ("Platform", "Core"),
@@ -46,9 +52,23 @@ type_traits typeindex typeinfo unordered_map unordered_set utility valarray vari
 PLATFORM_ONLY_STANDARD = {"cerrno"}
 
 
+# Layers named by a file-name prefix rather than a folder.
+FILE_PREFIX_LAYERS = {"Sources/Audio/CAudioInterface", "Sources/Audio/CAudioViz"}
+
+
+# The parameter link's files, by their include path, and the layers that may include them.
+PARAM_LINK_PREFIXES = ("Other/ParamInterface/", "Audio/CAudioInterface", "Audio/CAudioViz")
+PARAM_LINK_USERS = {"Sources/Other/ParamInterface", "Sources/Audio/CAudioInterface", "Sources/Audio/CAudioViz",
+                    "Sources/UI", "Sources/Apps"}
+
+
+def is_param_link(included):
+    return included.startswith(PARAM_LINK_PREFIXES)
+
+
 def layer_of(path):
     for folder in LAYERS:
-        if path == folder or path.startswith(folder + "/"):
+        if path == folder or path.startswith(folder + "/") or (folder in FILE_PREFIX_LAYERS and path.startswith(folder)):
             return folder
     return None
 
@@ -79,6 +99,8 @@ def check_file(tree, path, layer):
                     problems.append(f'{where}: "{included}" is not written from a layer folder (Core/..., resampler/...)')
                 elif target.split("/")[-1] not in allowed:
                     problems.append(f'{where}: {layer} may not include "{included}" ({target} is not below it)')
+                elif is_param_link(included) and layer not in PARAM_LINK_USERS:
+                    problems.append(f'{where}: {layer} may not include "{included}" (the parameter link lies above it)')
                 continue
             if included in STANDARD_HEADERS:
                 continue

@@ -1,11 +1,8 @@
 #include "Audio/CAudioParam.h"
 
-#include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioParamInfo.h"
-#include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioParamUndoRecord.h"
-#include "Audio/CPendingParamUpdate.h"
 #include "Audio/ParamNumbers.h"
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/CWriteSeqBuffer.h"
@@ -42,24 +39,7 @@ void logLine(const std::string& line, const CFlexString& name)
 
 } // namespace
 
-CAudioParamLock::CAudioParamLock(CAudioParam& param, CAudioParamLock* outer)
-    : mParam(param), mOuter(outer && &outer->mParam == &param ? outer->getOutermost() : nullptr)
-{
-    if (mOuter)
-        return;
-    if (param.mCollector)
-        param.mCollector->beginAccess();
-    param.mLock.enter();
-}
 
-CAudioParamLock::~CAudioParamLock()
-{
-    if (mOuter)
-        return;
-    mParam.mLock.leave();
-    if (mParam.mCollector)
-        mParam.mCollector->endAccess(0);
-}
 
 void CAudioParam::link(CAudioParamCollector& collector, const CFlexString* name)
 {
@@ -212,26 +192,6 @@ void CAudioParam::applyOne(const CAudioParamUpdate& update, CAudioParamLock& hol
     handOff(update, holder, context, true);
 }
 
-void CAudioParam::handOff(const CAudioParamUpdate& update, CAudioParamLock& holder, const CAudioParamEditContext& context,
-                          bool tellRegistry)
-{
-    if (context.pending)
-        context.pending->appendCopy(*this, update);
-    else if (mCollector)
-        mCollector->queueUpdate(*this, update, context.immediate);
-    if (tellRegistry && mRegistry)
-        mRegistry->applyEnumeratedUpdate(update, context);
-    if (mCollector) {
-        CAudioParamNotification notification;
-        notification.sender = update.source;
-        notification.updateId = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(this));
-        notification.param = this;
-        notification.update = &update;
-        notification.lock = &holder;
-        notification.context = &context;
-        mCollector->notifyListeners(&notification);
-    }
-}
 
 void CAudioParam::setDefinition(const CAudioParamInfo* description, CAudioParamLock* outer,
                                 const CAudioParamEditContext& context)
@@ -243,10 +203,7 @@ void CAudioParam::setDefinition(const CAudioParamInfo* description, CAudioParamL
         mDescription->getFormat() == description->getFormat())
         return;
     mDescription = description;
-    mRegistry = nullptr;
-    if (!description->registryName.isEmpty() && description->elementSize == 1 &&
-        description->dataType == CAudioParamFormat::kTypeNumber && mCollector)
-        mRegistry = dynamic_cast<CAudioParamRegistry*>(mCollector->findObject(description->registryName));
+    findSelectorRegistry();
     const CAudioParamStorage& defaults = description->defaults;
     const CAudioParamEditContext noUndo{nullptr, context.pending, context.immediate};
     for (std::int32_t group = 0; group < defaults.getGroupCount(); ++group) {
@@ -427,7 +384,7 @@ CErrorChain* CAudioParam::load(const CInlineBuf<std::uint8_t>& blob, CAudioParam
         return QLX_PASS_OBJ(error, getName());
     if (toGroupDefaults) {
         CErrorChain* error = mGroupDefaults.load(reader);
-        mGroupDefaults.clampToRange(*mDescription);
+        mGroupDefaults.clampToRange(mDescription->minValues, mDescription->maxValues);
         return error ? QLX_PASS_OBJ(error, getName()) : nullptr;
     }
     if (group == -1) {
@@ -436,7 +393,7 @@ CErrorChain* CAudioParam::load(const CInlineBuf<std::uint8_t>& blob, CAudioParam
         for (std::int32_t index = 0; undo && index < oldCount; ++index)
             undo->recordBefore(getName(), index, mValues, false);
         CErrorChain* error = mValues.load(reader);
-        mValues.clampToRange(*mDescription);
+        mValues.clampToRange(mDescription->minValues, mDescription->maxValues);
         if (error)
             return QLX_PASS_OBJ(error, getName());
         const std::int32_t newCount = mValues.getGroupCount();
@@ -460,7 +417,7 @@ CErrorChain* CAudioParam::load(const CInlineBuf<std::uint8_t>& blob, CAudioParam
     loaded.setFormat(mDescription->getFormat());
     if (CErrorChain* error = loaded.load(reader))
         return QLX_PASS_OBJ(error, getName());
-    loaded.clampToRange(*mDescription);
+    loaded.clampToRange(mDescription->minValues, mDescription->maxValues);
     const std::int32_t loadedCount = loaded.getElementCount(0);
     if (loadedCount < 1) {
         resetToDefaultValues(group, element, isReplacing, &holder, context);
@@ -499,26 +456,5 @@ CErrorChain* CAudioParam::load(const CInlineBuf<std::uint8_t>& blob, CAudioParam
     return nullptr;
 }
 
-void CAudioParam::markPresetNamesUser(CAudioParamLock* holder, std::int32_t group, CAudioParamUndoRecord* undo)
-{
-    CAudioParamLock own(*this, holder);
-    CCriticalSectionLock lock(mRegistryListLock);
-    for (CAudioParamRegistry* registry : mPresetRegistries) {
-        CAudioParam* presetName = registry->getPresetNameParam();
-        if (!presetName || !registry->isParamStorable(own, false))
-            continue;
-        CAudioParamLock nameLock(*presetName, nullptr);
-        const CAudioParamInfo* description = presetName->getDescription();
-        if (!description || description->dataType != CAudioParamFormat::kTypeString ||
-            presetName->getString(group, 0, &nameLock) == "User")
-            continue;
-        CAudioParamData items;
-        const double id = items.addString("User");
-        CAudioParamUpdate update = presetName->makeUpdate(group, 0, 1, false, &id, &items);
-        update.source = this;
-        update.format = description->getFormat();
-        presetName->applyUpdate(update, &nameLock, {undo, nullptr, false});
-    }
-}
 
 } // namespace qlx

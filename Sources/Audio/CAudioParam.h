@@ -129,6 +129,8 @@ private:
     // Steps 3 to 5 of applyUpdate: hand-off, registry, listeners.
     void handOff(const CAudioParamUpdate& update, CAudioParamLock& holder, const CAudioParamEditContext& context,
                  bool tellRegistry);
+    // The enumerated registry a selector's description names, or none.
+    void findSelectorRegistry();
     void applyOne(const CAudioParamUpdate& update, CAudioParamLock& holder, const CAudioParamEditContext& context);
     CAudioParamUpdate makeUpdate(std::int32_t group, std::int32_t offset, std::int32_t count, bool isReplacing,
                                  const double* values, const CAudioParamData* data) const;

@@ -31,6 +31,8 @@ CAudioParamRegistry::CAudioParamRegistry() : mNameListener(this) {}
 CAudioParamRegistry::~CAudioParamRegistry()
 {
     mNameListener.attach(nullptr, nullptr);
+    delete mShadowHistory;
+    delete mShadowPreset;
     delete mStoreBank;
     delete mProgramBank;
     delete mFactoryBank;

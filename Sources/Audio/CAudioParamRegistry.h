@@ -20,13 +20,12 @@ namespace qlx {
 class CAudioParamCollector;
 class CAudioParamRegistry;
 
-// Hears every change of the registry's preset-name parameter.
+// Hears every change of the registry's preset-name parameter: an edit of group 0 made by anyone
+// but the registry renames the current program after it.
 class CAudioParamRegistryNameListener : public COwnedUpdateListener<CAudioParamRegistry> {
 public:
     using COwnedUpdateListener<CAudioParamRegistry>::COwnedUpdateListener;
-    // Renaming the current program after the parameter belongs to the program commands; until
-    // they exist an edit of the name changes nothing else.
-    void onUpdate(const CUpdateInfo*) override {}
+    void onUpdate(const CUpdateInfo* info) override;
 };
 
 // Lock order: main lock, then the parameter lock, then the pending lock or one parameter's lock.
@@ -67,6 +66,37 @@ public:
                                                   std::int32_t group, std::int32_t element, bool isReplacing);
     void resetParams(const CAudioParamEditContext& context, std::int32_t group, std::int32_t element, bool isReplacing);
 
+    // Programs and preset commands of the parameter interface. Program operations do nothing on a
+    // registry that is not a master and for indices out of range; their errors go to the debug log.
+    // Factory: the factory presets, index -1; else the programs and the current one (not a master:
+    // none, -1).
+    void getPresetNames(bool factory, COwnedArray<CFlexString>& names, std::int32_t& currentIndex);
+    // The live state is stored into the program being left and the new one applied (persistent
+    // parameters keep their values); each program keeps its own undo history.
+    void setCurrentProgram(std::int32_t index, const void* sender);
+    void renamePreset(std::int32_t index, const CFlexString& displayName, const void* sender);
+    void activateFactoryPreset(std::int32_t index);
+    // Any registry: reads a preset and applies it as one undo record; a preset of another registry
+    // id ("id:name") is refused.
+    [[nodiscard]] CErrorChain* activatePreset(CInputStream& stream, bool includePersistent, std::int32_t group);
+    // Writes a factory preset, a program (-1: the current one, stored first) or, not a master,
+    // the live state of the group.
+    [[nodiscard]] CErrorChain* acquirePreset(bool factory, std::int32_t index, std::int32_t group, COutputStream& stream);
+    // Master only: the factory bank, or the programs after storeBank.
+    [[nodiscard]] CErrorChain* acquireBank(bool factory, COutputStream& stream);
+    // The preset's values become the defaults; the live values stay.
+    void setDefaultPreset(CInputStream& stream);
+    // Every storable parameter back to its defaults, as one undo record "Master reset".
+    void activateDefaultPreset();
+    // The shadow preset (and history) keeps a second state to compare with; an exchange swaps it
+    // with the live state and history.
+    void updateShadowPreset();
+    void exchangeShadowPreset();
+    // The registry id before the first ":" of the preset's name (none: empty) equals this one's.
+    bool isCompatiblePreset(const CAudioPreset& preset) const;
+    // The name listener's part: the preset-name parameter's group 0 names the current program.
+    void followPresetNameParam(const CUpdateInfo& info);
+
     // State
     const CFlexString& getHierarchyPrefix() const { return mHierarchyPrefix; }
     const CFlexString& getId() const { return mId; }
@@ -94,6 +124,14 @@ private:
     };
 
     [[nodiscard]] CErrorChain* parseRemapping();
+    // Applies the preset's values and renames the current program after it.
+    void applyProgramPreset(const CAudioPreset& preset, CAudioParamUndoRecord* record, bool includePersistent,
+                            std::int32_t group);
+    void renameCurrentProgram(const CFlexString& name, bool makeUndo, bool setInBank, bool setParam, const void* sender,
+                              CAudioParamUndoRecord* record, std::int32_t group);
+    // "id:displayName".
+    CFlexString fullPresetName(const CFlexString& displayName) const;
+    void notifyRegistryListeners(const void* sender);
     [[nodiscard]] CErrorChain* loadStoreBank();
     void buildMasterBanks();
 
@@ -121,6 +159,8 @@ private:
     CCriticalSection mPendingLock{2000};
     CInlineArray<PendingParam> mPendingParams;
     CAudioPresetBank* mStoreBank = nullptr; // owned
+    CAudioPreset* mShadowPreset = nullptr;   // owned, under the main lock
+    CAudioParamUndoList* mShadowHistory = nullptr; // owned, under the main lock
 };
 
 // Whether a preset's routing switches ("ms-pairs", "sidechain", "sidechain-mute") can be played

@@ -1,7 +1,5 @@
 #include "Audio/CAudioParamStorage.h"
 
-#include "Audio/CAudioParamConverter.h"
-#include "Audio/CAudioParamInfo.h"
 #include "Audio/ParamNumbers.h"
 #include "Audio/StreamBounds.h"
 #include "Core/Streams/CWriteSeqBuffer.h"
@@ -239,16 +237,16 @@ void CAudioParamStorage::applyUpdate(const CAudioParamUpdate& update)
         target[index] = mData.copyItem(sourceData, update.values ? roundToInt32(update.values[index]) : 0, dataType);
 }
 
-void CAudioParamStorage::clampToRange(const CAudioParamInfo& info)
+void CAudioParamStorage::clampToRange(const CInlineArray<double>& minValues, const CInlineArray<double>& maxValues)
 {
     const std::int32_t elementSize = mFormat.elementSize;
-    if (info.minValues.count() < elementSize || info.maxValues.count() < elementSize)
+    if (minValues.count() < elementSize || maxValues.count() < elementSize)
         return;
     for (Group& group : mGroups)
         for (std::int32_t element = 0; element < group.elementCount; ++element)
             for (std::int32_t slot = 0; slot < elementSize; ++slot) {
                 double& value = group.values[std::size_t(element) * elementSize + slot];
-                value = clampBetween(value, info.minValues[slot], info.maxValues[slot]);
+                value = clampBetween(value, minValues[slot], maxValues[slot]);
             }
 }
 
@@ -370,58 +368,6 @@ void CAudioParamStorage::addDefValue(std::int32_t group, std::int32_t element, s
     target.values[std::size_t(element) * mFormat.elementSize + slot] = value;
 }
 
-CErrorChain* CAudioParamStorage::parseDefValues(CAudioParamStorage& storage, const CFlexString& text,
-                                                const CAudioParamInfo& info)
-{
-    storage.setFormat(info.getFormat());
-    const std::int32_t elementSize = storage.mFormat.elementSize;
-    std::int32_t group = 0, element = 0, slot = 0, tokenStart = 0;
-    const std::int32_t length = text.length();
-    for (std::int32_t position = 0; position <= length; ++position) {
-        const bool isEnd = position == length;
-        const unsigned unit = isEnd ? unsigned(';') : text.unitAt(position);
-        const bool endsElement = unit == ',' || unit == ';';
-        if (!endsElement && !(unit == ' ' && elementSize >= 2))
-            continue;
-        const CFlexString token = text.substring(tokenStart, position - tokenStart);
-        tokenStart = position + 1;
-        if (slot >= elementSize)
-            return QLX_ERROR("@qlxstr_CAudioParamStorage_parseDefValues_Error Default values parsing error.");
-        double value = 0.0;
-        switch (storage.mFormat.dataType) {
-        case CAudioParamFormat::kTypeNumber: {
-            const CAudioParamConverter* converter = slot < info.converters.count() ? info.converters[slot] : nullptr;
-            bool isValid = false;
-            if (converter)
-                value = converter->textToValue(info, slot, token, &isValid);
-            if (!isValid)
-                return QLX_ERROR("@qlxstr_CAudioParamStorage_parseDefValues_Error Default values parsing error.");
-            break;
-        }
-        case CAudioParamFormat::kTypeString:
-            value = storage.mData.addString(token);
-            break;
-        default:
-            value = storage.mData.addEmptyRaw();
-            break;
-        }
-        storage.addDefValue(group, element, slot, value);
-        if (endsElement && slot + 1 != elementSize)
-            return QLX_ERROR("@qlxstr_CAudioParamStorage_parseDefValues_NoElements Not enough default elements at pos %1.",
-                             position);
-        if (!endsElement) {
-            ++slot;
-        } else if (unit == ',') {
-            ++element;
-            slot = 0;
-        } else {
-            ++group;
-            element = slot = 0;
-        }
-    }
-    storage.setDefaults(storage.getGroupValues(0), storage.getElementCount(0) * elementSize, &storage.mData);
-    return nullptr;
-}
 
 CErrorChain* CAudioParamUpdate::write(COutputStream& stream) const
 {

@@ -85,8 +85,9 @@ public:
     void setDefaults(const double* values, std::int32_t count, const CAudioParamData* sourceData);
     // Applies an update; one of another format, or to a storage without format, is ignored.
     void applyUpdate(const CAudioParamUpdate& update);
-    // Every double clamped into its slot's range of the description.
-    void clampToRange(const CAudioParamInfo& info);
+    // Every double clamped into its slot's range (a description's minimum and maximum values);
+    // nothing when the ranges do not cover the element size.
+    void clampToRange(const CInlineArray<double>& minValues, const CInlineArray<double>& maxValues);
 
     // Reading
     bool hasFormat() const { return mHasFormat; }

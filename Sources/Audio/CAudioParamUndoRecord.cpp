@@ -1,7 +1,5 @@
 #include "Audio/CAudioParamUndoRecord.h"
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
 #include "Audio/ParamNumbers.h"
 
 namespace qlx {
@@ -140,26 +138,5 @@ bool CAudioParamUndoRecord::merge(const CAudioParamUndoRecord& newer)
     return true;
 }
 
-void CAudioParamUndoRecord::restore(CAudioParamCollector& collector, bool useAfter)
-{
-    auto* pending = new CPendingParamUpdateList;
-    const CAudioParamEditContext context{nullptr, pending, false};
-    for (const auto& node : mEntries) {
-        CAudioParam& param = collector.getParam(node.key);
-        for (const Snapshot* snapshot : node.value.snapshots) {
-            CAudioParamUpdate update;
-            update.group = snapshot->group;
-            update.elementCount = useAfter ? snapshot->afterCount : snapshot->beforeCount;
-            update.isReplacing = true;
-            update.source = this;
-            update.format = snapshot->format;
-            update.values = update.elementCount ? (useAfter ? snapshot->after : snapshot->before).data() : nullptr;
-            update.data = &snapshot->items;
-            param.applyUpdate(update, nullptr, context);
-        }
-    }
-    collector.queueUpdates(pending);
-    delete pending;
-}
 
 } // namespace qlx

@@ -1,8 +1,10 @@
 #include "Audio/CAudioPreset.h"
 
+#include "Audio/RecordWriter.h"
 #include "Audio/StreamBounds.h"
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/CResourceReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Streams/CompressedRecord.h"
 
 #include <cctype>
@@ -83,6 +85,16 @@ CErrorChain* CAudioPreset::loadFile(const CFlexString& name)
         return QLX_PASS(error);
     CMemoryReader content(bytes);
     if (CErrorChain* error = read(content))
+        return QLX_PASS(error);
+    return nullptr;
+}
+
+CErrorChain* CAudioPreset::writeFile(COutputStream& stream) const
+{
+    CWriteSeqBuffer content(2048);
+    if (CErrorChain* error = write(content))
+        return QLX_PASS(error);
+    if (CErrorChain* error = writeCompressedRecord(stream, content, recordIdPreset))
         return QLX_PASS(error);
     return nullptr;
 }

@@ -33,6 +33,8 @@ public:
     [[nodiscard]] CErrorChain* read(CInputStream& stream);
     // Reads a preset file: a compressed record "aprs" from an embedded resource or a file.
     [[nodiscard]] CErrorChain* loadFile(const CFlexString& name);
+    // Writes a preset file's record "aprs" (the form loadFile reads) to the stream.
+    [[nodiscard]] CErrorChain* writeFile(COutputStream& stream) const;
 
     void assign(const CAudioPreset& other);
     // Deletes every entry; the name stays.

@@ -1,8 +1,10 @@
 #include "Audio/CAudioPresetBank.h"
 
+#include "Audio/RecordWriter.h"
 #include "Audio/StreamBounds.h"
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/CResourceReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Streams/CompressedRecord.h"
 
 #include <cstdlib>
@@ -55,6 +57,16 @@ CErrorChain* CAudioPresetBank::loadFile(const CFlexString& name)
         return QLX_PASS(error);
     CMemoryReader content(bytes);
     if (CErrorChain* error = read(content))
+        return QLX_PASS(error);
+    return nullptr;
+}
+
+CErrorChain* CAudioPresetBank::writeFile(COutputStream& stream) const
+{
+    CWriteSeqBuffer content(32768);
+    if (CErrorChain* error = write(content))
+        return QLX_PASS(error);
+    if (CErrorChain* error = writeCompressedRecord(stream, content, recordIdBank))
         return QLX_PASS(error);
     return nullptr;
 }

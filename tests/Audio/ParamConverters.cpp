@@ -3,6 +3,9 @@
 
 #include "Audio/CAudioParamConverter.h"
 #include "Audio/Converters/CAudioParamConverterEnum.h"
+#include "Audio/ParamNumbers.h"
+
+#include <cmath>
 
 using namespace paramtest;
 
@@ -161,4 +164,22 @@ TEST_F(ParamConverters, TextConverterShowsTheItemOfTheId)
     bool isValid = false;
     EXPECT_EQ(converter.textToValue(info, 0, "anything", &isValid), 0.0);
     EXPECT_TRUE(isValid);
+}
+
+// Doubles from files and messages become ids and indices: saturated, NaN as 0, never the
+// undefined plain cast.
+TEST(ParamNumbers, WholeNumbersSaturateAndNaNIsZero)
+{
+    const struct {
+        double value;
+        std::int32_t expected;
+    } cases[] = {{std::nan(""), 0},         {2.5, 3},
+                 {-2.5, -3},                {-0.4, 0},
+                 {1e300, INT32_MAX},        {-1e300, INT32_MIN},
+                 {HUGE_VAL, INT32_MAX},     {-HUGE_VAL, INT32_MIN},
+                 {2147483647.4, INT32_MAX}, {4294967297.0, INT32_MAX}};
+    for (const auto& testCase : cases)
+        EXPECT_EQ(roundToInt32(testCase.value), testCase.expected) << testCase.value;
+    EXPECT_EQ(roundToInt64(std::nan("")), 0);
+    EXPECT_EQ(roundToInt64(1e300), INT64_MAX);
 }

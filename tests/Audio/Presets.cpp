@@ -63,10 +63,12 @@ std::string runCommand(const std::string& command, int& exitCode)
 
 const std::string kJudge = std::string("python3 ") + ZENTROVA_SOURCE_DIR + "/tests/Audio/preset_files.py";
 
-void writeFile(const std::string& path, const CInlineBuf<std::uint8_t>& content, std::int32_t recordId)
+// The file form of a preset or bank, as writeFile writes it.
+template <typename TPresetOrBank>
+void writeFile(const std::string& path, const TPresetOrBank& written)
 {
     CWriteSeqBuffer record(2048);
-    ASSERT_EQ(takeFirstLine(record.writeCompressedData(content, recordId)), "");
+    ASSERT_EQ(takeFirstLine(written.writeFile(record)), "");
     const CInlineBuf<std::uint8_t> bytes = bytesOf(record);
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -199,10 +201,18 @@ TEST(PresetFiles, OurFilesReadByAnIndependentParser)
     first->getOrAddEntry("a-raw")[1] = 0xCD;
     bank.appendPreset()->setName("uicolor:\xC9t\xE9");
 
-    CWriteSeqBuffer bankContent(2048);
-    ASSERT_EQ(takeFirstLine(bank.write(bankContent)), "");
     const std::string bankPath = folder / "colours.cbf";
-    writeFile(bankPath, bytesOf(bankContent), recordIdBank);
+    writeFile(bankPath, bank);
+    // The record is written from the form's chunks as the record writer writes the whole form.
+    CWriteSeqBuffer form(2048), whole(2048), direct(2048);
+    ASSERT_EQ(takeFirstLine(bank.write(form)), "");
+    ASSERT_EQ(takeFirstLine(whole.writeCompressedData(bytesOf(form), recordIdBank)), "");
+    ASSERT_EQ(takeFirstLine(bank.writeFile(direct)), "");
+    const auto asText = [](CWriteSeqBuffer& buffer) {
+        const CInlineBuf<std::uint8_t> bytes = bytesOf(buffer);
+        return std::string(reinterpret_cast<const char*>(bytes.data()), std::size_t(bytes.size()));
+    };
+    EXPECT_EQ(asText(direct), asText(whole));
     int exitCode = 0;
     EXPECT_EQ(runCommand(kJudge + " read " + bankPath, exitCode),
               "bank Session Bank\n"
@@ -213,7 +223,7 @@ TEST(PresetFiles, OurFilesReadByAnIndependentParser)
     EXPECT_EQ(exitCode, 0);
 
     const std::string presetPath = folder / "warm.cpf";
-    writeFile(presetPath, presetBytes(*first), recordIdPreset);
+    writeFile(presetPath, *first);
     EXPECT_EQ(runCommand(kJudge + " read " + presetPath, exitCode).substr(0, 30), "preset uicolor:Warm entries 2\n");
     EXPECT_EQ(exitCode, 0);
     CAudioPreset fromFile;
@@ -246,10 +256,8 @@ TEST(PresetFiles, ABankWrittenByTheIndependentWriterLoadsEqual)
     storage.setFormat({1, CAudioParamFormat::kTypeNumber, false, false});
     ASSERT_EQ(takeFirstLine(storage.load(reader)), "");
     EXPECT_EQ(groupValues(storage, 0), (std::vector<double>{99.0}));
-    // Written again, the bank is byte for byte what the independent writer made.
-    CWriteSeqBuffer content(2048);
-    ASSERT_EQ(takeFirstLine(bank.write(content)), "");
+    // Written again, the bank is what the independent writer made.
     const std::string again = folder / "again.cbf";
-    writeFile(again, bytesOf(content), recordIdBank);
+    writeFile(again, bank);
     EXPECT_EQ(runCommand(kJudge + " read " + again, exitCode), runCommand(kJudge + " read " + path, exitCode));
 }

@@ -109,7 +109,7 @@ void readRecord(int kind, CInputStream& stream)
             discardError(info->write(out));
             CAudioParamStorage values;
             values.setFormat(info->getFormat());
-            values.clampToRange(*info);
+            values.clampToRange(info->minValues, info->maxValues);
             delete info;
         }
         break;

@@ -9,6 +9,7 @@
 #include "Core/Objects/CObject.h"
 #include "Core/Objects/CoreCreatorTable.h"
 #include "Core/System/CCommandLine.h"
+#include "Other/ParamInterface/ParamLinkCreatorTable.h"
 #include "UI/UICreators.h"
 
 namespace {
@@ -16,8 +17,8 @@ namespace {
 using namespace qlx;
 
 // The tables of the layers and the program's own.
-const CCreatorEntry* const kCreatorTables[] = {coreCreatorTable(), audioCreatorTable(), kUiViewCreators,
-                                              appCreatorTable()};
+const CCreatorEntry* const kCreatorTables[] = {coreCreatorTable(), audioCreatorTable(), paramLinkCreatorTable(),
+                                              kUiViewCreators, appCreatorTable()};
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 

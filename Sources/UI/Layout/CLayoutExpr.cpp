@@ -1,11 +1,8 @@
 #include "UI/Layout/CLayoutExpr.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace qlx {
-
-double roundHalfAway(double value) { return value < 0 ? -std::floor(0.5 - value) : std::floor(value + 0.5); }
 
 CLayoutExpr& CLayoutExpr::append(const CLayoutExpr& other)
 {

@@ -86,7 +86,7 @@ void CLayoutSolver::deleteVariable(int32_t id)
             makeConstant(dependent);
     linkDependencies(id, true);
     // Dropping the buffers of a freed slot keeps deleted variables from holding pooled blocks.
-    variable->mCode = CLayoutExpr();
+    variable->mCode.release();
     variable->mDependents = {};
     variable->mOwner = nullptr;
     variable->mValue = 0;

@@ -126,6 +126,9 @@ TEST(PixelKernels, Avx2EqualsGeneric)
     expectFormsEqual("xorPixels", [](const K& k, const std::uint8_t*, std::uint8_t* d, int n) {
         k.xorPixels(d, n, 0x01FF7F80u);
     });
+    expectFormsEqual("maxBytes", [](const K& k, const std::uint8_t* s, std::uint8_t* d, int n) {
+        k.maxBytes(d, s, 4 * n - 3);
+    });
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "Other/Image/CImageTexture.h"
 #include "Other/Image/CImageTextureProvider.h"
 #include "UI/Drawing/CPreparedLayer.h"
+#include "UI/Drawing/PixelKernels.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -53,6 +56,30 @@ TEST(PreparedLayer, GeometryAndWeights)
         if (c.weight) {
             EXPECT_EQ(record.mIsTranslucent, c.isTranslucent) << c.opacity;
         }
+    }
+}
+
+TEST(PreparedLayer, Avx2FormEqualsGeneric)
+{
+    if (!qlx::pixels::hasAvx2Kernels())
+        GTEST_SKIP() << "this processor has no AVX2 and FMA";
+    std::mt19937 random(13);
+    const qlx::CColor colors[] = {makeColor(10, 20, 30, 0.7), qlx::CColor()};
+    for (int round = 0; round < 400; ++round) {
+        const int width = 1 + int(random() % 40), height = 1 + int(random() % 40);
+        auto layer = makeLayer(Bytes(std::size_t(width) * height * 4, 200), width, height, 4, int(random() % 201) - 100,
+                               int(random() % 201) - 100);
+        const double scale = 0.25 + double(random() % 1000) / 250.0;
+        const double opacity = double(random() % 1100) / 1000.0;
+        const bool isAbsolute = random() % 2;
+        CPreparedLayer generic, wide;
+        generic.initGeneric(layer.get(), colors[round % 2], opacity, isAbsolute, scale);
+        wide.initAvx2(layer.get(), colors[round % 2], opacity, isAbsolute, scale);
+        const auto fields = [](const CPreparedLayer& r) {
+            return std::make_tuple(r.mX, r.mY, r.mWidth, r.mHeight, r.mOpacity, r.mIsTranslucent, r.mColorTable,
+                                   r.mLayer, r.mBytesPerPixel, r.mAtlasTexture);
+        };
+        ASSERT_EQ(fields(generic), fields(wide)) << "scale " << scale << " opacity " << opacity;
     }
 }
 

@@ -163,6 +163,11 @@ CErrorChain* CColor::save(COutputStream& stream) const
 
 const std::uint8_t* CColor::getTableOrWhite() const { return mTable ? mTable : whiteTable(); }
 
+const std::uint8_t* CColor::getEntryOrWhite(std::int32_t index) const
+{
+    return std::uint32_t(index) <= 255 && mTable ? mTable + 4 * index : whiteTable();
+}
+
 void hueToRGB(double hue, double rgb[3])
 {
     const double x = 6.0 * hue;

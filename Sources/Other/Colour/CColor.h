@@ -45,6 +45,9 @@ public:
     // hands to row functions that index the table unchecked (a tableless colour draws white, as a
     // fill with it does).
     const std::uint8_t* getTableOrWhite() const;
+    // The entry a fill draws with: entry index of the table, white when the index is outside
+    // 0..255 or there is no table (B, G, R, A; the alpha byte is not meant to be used).
+    const std::uint8_t* getEntryOrWhite(std::int32_t index) const;
     std::int32_t getChangeCount() const { return mChangeCount; }
 
 private:

@@ -4,6 +4,7 @@
 #include "Core/Rounding.h"
 #include "Other/Colour/CColor.h"
 #include "UI/Drawing/CPreparedLayer.h"
+#include "UI/Drawing/CStrokeCoverage.h"
 #include "UI/Drawing/PixelKernels.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ constexpr std::int32_t kInvisibleWeight = 128;
 // Opacities far beyond 1 draw as opaque as 1 does; bounding them keeps the conversion defined.
 constexpr double kMaxOpacity = 1024.0;
 
-std::uint32_t packPixel(const std::uint8_t* bgr) { return bgr[0] | bgr[1] << 8 | bgr[2] << 16 | 0xFF000000u; }
-
 } // namespace
 
 std::int32_t opacityWeight(double opacity)
@@ -30,6 +29,7 @@ CLinearBitmap::~CLinearBitmap()
 {
     if (mPixels)
         freeBlock(mPixels);
+    delete mStrokeCoverage;
 }
 
 CErrorChain* CLinearBitmap::resize(std::int32_t width, std::int32_t height, bool clear)
@@ -57,10 +57,7 @@ void CLinearBitmap::fillRect(const CIntRect& rect, const CColor& color, std::int
     const std::int32_t weight = opacityWeight(opacity * color.getOpacity());
     if (weight <= kInvisibleWeight || rect.isEmpty())
         return;
-    static const std::uint8_t kWhite[4] = {255, 255, 255, 255};
-    const std::uint8_t* table = color.getTable();
-    const std::uint8_t* entry = std::uint32_t(index) <= 255 && table ? table + 4 * index : kWhite;
-    const std::uint32_t pixel = packPixel(entry);
+    const std::uint32_t pixel = pixels::opaquePixel(color.getEntryOrWhite(index));
     const pixels::SPixelKernels& kernels = pixels::activeKernels();
     for (std::int32_t row = 0; row < rect.height; ++row) {
         std::uint8_t* at = pixelAt(rect.x, rect.y + row);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Core/Memory/CCheckedObject.h"
+#include "Core/Memory/CInlineBuf.h"
 #include "Core/Errors/CErrorChain.h"
 #include "UI/Drawing/CIntRect.h"
 
@@ -15,6 +16,8 @@ namespace qlx {
 
 class CColor;
 class CPreparedLayer;
+class CStrokeCoverage;
+struct CVectorShape;
 
 class CLinearBitmap : public CCheckedObject {
 public:
@@ -50,6 +53,23 @@ public:
     // never reads past the layer's own pixels, whatever scale the record was prepared for.
     void drawPreparedLayer(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y, const CIntRect& clip);
 
+    // The vector primitives: the shape moved by (offsetX, offsetY), drawn inside clip (inside the
+    // bitmap) in the entry colourIndex of the shape's colour (white outside 0..255 or without a
+    // table). drawPolyline and drawGraphLine draw one-pixel lines, the graph ones a sample per
+    // column from floor(first x) on; strokePolyline and strokeGraph stamp the shape's brush and
+    // blend by its coverage; fillGraph fills under a graph (or between two) with a vertical ramp
+    // of colour or opacity, with a fading edge as soft line.
+    void drawPolyline(const CVectorShape& shape, std::int32_t offsetX, std::int32_t offsetY, const CIntRect& clip);
+    void drawGraphLine(const CVectorShape& shape, std::int32_t offsetX, std::int32_t offsetY, const CIntRect& clip);
+    void strokePolyline(const CVectorShape& shape, std::int32_t offsetX, std::int32_t offsetY, const CIntRect& clip);
+    void strokeGraph(const CVectorShape& shape, std::int32_t offsetX, std::int32_t offsetY, const CIntRect& clip);
+    void fillGraph(const CVectorShape& shape, std::int32_t offsetX, std::int32_t offsetY, const CIntRect& clip);
+
+    using VectorPrimitive = void (CLinearBitmap::*)(const CVectorShape&, std::int32_t, std::int32_t, const CIntRect&);
+    // The primitive of a kind: 1 graph line, 2 filled graph, 3 polyline, 4 stroked graph,
+    // 5 stroked polyline; any other kind draws nothing.
+    static VectorPrimitive vectorPrimitive(std::int32_t kind);
+
     std::uint8_t* getPixels() { return mPixels; }
     const std::uint8_t* getPixels() const { return mPixels; }
     std::int32_t getWidth() const { return mWidth; }
@@ -66,11 +86,18 @@ protected:
     std::int32_t mWidth = 0;
     std::int32_t mHeight = 0;
     std::int32_t mStride = 0;        // width x 4; 0 while empty
+    CStrokeCoverage* mStrokeCoverage = nullptr; // owned; made by the first stroke
+    CInlineBuf<std::uint32_t> mRampBuffer;      // a filled graph's entry per clip row
 
 private:
     // Takes the source's size for the copies; false when the resize failed.
     bool matchSize(const CLinearBitmap& source);
     void copyRows(const CLinearBitmap& source, const CIntRect& rect);
+    // The coverage buffer at this bitmap's size.
+    CStrokeCoverage& strokeCoverage();
+    void strokeAndComposite(const CVectorShape& shape, std::int32_t first, std::int32_t count, std::int32_t offsetX,
+                            std::int32_t offsetY, const CIntRect& clip);
+    void drawNothing(const CVectorShape&, std::int32_t, std::int32_t, const CIntRect&) {}
 };
 
 // The weight of an opacity: round(32768 x opacity), half away from zero.

@@ -1,28 +1,27 @@
 // CLinearBitmap::drawPreparedLayer: walks the visible rows of a layer's row-encoded pixels and hands
-// every visible piece of a run to the row function of its kind.
+// every visible piece of a run to the row function of its kind (short runs of masks drawn inline).
 #include "UI/Drawing/CLinearBitmap.h"
 
 #include "Other/Image/CImageLayer.h"
 #include "Other/Image/RowCode.h"
 #include "UI/Drawing/CPreparedLayer.h"
 #include "UI/Drawing/PixelKernels.h"
+#include "UI/Drawing/PixelKernelsScalar.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qlx {
 namespace {
 
 using pixels::RowFunction;
 
-// The row functions of the four run kinds for a layer's bytes per pixel and the record's translucency.
+// The row functions of the four run kinds for a 2- or 4-byte layer and the record's translucency.
 void chooseRowFunctions(int bytesPerPixel, bool isTranslucent, RowFunction functions[4])
 {
     const pixels::SPixelKernels& k = pixels::activeKernels();
     functions[rowcode::kTransparent] = pixels::rowSkip;
-    if (bytesPerPixel == 1) {
-        functions[rowcode::kTranslucent] = isTranslucent ? k.rowMaskAlphaWeighted : k.rowMaskAlpha;
-        functions[rowcode::kOpaque] = functions[rowcode::kSolid] = isTranslucent ? k.rowMaskFillWeighted : k.rowMaskFill;
-    } else if (bytesPerPixel == 2) {
+    if (bytesPerPixel == 2) {
         functions[rowcode::kTranslucent] = isTranslucent ? pixels::rowIndexAlphaWeighted : pixels::rowIndexAlpha;
         functions[rowcode::kOpaque] = isTranslucent ? pixels::rowIndexCopyWeighted : pixels::rowIndexCopy;
         functions[rowcode::kSolid] = isTranslucent ? k.rowIndexFillWeighted : k.rowIndexFill;
@@ -48,6 +47,57 @@ bool visibleSpan(std::int32_t start, std::int32_t count, std::int32_t clipStart,
     return end > 0;
 }
 
+// Runs at or above this length go to the kernels; shorter ones of masks are drawn inline.
+constexpr int kInlineRunLength = 8;
+
+// The visible part of a layer's rows: where the drawing starts and how many pixels each row shows.
+struct SRowWalk {
+    const std::uint8_t* block;
+    std::int32_t left; // bitmap column of the first visible pixel
+    std::int32_t top; // bitmap row of layer row 0
+    std::int32_t skip; // layer pixels left of the clip
+    std::int32_t count;
+    int bytesPerPixel;
+};
+
+// Hands every visible piece of a run of the rows [first, end) to draw(kind, data, destination, count),
+// passing over clipped runs by their lengths.
+template <class Draw>
+void walkRows(const SRowWalk& walk, std::int32_t first, std::int32_t end, std::uint8_t* pixels, std::int32_t stride,
+              Draw draw)
+{
+    const int perPixel[4] = {0, rowcode::perPixelBytes(rowcode::kTranslucent, walk.bytesPerPixel),
+                             rowcode::perPixelBytes(rowcode::kOpaque, walk.bytesPerPixel), 0};
+    const int fixed = rowcode::fixedBytes(rowcode::kSolid, walk.bytesPerPixel);
+    for (std::int32_t row = first; row < end; ++row) {
+        const std::uint32_t offset = rowcode::rowOffset(walk.block, row);
+        if (offset == 0)
+            continue;
+        const std::uint8_t* run = walk.block + offset;
+        std::uint8_t* destination = pixels + std::int64_t(walk.top + row) * stride + 4 * std::int64_t(walk.left);
+        std::int32_t toSkip = walk.skip;
+        std::int32_t toDraw = walk.count;
+        while (toDraw > 0) {
+            const rowcode::SRunHeader header = rowcode::readRunHeader(run);
+            const std::uint8_t* data = run + header.headerBytes;
+            run = data + std::int64_t(header.length) * perPixel[header.kind]
+                + (header.kind == rowcode::kSolid ? fixed : 0);
+            std::int32_t length = header.length;
+            if (toSkip >= length) {
+                toSkip -= length;
+                continue;
+            }
+            data += std::int64_t(toSkip) * perPixel[header.kind];
+            length -= toSkip;
+            toSkip = 0;
+            const std::int32_t count = std::min(length, toDraw);
+            draw(header.kind, data, destination, count);
+            destination += 4 * count;
+            toDraw -= count;
+        }
+    }
+}
+
 } // namespace
 
 void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y,
@@ -68,45 +118,52 @@ void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32
     const std::int32_t left = x + prepared.mX;
     const std::int32_t top = y + prepared.mY;
     std::int32_t skip, end, rowSkip, rowEnd;
-    if (!visibleSpan(left, width, clip.x, clip.width, skip, end) ||
-        !visibleSpan(top, height, clip.y, clip.height, rowSkip, rowEnd))
+    if (!visibleSpan(left, width, clip.x, clip.width, skip, end)
+        || !visibleSpan(top, height, clip.y, clip.height, rowSkip, rowEnd))
         return;
 
+    const SRowWalk walk = {block, left + skip, top, skip, end - skip, layer.mBytesPerPixel};
+    if (prepared.mBytesPerPixel == 1) {
+        // Glyphs: masks of short runs, drawn inline below kInlineRunLength so that a run costs no call.
+        const pixels::SPixelKernels& k = pixels::activeKernels();
+        const std::uint8_t* white = prepared.mColorTable + pixels::scalar::kWhiteEntry;
+        std::uint32_t whitePixel;
+        std::memcpy(&whitePixel, white, 4);
+        const int weight = prepared.mOpacity;
+        if (prepared.mIsTranslucent)
+            walkRows(walk, rowSkip, rowEnd, mPixels, mStride,
+                     [&](int kind, const std::uint8_t* data, std::uint8_t* to, int count) {
+                         if (kind == rowcode::kTransparent)
+                             return;
+                         if (count >= kInlineRunLength)
+                             (kind == rowcode::kTranslucent ? k.rowMaskAlphaWeighted : k.rowMaskFillWeighted)(
+                                 data, to, count, weight, prepared.mColorTable);
+                         else if (kind == rowcode::kTranslucent)
+                             pixels::scalar::maskAlphaWeighted(data, to, count, weight, prepared.mColorTable);
+                         else
+                             pixels::scalar::blendColour(to, count, white, weight, 15);
+                     });
+        else
+            walkRows(walk, rowSkip, rowEnd, mPixels, mStride,
+                     [&](int kind, const std::uint8_t* data, std::uint8_t* to, int count) {
+                         if (kind == rowcode::kTransparent)
+                             return;
+                         if (count >= kInlineRunLength)
+                             (kind == rowcode::kTranslucent ? k.rowMaskAlpha : k.rowMaskFill)(data, to, count, weight,
+                                                                                              prepared.mColorTable);
+                         else if (kind == rowcode::kTranslucent)
+                             pixels::scalar::maskAlpha(data, to, count, weight, prepared.mColorTable);
+                         else
+                             pixels::scalar::fillPixels(to, count, whitePixel);
+                     });
+        return;
+    }
     RowFunction functions[4];
     chooseRowFunctions(prepared.mBytesPerPixel, prepared.mIsTranslucent, functions);
-    const int bytesPerPixel = layer.mBytesPerPixel;
-    const int perPixel[4] = {0, rowcode::perPixelBytes(rowcode::kTranslucent, bytesPerPixel),
-                             rowcode::perPixelBytes(rowcode::kOpaque, bytesPerPixel), 0};
-    const int fixed = rowcode::fixedBytes(rowcode::kSolid, bytesPerPixel);
-
-    for (std::int32_t row = rowSkip; row < rowEnd; ++row) {
-        const std::uint32_t offset = rowcode::rowOffset(block, row);
-        if (offset == 0)
-            continue;
-        const std::uint8_t* run = block + offset;
-        std::uint8_t* destination = pixelAt(left + skip, top + row);
-        std::int32_t toSkip = skip;
-        std::int32_t toDraw = end - skip;
-        while (toDraw > 0) {
-            const rowcode::SRunHeader header = rowcode::readRunHeader(run);
-            const std::uint8_t* data = run + header.headerBytes;
-            const std::int64_t dataBytes = std::int64_t(header.length) * perPixel[header.kind] +
-                                           (header.kind == rowcode::kSolid ? fixed : 0);
-            run = data + dataBytes;
-            std::int32_t length = header.length;
-            if (toSkip >= length) {
-                toSkip -= length;
-                continue;
-            }
-            data += std::int64_t(toSkip) * perPixel[header.kind];
-            length -= toSkip;
-            toSkip = 0;
-            const std::int32_t count = std::min(length, toDraw);
-            functions[header.kind](data, destination, count, prepared.mOpacity, prepared.mColorTable);
-            destination += 4 * count;
-            toDraw -= count;
-        }
-    }
+    walkRows(walk, rowSkip, rowEnd, mPixels, mStride,
+             [&](int kind, const std::uint8_t* data, std::uint8_t* to, int count) {
+                 functions[kind](data, to, count, prepared.mOpacity, prepared.mColorTable);
+             });
 }
 
 } // namespace qlx

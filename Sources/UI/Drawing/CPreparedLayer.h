@@ -20,7 +20,11 @@ public:
     // Fills the record for drawing the layer at the display scale: opacity times the colour's unless
     // absolute; below 0.005 (or an empty extent) the record draws nothing. A layer in an atlas texture
     // keeps the texture and a weight out of 64, and is not drawn by the bitmap: its scaled copy is.
+    // Two forms, AVX2 with FMA and generic, chosen on the first call; the tests compare both.
     void init(CImageLayer* layer, const CColor& color, double opacity, bool isAbsolute, double scale);
+    void initGeneric(CImageLayer* layer, const CColor& color, double opacity, bool isAbsolute, double scale);
+    // Only where the processor has AVX2 and FMA.
+    void initAvx2(CImageLayer* layer, const CColor& color, double opacity, bool isAbsolute, double scale);
 
     std::int32_t mWidth = 0;  // drawn pixel rectangle, pixels of the display scale
     std::int32_t mHeight = 0;

@@ -31,6 +31,11 @@ void xorPixelsGeneric(std::uint8_t* destination, int count, std::uint32_t mask)
     scalar::xorPixels(destination, count, mask);
 }
 
+void maxBytesGeneric(std::uint8_t* destination, const std::uint8_t* source, int count)
+{
+    scalar::maxBytes(destination, source, count);
+}
+
 void rowMaskAlphaGeneric(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
                          const std::uint8_t* table)
 {
@@ -71,13 +76,11 @@ void rowIndexFillWeightedGeneric(const std::uint8_t* source, std::uint8_t* desti
 
 void rowColorFillGeneric(const std::uint8_t* source, std::uint8_t* destination, int count, int, const std::uint8_t*)
 {
-    const std::uint32_t pixel = std::uint32_t(source[0]) | std::uint32_t(source[1]) << 8 |
-                                std::uint32_t(source[2]) << 16 | 0xFF000000u;
-    fillPixelsGeneric(destination, count, pixel);
+    fillPixelsGeneric(destination, count, opaquePixel(source));
 }
 
 constexpr SPixelKernels kGeneric = {
-    fillPixelsGeneric,          blendPixelsGeneric,         blendRowGeneric,     xorPixelsGeneric,
+    fillPixelsGeneric,          blendPixelsGeneric,         blendRowGeneric,     xorPixelsGeneric,          maxBytesGeneric,
     rowMaskAlphaGeneric,        rowMaskAlphaWeightedGeneric, rowMaskFillGeneric, rowMaskFillWeightedGeneric,
     rowIndexFillGeneric,        rowIndexFillWeightedGeneric, rowColorFillGeneric,
 };

@@ -3,8 +3,7 @@
 // is the fallback and the tests' reference. Pixels are B, G, R, A bytes; nothing here allocates,
 // locks or clips: counts and pointers are the caller's duty.
 //
-// Weighted blends move a byte d toward s as d + floor((s - d) x w / 32768) ("P(w)", w < 32768);
-// colour-only blends move B, G, R as d + floor((c - d) x w / 2^k) and keep the destination alpha.
+// The blend rules P(w) and C(w, k) are given with the byte blends in PixelKernelsScalar.h.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +24,8 @@ struct SPixelKernels {
     void (*blendRow)(std::uint8_t* destination, const std::uint8_t* source, int count, int weight);
     // Every pixel is XORed with the packed mask.
     void (*xorPixels)(std::uint8_t* destination, int count, std::uint32_t mask);
+    // Every byte becomes the larger of itself and the source byte at the same place.
+    void (*maxBytes)(std::uint8_t* destination, const std::uint8_t* source, int count);
 
     // The row functions with two forms: the mask members and the solid fills.
     RowFunction rowMaskAlpha;
@@ -44,30 +45,31 @@ const SPixelKernels& avx2Kernels();
 // The form this processor runs, chosen on the first call.
 const SPixelKernels& activeKernels();
 
+// The packed opaque pixel of B, G, R bytes.
+inline std::uint32_t opaquePixel(const std::uint8_t* bgr)
+{
+    return std::uint32_t(bgr[0]) | std::uint32_t(bgr[1]) << 8 | std::uint32_t(bgr[2]) << 16 | 0xFF000000u;
+}
+
 // The row functions with one form.
-void rowIndexAlpha(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
-void rowIndexAlphaWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
-void rowIndexCopy(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
-void rowIndexCopyWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
-void rowColorAlpha(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
-void rowColorAlphaWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
-void rowColorCopy(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
-void rowColorCopyWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
-void rowColorFillWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
+void rowIndexAlpha(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                   const std::uint8_t* table);
+void rowIndexAlphaWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                           const std::uint8_t* table);
+void rowIndexCopy(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                  const std::uint8_t* table);
+void rowIndexCopyWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                          const std::uint8_t* table);
+void rowColorAlpha(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                   const std::uint8_t* table);
+void rowColorAlphaWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                           const std::uint8_t* table);
+void rowColorCopy(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                  const std::uint8_t* table);
+void rowColorCopyWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                          const std::uint8_t* table);
+void rowColorFillWeighted(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
+                          const std::uint8_t* table);
 void rowSkip(const std::uint8_t* source, std::uint8_t* destination, int count, int weight, const std::uint8_t* table);
-
-// One byte moved toward s by P(weight): t = 2 (s - d) as a signed 16-bit value, d + (t w >> 16).
-inline std::uint8_t blendByte(int d, int s, int weight)
-{
-    const int t = std::int16_t(2 * (s - d));
-    const int v = d + ((t * weight) >> 16);
-    return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-// One byte moved toward c by the colour-only form C(w, k).
-inline std::uint8_t blendColourByte(int d, int c, int weight, int shift)
-{
-    return std::uint8_t(d + (((c - d) * weight) >> shift));
-}
 
 } // namespace qlx::pixels

@@ -195,13 +195,28 @@ QLX_AVX2 void rowIndexFillWeightedAvx2(const std::uint8_t* source, std::uint8_t*
 QLX_AVX2 void rowColorFillAvx2(const std::uint8_t* source, std::uint8_t* destination, int count, int,
                                const std::uint8_t*)
 {
-    const std::uint32_t pixel = std::uint32_t(source[0]) | std::uint32_t(source[1]) << 8 |
-                                std::uint32_t(source[2]) << 16 | 0xFF000000u;
-    fillPixelsAvx2(destination, count, pixel);
+    fillPixelsAvx2(destination, count, opaquePixel(source));
+}
+
+QLX_AVX2 void maxBytesAvx2(std::uint8_t* destination, const std::uint8_t* source, int count)
+{
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(destination + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), _mm256_max_epu8(d, s));
+    }
+    if (i + 16 <= count) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_max_epu8(d, s));
+        i += 16;
+    }
+    scalar::maxBytes(destination + i, source + i, count - i);
 }
 
 constexpr SPixelKernels kAvx2 = {
-    fillPixelsAvx2,          blendPixelsAvx2,          blendRowAvx2,    xorPixelsAvx2,
+    fillPixelsAvx2,          blendPixelsAvx2,          blendRowAvx2,    xorPixelsAvx2,    maxBytesAvx2,
     rowMaskAlphaAvx2,        rowMaskAlphaWeightedAvx2, rowMaskFillAvx2, rowMaskFillWeightedAvx2,
     rowIndexFillAvx2,        rowIndexFillWeightedAvx2, rowColorFillAvx2,
 };

@@ -1,8 +1,10 @@
 // A layout expression: postfix code (ELayoutOp) kept in 12 ints inside the object and in a pooled
-// buffer beyond that. Builders chain the push calls in the order the code is evaluated.
+// buffer beyond that. Builders chain the push calls in the order the code is evaluated. Every
+// solver variable holds one, so the object is kept small: the inline ints and the buffer pointer
+// share their bytes.
 #pragma once
 
-#include "Core/Memory/CInlineArray.h"
+#include "Core/Memory/CBlockPool.h"
 #include "UI/Layout/ELayoutOp.h"
 
 #include <cstdint>
@@ -11,15 +13,41 @@ namespace qlx {
 
 class CLayoutExpr {
 public:
-    int length() const { return mCodes.count(); }
-    bool isEmpty() const { return mCodes.isEmpty(); }
-    const int32_t* codes() const { return mCodes.data(); }
-    int32_t at(int index) const { return mCodes[index]; }
+    static constexpr int kInlineCodes = 12;
 
-    void clear() { mCodes.clear(); }
+    CLayoutExpr() = default;
+    CLayoutExpr(const CLayoutExpr& other) { assign(other); }
+    CLayoutExpr& operator=(const CLayoutExpr& other)
+    {
+        assign(other);
+        return *this;
+    }
+    ~CLayoutExpr()
+    {
+        if (isOnHeap())
+            freeBlock(mHeap);
+    }
+
+    int length() const { return mLength; }
+    bool isEmpty() const { return mLength == 0; }
+    const int32_t* codes() const { return isOnHeap() ? mHeap : mInline; }
+    int32_t at(int index) const { return codes()[index]; }
+
+    // Keeps the storage.
+    void clear() { mLength = 0; }
+    // Empties the expression and gives its buffer back.
+    void release()
+    {
+        if (isOnHeap())
+            freeBlock(mHeap);
+        mLength = 0;
+        mCapacity = kInlineCodes;
+    }
     CLayoutExpr& push(int32_t code)
     {
-        mCodes.append(code);
+        if (mLength == mCapacity)
+            grow(mLength + 1);
+        data()[mLength++] = code;
         return *this;
     }
     CLayoutExpr& op(ELayoutOp code) { return push(code); }
@@ -27,12 +55,22 @@ public:
     CLayoutExpr& pushConst(int32_t poolIndex) { return push(opPushConst).push(poolIndex); }
     // Appends a copy of all of other's code (other may be this expression).
     CLayoutExpr& append(const CLayoutExpr& other);
-    void assign(const CLayoutExpr& other) { mCodes.assign(other.mCodes); }
+    void assign(const CLayoutExpr& other);
 
     friend bool operator==(const CLayoutExpr& a, const CLayoutExpr& b);
 
 private:
-    CInlineArray<int32_t, 12 * sizeof(int32_t)> mCodes;
+    bool isOnHeap() const { return mCapacity > kInlineCodes; }
+    int32_t* data() { return isOnHeap() ? mHeap : mInline; }
+    // Room for at least count codes, the present ones kept; grows by about 1.6 times.
+    void grow(int count);
+
+    int32_t mLength = 0;
+    int32_t mCapacity = kInlineCodes; // above kInlineCodes: the codes lie in mHeap
+    union {
+        int32_t mInline[kInlineCodes];
+        int32_t* mHeap;
+    };
 };
 
 } // namespace qlx

@@ -1,7 +1,6 @@
 #include "UI/Layout/CLayoutSolver.h"
 
 #include "Core/Errors/DebugLog.h"
-#include "UI/Layout/CViewArea.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +11,10 @@ namespace {
 
 constexpr double kEpsilon = 2.220446049250313e-16; // 2^-52
 constexpr int kInitialStackDepth = 256;
+
+// Values each op takes from the stack; the push codes take none, nor do unknown codes (skipped).
+constexpr int8_t kOperandCount[] = {0, 2, 3, 1, 1, 2, 1, 2, 3, 2, 2, 2, 1, 0};
+constexpr int32_t kOpCount = int32_t(sizeof kOperandCount);
 
 // Two values count as one when they differ by no more than 2^-52 of their magnitudes.
 bool isSameValue(double a, double b) { return (std::fabs(a) + std::fabs(b)) * kEpsilon >= std::fabs(a - b); }
@@ -83,7 +86,7 @@ void CLayoutSolver::deleteVariable(int32_t id)
             makeConstant(dependent);
     linkDependencies(id, true);
     // Dropping the buffers of a freed slot keeps deleted variables from holding pooled blocks.
-    variable->mCode = CLayoutExpr();
+    variable->mCode.release();
     variable->mDependents = {};
     variable->mOwner = nullptr;
     variable->mValue = 0;
@@ -169,11 +172,7 @@ bool CLayoutSolver::run(const CLayoutExpr& code, double& result)
             continue;
         }
         // A code that reads below the stack is broken: it assigns nothing.
-        const int needed = op == opDivOrKeep || op == opClamp ? 3
-                         : op == opHalf || op == opFloor || op == opRound || op == opMaxN ? 1
-                         : op >= opDiv && op <= opAdd ? 2
-                         : 0;
-        if (top + 1 < needed)
+        if (uint32_t(op) < uint32_t(kOpCount) && top + 1 < kOperandCount[op])
             return false;
         switch (op) {
         case opDiv: stack[top - 1] = stack[top - 1] / stack[top]; --top; break;
@@ -227,15 +226,16 @@ bool CLayoutSolver::run(const CLayoutExpr& code, double& result)
 
 void CLayoutSolver::evaluate(int32_t id, int32_t level)
 {
-    const CLayoutExpr& code = record(id)->mCode;
+    CLayoutVariable* variable = record(id);
     double result = 0;
-    if (!code.isEmpty() && run(code, result))
-        assignValue(id, result, level + 1);
+    if (!variable->mCode.isEmpty() && run(variable->mCode, result))
+        assign(variable, result, level + 1);
 }
 
-void CLayoutSolver::assignValue(int32_t id, double x, int32_t level)
+void CLayoutSolver::assignValue(int32_t id, double x, int32_t level) { assign(record(id), x, level); }
+
+void CLayoutSolver::assign(CLayoutVariable* variable, double x, int32_t level)
 {
-    CLayoutVariable* variable = record(id);
     if (isSameValue(x, variable->mValue))
         return;
     if (level > kMaxLevel) {
@@ -245,42 +245,12 @@ void CLayoutSolver::assignValue(int32_t id, double x, int32_t level)
         return;
     }
     variable->mValue = x;
-    for (int index = 0; index < variable->mDependents.count(); ++index)
-        evaluate(variable->mDependents[index], level);
+    // Evaluating a dependent never changes this list: links change only with setExpression.
+    const int32_t* dependents = variable->mDependents.data();
+    for (int index = 0, count = variable->mDependents.count(); index < count; ++index)
+        evaluate(dependents[index], level);
     if (variable->mOwner)
         queueChangedArea(variable->mOwner);
-}
-
-int32_t CLayoutSolver::queueArea(EAreaQueue kind, CViewArea* area)
-{
-    int32_t& position = area->queuePosition(kind);
-    if (position >= 0)
-        return position;
-    if (!mQueues[kind])
-        mQueues[kind] = new CAreaQueue;
-    position = mQueues[kind]->add(area);
-    return position;
-}
-
-CAreaQueue* CLayoutSolver::takeQueue(EAreaQueue kind)
-{
-    CAreaQueue* queue = mQueues[kind];
-    mQueues[kind] = nullptr;
-    if (queue)
-        for (int32_t position = 0; position < queue->endPosition(); ++position)
-            if (CViewArea* area = queue->at(position))
-                area->queuePosition(kind) = -1;
-    return queue;
-}
-
-void CLayoutSolver::removeFromQueues(CViewArea* area)
-{
-    for (int kind = 0; kind < kAreaQueueCount; ++kind) {
-        int32_t& position = area->queuePosition(EAreaQueue(kind));
-        if (position >= 0)
-            mQueues[kind]->removeAt(position);
-        position = -1;
-    }
 }
 
 } // namespace qlx

@@ -76,6 +76,7 @@ private:
     }
     bool isValidId(int32_t id) const { return id >= 0 && id < mVariableCapacity; }
     void addPage();
+    void assign(CLayoutVariable* variable, double x, int32_t level);
     // Runs code on the stack; returns whether exactly one value is left, in result.
     bool run(const CLayoutExpr& code, double& result);
 

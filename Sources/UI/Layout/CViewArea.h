@@ -24,6 +24,7 @@
 namespace qlx {
 
 class CViewAreaUpdateHandler;
+struct SAreaAxis;
 
 class CViewArea : public CCheckedObject {
 public:
@@ -178,7 +179,7 @@ public:
     int32_t& queuePosition(EAreaQueue kind) { return mQueuePositions[kind]; }
 
 private:
-    struct CAxis;
+    using CAxis = SAreaAxis;
     static const CAxis kAxes[2];
 
     int32_t id(EAreaVar var) const { return mVarIds[var]; }

@@ -2,7 +2,11 @@
 // both axes. Internal to the layout engine.
 #pragma once
 
-#include "UI/Layout/CViewArea.h"
+#include "UI/Layout/CAreaRect.h"
+#include "UI/Layout/EAreaVar.h"
+#include "UI/Layout/EPlacementKind.h"
+
+#include <cstdint>
 
 namespace qlx {
 
@@ -23,7 +27,7 @@ inline bool dependsOnOffered(int32_t kind) { return kind == sizeBalanced || kind
 // Full, top, bottom, left and right children take their share of the free space.
 inline bool isDocked(EPlacementKind kind) { return kind >= placementFull && kind <= placementRight; }
 
-struct CViewArea::CAxis {
+struct SAreaAxis {
     EAreaVar pos;         // varX
     EAreaVar size;        // varWidth
     EAreaVar innerBefore; // varInnerLeft

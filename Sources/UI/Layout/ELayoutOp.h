@@ -2,6 +2,7 @@
 // opPushVar are followed by one operand int; every other code stands alone.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace qlx {
@@ -24,6 +25,6 @@ enum ELayoutOp : int32_t {
 };
 
 // Rounding of the layout: half away from zero.
-double roundHalfAway(double value);
+inline double roundHalfAway(double value) { return value < 0 ? -std::floor(0.5 - value) : std::floor(value + 0.5); }
 
 } // namespace qlx

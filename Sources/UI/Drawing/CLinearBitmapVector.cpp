@@ -1,0 +1,360 @@
+// The vector primitives of CLinearBitmap: thin polylines (Bresenham), graph lines joining one sample
+// per column by half-steps, brushed strokes through the coverage buffer, and filled graphs with a
+// vertical ramp.
+#include "UI/Drawing/CLinearBitmap.h"
+
+#include "Core/Rounding.h"
+#include "Other/Colour/CColor.h"
+#include "UI/Drawing/CPreparedLayer.h"
+#include "UI/Drawing/CStrokeBrush.h"
+#include "UI/Drawing/CStrokeCoverage.h"
+#include "UI/Drawing/CVectorShape.h"
+#include "UI/Drawing/ClipSegment.h"
+#include "UI/Drawing/PixelKernels.h"
+#include "UI/Drawing/PixelKernelsScalar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace qlx {
+namespace {
+
+constexpr double kEdgeMargin = 1e-5;
+// Coordinates are bounded before they become integers; no bitmap comes near.
+constexpr double kCoordinateLimit = 1e9;
+
+std::int32_t toPixel(double value)
+{
+    return std::int32_t(std::floor(std::clamp(value, -kCoordinateLimit, kCoordinateLimit)));
+}
+
+std::int32_t clampedWeight(double opacity) { return std::clamp(opacityWeight(opacity), 0, 32767); }
+
+// The drawing colour: B, G, R of the entry, alpha 255.
+void shapeColour(const CVectorShape& shape, std::uint8_t colour[4])
+{
+    std::memcpy(colour, shape.mColor->getEntryOrWhite(shape.mColorIndex), 3);
+    colour[3] = 255;
+}
+
+void blendPixel(std::uint8_t* pixel, const std::uint8_t* colour, int weight)
+{
+    for (int c = 0; c < 4; ++c)
+        pixel[c] = pixels::blendByte(pixel[c], colour[c], weight);
+}
+
+// Sets the pixel, or blends all four bytes below the opaque weight.
+void plotPixel(std::uint8_t* pixel, const std::uint8_t* colour, int weight)
+{
+    if (weight >= CPreparedLayer::kOpaqueWeight)
+        std::memcpy(pixel, colour, 4);
+    else
+        blendPixel(pixel, colour, weight);
+}
+
+// The samples of a graph that reach columns [leftColumn, rightColumn) relative to the offset,
+// the samples lying on consecutive columns from floor(first x) on.
+struct SGraphSamples {
+    std::int32_t first = 0;
+    std::int32_t end = 0;
+};
+
+SGraphSamples graphSamples(const CVectorShape& shape, std::int64_t leftColumn, std::int64_t rightColumn)
+{
+    SGraphSamples samples;
+    if (!shape.mPoints || shape.mCount <= 0)
+        return samples;
+    const std::int64_t firstColumn = toPixel(shape.mPoints[0].x);
+    samples.first = std::int32_t(std::clamp<std::int64_t>(leftColumn - firstColumn, 0, shape.mCount));
+    samples.end = std::int32_t(std::clamp<std::int64_t>(rightColumn - firstColumn, 0, shape.mCount));
+    return samples;
+}
+
+// Walks a graph's columns: each sample's row joined to its neighbours by half-steps, giving per
+// column the rows [top, end) to draw.
+class CGraphColumns {
+public:
+    CGraphColumns(const SVectorPoint* points, SGraphSamples samples, std::int32_t offsetY)
+        : mPoints(points),
+          mEnd(samples.end),
+          mNext(samples.first),
+          mOffsetY(offsetY)
+    {
+        mRow = sampleRow(mNext);
+        mBackTop = mBackLast = mRow;
+    }
+
+    bool atEnd() const { return mNext >= mEnd; }
+    std::int32_t row() const { return mRow; }
+    std::int32_t top() const { return mTop; }
+    std::int32_t end() const { return mLast + 1; }
+
+    // Takes the next sample's column; its rows are then top() .. end() - 1.
+    void advance()
+    {
+        const std::int32_t current = sampleRow(mNext);
+        const std::int32_t next = mNext + 1 < mEnd ? sampleRow(mNext + 1) : current;
+        std::int32_t forwardTop = current, forwardLast = current;
+        std::int32_t nextBackTop = current, nextBackLast = current;
+        if (next > current) {
+            const std::int32_t g = (next - current + 1) >> 1;
+            forwardLast = current + g - 1;
+            nextBackTop = current + g;
+            nextBackLast = next;
+        } else if (next < current) {
+            const std::int32_t g = (current - next + 1) >> 1;
+            forwardTop = current - g + 1;
+            nextBackTop = next;
+            nextBackLast = current - g;
+        }
+        mRow = current;
+        mTop = std::min(mBackTop, forwardTop);
+        mLast = std::max(mBackLast, forwardLast);
+        mBackTop = nextBackTop;
+        mBackLast = nextBackLast;
+        ++mNext;
+    }
+
+private:
+    std::int32_t sampleRow(std::int32_t k) const
+    {
+        return std::int32_t(std::trunc(std::clamp(mPoints[k].y + 0.5, -kCoordinateLimit, kCoordinateLimit))) + mOffsetY;
+    }
+
+    const SVectorPoint* mPoints;
+    std::int32_t mEnd;
+    std::int32_t mNext;
+    std::int32_t mOffsetY;
+    std::int32_t mRow = 0;
+    std::int32_t mTop = 0;
+    std::int32_t mLast = 0;
+    std::int32_t mBackTop = 0;
+    std::int32_t mBackLast = 0;
+};
+
+// The column the first kept sample is drawn in.
+std::int32_t graphFirstColumn(const CVectorShape& shape, SGraphSamples samples, std::int32_t offsetX)
+{
+    return offsetX + toPixel(shape.mPoints[samples.first].x);
+}
+
+} // namespace
+
+CLinearBitmap::VectorPrimitive CLinearBitmap::vectorPrimitive(std::int32_t kind)
+{
+    static constexpr VectorPrimitive kPrimitives[] = {
+        &CLinearBitmap::drawNothing,  &CLinearBitmap::drawGraphLine, &CLinearBitmap::fillGraph,
+        &CLinearBitmap::drawPolyline, &CLinearBitmap::strokeGraph,   &CLinearBitmap::strokePolyline,
+    };
+    return kind >= 0 && kind < std::int32_t(std::size(kPrimitives)) ? kPrimitives[kind] : &CLinearBitmap::drawNothing;
+}
+
+void CLinearBitmap::drawPolyline(const CVectorShape& shape, std::int32_t offsetX, std::int32_t offsetY,
+                                 const CIntRect& clip)
+{
+    if (shape.mCount < 2 || !shape.mPoints || clip.isEmpty())
+        return;
+    const std::int32_t weight = opacityWeight(std::clamp(shape.mOpacity, 0.0, 1.0));
+    const bool isOpaque = weight >= CPreparedLayer::kOpaqueWeight;
+    std::uint8_t colour[4];
+    shapeColour(shape, colour);
+    // Opaque: the segments' pixels take alpha 255, the final pixel keeps its alpha; translucent:
+    // blue, green and red blend, alpha stays.
+    auto plot = [&](std::int32_t x, std::int32_t y, bool isFinal) {
+        std::uint8_t* pixel = pixelAt(x, y);
+        if (!isOpaque) {
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = pixels::blendByte(pixel[c], colour[c], weight);
+        } else {
+            std::memcpy(pixel, colour, isFinal ? 3 : 4);
+        }
+    };
+    const SClipBox box = {clip.x + kEdgeMargin, clip.y + kEdgeMargin, clip.x + clip.width - kEdgeMargin,
+                          clip.y + clip.height - kEdgeMargin};
+    bool lastKept = false;
+    std::int32_t lastX = 0, lastY = 0;
+    for (std::int32_t i = 0; i + 1 < shape.mCount; ++i) {
+        double x0 = shape.mPoints[i].x + offsetX, y0 = shape.mPoints[i].y + offsetY;
+        double x1 = shape.mPoints[i + 1].x + offsetX, y1 = shape.mPoints[i + 1].y + offsetY;
+        lastKept = clipSegment(box, x0, y0, x1, y1);
+        if (!lastKept)
+            continue;
+        std::int32_t x = toPixel(x0), y = toPixel(y0);
+        lastX = toPixel(x1);
+        lastY = toPixel(y1);
+        plot(x, y, false);
+        const bool isXMajor = std::abs(lastX - x) > std::abs(lastY - y);
+        std::int32_t& majorAt = isXMajor ? x : y;
+        std::int32_t& minorAt = isXMajor ? y : x;
+        const std::int32_t majorEnd = isXMajor ? lastX : lastY;
+        const std::int32_t major = std::abs(isXMajor ? lastX - x : lastY - y);
+        const std::int32_t minor = std::abs(isXMajor ? lastY - y : lastX - x);
+        const std::int32_t majorStep = (isXMajor ? lastX - x : lastY - y) < 0 ? -1 : 1;
+        const std::int32_t minorStep = (isXMajor ? lastY - y : lastX - x) < 0 ? -1 : 1;
+        // The segment's last pixel is left to the next segment, unless it lies on the bitmap's edge.
+        const bool reachesEdge = majorEnd == 0 || majorEnd == (isXMajor ? mWidth : mHeight) - 1;
+        const std::int32_t steps = reachesEdge ? major : major - 1;
+        std::int32_t error = 2 * minor - major;
+        for (std::int32_t step = 0; step < steps; ++step) {
+            majorAt += majorStep;
+            if (error >= 0) {
+                minorAt += minorStep;
+                error -= 2 * major;
+            }
+            error += 2 * minor;
+            plot(x, y, false);
+        }
+    }
+    if (lastKept)
+        plot(lastX, lastY, true);
+}
+
+void CLinearBitmap::drawGraphLine(const CVectorShape& shape, std::int32_t offsetX, std::int32_t offsetY,
+                                  const CIntRect& clip)
+{
+    if (clip.isEmpty())
+        return;
+    const SGraphSamples samples =
+        graphSamples(shape, std::int64_t(clip.x) - offsetX - 1, std::int64_t(clip.x) + clip.width - offsetX + 1);
+    if (samples.first >= samples.end)
+        return;
+    const std::int32_t weight = clampedWeight(shape.mOpacity);
+    std::uint8_t colour[4];
+    shapeColour(shape, colour);
+    CGraphColumns columns(shape.mPoints, samples, offsetY);
+    for (std::int32_t x = graphFirstColumn(shape, samples, offsetX); !columns.atEnd() && x < clip.x + clip.width; ++x) {
+        columns.advance();
+        if (x < clip.x)
+            continue;
+        const std::int32_t top = std::max(columns.top(), clip.y);
+        const std::int32_t end = std::min(columns.end(), clip.y + clip.height);
+        for (std::int32_t y = top; y < end; ++y)
+            plotPixel(pixelAt(x, y), colour, weight);
+    }
+}
+
+CStrokeCoverage& CLinearBitmap::strokeCoverage()
+{
+    if (!mStrokeCoverage)
+        mStrokeCoverage = new CStrokeCoverage;
+    mStrokeCoverage->fitTo(mWidth, mHeight);
+    return *mStrokeCoverage;
+}
+
+void CLinearBitmap::strokeAndComposite(const CVectorShape& shape, std::int32_t first, std::int32_t count,
+                                       std::int32_t offsetX, std::int32_t offsetY, const CIntRect& clip)
+{
+    if (!mPixels || !shape.mBrush)
+        return;
+    CStrokeCoverage& coverage = strokeCoverage();
+    coverage.stroke(shape.mPoints + first, count, offsetX, offsetY, *shape.mBrush);
+    coverage.composite(mPixels, mStride, clip, *shape.mColor, shape.mColorIndex, shape.mOpacity);
+}
+
+void CLinearBitmap::strokePolyline(const CVectorShape& shape, std::int32_t offsetX, std::int32_t offsetY,
+                                   const CIntRect& clip)
+{
+    if (shape.mPoints)
+        strokeAndComposite(shape, 0, shape.mCount, offsetX, offsetY, clip);
+}
+
+void CLinearBitmap::strokeGraph(const CVectorShape& shape, std::int32_t offsetX, std::int32_t offsetY,
+                                const CIntRect& clip)
+{
+    if (!shape.mBrush)
+        return;
+    const std::int32_t size = shape.mBrush->mSize;
+    const SGraphSamples samples =
+        graphSamples(shape, std::int64_t(clip.x) - size - offsetX, std::int64_t(clip.x) + clip.width + size - offsetX);
+    if (samples.first < samples.end)
+        strokeAndComposite(shape, samples.first, samples.end - samples.first, offsetX, offsetY, clip);
+}
+
+void CLinearBitmap::fillGraph(const CVectorShape& shape, std::int32_t offsetX, std::int32_t offsetY,
+                              const CIntRect& clip)
+{
+    if (clip.isEmpty())
+        return;
+    const SGraphSamples samples =
+        graphSamples(shape, std::int64_t(clip.x) - offsetX - 1, std::int64_t(clip.x) + clip.width - offsetX + 1);
+    if (samples.first >= samples.end || (shape.mIsBetweenGraphs && !shape.mSecondPoints))
+        return;
+    std::uint8_t colour[4];
+    shapeColour(shape, colour);
+
+    // The ramp: one entry per clip row, peaking at row m of the clip.
+    const double peak = shape.mPeakPosition;
+    const double upperSlope =
+        peak > 0 ? (shape.mRampPeakValue - shape.mRampEdgeValue) / (peak * shape.mAreaHeight) : 0.0;
+    const double lowerSlope =
+        peak < 1 ? (shape.mRampEdgeValue - shape.mRampPeakValue) / ((1 - peak) * shape.mAreaHeight) : 0.0;
+    const std::int32_t m = std::int32_t(roundHalfAway(
+        std::clamp(offsetY - clip.y + peak * shape.mAreaHeight + shape.mAreaTop, -kCoordinateLimit, kCoordinateLimit)));
+    if (mRampBuffer.size() < clip.height) {
+        const int n = mRampBuffer.size();
+        mRampBuffer.resize(std::max(clip.height, n + n * 10 / 16 + 1));
+    }
+    std::uint32_t* ramp = mRampBuffer.data();
+    const double opacityScale = 32768.0 * std::clamp(shape.mOpacity, 0.0, 1.0);
+    double value = shape.mRampPeakValue - m * (m > 0 ? upperSlope : lowerSlope);
+    for (std::int32_t r = 0; r < clip.height; ++r) {
+        if (r == m)
+            value = shape.mRampPeakValue;
+        const double v = std::isfinite(value) ? std::clamp(value, -2.0, 2.0) : 0.0;
+        if (shape.mIsOpacityRamp) {
+            ramp[r] = std::uint32_t(std::clamp<std::int64_t>(roundHalfAway(v * opacityScale), 0, 32767));
+        } else {
+            std::uint8_t entry[3];
+            for (int c = 0; c < 3; ++c)
+                entry[c] = std::uint8_t(std::clamp<std::int64_t>(roundHalfAway(colour[c] * v), 0, 255));
+            ramp[r] = pixels::opaquePixel(entry);
+        }
+        value += r < m ? upperSlope : lowerSlope;
+    }
+    const int lineWeight = shape.mIsOpacityRamp ? 32767 : clampedWeight(shape.mOpacity);
+    const std::int32_t peakRow = clip.y + m;
+    const std::int32_t clipEnd = clip.y + clip.height;
+    auto rampColour = [&](std::int32_t y) { return reinterpret_cast<const std::uint8_t*>(ramp + (y - clip.y)); };
+
+    CGraphColumns columns(shape.mPoints, samples, offsetY);
+    CGraphColumns second(shape.mIsBetweenGraphs ? shape.mSecondPoints : shape.mPoints, samples, offsetY);
+    for (std::int32_t x = graphFirstColumn(shape, samples, offsetX); !columns.atEnd() && x < clip.x + clip.width; ++x) {
+        columns.advance();
+        second.advance();
+        if (x < clip.x)
+            continue;
+        const bool isAbovePeak = columns.row() < peakRow;
+        if (shape.mIsSoftLine) {
+            const std::int32_t top = isAbovePeak ? columns.top() - 1 : columns.top();
+            const std::int32_t end = columns.end() + 1;
+            const int step = lineWeight / (end - top);
+            const bool rises = top < peakRow;
+            for (std::int32_t y = std::max(top, clip.y); y < std::min(end, clipEnd); ++y) {
+                const int running = rises ? (y - top) * step : lineWeight - (y - top) * step;
+                if (shape.mIsOpacityRamp)
+                    blendPixel(pixelAt(x, y), colour, int((std::int64_t(running) * ramp[y - clip.y]) >> 15));
+                else
+                    blendPixel(pixelAt(x, y), rampColour(y), running);
+            }
+        }
+        if (shape.mIsOpacityRamp) {
+            const std::int32_t from = isAbovePeak ? std::max(columns.end(), clip.y) : std::max(peakRow, clip.y);
+            const std::int32_t to = isAbovePeak ? std::min(peakRow, clipEnd) : std::min(columns.top() + 1, clipEnd);
+            for (std::int32_t y = from; y < to; ++y)
+                blendPixel(pixelAt(x, y), colour, int(ramp[y - clip.y]));
+            continue;
+        }
+        std::int32_t from = columns.end(), to = clipEnd;
+        if (shape.mIsBetweenGraphs) {
+            const bool firstIsHigher = columns.top() <= second.top();
+            from = (firstIsHigher ? columns.top() : second.top()) + 1;
+            to = std::min(firstIsHigher ? second.end() : columns.end(), clipEnd);
+        }
+        for (std::int32_t y = std::max(from, clip.y); y < to; ++y)
+            plotPixel(pixelAt(x, y), rampColour(y), lineWeight);
+    }
+}
+
+} // namespace qlx

@@ -1,0 +1,171 @@
+#include "UI/Drawing/CStrokeCoverage.h"
+
+#include "Core/Rounding.h"
+#include "Other/Colour/CColor.h"
+#include "UI/Drawing/CStrokeBrush.h"
+#include "UI/Drawing/CVectorShape.h"
+#include "UI/Drawing/ClipSegment.h"
+#include "UI/Drawing/PixelKernels.h"
+#include "UI/Drawing/PixelKernelsScalar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace qlx {
+namespace {
+
+constexpr double kFixedOne = 1 << 20; // positions are fixed point with 20 fraction bits
+constexpr double kEdgeMargin = 1e-5;
+constexpr double kStampsPerSpacing = 3.7;
+constexpr int kRowHeaderBytes = 8; // start and end column
+constexpr int kVisibleCoverage = 2; // bytes up to this one leave the pixel alone
+
+struct SRowExtent {
+    std::int32_t start;
+    std::int32_t end;
+};
+
+SRowExtent readExtent(const std::uint8_t* row)
+{
+    SRowExtent extent;
+    std::memcpy(&extent, row, sizeof extent);
+    return extent;
+}
+
+void writeExtent(std::uint8_t* row, SRowExtent extent) { std::memcpy(row, &extent, sizeof extent); }
+
+} // namespace
+
+CStrokeCoverage::~CStrokeCoverage()
+{
+    if (mBuffer)
+        freeBlock(mBuffer);
+}
+
+void CStrokeCoverage::fitTo(std::int32_t width, std::int32_t height)
+{
+    if (width == mWidth && height == mHeight && mBuffer)
+        return;
+    if (mBuffer)
+        freeBlock(mBuffer);
+    mWidth = width;
+    mHeight = height;
+    mRowStride = width + 2 * kMargin + kRowHeaderBytes;
+    mBuffer = static_cast<std::uint8_t*>(poolAlloc(std::size_t(mRowStride) * std::size_t(height + 2 * kMargin)));
+    mRows = mBuffer;
+}
+
+void CStrokeCoverage::stroke(const SVectorPoint* points, std::int32_t count, double offsetX, double offsetY,
+                             const CStrokeBrush& brush)
+{
+    mMask = brush.getMask();
+    mSize = brush.mSize;
+    mSubPixelBits = brush.mSubPixelBits;
+    mMaskStride = mSize << mSubPixelBits;
+    mPhaseMask = (1 << mSubPixelBits) - 1;
+    mFractionShift = 20 - mSubPixelBits;
+    for (std::int32_t row = 0; row < mHeight + 2 * kMargin; ++row)
+        writeExtent(rowAt(row), {-1, 0});
+    if (count < 2 || !mMask || mSize <= 0 || mSubPixelBits < 0 || mSubPixelBits > 8 || mSize > mWidth + 2 * kMargin
+        || mSize > mHeight + 2 * kMargin)
+        return;
+
+    const double dx = offsetX + kMargin - brush.mOrigin;
+    const double dy = offsetY + kMargin - brush.mOrigin;
+    const SClipBox box = {kEdgeMargin, kEdgeMargin, mWidth - mSize + 2 * kMargin - kEdgeMargin,
+                          mHeight - mSize + 2 * kMargin - kEdgeMargin};
+    bool lastKept = false;
+    double endX = 0, endY = 0;
+    for (std::int32_t i = 0; i + 1 < count; ++i) {
+        double x0 = points[i].x + dx, y0 = points[i].y + dy;
+        double x1 = points[i + 1].x + dx, y1 = points[i + 1].y + dy;
+        lastKept = clipSegment(box, x0, y0, x1, y1);
+        if (!lastKept)
+            continue;
+        const double length = std::hypot(x1 - x0, y1 - y0);
+        const std::int32_t steps =
+            std::max<std::int32_t>(1, std::int32_t(std::floor(length * kStampsPerSpacing / brush.mSpacing)));
+        stampSegment(std::int64_t(std::floor(x0 * kFixedOne)), std::int64_t(std::floor(y0 * kFixedOne)),
+                     roundHalfAway((x1 - x0) * kFixedOne / steps), roundHalfAway((y1 - y0) * kFixedOne / steps), steps);
+        endX = x1;
+        endY = y1;
+    }
+    if (lastKept)
+        stampSegment(std::int64_t(std::floor(endX * kFixedOne)), std::int64_t(std::floor(endY * kFixedOne)), 0, 0, 1);
+}
+
+void CStrokeCoverage::stampSegment(std::int64_t x, std::int64_t y, std::int64_t stepX, std::int64_t stepY,
+                                   std::int32_t steps)
+{
+    const pixels::SPixelKernels& kernels = pixels::activeKernels();
+    const std::int32_t c = mSize;
+    // The rounded steps may carry the last stamps of a long segment a hair past the clipped ends.
+    const std::int32_t lastColumn = mWidth + 2 * kMargin - c;
+    const std::int32_t lastRow = mHeight + 2 * kMargin - c;
+    for (std::int32_t j = 0; j < steps; ++j) {
+        const std::int64_t fx = (x + j * stepX) >> mFractionShift;
+        const std::int64_t fy = (y + j * stepY) >> mFractionShift;
+        const std::int32_t ix = std::int32_t(std::clamp<std::int64_t>(fx >> mSubPixelBits, 0, lastColumn));
+        const std::int32_t iy = std::int32_t(std::clamp<std::int64_t>(fy >> mSubPixelBits, 0, lastRow));
+        const std::uint8_t* tile = mMask + c * ((fx & mPhaseMask) + (fy & mPhaseMask) * mMaskStride);
+        for (std::int32_t k = 0; k < c; ++k, tile += mMaskStride) {
+            std::uint8_t* row = rowAt(iy + k);
+            std::uint8_t* bytes = row + kRowHeaderBytes;
+            SRowExtent extent = readExtent(row);
+            const std::int32_t stampEnd = ix + c;
+            if (extent.start < 0) {
+                std::memcpy(bytes + ix, tile, std::size_t(c));
+                writeExtent(row, {ix, stampEnd});
+                continue;
+            }
+            if (ix < extent.start) {
+                const std::int32_t copyEnd = std::min(stampEnd, extent.start);
+                std::memcpy(bytes + ix, tile, std::size_t(copyEnd - ix));
+                if (stampEnd < extent.start)
+                    std::memset(bytes + stampEnd, 0, std::size_t(extent.start - stampEnd));
+            }
+            if (stampEnd > extent.end) {
+                const std::int32_t copyStart = std::max(ix, extent.end);
+                if (ix > extent.end)
+                    std::memset(bytes + extent.end, 0, std::size_t(ix - extent.end));
+                std::memcpy(bytes + copyStart, tile + (copyStart - ix), std::size_t(stampEnd - copyStart));
+            }
+            const std::int32_t overlapStart = std::max(ix, extent.start);
+            const std::int32_t overlapEnd = std::min(stampEnd, extent.end);
+            if (overlapStart < overlapEnd)
+                kernels.maxBytes(bytes + overlapStart, tile + (overlapStart - ix), overlapEnd - overlapStart);
+            writeExtent(row, {std::min(ix, extent.start), std::max(stampEnd, extent.end)});
+        }
+    }
+}
+
+void CStrokeCoverage::composite(std::uint8_t* pixels, std::int32_t stride, const CIntRect& clip, const CColor& color,
+                                std::int32_t index, double opacity) const
+{
+    if (!mBuffer)
+        return;
+    const std::int32_t factor = std::int32_t(
+        std::clamp<std::int64_t>(roundHalfAway(128.0 * std::clamp(opacity * color.getOpacity(), -2.0, 2.0)), 0, 128));
+    const std::uint8_t* entry = color.getEntryOrWhite(index);
+    const std::uint8_t source[4] = {entry[0], entry[1], entry[2], 255};
+    for (std::int32_t y = clip.y; y < clip.y + clip.height; ++y) {
+        const std::uint8_t* row = rowAt(y + kMargin);
+        const SRowExtent extent = readExtent(row);
+        if (extent.start < 0)
+            continue;
+        const std::int32_t first = std::max(extent.start - kMargin, clip.x);
+        const std::int32_t end = std::min(extent.end - kMargin, clip.x + clip.width);
+        const std::uint8_t* coverage = row + kRowHeaderBytes + kMargin;
+        std::uint8_t* pixel = pixels + std::int64_t(y) * stride + 4 * std::int64_t(first);
+        for (std::int32_t x = first; x < end; ++x, pixel += 4) {
+            const int value = coverage[x];
+            if (value <= kVisibleCoverage)
+                continue;
+            for (int c = 0; c < 4; ++c)
+                pixel[c] = pixels::blendByte(pixel[c], source[c], factor * value);
+        }
+    }
+}
+
+} // namespace qlx

@@ -118,6 +118,13 @@ TEST_F(FileDialogRequests, ArgumentsAndResultsOfEachKindOfRequest)
              return request;
          }(),
          "/o/x.wav\n", {"--save", "--filename=\xC5\xA0um \xE2\x99\xAB.wav", "--confirm-overwrite"}, {}},
+        {"a folder in UTF-16 is preselected whole, in UTF-8",
+         [] {
+             CFileDialogRequest request = makeRequest(2);
+             request.folder = CFlexString(u"/\u0141\u00F3d\u017A");
+             return request;
+         }(),
+         "/x\n", {"--directory", "--filename=/\xC5\x81\xC3\xB3" "d\xC5\xBA/"}, {{"filename", ""}, {"path", "/x"}}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -159,6 +159,9 @@ int spawnProgram(const CDialogCommand& command, CRunningProgram& program)
     }
     program.outputDescriptor = outputPipe[0];
     program.inputDescriptor = inputPipe[1];
+    // Written as far as the pipe takes, so that reading the output goes on meanwhile.
+    if (inputPipe[1] >= 0)
+        fcntl(inputPipe[1], F_SETFL, fcntl(inputPipe[1], F_GETFL) | O_NONBLOCK);
     program.input = command.input;
     return 0;
 }

@@ -21,8 +21,10 @@ namespace {
 // Runs a program to its end; its standard output.
 std::string runTool(const std::vector<std::string>& arguments)
 {
+    // Close-on-exec: a dialog program started meanwhile by the other thread must not keep the pipe
+    // open, or its end would never be read.
     int output[2];
-    if (pipe(output) != 0)
+    if (pipe2(output, O_CLOEXEC) != 0)
         return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -17,6 +17,8 @@ packages=(
     sox libsndfile1-dev ffmpeg libsoxr-dev
     # a display server of its own for every X11 test, and XTest input from outside
     xvfb xdotool
+    # the desktop dialog program behind the file dialogs and the "Application Message" window
+    zenity
     # independent judges of the rasteriser and the rescaler
     libpixman-1-dev libvips-dev libstb-dev
 )

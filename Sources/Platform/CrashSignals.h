@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qlx {
 
@@ -46,5 +48,13 @@ int lastSystemError();
 
 // Writes the bytes to standard error, whole (short writes and EINTR retried). Signal-safe.
 void writeStandardError(const char* bytes, size_t byteCount);
+
+// The crash window's program, made ready before any crash: its full path (found on PATH) and its
+// arguments are copied now, as nothing can be looked up or allocated in a signal handler. Empty
+// arguments, or a program that is not on PATH, leave none prepared (false).
+bool prepareCrashDialog(const std::vector<std::string>& arguments);
+// Runs the prepared program with text on its standard input and waits until it ends. Nothing when
+// none is prepared. Signal-safe.
+void runCrashDialog(const char* text, size_t byteCount);
 
 } // namespace qlx

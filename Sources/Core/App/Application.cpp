@@ -45,6 +45,7 @@ int runApplication(int argumentCount, const char* const* arguments, const CAppli
 CErrorChain* initApplication(const CApplicationSetup& setup)
 {
     gPreviousCrashFilter = setCrashFilter(topLevelExceptionFilter);
+    prepareCrashWindow();
     // The FFT library needs no processor set-up, and the native window classes come with the
     // user-interface layer: both steps join here then.
     CSystem::initProgramPath();

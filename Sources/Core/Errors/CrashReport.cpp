@@ -1,11 +1,15 @@
 #include "Core/Errors/CrashReport.h"
 
 #include "Core/Errors/CErrorChain.h"
+#include "Core/Errors/DebugLog.h"
 #include "Platform/CCriticalSection.h"
+#include "Platform/DialogProgram.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qlx {
 
@@ -134,8 +138,23 @@ void writeReport(const char* title, const char* generalText, const char* report,
         writeStandardError("\n", 1);
 }
 
+// The window is a dialog program showing the general text, a blank line and the report: a text box
+// that scrolls and lets the user select and copy, 600 by 600 pixels.
+std::vector<std::string> errorWindowArguments(EDialogProgram program, const char* title)
+{
+    if (program == EDialogProgram::zenity)
+        return {"zenity", "--text-info", "--title", title, "--width", "600", "--height", "600"};
+    if (program == EDialogProgram::kdialog)
+        return {"kdialog", "--title", title, "--textbox", "/dev/stdin", "600", "600"};
+    return {};
+}
+
 CCriticalSection gReportLock(2000);
 char gCrashReport[kReportBytes];
+char gCrashWindowText[sizeof(kCrashGeneralText) + 2 + kReportBytes];
+// Set while an error window is open: a report meanwhile is not shown, as waiting for the window
+// would stall the reporting thread for as long as the user leaves it open.
+std::atomic<bool> gIsErrorWindowOpen{false};
 
 } // namespace
 
@@ -149,6 +168,17 @@ void topLevelExceptionFilter(const CCrashInfo& info)
     text.append("\r\nBacktrace:\r\n");
     appendStack(info.context, text);
     writeReport(kErrorWindowTitle, kCrashGeneralText, text.text(), text.length());
+    CReportText windowText(gCrashWindowText, sizeof(gCrashWindowText));
+    windowText.append(kCrashGeneralText);
+    windowText.append("\n\n");
+    windowText.append(text.text());
+    runCrashDialog(windowText.text(), windowText.length());
+}
+
+void prepareCrashWindow()
+{
+    prepareCrashDialog(errorWindowArguments(CServiceSlot<IDialogPrograms>::current().findDialogProgram(),
+                                            kErrorWindowTitle));
 }
 
 void writeBacktrace(const void* context, CFlexString& text)
@@ -188,8 +218,25 @@ void showErrorWindow(const CFlexString& title, const CFlexString& generalText, c
     const std::string titleBytes = title.toUtf8();
     const std::string generalBytes = generalText.toUtf8();
     const std::string reportBytes = report.toUtf8();
-    CCriticalSectionLock lock(gReportLock);
-    writeReport(titleBytes.c_str(), generalBytes.c_str(), reportBytes.data(), reportBytes.size());
+    {
+        CCriticalSectionLock lock(gReportLock);
+        writeReport(titleBytes.c_str(), generalBytes.c_str(), reportBytes.data(), reportBytes.size());
+    }
+    if (gIsErrorWindowOpen.exchange(true)) {
+        writeDebugLog((titleBytes + " not shown while another one is open:").c_str());
+        writeDebugLog(reportBytes.c_str());
+        return;
+    }
+    IDialogPrograms& programs = CServiceSlot<IDialogPrograms>::current();
+    CDialogCommand command;
+    command.arguments = errorWindowArguments(programs.findDialogProgram(), titleBytes.c_str());
+    command.input = generalBytes + "\n\n" + reportBytes;
+    uint64_t process = 0;
+    if (!command.arguments.empty() && programs.startProgram(command, process) == 0) {
+        CDialogOutcome outcome;
+        programs.finishProgram(process, outcome);
+    }
+    gIsErrorWindowOpen.store(false);
 }
 
 } // namespace qlx

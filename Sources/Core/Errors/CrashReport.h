@@ -1,8 +1,8 @@
 // How a failure reaches the user without the object trees: the crash filter, which turns a crash
 // signal into a report with the signal, the address and a backtrace, and the error report of an
 // error chain that reached the top of the program. Both show their text under the title
-// "Application Message", on standard error for now (the native window joins with the user
-// interface). Any thread may report.
+// "Application Message" on standard error and, when the desktop has a dialog program and a
+// display, in a window of that program. Any thread may report.
 #pragma once
 
 #include "Core/Text/CFlexString.h"
@@ -25,8 +25,11 @@ constexpr int kBacktraceCountedFrames = 512;
 
 // The crash filter (installed by initApplication): shows "Exception code: " (the signal as 8
 // hexadecimal digits), "Exception address: " (16 digits) and "Backtrace:", then the backtrace, with
-// the crash text. Signal-safe.
+// the crash text, on standard error and then in the window prepared by prepareCrashWindow.
+// Signal-safe.
 void topLevelExceptionFilter(const CCrashInfo& info);
+// Finds the dialog program for the crash window now, while lookups are still allowed (start-up).
+void prepareCrashWindow();
 
 // Appends a backtrace of the interrupted code of context, or of the caller when context is null.
 void writeBacktrace(const void* context, CFlexString& text);
@@ -38,8 +41,9 @@ void appendBacktraceLines(const uint64_t* frames, int frameCount, CFlexString& t
 // Writes the chain's lines to the debug log and shows them, each ended by CR LF ("<no details>"
 // for null), with the error-report text; deletes the chain.
 void showErrorReport(CErrorChain* error);
-// Shows the general text and the report under the title; returns when it has been shown. Reports
-// from several threads are shown one after the other, none is lost.
+// Writes the title, general text and report to standard error, then shows them in the window and
+// returns when the user has closed it. While one window is open, a further report goes to standard
+// error and the debug log only.
 void showErrorWindow(const CFlexString& title, const CFlexString& generalText, const CFlexString& report);
 
 } // namespace qlx

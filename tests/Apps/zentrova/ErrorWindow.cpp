@@ -1,0 +1,129 @@
+// The "Application Message" window through the desktop's dialog program, with a stand-in program
+// first on PATH: a start-up error, a crash, and a report while a window is open.
+#include "ChildProcess.h"
+
+#include "Core/App/Application.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Errors/CrashReport.h"
+#include "Core/Errors/DebugLog.h"
+#include "Core/DebugLogRecorder.h"
+#include "support/DialogStub.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace qlx;
+using namespace zentrova_test;
+
+namespace {
+
+// No test of this binary reaches a real dialog: the ones that want a dialog program set up a stub.
+const bool kWithoutDisplay = [] { return unsetenv("DISPLAY") == 0; }();
+
+constexpr std::chrono::seconds kTimeout{20};
+const std::vector<std::string> kWindowArguments{"--text-info", "--title", "Application Message",
+                                                "--width",     "600",     "--height",
+                                                "600"};
+
+extern "C" __attribute__((noinline, no_sanitize("undefined"))) void zentrovaTestErrorWindowCrash()
+{
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+TEST(ErrorWindow, AStartUpErrorIsShownWithTheTextAndTheReportOnStandardInput)
+{
+    testsupport::DialogStub stub("zenity");
+    const ChildResult result = runInChild(
+        [] {
+            const char* const arguments[] = {"zentrova"};
+            return runApplication(1, arguments, CApplicationSetup{{}, ""}, [](CCommandLine&) {
+                return QLX_ERROR("@qlxstr_Test_appMain_Failed Main failed with %1.", 42);
+            });
+        },
+        kTimeout);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1);
+    ASSERT_EQ(stub.runCount(), 1);
+    EXPECT_EQ(stub.arguments(1), kWindowArguments);
+    const std::string expectedStart = std::string(kErrorReportGeneralText) + "\n\nMain failed with 42.\r\n";
+    EXPECT_EQ(stub.input(1).rfind(expectedStart, 0), 0u) << stub.input(1);
+    EXPECT_NE(result.errors.find("\n\nMain failed with 42.\r\n"), std::string::npos) << "standard error as well";
+}
+
+TEST(ErrorWindow, ACrashIsShownByAProgramPreparedAtStartUpAndStillEndsByItsSignal)
+{
+    const struct {
+        const char* name;
+        const char* program;
+        bool hasDisplay;
+        bool isShown;
+    } cases[] = {
+        {"zenity", "zenity", true, true},
+        {"no display", "zenity", false, false},
+        {"no dialog program", "neither", true, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        testsupport::DialogStub stub(test.program);
+        const ChildResult result = runInChild(
+            [&] {
+                if (!test.hasDisplay)
+                    unsetenv("DISPLAY");
+                setCrashFilter(topLevelExceptionFilter);
+                prepareCrashWindow();
+                zentrovaTestErrorWindowCrash();
+                return 3;
+            },
+            kTimeout);
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.signalNumber, SIGSEGV) << "exit code " << result.exitCode;
+        EXPECT_NE(result.errors.find("Exception code: 0000000B\r\n"), std::string::npos) << "standard error first";
+        if (!test.isShown) {
+            EXPECT_EQ(stub.runCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(stub.runCount(), 1);
+        EXPECT_EQ(stub.arguments(1), kWindowArguments);
+        const std::string input = stub.input(1);
+        EXPECT_EQ(input.rfind(std::string(kCrashGeneralText) + "\n\nException code: 0000000B\r\nException address: ", 0),
+                  0u)
+            << input;
+        EXPECT_NE(input.find("] zentrovaTestErrorWindowCrash "), std::string::npos);
+        EXPECT_TRUE(input.ends_with("-----\r\n"));
+    }
+}
+
+TEST(ErrorWindow, AReportWhileAWindowIsOpenGoesToStandardErrorAndTheDebugLogOnly)
+{
+    testsupport::DialogStub stub("zenity");
+    stub.hold(1);
+    const std::string countFile = stub.folder() + "/count";
+    const ChildResult result = runInChild(
+        [&] {
+            testsupport::DebugLogRecorder log;
+            std::thread first([] { showErrorReport(QLX_ERROR("@qlxstr_Test_run_First First report.")); });
+            // The first window is open once the program has started.
+            while (access(countFile.c_str(), F_OK) != 0)
+                usleep(2000);
+            showErrorReport(QLX_ERROR("@qlxstr_Test_run_Second Second report."));
+            const std::vector<std::string> lines = log.take();
+            stub.releaseHold(1);
+            first.join();
+            bool isLogged = false;
+            for (size_t index = 0; index + 1 < lines.size(); ++index)
+                isLogged = isLogged || (lines[index] == "Application Message not shown while another one is open:" &&
+                                        lines[index + 1].starts_with("Second report.\r\n"));
+            return isLogged ? 0 : 3;
+        },
+        kTimeout);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << "the debug log holds the second report";
+    EXPECT_EQ(stub.runCount(), 1);
+    EXPECT_NE(stub.input(1).find("First report."), std::string::npos);
+    EXPECT_NE(result.errors.find("\n\nSecond report.\r\n"), std::string::npos);
+    EXPECT_NE(result.errors.find("\n\nFirst report.\r\n"), std::string::npos);
+}
+
+} // namespace

@@ -17,6 +17,8 @@ packages=(
     sox libsndfile1-dev ffmpeg libsoxr-dev
     # a display server of its own for every X11 test, and XTest input from outside
     xvfb xdotool
+    # an independent client of the clipboard
+    xclip
     # independent judges of the rasteriser and the rescaler
     libpixman-1-dev libvips-dev libstb-dev
 )

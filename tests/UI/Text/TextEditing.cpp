@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 namespace texttest {
 namespace {
 
@@ -201,6 +204,24 @@ TEST_F(TextEditing, ClickOnADisabledParagraphChangesNothing)
     EXPECT_EQ(wrapper->lineAtY(wrapper->mCursor.y, false)->mParagraphIndex, 2);
     EXPECT_FALSE(wrapper->selectParagraph(1)) << "a disabled paragraph keeps the selected one";
     EXPECT_EQ(wrapper->mSelectedParagraph, 2);
+}
+
+TEST_F(TextEditing, RandomKeysKeepTheCursorInItsParagraph)
+{
+    const std::int32_t keys[] = {'a', ' ', '\n', keyEnter, keyBackspace, keyDelete, keyTab, keyHome, keyEnd,
+                                 keyPageUp, keyPageDown, keyLeft, keyRight, keyUp, keyDown, keySelectAll, keyCut,
+                                 keyCopy, keyPaste, keyUndo, keyRedo, keyEscape};
+    std::mt19937 random(7);
+    wrapper->setTextWrapped(true);
+    wrapper->setAvailableWidth(30);
+    edit({"ab cd", "", "[B]ef gh[/B] ij"}, 0, 2);
+    for (int step = 0; step < 3000; ++step) {
+        press(keys[random() % std::size(keys)], random() % 3 == 0, random() % 3 == 0);
+        const CTextLine* line = wrapper->lineAtY(wrapper->mCursor.y, false);
+        ASSERT_NE(line, nullptr) << step;
+        EXPECT_GE(wrapper->mCursor.index, 0) << step;
+        EXPECT_LE(wrapper->mCursor.index, wrapper->getParagraph(line->mParagraphIndex).mDisplayText.length()) << step;
+    }
 }
 
 TEST_F(TextEditing, ReadOnlyTextIgnoresKeys)

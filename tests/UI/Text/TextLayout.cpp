@@ -264,6 +264,28 @@ TEST_F(TextLayout, ReLayoutOfOneParagraphParsesOnlyThatOne)
     EXPECT_EQ(first->mNext, wrapper->getParagraph(1).mLines[0]);
 }
 
+TEST_F(TextLayout, MalformedMarkupLaysOutWithinItsText)
+{
+    const char* const texts[] = {"[", "]", "[]", "[[B]]", "[IMG=", "[IMG=]", "[IMG=#]", "[IMG=:]", "[IMG=is.icons]",
+                                 "[IMG=is.icons#:]", "[BR][BR]", "[B][/B][B]", "a[IMG=is.icons#tall:]b[/SUP]",
+                                 "x\n\n\ny", "          ", "[SUP]aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"};
+    wrapper->setTextWrapped(true);
+    for (const double width : {0.5, 1.0, 7.0, 40.0})
+        for (const char* text : texts) {
+            const CTextParagraph& paragraph = layOut(text, width);
+            const int length = paragraph.mDisplayText.length();
+            for (const CTextLine* line : paragraph.mLines) {
+                EXPECT_GE(line->mFirstChar, 0) << text;
+                EXPECT_LE(line->mFirstChar, length + 1) << text;
+                for (const CTextLineItem& item : line->mItems) {
+                    EXPECT_GE(item.charIndex, 0) << text;
+                    EXPECT_LT(item.charIndex, length) << text;
+                }
+            }
+            EXPECT_EQ(paragraph.mLines.isEmpty(), width < 1) << text << " at " << width;
+        }
+}
+
 TEST_F(TextLayout, SetFontObjectRefusesNone)
 {
     EXPECT_EQ(objecttest::takeFirstLine(wrapper->setFontObject(nullptr)),

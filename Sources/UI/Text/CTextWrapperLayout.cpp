@@ -2,7 +2,6 @@
 // and paragraphs, and the geometry queries.
 #include "UI/Text/CTextWrapper.h"
 
-#include "Core/Rounding.h"
 #include "Other/Font/CFont.h"
 #include "Other/Image/CImage.h"
 
@@ -14,6 +13,9 @@ namespace qlx {
 
 namespace {
 
+// Rounding here is std::round (half away from zero): qlx::roundHalfAway(double) is defined three
+// times with different results (Core/Rounding.h, Layout, Audio), and an unoptimised build links
+// whichever one it meets.
 constexpr char kRuleParagraph[] = "[IMG=is.button#HR:Action]";
 constexpr char kRuleSetPath[] = "is.button";
 constexpr char kRuleImageName[] = "HR";
@@ -151,7 +153,7 @@ void CTextWrapper::parseMarkup(std::int32_t index)
     }
     const bool isRuleText = text == kRuleParagraph;
     const double baseHeight = isRuleText ? 0.0 : lineHeight;
-    const double shiftBase = double(roundHalfAway(mLineHeightModifier * 0.5 * s));
+    const double shiftBase = std::round(mLineHeightModifier * 0.5 * s);
     const double glyphShift = std::ceil(mAscent + mDescent) - std::ceil(mDescent);
 
     double x = 0.0, q = 0.0, naturalHeight = baseHeight, raise = 0.0;
@@ -255,7 +257,7 @@ void CTextWrapper::parseMarkup(std::int32_t index)
         if (isGlyph) {
             const double exact = layer->mAdvance * layer->mInvScale * s;
             const bool hasNext = next < length && text.unitAt(next) != kLineBreak;
-            advance = hasNext ? std::floor(exact) : double(roundHalfAway(exact));
+            advance = hasNext ? std::floor(exact) : std::round(exact);
         } else if (isRule) {
             advance = 0.0;
         } else {
@@ -336,7 +338,7 @@ void CTextWrapper::positionLines()
 {
     mLineIndex.clear();
     const double s = mOwner.getTextDisplayScale();
-    const double shift = double(roundHalfAway(mLineHeightModifier * 0.5 * s));
+    const double shift = std::round(mLineHeightModifier * 0.5 * s);
     double y = 0.0;
     mTextWidth = 0.0;
     CTextLine* previous = nullptr;
@@ -505,14 +507,14 @@ void CTextWrapper::dumpMetrics(COwnedArray<CFlexString>& lines)
     update();
     auto number = [](double value) {
         char text[48];
-        const long long hundredths = roundHalfAway(value * 100);
+        const long long hundredths = std::llround(value * 100);
         std::snprintf(text, sizeof text, "%s%lld.%02lld", hundredths < 0 ? "-" : "", std::llabs(hundredths) / 100,
                       std::llabs(hundredths) % 100);
         return std::string(text);
     };
     auto add = [&](const std::string& line) { lines.addNew(line.c_str()); };
     const double s = mOwner.getTextDisplayScale();
-    const double shift = double(roundHalfAway(mLineHeightModifier * 0.5 * s));
+    const double shift = std::round(mLineHeightModifier * 0.5 * s);
     add("FontAscent " + number(mAscent));
     add("FontDescent " + number(mDescent));
     add("FontHeight " + number(mFontHeight));

@@ -244,8 +244,10 @@ bool CX11Clipboard::readProperty(Atom property, std::string& bytes, Atom& type, 
         int format = 0;
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(mDisplay, mWindow, property, offset, 1 << 20, False, AnyPropertyType, &type, &format,
-                               &count, &remaining, &data) != Success)
+        // Deleting in the same request that reads the rest: a separate delete could remove a part the
+        // owner wrote meanwhile, unread (it writes the next one on each deletion).
+        if (XGetWindowProperty(mDisplay, mWindow, property, offset, 1 << 20, isDelete ? True : False, AnyPropertyType,
+                               &type, &format, &count, &remaining, &data) != Success)
             return false;
         const std::size_t unitBytes = format == 32 ? sizeof(long) : std::size_t(format / 8);
         if (data) {
@@ -256,8 +258,6 @@ bool CX11Clipboard::readProperty(Atom property, std::string& bytes, Atom& type, 
         if (remaining == 0)
             break;
     }
-    if (isDelete)
-        XDeleteProperty(mDisplay, mWindow, property);
     XFlush(mDisplay);
     return true;
 }

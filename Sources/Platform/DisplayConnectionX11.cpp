@@ -1,6 +1,7 @@
 // The X display connection on Xlib: opening, the message-loop input source, protocol-error traps.
 #include "Platform/DisplayConnection.h"
 
+#include "Platform/DisplayClipboard.h"
 #include "Platform/MessageLoop.h"
 
 #include <X11/XKBlib.h>
@@ -66,6 +67,7 @@ CSystemError CDisplayConnection::open(const char* displayName)
     XkbSetDetectableAutoRepeat(display, True, &isSupported);
     gPreviousHandler = XSetErrorHandler(keepError);
     gConnection = new CDisplayConnection(display);
+    openDisplayClipboard(display);
     setLoopInputSource(ConnectionNumber(display), onLoopInput, gConnection);
     return {};
 }
@@ -76,6 +78,7 @@ void CDisplayConnection::close()
         return;
     if (gConnection->mCloseHandler)
         gConnection->mCloseHandler();
+    closeDisplayClipboard();
     setLoopInputSource(-1, nullptr, nullptr);
     XCloseDisplay(xDisplay(gConnection));
     XSetErrorHandler(gPreviousHandler);
@@ -97,7 +100,7 @@ void CDisplayConnection::readEvents()
         XNextEvent(display, &event);
         if (const Time time = eventTime(event))
             mLastEventTime = static_cast<uint32_t>(time);
-        if (mEventHandler)
+        if (!handleDisplayClipboardEvent(&event) && mEventHandler)
             mEventHandler(&event);
     }
     XFlush(display);

@@ -420,6 +420,20 @@ KeyCharacters typedCharacters(CXWindow* focus, XKeyEvent& event, KeySym& keysym)
     // The control code Windows gives for Ctrl+Backspace, which the key translation expects.
     if (keysym == XK_BackSpace && (event.state & ControlMask) && characters.count == 1)
         characters.units[0] = 127;
+    // Delete types nothing (its DEL would read as Ctrl+Backspace); Shift+Tab types a tab.
+    if (keysym == XK_Delete || keysym == XK_KP_Delete)
+        characters.count = 0;
+    if (keysym == XK_ISO_Left_Tab) {
+        characters.count = 1;
+        characters.units[0] = 9;
+    }
+    // Ctrl with a letter gives its control code from the key's first keysym, whatever the layout
+    // or the input method makes of it.
+    const KeySym base = XLookupKeysym(&event, 0);
+    if ((event.state & ControlMask) && base >= XK_a && base <= XK_z) {
+        characters.count = 1;
+        characters.units[0] = char16_t(base - XK_a + 1);
+    }
     return characters;
 }
 

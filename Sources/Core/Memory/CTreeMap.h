@@ -126,6 +126,23 @@ public:
         return findNode(key);
     }
 
+    // The node of the greatest key not above probe, else the node of the smallest key; null for an
+    // empty map (the hit test of ordered positions, such as lines by their top).
+    template <class Probe>
+    Node* findAtOrBelow(const Probe& probe) const
+    {
+        Node* found = nullptr;
+        for (Node* node = mRoot; node;) {
+            if (compareKey(node->key, probe) <= 0) {
+                found = node;
+                node = node->right;
+            } else {
+                node = node->left;
+            }
+        }
+        return found ? found : first();
+    }
+
     // The node of the smallest key; null for an empty map.
     Node* first() const
     {

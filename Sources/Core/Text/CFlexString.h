@@ -136,6 +136,11 @@ public:
     bool matchesMask(const char* mask) const;
     bool matchesMask(const CFlexString& mask) const;
 
+    // The system clipboard (Platform/Clipboard.h): copy puts the text there as UTF-16, replacing its
+    // content; paste replaces the string by the clipboard's text, empty when it holds none.
+    void copyToClipboard() const;
+    void pasteFromClipboard();
+
 private:
     struct LengthTag {};
     CFlexString(LengthTag, int length, bool wide);

@@ -73,7 +73,7 @@ TEST_F(KeyInput, CtrlATypesTheControlCodeWithCtrlDown)
 TEST_F(KeyInput, KeysTypeTheirCharactersOrNoneWithTheirVirtualKeys)
 {
     const struct { KeySym keysym; uint32_t virtualKey; std::u16string typed; } cases[] = {
-        {XK_Left, VK_LEFT, u""}, {XK_Home, VK_HOME, u""}, {XK_F5, VK_F1 + 4, u""}, {XK_Delete, VK_DELETE, u"\x7f"},
+        {XK_Left, VK_LEFT, u""}, {XK_Home, VK_HOME, u""}, {XK_F5, VK_F1 + 4, u""}, {XK_Delete, VK_DELETE, u""},
         {XK_b, 'B', u"b"}, {XK_7, '7', u"7"}, {XK_Return, VK_RETURN, u"\r"}, {XK_BackSpace, VK_BACK, u"\b"},
         {XK_Escape, VK_ESCAPE, u"\x1b"}, {XK_Tab, VK_TAB, u"\t"},
     };

@@ -1,0 +1,15 @@
+// For the display connection's X11 file: the clipboard of the display joins and leaves with the
+// connection and sees every event read before the windows do.
+#pragma once
+
+namespace qlx {
+
+// The display's clipboard becomes the real clipboard backend (Clipboard.h).
+void openDisplayClipboard(void* display);
+// Gives up the selection and destroys the clipboard's window before the connection closes.
+void closeDisplayClipboard();
+// True when the event (an XEvent) was the clipboard's: a request for or a loss of the selection,
+// or the property changes of a transfer in parts.
+bool handleDisplayClipboardEvent(const void* xEvent);
+
+} // namespace qlx

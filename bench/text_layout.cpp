@@ -1,0 +1,259 @@
+// The text engine on a page of mixed mark-up (bold, italic, colours, superscript, inline images,
+// line breaks; wrapped and justified; about 5000 glyphs) in the base font: a full re-layout and a
+// re-layout of one paragraph in glyphs/s; preparing every glyph at its pen position, and drawing the
+// prepared glyphs into a 1920 x 1080 bitmap, in glyphs/s, beside a memcpy of the same pixel bytes
+// (4 per glyph pixel drawn). After the run: the heap bytes per laid-out glyph and the heap growth of
+// steady re-layouts.
+#include "HeapUsage.h"
+
+#include "Core/DataSets/XMLDataLoader.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Objects/CCreatorRegistry.h"
+#include "Core/Streams/ResourceMap.h"
+#include "Other/Colour/CColor.h"
+#include "Other/Image/CImage.h"
+#include "Other/Image/CImageLayer.h"
+#include "UI/Drawing/CIntRect.h"
+#include "UI/Drawing/CLinearBitmap.h"
+#include "UI/Drawing/CPreparedLayer.h"
+#include "UI/Resources/CFontObject.h"
+#include "UI/Resources/CImageSetObject.h"
+#include "UI/Text/CTextWrapper.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qlx;
+
+constexpr double kPageWidth = 1900.0;
+
+class CBenchOwner final : public CTextWrapperOwner {
+public:
+    double getTextDisplayScale() const override { return 1.0; }
+    void onTextSizeChanged() override {}
+    void updateHighlightRects() override {}
+    void invalidateTextRect(double, double, double, double) override {}
+    void invalidateText() override {}
+    CImage* findTextImage(const CFlexString& setPath, const CFlexString& imageName) override
+    {
+        CFlexString path("shared::");
+        path.append(setPath);
+        return CImageSetObject::findImage(path, imageName, true);
+    }
+};
+
+// A paragraph of about 250 glyphs; variant changes its words.
+std::string paragraphText(int index, int variant)
+{
+    static const char* const kWords[] = {"resample", "[B]rate[/B]", "[I]phase[/I]", "[C1]band[/C1]", "filter",
+                                         "x[SUP]2[/SUP]", "[C2]dither[/C2]", "[IMG=is.button#HR]", "stage",
+                                         "linear", "[BR]block", "output", "[B][I]channel[/I][/B]", "sample"};
+    std::string text;
+    for (int word = 0; word < 36; ++word)
+        text += std::string(kWords[(index * 7 + word * 3 + variant) % 14]) + " ";
+    return text;
+}
+
+struct CPage {
+    CObject* shared = nullptr;
+    CBenchOwner owner;
+    std::unique_ptr<CTextWrapper> wrapper;
+    int glyphCount = 0;
+    std::size_t heapPerGlyph = 0;
+
+    CPage()
+    {
+        CCreatorRegistry& registry = CCreatorRegistry::global();
+        discardError(registry.registerCreator("core:object", CObject::create, CObject::registerHandlers));
+        discardError(registry.registerCreator("font", CFontObject::create, CObject::registerHandlers));
+        discardError(registry.registerCreator("imageset", CImageSetObject::create, CImageSetObject::registerHandlers));
+        CObject::registerHandlers(registry.baseTable());
+        registerResources();
+        shared = new CObject;
+        CObject::makeRoot(*shared);
+        if (CErrorChain* error = loadXMLData(*shared, "SharedData.xml", true))
+            std::fprintf(stderr, "SharedData.xml: %s\n", takeErrorText(error).toUtf8().c_str());
+        CObject::setSharedObject(shared);
+        const auto* font = dynamic_cast<const CFontObject*>(shared->findObject("shared::font.base"));
+        const std::size_t heapBefore = mallocBytesInUse();
+        wrapper = std::make_unique<CTextWrapper>(owner);
+        discardError(wrapper->setFontObject(font));
+        wrapper->setTextWrapped(true);
+        wrapper->setTextAlignment(CTextWrapper::kAlignJustify);
+        wrapper->setAvailableWidth(kPageWidth);
+        for (int index = 0; index < 20; ++index)
+            wrapper->addParagraph(paragraphText(index, 0).c_str());
+        wrapper->update();
+        for (int index = 0; index < wrapper->getParagraphCount(); ++index)
+            for (const CTextLine* line : wrapper->getParagraph(index).mLines)
+                glyphCount += line->mItems.count();
+        heapPerGlyph = (mallocBytesInUse() - heapBefore) / std::size_t(glyphCount);
+    }
+};
+
+CPage& page()
+{
+    static CPage instance;
+    return instance;
+}
+
+void BM_FullLayout(benchmark::State& state)
+{
+    CPage& p = page();
+    for (auto _ : state) {
+        p.wrapper->invalidateLayout();
+        p.wrapper->update();
+    }
+    state.counters["glyphs"] = p.glyphCount;
+    state.counters["Mglyphs/s"] = benchmark::Counter(double(p.glyphCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FullLayout);
+
+void BM_OneParagraphLayout(benchmark::State& state)
+{
+    CPage& p = page();
+    int variant = 0;
+    const std::string texts[2] = {paragraphText(7, 1), paragraphText(7, 0)};
+    int glyphs = 0;
+    for (auto _ : state) {
+        p.wrapper->setParagraphText(7, texts[variant ^= 1].c_str());
+        p.wrapper->update();
+    }
+    for (const CTextLine* line : p.wrapper->getParagraph(7).mLines)
+        glyphs += line->mItems.count();
+    state.counters["Mglyphs/s"] = benchmark::Counter(double(glyphs) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_OneParagraphLayout);
+
+struct CDrawFixture {
+    CLinearBitmap bitmap;
+    CColor color;
+    std::vector<CPreparedLayer> prepared;
+    std::int64_t pixelCount = 0;
+    std::vector<std::uint8_t> copySource, copyTarget;
+    CDrawFixture()
+    {
+        discardError(bitmap.resize(1920, 1080, true));
+        color.buildGradient(20, 30, 40, 0.5, 1.0, 0.0);
+    }
+};
+
+struct SPlacedGlyph {
+    CPreparedLayer prepared;
+    std::int32_t x, y;
+};
+
+// Prepares every item of the page in the colour at its pen position (what a view's prepare pass does).
+void preparePage(CPage& p, CDrawFixture& f, std::vector<SPlacedGlyph>& placed)
+{
+    placed.clear();
+    for (int index = 0; index < p.wrapper->getParagraphCount(); ++index)
+        for (const CTextLine* line : p.wrapper->getParagraph(index).mLines) {
+            double x = line->mX;
+            for (const CTextLineItem& item : line->mItems) {
+                SPlacedGlyph& glyph = placed.emplace_back();
+                glyph.prepared.init(item.image->getLayer(0)->getScaled(1.0), f.color, 1.0, false, 1.0);
+                glyph.x = std::int32_t(std::lround(x));
+                glyph.y = std::int32_t(std::lround(line->mY + line->mRaise + item.verticalShift));
+                x += item.advance + (item.isSpace ? line->mJustifyExtra : 0.0);
+            }
+        }
+}
+
+// Draws the prepared glyphs (what a sector's draw does); the glyph pixels drawn.
+std::int64_t drawPage(const std::vector<SPlacedGlyph>& placed, CDrawFixture& f)
+{
+    const CIntRect clip{0, 0, 1920, 1080};
+    std::int64_t pixels = 0;
+    for (const SPlacedGlyph& glyph : placed) {
+        f.bitmap.drawPreparedLayer(glyph.prepared, glyph.x, glyph.y, clip);
+        pixels += std::int64_t(glyph.prepared.mWidth) * glyph.prepared.mHeight;
+    }
+    return pixels;
+}
+
+CDrawFixture& drawFixture()
+{
+    static CDrawFixture fixture;
+    return fixture;
+}
+
+std::vector<SPlacedGlyph>& placedGlyphs()
+{
+    static std::vector<SPlacedGlyph> placed;
+    if (placed.empty())
+        preparePage(page(), drawFixture(), placed);
+    return placed;
+}
+
+void BM_Prepare(benchmark::State& state)
+{
+    CPage& p = page();
+    std::vector<SPlacedGlyph> placed;
+    placed.reserve(std::size_t(p.glyphCount));
+    for (auto _ : state)
+        preparePage(p, drawFixture(), placed);
+    state.counters["Mglyphs/s"] = benchmark::Counter(double(p.glyphCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Prepare);
+
+void BM_Draw(benchmark::State& state)
+{
+    CDrawFixture& f = drawFixture();
+    const std::vector<SPlacedGlyph>& placed = placedGlyphs();
+    for (auto _ : state)
+        f.pixelCount = drawPage(placed, f);
+    state.counters["Mglyphs/s"] = benchmark::Counter(double(page().glyphCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["glyph pixels"] = double(f.pixelCount);
+}
+BENCHMARK(BM_Draw);
+
+// The peer: a memcpy of the bytes the glyphs drew (4 per pixel), counted in the same glyphs.
+void BM_MemcpyOfTheGlyphBytes(benchmark::State& state)
+{
+    CPage& p = page();
+    CDrawFixture& f = drawFixture();
+    if (!f.pixelCount)
+        f.pixelCount = drawPage(placedGlyphs(), f);
+    f.copySource.assign(std::size_t(f.pixelCount) * 4, 7);
+    f.copyTarget.assign(std::size_t(f.pixelCount) * 4, 0);
+    for (auto _ : state) {
+        std::memcpy(f.copyTarget.data(), f.copySource.data(), f.copySource.size());
+        benchmark::ClobberMemory();
+    }
+    state.counters["Mglyphs/s"] = benchmark::Counter(double(p.glyphCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MemcpyOfTheGlyphBytes);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    CPage& p = page();
+    std::printf("text page: %d glyphs in %d paragraphs, width %.0f, justified and wrapped, display scale 1\n",
+                p.glyphCount, p.wrapper->getParagraphCount(), kPageWidth);
+#ifdef NDEBUG
+    std::printf("build: optimised, assertions off\n");
+#else
+    std::printf("build: optimised, assertions on\n");
+#endif
+    benchmark::RunSpecifiedBenchmarks();
+    const std::size_t before = mallocBytesInUse();
+    for (int round = 0; round < 100; ++round) {
+        p.wrapper->invalidateLayout();
+        p.wrapper->update();
+    }
+    std::printf("heap: %zu bytes per laid-out glyph; %zd bytes grown over 100 full re-layouts\n", p.heapPerGlyph,
+                std::ptrdiff_t(mallocBytesInUse() - before));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,6 +12,7 @@
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/UICreators.h"
+#include "UI/Windows/CWindowClass.h"
 
 namespace {
 
@@ -81,5 +82,7 @@ constexpr char kMainWindowPath[] = "ui.main-window";
 
 int main(int argumentCount, char** arguments)
 {
-    return runApplication(argumentCount, arguments, CApplicationSetup{kCreatorTables}, appMain);
+    CApplicationSetup setup{kCreatorTables};
+    setup.initUserInterface = initWindowClasses;
+    return runApplication(argumentCount, arguments, setup, appMain);
 }

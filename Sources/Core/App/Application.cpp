@@ -45,8 +45,11 @@ int runApplication(int argumentCount, const char* const* arguments, const CAppli
 CErrorChain* initApplication(const CApplicationSetup& setup)
 {
     gPreviousCrashFilter = setCrashFilter(topLevelExceptionFilter);
-    // The FFT library needs no processor set-up, and the native window classes come with the
-    // user-interface layer: both steps join here then.
+    // The FFT library needs no processor set-up; Core links no user interface, so the program
+    // brings its own.
+    if (setup.initUserInterface)
+        if (CErrorChain* error = setup.initUserInterface())
+            return QLX_PASS(error);
     CSystem::initProgramPath();
     gApplication = new CApplication;
     if (CErrorChain* error = gApplication->init(setup.creatorTables, setup.sharedDataSetName))

@@ -21,6 +21,10 @@ public:
     static CObject* create();
     static void registerHandlers(CClassEventTable& table);
 
+    // The code a key-focus view gets for a key: Ctrl and Shift editing shortcuts become their
+    // EKeyCode; other Ctrl combinations, and Ctrl alone, give 0 (the key is dropped).
+    static int32_t translateKeyCode(int32_t keyCode, bool isCtrl, bool isShift);
+
     // Placement. updateWindowPlacement brings the position up to date (a new size waits for the
     // render pass, which draws it first); alignWindow places by "window-alignment";
     // fitWindowToMonitor flips a popup above its opener when it would not fit below;

@@ -20,7 +20,12 @@ void CWindowRenderer::registerHandlers(CClassEventTable& table)
     table.addAttr<&CWindowRenderer::attrXY>("x");
     table.addAttr<&CWindowRenderer::attrXY>("y");
     table.addEvent<&CWindowRenderer::onContentReady>("content-ready");
+    table.addEvent<&CWindowRenderer::onConstrainWindow>("constrain-window");
+    table.addEvent<&CWindowRenderer::onUpdateActualPosTimer>("update-actual-pos-timer");
+    table.addEvent<&CWindowRenderer::onUpdatePixelSize>("update-pixel-size");
     table.addEvent<&CWindowRenderer::onUpdateWindowBounds>("update-window-bounds");
+    table.addEvent<&CWindowRenderer::onUpdateWindowOrigin>("update-window-origin");
+    table.addEvent<&CWindowRenderer::onUpdateWindowScale>("update-window-scale");
 }
 
 // Minimal body: the native window opens with the window-opening work.

@@ -60,6 +60,16 @@ public:
     // "x" and "y": the wanted position (screen pixels), both read as integers.
     [[nodiscard]] virtual CErrorChain* attrXY(CAttrValue& value);
 
+    // Geometry events: the origin refreshed ("update-actual-pos-timer") or published
+    // ("update-window-origin"), the scale computed again ("update-pixel-size"; "update-window-scale"
+    // with "mode" 1 stores the position first, 2 recomputes after the new setting), the next
+    // placement pulling the window onto its monitor ("constrain-window").
+    [[nodiscard]] virtual CErrorChain* onUpdateActualPosTimer();
+    [[nodiscard]] virtual CErrorChain* onUpdateWindowOrigin();
+    [[nodiscard]] virtual CErrorChain* onUpdatePixelSize();
+    [[nodiscard]] virtual CErrorChain* onUpdateWindowScale(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onConstrainWindow();
+
     // Reads the native window's rectangle into the origin; without originOnly also stores the
     // position and sets "actual-x", "actual-y", "x" and "y".
     [[nodiscard]] CErrorChain* updateWindowPosition(bool originOnly);

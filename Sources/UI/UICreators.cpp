@@ -5,12 +5,18 @@
 #include "UI/Views/CViewColorSlot.h"
 #include "UI/Views/CViewCommand.h"
 #include "UI/Views/CViewState.h"
+#include "UI/Windows/CIntervalTimer.h"
+#include "UI/Windows/CUpdateTimer.h"
+#include "UI/Windows/CUpdateTimerGroup.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 namespace qlx {
 
 const CCreatorEntry kUiViewCreators[] = {
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
+    {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
+    {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},
+    {"ui:update-timer-group", createObject<CUpdateTimerGroup>, CUpdateTimerGroup::registerHandlers},
     {"ui:view", CView::create, CView::registerHandlers},
     {"ui:view-color-slot", CViewColorSlot::create, CObject::registerHandlers},
     {"ui:view-command", CViewCommand::create, CObject::registerHandlers},

@@ -84,6 +84,17 @@ public:
         *element = copy;
         return element;
     }
+    // Inserts a copy of value before index (count: at the end), moving the later elements up.
+    T* insertAt(int index, const T& value)
+    {
+        assert(index >= 0 && index <= mCount);
+        const T copy = value;
+        add();
+        T* elements = mStorage.data();
+        std::memmove(static_cast<void*>(elements + index + 1), elements + index, sizeof(T) * (mCount - 1 - index));
+        elements[index] = copy;
+        return elements + index;
+    }
 
     // Closes the gap by moving the later elements down one place.
     void removeAt(int index)

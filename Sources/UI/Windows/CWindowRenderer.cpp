@@ -3,6 +3,7 @@
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CClassEventTable.h"
 #include "Platform/NativeWindow.h"
+#include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/MonitorLookup.h"
@@ -19,6 +20,14 @@ void CWindowRenderer::registerHandlers(CClassEventTable& table)
     table.addAttr<&CWindowRenderer::attrIsRetinaMode>("is-retina-mode");
     table.addAttr<&CWindowRenderer::attrXY>("x");
     table.addAttr<&CWindowRenderer::attrXY>("y");
+    table.addEvent<&CWindowRenderer::onActivateWindow>("activate-window");
+    table.addEvent<&CWindowRenderer::onDeactivateTimer>("deactivate-timer");
+    table.addEvent<&CWindowRenderer::onDeactivateWindow>("deactivate-window");
+    table.addEvent<&CWindowRenderer::onMinimizeWindow>("minimize-window");
+    table.addEvent<&CWindowRenderer::onPerformCloseWindow>("perform-close-window");
+    table.addEvent<&CWindowRenderer::onPopupChanged>("popup-changed");
+    table.addEvent<&CWindowRenderer::onPopupClose>("popup-close");
+    table.addEvent<&CWindowRenderer::onPopupPositionTimer>("popup-position-timer");
     table.addEvent<&CWindowRenderer::onContentReady>("content-ready");
     table.addEvent<&CWindowRenderer::onConstrainWindow>("constrain-window");
     table.addEvent<&CWindowRenderer::onUpdateActualPosTimer>("update-actual-pos-timer");
@@ -74,16 +83,36 @@ CErrorChain* CWindowRenderer::updateWindowPosition(bool originOnly)
     return nullptr;
 }
 
-bool CWindowRenderer::isFocusLossIgnored(WindowHandle) { return false; }
+bool CWindowRenderer::isFocusLossIgnored(WindowHandle newFocus)
+{
+    CWindowSharedData* sharedData = getSharedData();
+    if (!sharedData)
+        return false;
+    if (CWindowRenderer* lastPress = sharedData->getLastPressWindow(); lastPress && lastPress->mIsHelperWindow)
+        return true;
+    for (const CFlexString* name : sharedData->getOpenWindows())
+        if (auto* window = dynamic_cast<CWindowRenderer*>(findObject(*name)); window && window->mOuterWindow == newFocus)
+            return window->mIsHelperWindow;
+    return false;
+}
 
-CWindowRenderer* CWindowRenderer::getOpenPopup() { return nullptr; }
+CWindowRenderer* CWindowRenderer::getOpenPopup()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    return sharedData ? sharedData->getPopupWindow() : nullptr;
+}
 
 CWindowSharedData* CWindowRenderer::getSharedData()
 {
     return dynamic_cast<CWindowSharedData*>(findObject("ui.window-shared-data"));
 }
 
-CWindowRenderer* CWindowRenderer::getMainWindow() { return mIsMainWindow ? this : nullptr; }
+CWindowRenderer* CWindowRenderer::getMainWindow()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    CWindowRenderer* mainWindow = sharedData ? sharedData->getMainWindow() : nullptr;
+    return mainWindow ? mainWindow : mIsMainWindow ? this : nullptr;
+}
 
 double CWindowRenderer::getCursorMonitorScale()
 {
@@ -95,6 +124,18 @@ double CWindowRenderer::getCursorMonitorScale()
         findMonitorAt(static_cast<int32_t>(pointer.mCursorX), static_cast<int32_t>(pointer.mCursorY));
     const int32_t side = monitor ? std::min(monitor->rect.width, monitor->rect.height) : 0;
     return side > 0 ? 1080.0 / side : 1.0;
+}
+
+void CWindowRenderer::getWindowBounds(double& x, double& y, double& width, double& height) const
+{
+    x = mWindowOriginX;
+    y = mWindowOriginY;
+    width = height = 0;
+    if (!mRootView || !mRootView->mArea)
+        return;
+    const double inversePixelFactor = mRootView->mArea->getScaleRecord()[1];
+    width = mRootView->mArea->getTotalRect().width * inversePixelFactor;
+    height = mRootView->mArea->getTotalRect().height * inversePixelFactor;
 }
 
 CWindowRenderer* CWindowRenderer::getTopLevelRenderer()

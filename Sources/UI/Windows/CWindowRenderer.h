@@ -21,6 +21,19 @@ public:
     static CObject* create();
     static void registerHandlers(CClassEventTable& table);
 
+    // Activation, popups and closing. "popup-deactivated" closes a popup on the next tick of its
+    // deactivate timer unless it (or a window inside it) was activated again.
+    [[nodiscard]] virtual CErrorChain* onActivateWindow();
+    [[nodiscard]] virtual CErrorChain* onDeactivateWindow();
+    [[nodiscard]] virtual CErrorChain* onDeactivateTimer();
+    [[nodiscard]] virtual CErrorChain* onMinimizeWindow();
+    // The last step of closing, once: "popup-closed" to a popup's opener, the shared popup record
+    // cleared, the view tree handed over for destruction.
+    [[nodiscard]] virtual CErrorChain* onPerformCloseWindow();
+    [[nodiscard]] virtual CErrorChain* onPopupChanged(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onPopupClose();
+    [[nodiscard]] virtual CErrorChain* onPopupPositionTimer();
+
     // The code a key-focus view gets for a key: Ctrl and Shift editing shortcuts become their
     // EKeyCode; other Ctrl combinations, and Ctrl alone, give 0 (the key is dropped).
     static int32_t translateKeyCode(int32_t keyCode, bool isCtrl, bool isShift);
@@ -89,17 +102,20 @@ public:
     CWindowRenderer* getParentWindow();
     // 1080 over the smaller side of the monitor under the last cursor position; 1 without one.
     double getCursorMonitorScale();
+    // The window rectangle in screen pixels: the last known origin, the root area's size over the
+    // pixel factor.
+    void getWindowBounds(double& x, double& y, double& width, double& height) const;
     // The outermost renderer up the chain of windows that opened popups; this one without opener.
     CWindowRenderer* getTopLevelRenderer();
     // The window shared data "ui.window-shared-data", or null.
     CWindowSharedData* getSharedData();
     // The window whose "is-retina-mode" decides the pixel factor: the main window, or this one
-    // while it is a main window not yet registered. Minimal until the window registry: the latter.
+    // while it is a main window not yet registered.
     CWindowRenderer* getMainWindow();
 
     // For the window procedure: whether losing the focus to newFocus keeps the key focus (the
     // last press was in a helper window, or a helper window takes the focus); the open popup's
-    // renderer, or null. Minimal until the window registry: never, and none.
+    // renderer, or null.
     bool isFocusLossIgnored(WindowHandle newFocus);
     CWindowRenderer* getOpenPopup();
 
@@ -108,13 +124,13 @@ public:
     double mWindowOriginX = 0;   // screen pixels
     double mWindowOriginY = 0;
     bool mIsMouseOver = false;   // the mouse is over the window
+    bool mIsEmbedded = false;    // a child of the host window given by the root's "ParentWindow"
     CView* mRootView = nullptr;
     // The handle the window is known by outside: an embedded main window's host, else the own one.
     WindowHandle mOuterWindow = WindowHandle::none;
     uint64_t mPaintDrawable = 0;  // the display drawable of the paint in progress, 0 outside one
     bool mIsMouseTracked = false; // a leave notification is asked for
     bool mIsHelperWindow = false;
-    bool mIsEmbedded = false;
     bool mIsMainWindow = false;
     bool mIsScaleChanged = false; // the next render pass restores the stored position for the new size
     bool mHasMouseMoved = false;  // a position is stored only once the mouse moved over the window
@@ -127,6 +143,7 @@ public:
     CPixelRect mAppliedRect; // the rectangle last given to the native window, screen pixels
     bool mIsConstrained = false; // the next apply first pulls the window onto its monitor
     bool mIsPopupWindow = false;
+    bool mIsCloseDone = false; // "perform-close-window" ran
 };
 
 } // namespace qlx

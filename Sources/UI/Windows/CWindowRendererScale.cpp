@@ -6,6 +6,7 @@
 #include "Core/Text/NumberText.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/MonitorLookup.h"
 
 #include <algorithm>
@@ -91,9 +92,21 @@ CErrorChain* CWindowRenderer::updateVisualScale(bool isInitial)
     return nullptr;
 }
 
-CErrorChain* CWindowRenderer::attrIsRetinaMode(CAttrValue&)
+CErrorChain* CWindowRenderer::attrIsRetinaMode(CAttrValue& value)
 {
-    // The main window's other windows recompute with it once the window registry lists them.
+    // Every window takes its pixel factor from the main window: the main window makes them all
+    // recompute.
+    CWindowSharedData* sharedData = getSharedData();
+    if (sharedData && sharedData->getMainWindow() == this) {
+        const int32_t isRetina = value.getBool() ? 1 : 0;
+        for (const CFlexString* name : sharedData->getOpenWindows()) {
+            auto* window = dynamic_cast<CWindowRenderer*>(findObject(*name));
+            if (!window || window == this)
+                continue;
+            if (CErrorChain* error = window->setAttrInt("is-retina-mode", isRetina, true))
+                return QLX_PASS_OBJ(error, getFullName());
+        }
+    }
     if (CErrorChain* error = updateVisualScale(false))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;

@@ -1,81 +1,135 @@
+// The shared data's life, clock, window registry, window names and modal blocking; hover, focus,
+// timers and the prepare pass have files of their own.
 #include "UI/Windows/CWindowSharedData.h"
 
 #include "Core/Objects/CClassEventTable.h"
-#include "Core/Errors/DebugLog.h"
 #include "Core/System/ProcessValues.h"
-#include "UI/Layout/CViewArea.h"
+#include "Platform/MessageLoop.h"
 #include "UI/Views/CView.h"
-#include "UI/Windows/CSectorMap.h"
 #include "UI/Windows/CWindowRenderer.h"
 
 namespace qlx {
-
-namespace {
-
-// The one place the user-interface clock is read; it moves to the clock service with the
-// shared-state work.
-double readUiClockSeconds() { return secondsSinceStart(); }
-
-// The full names of object and its ancestors, innermost first.
-void collectChain(CObject* object, COwnedArray<CFlexString>& chain)
-{
-    chain.clear();
-    for (; object && !object->getFullName().isEmpty(); object = object->getParent())
-        chain.addCopy(object->getFullName());
-}
-
-} // namespace
-
-CView* CWindowSharedData::findViewAtCursor(CWindowRenderer* window, bool isHintSearch, bool skipClickThrough)
-{
-    if (!window || !window->mRootView || !window->mRootView->mSectorMap || !window->mRootView->mArea)
-        return nullptr;
-    const double pixelFactor = window->mRootView->mArea->getScaleRecord()[0];
-    const double x = (mHIDInfo.mCursorX - window->mWindowOriginX) * pixelFactor;
-    const double y = (mHIDInfo.mCursorY - window->mWindowOriginY) * pixelFactor;
-    return window->mRootView->mSectorMap->findHintView(x, y, isHintSearch, skipClickThrough);
-}
 
 CObject* CWindowSharedData::create() { return new CWindowSharedData; }
 
 void CWindowSharedData::registerHandlers(CClassEventTable& table) { CObject::registerHandlers(table); }
 
+CWindowSharedData::~CWindowSharedData() = default;
+
+CErrorChain* CWindowSharedData::initChilds()
+{
+    if (CErrorChain* error = CObject::initChilds())
+        return QLX_PASS_OBJ(error, getFullName());
+    mWindowCloser.init(*this, ".window-closer", CFlexString(), nullptr, CFlexString());
+    mWindowCloser.setRequired(true);
+    mWindowOpener.init(*this, ".window-opener", CFlexString(), nullptr, CFlexString());
+    mWindowOpener.setRequired(true);
+    updateTime();
+    return nullptr;
+}
+
 double CWindowSharedData::updateTime()
 {
-    mCurrentTime = readUiClockSeconds();
+    mCurrentTime = secondsSinceStart();
     return mCurrentTime;
 }
 
-void CWindowSharedData::showCursor(bool isVisible)
+// --- Window registry ---
+
+CErrorChain* CWindowSharedData::registerWindow(CWindowRenderer* window)
 {
-    mHIDInfo.mCursorHideCount += isVisible ? -1 : 1;
-    if (mHIDInfo.mCursorHideCount < 0)
-        writeDebugLog("ERROR: Number of cursor hide/show calls mismatch");
-    mHIDInfo.mIsCursorHidden = mHIDInfo.mCursorHideCount > 0;
+    mOpenWindows.addCopy(window->getFullName());
+    if (CErrorChain* error = updateModalBlocking())
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
 }
 
-CErrorChain* CWindowSharedData::setMouseOverView(CView* view)
+CErrorChain* CWindowSharedData::unregisterWindow(CWindowRenderer* window)
 {
-    COwnedArray<CFlexString> newChain;
-    collectChain(view, newChain);
-    COwnedArray<CFlexString> oldChain(std::move(mMouseOverChain));
-    mMouseOverChain = std::move(newChain);
-    for (const CFlexString* name : oldChain) {
-        if (mMouseOverChain.indexOf(*name) >= 0)
-            continue;
-        if (CObject* left = findObject(*name))
-            for (const char* event : {"mouse-exit", "mouse-exit-top", "mouse-top-exit"})
-                if (CErrorChain* error = left->runEvent(event))
-                    return QLX_PASS_OBJ(error, getFullName());
+    const int index = mOpenWindows.indexOf(window->getFullName());
+    if (index >= 0)
+        mOpenWindows.removeAt(index);
+    // A failure here must not keep the program alive without its main window: the main-window
+    // rule still applies, and the error is returned after it.
+    CErrorChain* blockingError = updateModalBlocking();
+    if (getMainWindow() == window) {
+        mMainWindowName = CFlexString();
+        if (!window->mIsEmbedded)
+            postQuitMessage(0);
     }
-    for (int index = mMouseOverChain.count() - 1; index >= 0; --index) {
-        if (oldChain.indexOf(*mMouseOverChain[index]) >= 0)
-            continue;
-        if (CObject* entered = findObject(*mMouseOverChain[index]))
-            for (const char* event : {"mouse-enter", "mouse-enter-top"})
-                if (CErrorChain* error = entered->runEvent(event))
-                    return QLX_PASS_OBJ(error, getFullName());
+    if (blockingError)
+        return QLX_PASS_OBJ(blockingError, getFullName());
+    return nullptr;
+}
+
+// --- Window names ---
+
+CWindowRenderer* CWindowSharedData::findWindow(const CFlexString& name) const
+{
+    return dynamic_cast<CWindowRenderer*>(findObject(name));
+}
+
+CWindowRenderer* CWindowSharedData::getMainWindow() const { return findWindow(mMainWindowName); }
+
+CWindowRenderer* CWindowSharedData::getPopupWindow() const { return findWindow(mPopupWindowName); }
+
+CView* CWindowSharedData::getPopupRootView() const
+{
+    CWindowRenderer* popup = getPopupWindow();
+    return popup ? popup->mRootView : nullptr;
+}
+
+CWindowRenderer* CWindowSharedData::getLastPressWindow() const { return findWindow(mLastPressWindowName); }
+
+void CWindowSharedData::setMainWindow(CWindowRenderer* window) { mMainWindowName = window->getFullName(); }
+
+void CWindowSharedData::setPopupWindow(CObject* opener, CWindowRenderer* popup)
+{
+    mPopupOpenerViewName = opener ? opener->getFullName() : CFlexString();
+    mPopupWindowName = popup ? popup->getFullName() : CFlexString();
+}
+
+void CWindowSharedData::setLastPressWindow(CWindowRenderer* window)
+{
+    mLastPressWindowName = window ? window->getFullName() : CFlexString();
+}
+
+void CWindowSharedData::setCaptureView(CView* view) { mCaptureViewName = view ? view->getFullName() : CFlexString(); }
+
+void CWindowSharedData::setPressedView(CView* view) { mPressedViewName = view ? view->getFullName() : CFlexString(); }
+
+// --- Modal blocking ---
+
+CErrorChain* CWindowSharedData::updateModalBlocking()
+{
+    if (mOpenWindows.isEmpty())
+        return nullptr;
+    CInlineArray<CWindowRenderer*> windows;
+    for (const CFlexString* name : mOpenWindows) {
+        CWindowRenderer* window = nullptr;
+        if (CErrorChain* error = findObjectChecked(window, *name))
+            return QLX_PASS_OBJ(error, getFullName());
+        windows.append(window);
     }
+    CView* modalRoot = nullptr;
+    for (CWindowRenderer* window : windows)
+        if (window->mRootView && window->mRootView->getAttrBool("is-modal-window"))
+            modalRoot = window->mRootView;
+    for (CWindowRenderer* window : windows) {
+        CView* root = window->mRootView;
+        if (!root)
+            continue;
+        const bool isBlocked = modalRoot && root != modalRoot && !root->isDescendantOf(modalRoot->getFullName());
+        if (CErrorChain* error = root->setAttrInt("is-blocked", isBlocked ? 1 : 0, true))
+            return QLX_PASS_OBJ(error, getFullName());
+    }
+    if (!modalRoot)
+        return nullptr;
+    // The views under the pointer may just have been blocked: they get their exit events.
+    if (CErrorChain* error = setHoverView(nullptr, nullptr))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = setMouseOverView(nullptr))
+        return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }
 

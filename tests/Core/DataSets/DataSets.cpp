@@ -1,6 +1,7 @@
 // Compiled data sets: the compiler's output against the format's rules (read back by an
 // independent walker here), loading in place and from streams into identical trees, the tree
 // builder's template and failure behaviour, and malformed sets refused without a stray read.
+#include "support/CompiledXml.h"
 #include "support/ObjectTestSupport.h"
 #include "support/TempFolder.h"
 
@@ -24,28 +25,11 @@
 namespace objecttest {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = testsupport::CompiledBytes;
 
-// Runs the build's xmlc on the XML text; the exit status and, on success, the compiled bytes.
-int compileXml(const std::string& xml, Bytes& compiled)
-{
-    testsupport::TempFolder folder("xmlc");
-    const std::string input = folder.makeFile("in.xml", xml);
-    const std::string output = folder / "out.bin";
-    const std::string command =
-        std::string(ZENTROVA_BINARY_DIR) + "/tools/xmlc '" + input + "' '" + output + "' 2>/dev/null";
-    const int status = std::system(command.c_str());
-    const std::string content = testsupport::readWholeFile(output);
-    compiled.assign(content.begin(), content.end());
-    return status;
-}
+using testsupport::compileXml;
 
-Bytes compile(const std::string& xml)
-{
-    Bytes compiled;
-    EXPECT_EQ(compileXml(xml, compiled), 0) << xml;
-    return compiled;
-}
+Bytes compile(const std::string& xml) { return testsupport::compileXmlOrFail(xml); }
 
 // --- An independent reader of the format: checks its rules and records the walk ---
 

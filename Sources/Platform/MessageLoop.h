@@ -50,7 +50,9 @@ struct CWindowClassInfo {
     ECursorShape cursor = ECursorShape::none;
 };
 
-// EEXIST when the name is registered already, EINVAL for an empty name or no procedure.
+// The error of a second registration of one name (EEXIST), for callers that accept it.
+inline constexpr int kErrorClassExists = 17;
+// kErrorClassExists when the name is registered already, EINVAL for an empty name or no procedure.
 [[nodiscard]] int registerWindowClass(const CWindowClassInfo& info);
 // ENOENT for a name that is not registered. Handles made from the class keep working.
 [[nodiscard]] int unregisterWindowClass(const char* name);

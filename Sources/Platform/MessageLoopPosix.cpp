@@ -262,6 +262,8 @@ bool takeMessage(MessageQueue& queue, CWindowMessage& message, bool wait)
 
 } // namespace
 
+static_assert(kErrorClassExists == EEXIST);
+
 int registerWindowClass(const CWindowClassInfo& info)
 {
     if (!info.name || !*info.name || !info.procedure)

@@ -10,7 +10,9 @@
 #include "Core/Objects/CoreCreatorTable.h"
 #include "Core/System/CCommandLine.h"
 #include "Other/ParamInterface/ParamLinkCreatorTable.h"
+#include "UI/Dialogs/CFileDialog.h"
 #include "UI/UICreators.h"
+#include "UI/Windows/CWindowClass.h"
 
 namespace {
 
@@ -60,9 +62,21 @@ constexpr char kMainWindowPath[] = "ui.main-window";
     return error;
 }
 
+// The native classes of the windows and of the file dialogs' helpers, registered at start-up.
+[[nodiscard]] CErrorChain* initNativeClasses()
+{
+    if (CErrorChain* error = initWindowClasses())
+        return QLX_PASS(error);
+    if (CErrorChain* error = CFileDialog::init(CFlexString(kClassNamePrefix)))
+        return QLX_PASS(error);
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argumentCount, char** arguments)
 {
-    return runApplication(argumentCount, arguments, CApplicationSetup{kCreatorTables}, appMain);
+    CApplicationSetup setup{kCreatorTables};
+    setup.initUserInterface = initNativeClasses;
+    return runApplication(argumentCount, arguments, setup, appMain);
 }

@@ -46,8 +46,11 @@ CErrorChain* initApplication(const CApplicationSetup& setup)
 {
     gPreviousCrashFilter = setCrashFilter(topLevelExceptionFilter);
     prepareCrashWindow();
-    // The FFT library needs no processor set-up, and the native window classes come with the
-    // user-interface layer: both steps join here then.
+    // The FFT library needs no processor set-up; Core links no user interface, so the program
+    // brings its own.
+    if (setup.initUserInterface)
+        if (CErrorChain* error = setup.initUserInterface())
+            return QLX_PASS(error);
     CSystem::initProgramPath();
     gApplication = new CApplication;
     if (CErrorChain* error = gApplication->init(setup.creatorTables, setup.sharedDataSetName))

@@ -20,6 +20,9 @@ class CCommandLine;
 struct CApplicationSetup {
     std::span<const CCreatorEntry* const> creatorTables; // registered in this order
     const char* sharedDataSetName = "SharedData.xml";
+    // The program's user-interface set-up (its window classes and services), run after the crash
+    // filter and before the application object; null for a program without one.
+    CErrorChain* (*initUserInterface)() = nullptr;
 };
 
 // The program's own main: builds its trees, runs the message loop, destroys what it built.
@@ -30,7 +33,8 @@ using AppMainFunction = CErrorChain* (*)(CCommandLine& commandLine);
 int runApplication(int argumentCount, const char* const* arguments, const CApplicationSetup& setup,
                    AppMainFunction appMain);
 
-// Installs the crash filter, completes the program path and makes the application object.
+// Installs the crash filter, runs the program's user-interface set-up, completes the program path
+// and makes the application object.
 [[nodiscard]] CErrorChain* initApplication(const CApplicationSetup& setup);
 // The application object between initApplication and finalizeApplication, else null.
 CApplication* getApplication();

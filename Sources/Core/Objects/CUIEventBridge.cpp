@@ -44,11 +44,13 @@ struct BridgeTable {
 
 constinit BridgeTable gBridgeTable;
 
-intptr_t bridgeWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+} // namespace
+
+intptr_t CUIEventBridge::windowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     auto* bridge = static_cast<CUIEventBridge*>(getWindowUserData(window));
     if (!bridge || message != WM_BRIDGE_EVENT)
-        return 0;
+        return defaultWindowProc(window, message, wParam, lParam);
     if (CErrorChain* error = bridge->deliverEvent(static_cast<int32_t>(lParam))) {
         logError(error);
         discardError(error);
@@ -56,11 +58,9 @@ intptr_t bridgeWindowProc(WindowHandle window, uint32_t message, uintptr_t wPara
     return 0;
 }
 
-} // namespace
-
 CUIEventBridge::CUIEventBridge(CObjectEventBridgeHandler& handler) : mHandler(handler)
 {
-    if (createMessageWindow(bridgeWindowProc, mWindow) == 0)
+    if (createMessageWindow(windowProc, mWindow) == 0)
         setWindowUserData(mWindow, this);
     CCriticalSectionLock lock(gBridgeTable.lock);
     gBridgeTable.bridges.findOrInsert(this)->value.window = mWindow;

@@ -43,6 +43,10 @@ public:
 
     WindowHandle getWindow() const { return mWindow; }
 
+    // The procedure of the hidden handles (also that of the Bridge window class): delivers the
+    // WM_BRIDGE_EVENT numbered by lParam to the bridge in the user-data slot, logging its error.
+    static intptr_t windowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
 private:
     CObjectEventBridgeHandler& mHandler;
     WindowHandle mWindow = WindowHandle::none; // owned

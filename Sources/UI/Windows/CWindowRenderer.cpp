@@ -1,8 +1,14 @@
 #include "UI/Windows/CWindowRenderer.h"
 
+#include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CClassEventTable.h"
+#include "Platform/NativeWindow.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowSharedData.h"
+#include "UI/Windows/MonitorLookup.h"
+
+#include <algorithm>
 
 namespace qlx {
 
@@ -11,18 +17,114 @@ CObject* CWindowRenderer::create() { return new CWindowRenderer; }
 void CWindowRenderer::registerHandlers(CClassEventTable& table)
 {
     CObject::registerHandlers(table);
+    table.addAttr<&CWindowRenderer::attrIsRetinaMode>("is-retina-mode");
+    table.addAttr<&CWindowRenderer::attrXY>("x");
+    table.addAttr<&CWindowRenderer::attrXY>("y");
+    table.addEvent<&CWindowRenderer::onActivateWindow>("activate-window");
+    table.addEvent<&CWindowRenderer::onDeactivateTimer>("deactivate-timer");
+    table.addEvent<&CWindowRenderer::onDeactivateWindow>("deactivate-window");
+    table.addEvent<&CWindowRenderer::onMinimizeWindow>("minimize-window");
+    table.addEvent<&CWindowRenderer::onPerformCloseWindow>("perform-close-window");
+    table.addEvent<&CWindowRenderer::onPopupChanged>("popup-changed");
+    table.addEvent<&CWindowRenderer::onPopupClose>("popup-close");
+    table.addEvent<&CWindowRenderer::onPopupPositionTimer>("popup-position-timer");
     table.addEvent<&CWindowRenderer::onContentReady>("content-ready");
+    table.addEvent<&CWindowRenderer::onConstrainWindow>("constrain-window");
+    table.addEvent<&CWindowRenderer::onUpdateActualPosTimer>("update-actual-pos-timer");
+    table.addEvent<&CWindowRenderer::onUpdatePixelSize>("update-pixel-size");
     table.addEvent<&CWindowRenderer::onUpdateWindowBounds>("update-window-bounds");
+    table.addEvent<&CWindowRenderer::onUpdateWindowOrigin>("update-window-origin");
+    table.addEvent<&CWindowRenderer::onUpdateWindowScale>("update-window-scale");
 }
 
-// Minimal bodies: without a native window there is nothing to open, fit or read.
+// Minimal body: the native window opens with the window-opening work.
 CErrorChain* CWindowRenderer::onContentReady() { return nullptr; }
 
-CErrorChain* CWindowRenderer::onUpdateWindowBounds() { return nullptr; }
+CErrorChain* CWindowRenderer::onUpdateWindowBounds(CAttrMap& parameters)
+{
+    if (parameters.valueFor("is-winsize").getBool())
+        mIsConstrained = true;
+    if (CErrorChain* error = updateWindowPlacement())
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
 
-CErrorChain* CWindowRenderer::updateWindowPosition(bool) { return nullptr; }
+CErrorChain* CWindowRenderer::attrXY(CAttrValue&)
+{
+    mPosX = getAttrInt("x");
+    mPosY = getAttrInt("y");
+    if (CErrorChain* error = updateWindowPlacement())
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
 
-double CWindowRenderer::getCursorMonitorScale() { return 1.0; }
+CErrorChain* CWindowRenderer::updateWindowPosition(bool originOnly)
+{
+    if (mWindowHandle) {
+        CPixelRect rect;
+        if (!getWindowRect(WindowHandle(mWindowHandle), rect))
+            return nullptr;
+        mWindowOriginX = rect.x;
+        mWindowOriginY = rect.y;
+        if (originOnly)
+            return nullptr;
+        mPosX = mWindowOriginX;
+        mPosY = mWindowOriginY;
+    } else if (originOnly) {
+        return nullptr;
+    }
+    const struct {
+        const char* name;
+        double value;
+    } published[] = {{"actual-x", mWindowOriginX}, {"actual-y", mWindowOriginY}, {"x", mPosX}, {"y", mPosY}};
+    for (const auto& attribute : published)
+        if (CErrorChain* error = setAttrDouble(attribute.name, attribute.value, true))
+            return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+bool CWindowRenderer::isFocusLossIgnored(WindowHandle newFocus)
+{
+    CWindowSharedData* sharedData = getSharedData();
+    if (!sharedData)
+        return false;
+    if (CWindowRenderer* lastPress = sharedData->getLastPressWindow(); lastPress && lastPress->mIsHelperWindow)
+        return true;
+    for (const CFlexString* name : sharedData->getOpenWindows())
+        if (auto* window = dynamic_cast<CWindowRenderer*>(findObject(*name)); window && window->mOuterWindow == newFocus)
+            return window->mIsHelperWindow;
+    return false;
+}
+
+CWindowRenderer* CWindowRenderer::getOpenPopup()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    return sharedData ? sharedData->getPopupWindow() : nullptr;
+}
+
+CWindowSharedData* CWindowRenderer::getSharedData()
+{
+    return dynamic_cast<CWindowSharedData*>(findObject("ui.window-shared-data"));
+}
+
+CWindowRenderer* CWindowRenderer::getMainWindow()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    CWindowRenderer* mainWindow = sharedData ? sharedData->getMainWindow() : nullptr;
+    return mainWindow ? mainWindow : mIsMainWindow ? this : nullptr;
+}
+
+double CWindowRenderer::getCursorMonitorScale()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    if (!sharedData)
+        return 1.0;
+    const CHIDInfo& pointer = sharedData->getHIDInfo();
+    const std::optional<CMonitorInfo> monitor =
+        findMonitorAt(static_cast<int32_t>(pointer.mCursorX), static_cast<int32_t>(pointer.mCursorY));
+    const int32_t side = monitor ? std::min(monitor->rect.width, monitor->rect.height) : 0;
+    return side > 0 ? 1080.0 / side : 1.0;
+}
 
 void CWindowRenderer::getWindowBounds(double& x, double& y, double& width, double& height) const
 {

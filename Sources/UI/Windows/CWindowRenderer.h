@@ -6,26 +6,100 @@
 #pragma once
 
 #include "Core/Objects/CObject.h"
+#include "Platform/MessageLoop.h"
 
 #include <cstdint>
 
 namespace qlx {
 
+class CAppData;
 class CView;
+class CWindowSharedData;
 
 class CWindowRenderer : public CObject {
 public:
     static CObject* create();
     static void registerHandlers(CClassEventTable& table);
 
+    // Activation, popups and closing. "popup-deactivated" closes a popup on the next tick of its
+    // deactivate timer unless it (or a window inside it) was activated again.
+    [[nodiscard]] virtual CErrorChain* onActivateWindow();
+    [[nodiscard]] virtual CErrorChain* onDeactivateWindow();
+    [[nodiscard]] virtual CErrorChain* onDeactivateTimer();
+    [[nodiscard]] virtual CErrorChain* onMinimizeWindow();
+    // The last step of closing, once: "popup-closed" to a popup's opener, the shared popup record
+    // cleared, the view tree handed over for destruction.
+    [[nodiscard]] virtual CErrorChain* onPerformCloseWindow();
+    [[nodiscard]] virtual CErrorChain* onPopupChanged(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onPopupClose();
+    [[nodiscard]] virtual CErrorChain* onPopupPositionTimer();
+
+    // The code a key-focus view gets for a key: Ctrl and Shift editing shortcuts become their
+    // EKeyCode; other Ctrl combinations, and Ctrl alone, give 0 (the key is dropped).
+    static int32_t translateKeyCode(int32_t keyCode, bool isCtrl, bool isShift);
+
+    // Placement. updateWindowPlacement brings the position up to date (a new size waits for the
+    // render pass, which draws it first); alignWindow places by "window-alignment";
+    // fitWindowToMonitor flips a popup above its opener when it would not fit below;
+    // applyWindowRect gives the native window its rectangle, sizeChanged telling whether its size
+    // changed; pullIntoMonitor brings back a window lying mostly outside its monitor.
+    [[nodiscard]] CErrorChain* updateWindowPlacement();
+    [[nodiscard]] CErrorChain* alignWindow();
+    [[nodiscard]] CErrorChain* fitWindowToMonitor();
+    [[nodiscard]] CErrorChain* applyWindowRect(bool& sizeChanged);
+    [[nodiscard]] CErrorChain* pullIntoMonitor();
+    // Where pullIntoMonitor moves a window of rect (screen pixels) on a monitor of that work area;
+    // false when it stays: it is larger than 80 % of the work area, or not more than two thirds of
+    // it lies outside (and its top is not above the work area).
+    static bool findPullInPosition(const CPixelRect& rect, const CPixelRect& work, double& x, double& y);
+
     // "content-ready": the root view's first layout pass is done; the window opens.
     [[nodiscard]] virtual CErrorChain* onContentReady();
-    // "update-window-bounds": fits the native window to the root area.
-    [[nodiscard]] virtual CErrorChain* onUpdateWindowBounds();
+    // "update-window-bounds": places the window again after its root area changed; with
+    // "is-winsize" it is first pulled onto its monitor.
+    [[nodiscard]] virtual CErrorChain* onUpdateWindowBounds(CAttrMap& parameters);
+
+    // "is-retina-mode": the main window's value sets the pixel factor of every window.
+    [[nodiscard]] virtual CErrorChain* attrIsRetinaMode(CAttrValue& value);
+
+    // Computes the visual scale L and the pixel factor J and gives them to the layout; unless
+    // isInitial, a change also lays out, places and redraws the window.
+    [[nodiscard]] CErrorChain* updateVisualScale(bool isInitial);
+    // L before the pixel factor: fixedScale when it is not 0, else the user's setting in settings,
+    // relative to the primary monitor's size unless the user fixed it. Never 0 or below: such a
+    // setting gives 1.
+    static double computeVisualScale(double fixedScale, CAppData& settings);
+
+    // "x" and "y": the wanted position (screen pixels), both read as integers.
+    [[nodiscard]] virtual CErrorChain* attrXY(CAttrValue& value);
+
+    // Geometry events: the origin refreshed ("update-actual-pos-timer") or published
+    // ("update-window-origin"), the scale computed again ("update-pixel-size"; "update-window-scale"
+    // with "mode" 1 stores the position first, 2 recomputes after the new setting), the next
+    // placement pulling the window onto its monitor ("constrain-window").
+    [[nodiscard]] virtual CErrorChain* onUpdateActualPosTimer();
+    [[nodiscard]] virtual CErrorChain* onUpdateWindowOrigin();
+    [[nodiscard]] virtual CErrorChain* onUpdatePixelSize();
+    [[nodiscard]] virtual CErrorChain* onUpdateWindowScale(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onConstrainWindow();
 
     // Reads the native window's rectangle into the origin; without originOnly also stores the
     // position and sets "actual-x", "actual-y", "x" and "y".
     [[nodiscard]] CErrorChain* updateWindowPosition(bool originOnly);
+
+    // Position memory: the item "winpos-" + id (a window opened from another: "winpos-" + parent
+    // id + "-" + id) holds "x y", screen pixels, or for such a window its offset from the parent
+    // window in the parent's logical pixels. Saved only once the mouse moved over the window;
+    // restored only onto a monitor and clamped to its work area.
+    void saveWindowPosition();
+    [[nodiscard]] CErrorChain* restoreWindowPosition();
+    // The stored text of a position, each coordinate rounded half away from zero ("-1200 35").
+    static CFlexString formatWindowPosition(double x, double y);
+    // Exactly two numbers separated by blanks (decimal or hexadecimal after "0x", "#" or "$"; a
+    // part that is no number counts as 0); false for any other count.
+    static bool parseWindowPosition(const CFlexString& text, int32_t& x, int32_t& y);
+    // The window this one was opened from: the renderer of the view holding the root view.
+    CWindowRenderer* getParentWindow();
     // 1080 over the smaller side of the monitor under the last cursor position; 1 without one.
     double getCursorMonitorScale();
     // The window rectangle in screen pixels: the last known origin, the root area's size over the
@@ -33,6 +107,17 @@ public:
     void getWindowBounds(double& x, double& y, double& width, double& height) const;
     // The outermost renderer up the chain of windows that opened popups; this one without opener.
     CWindowRenderer* getTopLevelRenderer();
+    // The window shared data "ui.window-shared-data", or null.
+    CWindowSharedData* getSharedData();
+    // The window whose "is-retina-mode" decides the pixel factor: the main window, or this one
+    // while it is a main window not yet registered.
+    CWindowRenderer* getMainWindow();
+
+    // For the window procedure: whether losing the focus to newFocus keeps the key focus (the
+    // last press was in a helper window, or a helper window takes the focus); the open popup's
+    // renderer, or null.
+    bool isFocusLossIgnored(WindowHandle newFocus);
+    CWindowRenderer* getOpenPopup();
 
     uintptr_t mWindowHandle = 0; // the native window, 0 while none
     bool mIsWindowOpen = false;  // set when the window is created, cleared at detach
@@ -41,6 +126,24 @@ public:
     bool mIsMouseOver = false;   // the mouse is over the window
     bool mIsEmbedded = false;    // a child of the host window given by the root's "ParentWindow"
     CView* mRootView = nullptr;
+    // The handle the window is known by outside: an embedded main window's host, else the own one.
+    WindowHandle mOuterWindow = WindowHandle::none;
+    uint64_t mPaintDrawable = 0;  // the display drawable of the paint in progress, 0 outside one
+    bool mIsMouseTracked = false; // a leave notification is asked for
+    bool mIsHelperWindow = false;
+    bool mIsMainWindow = false;
+    bool mIsScaleChanged = false; // the next render pass restores the stored position for the new size
+    bool mHasMouseMoved = false;  // a position is stored only once the mouse moved over the window
+    bool mIsPositionStored = false;
+    bool mIsPositionStoredGlobally = false;
+    double mPosX = 0; // the wanted position, screen pixels
+    double mPosY = 0;
+    double mInitialX = 0; // the root view's "window-x" and "window-y": the anchor of alignment
+    double mInitialY = 0;
+    CPixelRect mAppliedRect; // the rectangle last given to the native window, screen pixels
+    bool mIsConstrained = false; // the next apply first pulls the window onto its monitor
+    bool mIsPopupWindow = false;
+    bool mIsCloseDone = false; // "perform-close-window" ran
 };
 
 } // namespace qlx

@@ -6,6 +6,7 @@
 #include "Core/App/CApplication.h"
 #include "Core/System/CCommandLine.h"
 #include "Core/Objects/CObject.h"
+#include "Platform/CrashSignals.h"
 #include "Platform/FloatControl.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,35 @@ TEST(StartUp, ClashingCreatorTablesAreAStartUpError)
               std::string::npos);
     EXPECT_NE(result.errors.find("Creator for 'test:clash' has already been registered.\r\n"), std::string::npos);
     EXPECT_NE(result.errors.find("Core/App/CApplication( "), std::string::npos);
+}
+
+TEST(StartUp, AUserInterfaceSetUpErrorIsAStartUpError)
+{
+    const ChildResult result = runInChild(
+        [] {
+            static bool appMainRan = false;
+            static bool hadCrashFilter = false;
+            const char* const arguments[] = {"zentrova"};
+            CApplicationSetup setup{{}, ""};
+            setup.initUserInterface = [] {
+                // The crash filter is in place, the application object is not made yet.
+                const CrashFilter filter = setCrashFilter(nullptr);
+                setCrashFilter(filter);
+                hadCrashFilter = filter != nullptr && !getApplication();
+                return QLX_ERROR("@qlxstr_Test_initUserInterface_Failed No display %1.", 7);
+            };
+            const int exitCode = runApplication(1, arguments, setup, [](CCommandLine&) {
+                appMainRan = true;
+                return static_cast<CErrorChain*>(nullptr);
+            });
+            return appMainRan || !hadCrashFilter ? 3 : exitCode;
+        },
+        kTimeout);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors.rfind("Application Message\n\n", 0), 0u) << result.errors;
+    EXPECT_NE(result.errors.find("No display 7.\r\ntests/Apps/zentrova/StartUp( "), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find("Core/App/Application( "), std::string::npos) << result.errors;
 }
 
 TEST(StartUp, AnApplicationMainErrorIsShownAndExitsWithOne)

@@ -1,0 +1,95 @@
+// The window renderer's activation, popup and close events.
+#include "UI/Windows/CWindowRenderer.h"
+
+#include "Core/Objects/CAttrMap.h"
+#include "Platform/NativeWindow.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CWindowSharedData.h"
+
+namespace qlx {
+
+CErrorChain* CWindowRenderer::onActivateWindow()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    CWindowRenderer* popup = sharedData ? sharedData->getPopupWindow() : nullptr;
+    CView* popupRoot = popup ? popup->mRootView : nullptr;
+    // A window opened inside the popup keeps it open as well.
+    if (!popupRoot || !mRootView || !mRootView->isSelfOrDescendantOf(popupRoot->getFullName()))
+        return nullptr;
+    if (CErrorChain* error = popup->setAttrInt("popup-deactivated", 0, true))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onDeactivateWindow()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    if (!sharedData || sharedData->getPopupWindow() != this)
+        return nullptr;
+    if (CErrorChain* error = setAttrInt("popup-deactivated", 1, true))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onDeactivateTimer()
+{
+    if (!getAttrBool("popup-deactivated"))
+        return nullptr;
+    if (CErrorChain* error = runEvent("close-window"))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onMinimizeWindow()
+{
+    if (mWindowHandle)
+        showWindow(WindowHandle(mWindowHandle), EShowCommand::minimize);
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onPerformCloseWindow()
+{
+    // A second close queue for this window comes too late: by then the shared popup record may
+    // name another popup, which it must not clear.
+    if (mIsCloseDone)
+        return nullptr;
+    mIsCloseDone = true;
+    CWindowSharedData* sharedData = getSharedData();
+    if (mIsPopupWindow && sharedData) {
+        if (CObject* opener = sharedData->findObject(sharedData->getPopupOpenerViewName()))
+            if (CErrorChain* error = opener->runEvent("popup-closed"))
+                return QLX_PASS_OBJ(error, getFullName());
+        sharedData->setPopupWindow(nullptr, nullptr);
+    }
+    if (mRootView)
+        mRootView->releaseBridged();
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onPopupChanged(CAttrMap& parameters)
+{
+    const CFlexString& openerPath = parameters.valueFor("opener").getText();
+    CObject* opener = openerPath.isEmpty() ? nullptr : findObject(openerPath);
+    CWindowRenderer* popup = nullptr;
+    const CFlexString& popupPath = parameters.valueFor("popup").getText();
+    if (CObject* popupRoot = popupPath.isEmpty() ? nullptr : findObject(popupPath))
+        popup = dynamic_cast<CWindowRenderer*>(findObject(popupRoot->getAttrString("window")));
+    if (CWindowSharedData* sharedData = getSharedData())
+        sharedData->setPopupWindow(opener, popup);
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onPopupClose()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    CWindowRenderer* popup = sharedData ? sharedData->getPopupWindow() : nullptr;
+    if (!popup)
+        return nullptr;
+    if (CErrorChain* error = popup->runEvent("close-window"))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onPopupPositionTimer() { return nullptr; }
+
+} // namespace qlx

@@ -1,0 +1,167 @@
+// The renderer's popup and close events and the window procedure's registry cases, on renderers in
+// a tree with the window shared data and no native window.
+#include "Platform/WindowMessages.h"
+#include "UI/Windows/CWindowProc.h"
+#include "UI/Windows/CWindowSharedData.h"
+
+#include "RecordingRenderer.h"
+#include "support/ObjectTestSupport.h"
+
+namespace qlx {
+namespace {
+
+using objecttest::ensureCreator;
+using objecttest::takeFirstLine;
+using test::CRecordingRenderer;
+
+// Counts the "popup-closed" it gets.
+class COpenerProbe : public CObject {
+public:
+    static CObject* create() { return new COpenerProbe; }
+    static void registerHandlers(CClassEventTable& table)
+    {
+        CObject::registerHandlers(table);
+        table.addEvent<&COpenerProbe::onPopupClosed>("popup-closed");
+    }
+    int closedCount = 0;
+
+private:
+    CErrorChain* onPopupClosed()
+    {
+        ++closedCount;
+        return nullptr;
+    }
+};
+
+class RendererEvents : public objecttest::ObjectFixture {
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        ensureCreator("ui:window-shared-data", CWindowSharedData::create, CWindowSharedData::registerHandlers);
+        ensureCreator("ui:window-renderer", CWindowRenderer::create, CWindowRenderer::registerHandlers);
+        ensureCreator("test:recording-renderer", CRecordingRenderer::create, CRecordingRenderer::registerHandlers);
+        ensureCreator("test:opener-probe", COpenerProbe::create, COpenerProbe::registerHandlers);
+        CObject* ui = add(root, "ui");
+        sharedData = static_cast<CWindowSharedData*>(add(ui, "window-shared-data", "ui:window-shared-data"));
+        opener = static_cast<COpenerProbe*>(add(ui, "opener", "test:opener-probe"));
+        CRecordingRenderer::sSeen = &seen;
+    }
+    void TearDown() override
+    {
+        CRecordingRenderer::sSeen = nullptr;
+        ObjectFixture::TearDown();
+    }
+
+    CWindowSharedData* sharedData = nullptr;
+    COpenerProbe* opener = nullptr;
+    std::vector<std::string> seen;
+};
+
+TEST_F(RendererEvents, ClosingAPopupTwiceLeavesTheNextPopupRecorded)
+{
+    auto* popup = static_cast<CWindowRenderer*>(add(root, "popup", "ui:window-renderer"));
+    auto* next = static_cast<CWindowRenderer*>(add(root, "next", "ui:window-renderer"));
+    popup->mIsPopupWindow = true;
+    sharedData->setPopupWindow(opener, popup);
+    EXPECT_EQ(takeFirstLine(popup->runEvent("perform-close-window")), "");
+    EXPECT_EQ(opener->closedCount, 1);
+    EXPECT_EQ(sharedData->getPopupWindow(), nullptr);
+
+    // A second close queue of the same window arrives after another popup opened.
+    sharedData->setPopupWindow(opener, next);
+    EXPECT_EQ(takeFirstLine(popup->runEvent("perform-close-window")), "");
+    EXPECT_EQ(opener->closedCount, 1);
+    EXPECT_EQ(sharedData->getPopupWindow(), next);
+}
+
+TEST_F(RendererEvents, PopupChangedAndPopupClose)
+{
+    auto* popup = static_cast<CRecordingRenderer*>(add(root, "popup", "test:recording-renderer"));
+    auto* window = static_cast<CWindowRenderer*>(add(root, "window", "ui:window-renderer"));
+    CObject* popupRoot = add(root, "popup-root");
+    EXPECT_EQ(takeFirstLine(popupRoot->setAttrText("window", popup->getFullName(), true)), "");
+
+    CAttrMap parameters;
+    parameters.valueFor("opener").setText(opener->getFullName());
+    parameters.valueFor("popup").setText(popupRoot->getFullName());
+    EXPECT_EQ(takeFirstLine(window->runEvent("popup-changed", parameters)), "");
+    EXPECT_EQ(sharedData->getPopupWindow(), popup);
+    EXPECT_EQ(sharedData->getPopupOpenerViewName().toUtf8(), opener->getFullName().toUtf8());
+
+    EXPECT_EQ(takeFirstLine(window->runEvent("popup-close")), "");
+    EXPECT_EQ(seen, std::vector<std::string>{"close-window"});
+
+    // An empty "popup" clears the popup and keeps the opener.
+    CAttrMap cleared;
+    cleared.valueFor("opener").setText(opener->getFullName());
+    EXPECT_EQ(takeFirstLine(window->runEvent("popup-changed", cleared)), "");
+    EXPECT_EQ(sharedData->getPopupWindow(), nullptr);
+    EXPECT_EQ(sharedData->getPopupOpenerViewName().toUtf8(), opener->getFullName().toUtf8());
+    seen.clear();
+    EXPECT_EQ(takeFirstLine(window->runEvent("popup-close")), "");
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(takeFirstLine(window->runEvent("popup-position-timer")), "");
+}
+
+TEST_F(RendererEvents, ADeactivatedPopupClosesOnItsNextTick)
+{
+    auto* popup = static_cast<CRecordingRenderer*>(add(root, "popup", "test:recording-renderer"));
+    auto* other = static_cast<CWindowRenderer*>(add(root, "other", "ui:window-renderer"));
+    sharedData->setPopupWindow(opener, popup);
+    EXPECT_EQ(takeFirstLine(other->runEvent("deactivate-window")), ""); // not the popup: nothing
+    EXPECT_FALSE(other->getAttrBool("popup-deactivated"));
+    // The recording class records "deactivate-window": the renderer's own handler runs directly.
+    EXPECT_EQ(takeFirstLine(popup->onDeactivateWindow()), "");
+    EXPECT_TRUE(popup->getAttrBool("popup-deactivated"));
+    EXPECT_EQ(takeFirstLine(popup->runEvent("deactivate-timer")), "");
+    EXPECT_EQ(seen, std::vector<std::string>{"close-window"});
+}
+
+TEST_F(RendererEvents, TheWindowProcedureClosesTheOpenPopupWhenTheProgramLosesTheFocus)
+{
+    auto* popup = static_cast<CRecordingRenderer*>(add(root, "popup", "test:recording-renderer"));
+    auto* window = static_cast<CRecordingRenderer*>(add(root, "window", "test:recording-renderer"));
+    intptr_t result = 0;
+    EXPECT_EQ(takeFirstLine(handleWindowMessage(WindowHandle::none, WM_ACTIVATEAPP, 0, 0, window, result)), "");
+    EXPECT_TRUE(seen.empty());
+    sharedData->setPopupWindow(opener, popup);
+    EXPECT_EQ(takeFirstLine(handleWindowMessage(WindowHandle::none, WM_ACTIVATEAPP, 1, 0, window, result)), "");
+    EXPECT_TRUE(seen.empty()) << "gaining the focus does nothing";
+    EXPECT_EQ(takeFirstLine(handleWindowMessage(WindowHandle::none, WM_ACTIVATEAPP, 0, 0, window, result)), "");
+    EXPECT_EQ(seen, std::vector<std::string>{"close-window"});
+}
+
+TEST_F(RendererEvents, FocusLostIsKeptFromHelperWindows)
+{
+    auto* window = static_cast<CRecordingRenderer*>(add(root, "window", "test:recording-renderer"));
+    auto* helper = static_cast<CRecordingRenderer*>(add(root, "helper", "test:recording-renderer"));
+    helper->mIsHelperWindow = true;
+    helper->mOuterWindow = WindowHandle(77);
+    EXPECT_EQ(takeFirstLine(sharedData->registerWindow(window)), "");
+    EXPECT_EQ(takeFirstLine(sharedData->registerWindow(helper)), "");
+    intptr_t result = 0;
+    const struct {
+        const char* name;
+        uintptr_t newFocus;
+        CWindowRenderer* lastPress;
+        bool isRaised;
+    } cases[] = {
+        {"to another window", 5, nullptr, true},
+        {"to a helper window", 77, nullptr, false},
+        {"after a press in a helper window", 5, helper, false},
+        {"after a press in an ordinary window", 5, window, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        sharedData->setLastPressWindow(test.lastPress);
+        seen.clear();
+        EXPECT_EQ(takeFirstLine(handleWindowMessage(WindowHandle::none, WM_KILLFOCUS, test.newFocus, 0, window, result)), "");
+        EXPECT_EQ(seen.size(), test.isRaised ? 1u : 0u);
+    }
+    EXPECT_EQ(takeFirstLine(sharedData->unregisterWindow(helper)), "");
+    EXPECT_EQ(takeFirstLine(sharedData->unregisterWindow(window)), "");
+}
+
+} // namespace
+} // namespace qlx

@@ -14,8 +14,6 @@ CObject* CWindowSharedData::create() { return new CWindowSharedData; }
 
 void CWindowSharedData::registerHandlers(CClassEventTable& table) { CObject::registerHandlers(table); }
 
-CWindowSharedData::~CWindowSharedData() = default;
-
 CErrorChain* CWindowSharedData::initChilds()
 {
     if (CErrorChain* error = CObject::initChilds())

@@ -12,12 +12,14 @@
 #include "Core/Memory/CTreeMap.h"
 #include "Core/Objects/CObject.h"
 #include "Core/Objects/CTarget.h"
+#include "Platform/CCriticalSection.h"
 #include "UI/Windows/CHIDInfo.h"
+#include "UI/Windows/CPreparedLayerStore.h"
 
 namespace qlx {
 
 class CColor;
-class CImageLayerData;
+class CImageLayer;
 class CPreparedLayer;
 class CUpdateTimer;
 class CUpdateTimerGroup;
@@ -99,13 +101,24 @@ public:
     const CFlexString& getCaptureViewName() const { return mCaptureViewName; }
     const CFlexString& getPressedViewName() const { return mPressedViewName; }
 
-    // Prepare pass: a record from the pool, valid until the end of the pass's prepare step; a
-    // record filled now or queued for the layer's scaled copy; one queued layer of the first group
-    // with work, false when none remained.
-    CPreparedLayer* takePreparedLayer();
-    void addPrepareItem(CPreparedLayer* record, const CImageLayerData* source, const CColor* color, double opacity,
+    // Prepare pass. Images of views are prepared in groups by image scale, each source rescaled
+    // once per scale for the life of the program, on the calling thread and on pooled workers.
+    struct CPrepareGroup;
+    class CPrepareThread;
+    // A record for a view to prepare, valid until the end of the next prepare pass.
+    CPreparedLayer* takePreparedLayer() { return mPreparedLayerStore.take(); }
+    // Fills the record from the source's copy at the image scale when that is known, else queues
+    // it for the prepare pass. User-interface thread, while no prepare pass runs.
+    void addPrepareItem(CPreparedLayer* record, CImageLayer* source, const CColor* color, double opacity,
                         bool isAbsoluteOpacity, double imageScale);
+    // Rescales every queued source and fills its records, each group on up to workerLimit worker
+    // threads beside the calling one as its work estimate asks; then recycles the handed-out
+    // records. User-interface thread.
+    void prepare(int workerLimit);
+    // One queued source of the first group with work; false when none remained after it.
     bool prepareNextBatch();
+    // One queued source of the group; false when it was the last or there was none. Any thread.
+    bool prepareNextBatch(CPrepareGroup& group);
 
     // The next mouse move of any window is dropped: the program has just moved the cursor itself.
     bool mSkipNextMouseMove = false;
@@ -139,6 +152,9 @@ private:
     CTarget<CWindowCloser*> mWindowCloser;
     CTarget<CWindowOpener*> mWindowOpener;
     COwnedArray<CFlexString> mOpenWindows; // full names of the registered renderers
+    CCriticalSection mPrepareLock;          // taken by spinning; guards the groups' maps during a pass
+    CInlineArray<CPrepareGroup*> mPrepareGroups; // owned, in the order of creation
+    CPreparedLayerStore mPreparedLayerStore;
 };
 
 } // namespace qlx

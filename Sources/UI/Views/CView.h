@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Core/Memory/COwnedArray.h"
+#include "Core/Memory/CTreeMap.h"
 #include "UI/Layout/CAreaRect.h"
 #include "UI/Views/CDrawRect.h"
 #include "UI/Views/CViewBase.h"
@@ -50,8 +51,7 @@ public:
     [[nodiscard]] virtual CErrorChain* attrIsGradientAnimated(CAttrValue& value);
     [[nodiscard]] virtual CErrorChain* attrPalette(CAttrValue& value);
 
-    // Window, popup, palette and layout events. The window and popup bodies here are minimal: the
-    // shared-state work gives them theirs.
+    // Window, popup, palette and layout events.
     [[nodiscard]] virtual CErrorChain* onCloseWindow();
     [[nodiscard]] virtual CErrorChain* onDropFiles(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onDynamicPaletteUpdated();
@@ -68,6 +68,11 @@ public:
     // preparation on the user-interface thread, which says whether the view draws in this pass.
     virtual void draw(CSector& sector);
     virtual bool prepareDraw();
+
+    // Shows the first line of the error in an error popup (template "win-error-message-tag") and
+    // consumes the error; false for null. title (may be empty) and the message are shown as they
+    // are, never expanded.
+    bool showErrorMessage(CErrorChain* error, const CFlexString& title, bool isCopyShown);
 
     // Binds the root view's set to the palette object named by "palette".
     [[nodiscard]] CErrorChain* updatePalette();
@@ -112,7 +117,8 @@ public:
     CAreaRect mLastClipRect;
     CAreaRect mLastTotalRect;
     CView* mParentCView = nullptr;
-    CFlexString* mPopupName = nullptr; // owned
+    CFlexString* mPopupName = nullptr; // owned; the renderer of the local popup opened from here
+    CTreeMap<CFlexString, CFlexString> mPopupWindows; // top root views: popup tag -> its renderer
     CView* mRootCView = nullptr;
 
 private:

@@ -65,6 +65,14 @@ public:
     // Modal blocking: the most recently registered open window whose root view has
     // "is-modal-window" blocks ("is-blocked" 1 on its root view) every open window not inside it.
     [[nodiscard]] CErrorChain* updateModalBlocking();
+    // Hands the request to the window opener, which creates the window as a child of the owner
+    // view, once the window waitForWindow (may be empty) has gone.
+    [[nodiscard]] CErrorChain* openWindow(const CFlexString& ownerName, const CFlexString& templateTag,
+                                          const CFlexString& windowName, const CAttrMap& attributes,
+                                          const CFlexString& waitForWindow, bool showError);
+    // Asks the window and every open window inside it (modal ones first, newest first) for consent
+    // through a close queue of the window closer; the window closes when all have confirmed.
+    [[nodiscard]] CErrorChain* requestCloseWindow(CWindowRenderer* window);
 
     // Update timers: one group per interval, made for its first timer and destroyed when its last
     // one leaves (after the pass when that happens inside the group's own tick pass).

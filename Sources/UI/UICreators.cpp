@@ -8,6 +8,8 @@
 #include "UI/Windows/CIntervalTimer.h"
 #include "UI/Windows/CUpdateTimer.h"
 #include "UI/Windows/CUpdateTimerGroup.h"
+#include "UI/Windows/CWindowCloser.h"
+#include "UI/Windows/CWindowOpener.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 namespace qlx {
@@ -21,6 +23,8 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:view-color-slot", CViewColorSlot::create, CObject::registerHandlers},
     {"ui:view-command", CViewCommand::create, CObject::registerHandlers},
     {"ui:view-state", CViewState::create, CObject::registerHandlers},
+    {"ui:window-closer", createObject<CWindowCloser>, CWindowCloser::registerHandlers},
+    {"ui:window-opener", createObject<CWindowOpener>, CWindowOpener::registerHandlers},
     {"ui:window-shared-data", CWindowSharedData::create, CWindowSharedData::registerHandlers},
     {"", nullptr, nullptr},
 };

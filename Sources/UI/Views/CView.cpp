@@ -385,23 +385,6 @@ CErrorChain* CView::onDynamicPaletteUpdated()
     return nullptr;
 }
 
-// Window and popup events: minimal bodies until the shared-state work gives them theirs.
-CErrorChain* CView::onCloseWindow() { return nullptr; }
-CErrorChain* CView::onMinimizeWindow() { return nullptr; }
-CErrorChain* CView::onPreCloseWindow(CAttrMap&) { return nullptr; }
-CErrorChain* CView::onPopupToggle(CAttrMap&) { return nullptr; }
-CErrorChain* CView::onPopupResult(CAttrMap&) { return nullptr; }
-CErrorChain* CView::onDropFiles(CAttrMap&) { return nullptr; }
-CErrorChain* CView::onPopupClosed() { return nullptr; }
-
-CErrorChain* CView::onPopupCreated(CAttrMap& parameters)
-{
-    delete mPopupName;
-    mPopupName = new CFlexString(parameters.valueFor("popup").getText());
-    mIsPopupOpen = true;
-    return nullptr;
-}
-
 // Drawing hooks
 
 void CView::draw(CSector&) {}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Core/Memory/COwnedArray.h"
+#include "Core/Memory/CTreeMap.h"
 #include "UI/Layout/CAreaRect.h"
 #include "UI/Views/CDrawRect.h"
 #include "UI/Views/CPreparedImage.h"
@@ -55,8 +56,7 @@ public:
     [[nodiscard]] virtual CErrorChain* attrIsGradientAnimated(CAttrValue& value);
     [[nodiscard]] virtual CErrorChain* attrPalette(CAttrValue& value);
 
-    // Window, popup, palette and layout events. The window and popup bodies here are minimal: the
-    // shared-state work gives them theirs.
+    // Window, popup, palette and layout events.
     [[nodiscard]] virtual CErrorChain* onCloseWindow();
     [[nodiscard]] virtual CErrorChain* onDropFiles(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onDynamicPaletteUpdated();
@@ -84,6 +84,11 @@ public:
     // a layer of its own below opacity 0.99; the two looks cross-faded while morphing; the debug
     // area inverted on top. Leaves the sector's target as it found it.
     void renderToSector(CSector& sector);
+
+    // Shows the first line of the error in an error popup (template "win-error-message-tag") and
+    // consumes the error; false for null. title (may be empty) and the message are shown as they
+    // are, never expanded.
+    bool showErrorMessage(CErrorChain* error, const CFlexString& title, bool isCopyShown);
 
     // Binds the root view's set to the palette object named by "palette".
     [[nodiscard]] CErrorChain* updatePalette();
@@ -156,7 +161,8 @@ public:
     CAreaRect mLastClipRect;
     CAreaRect mLastTotalRect;
     CView* mParentCView = nullptr;
-    CFlexString* mPopupName = nullptr; // owned
+    CFlexString* mPopupName = nullptr; // owned; the renderer of the local popup opened from here
+    CTreeMap<CFlexString, CFlexString> mPopupWindows; // top root views: popup tag -> its renderer
     CView* mRootCView = nullptr;
     // The colour-state indices, in the own set, of the current and the target look of this pass.
     int32_t mDrawStates[2] = {0, 0};

@@ -8,12 +8,13 @@
 // batches also run on worker threads, under the prepare lock.
 #pragma once
 
-#include "Core/Memory/CInlineArray.h"
 #include "Core/Memory/COwnedArray.h"
 #include "Core/Memory/CTreeMap.h"
 #include "Core/Objects/CObject.h"
 #include "Core/Objects/CTarget.h"
+#include "Platform/CCriticalSection.h"
 #include "UI/Windows/CHIDInfo.h"
+#include "UI/Windows/CPreparedLayerStore.h"
 
 namespace qlx {
 
@@ -64,6 +65,14 @@ public:
     // Modal blocking: the most recently registered open window whose root view has
     // "is-modal-window" blocks ("is-blocked" 1 on its root view) every open window not inside it.
     [[nodiscard]] CErrorChain* updateModalBlocking();
+    // Hands the request to the window opener, which creates the window as a child of the owner
+    // view, once the window waitForWindow (may be empty) has gone.
+    [[nodiscard]] CErrorChain* openWindow(const CFlexString& ownerName, const CFlexString& templateTag,
+                                          const CFlexString& windowName, const CAttrMap& attributes,
+                                          const CFlexString& waitForWindow, bool showError);
+    // Asks the window and every open window inside it (modal ones first, newest first) for consent
+    // through a close queue of the window closer; the window closes when all have confirmed.
+    [[nodiscard]] CErrorChain* requestCloseWindow(CWindowRenderer* window);
 
     // Update timers: one group per interval, made for its first timer and destroyed when its last
     // one leaves (after the pass when that happens inside the group's own tick pass).
@@ -100,14 +109,24 @@ public:
     const CFlexString& getCaptureViewName() const { return mCaptureViewName; }
     const CFlexString& getPressedViewName() const { return mPressedViewName; }
 
-    // Prepare pass (minimal bodies, on the calling thread): a record from the pool, valid until the
-    // end of the pass's prepare step; a record of an atlas layer queued for the layer's scaled copy;
-    // one queued layer, false when none remained; the whole step, which then takes the records back.
-    CPreparedLayer* takePreparedLayer();
+    // Prepare pass. Images of views are prepared in groups by image scale, each source rescaled
+    // once per scale for the life of the program, on the calling thread and on pooled workers.
+    struct CPrepareGroup;
+    class CPrepareThread;
+    // A record for a view to prepare, valid until the end of the next prepare pass.
+    CPreparedLayer* takePreparedLayer() { return mPreparedLayerStore.take(); }
+    // Fills the record from the source's copy at the image scale when that is known, else queues
+    // it for the prepare pass. User-interface thread, while no prepare pass runs.
     void addPrepareItem(CPreparedLayer* record, CImageLayer* source, const CColor* color, double opacity,
                         bool isAbsoluteOpacity, double imageScale);
-    bool prepareNextBatch();
+    // Rescales every queued source and fills its records, each group on up to workerLimit worker
+    // threads beside the calling one as its work estimate asks; then recycles the handed-out
+    // records. User-interface thread.
     void prepare(int workerLimit);
+    // One queued source of the first group with work; false when none remained after it.
+    bool prepareNextBatch();
+    // One queued source of the group; false when it was the last or there was none. Any thread.
+    bool prepareNextBatch(CPrepareGroup& group);
 
     // The next mouse move of any window is dropped: the program has just moved the cursor itself.
     bool mSkipNextMouseMove = false;
@@ -125,12 +144,6 @@ private:
     CFlexString mKeyFocusViewName;
     CFlexString mKeyFocusWindowName;
     CTreeMap<int32_t, CUpdateTimerGroup*> mUpdateTimerGroups; // by interval in ms; children, not owned
-    struct CPrepareRequest {
-        CPreparedLayer* record;
-        CImageLayer* source;
-        double imageScale;
-    };
-
     CHIDInfo mHIDInfo;
     CFlexString mHoverViewName;
     CFlexString mHintWindowName;
@@ -147,11 +160,9 @@ private:
     CTarget<CWindowCloser*> mWindowCloser;
     CTarget<CWindowOpener*> mWindowOpener;
     COwnedArray<CFlexString> mOpenWindows; // full names of the registered renderers
-    CInlineArray<CPreparedLayer*> mLayerBlocks; // owned blocks of kLayerBlockSize records
-    CPreparedLayer* mFreeLayers = nullptr;      // linked through mNext
-    CPreparedLayer* mHandedOutFirst = nullptr;  // handed out since the last prepare step
-    CPreparedLayer* mHandedOutLast = nullptr;
-    CInlineArray<CPrepareRequest> mPrepareQueue;
+    CCriticalSection mPrepareLock;          // taken by spinning; guards the groups' maps during a pass
+    CInlineArray<CPrepareGroup*> mPrepareGroups; // owned, in the order of creation
+    CPreparedLayerStore mPreparedLayerStore;
 };
 
 } // namespace qlx

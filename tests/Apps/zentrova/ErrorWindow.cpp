@@ -6,7 +6,7 @@
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Errors/CrashReport.h"
 #include "Core/Errors/DebugLog.h"
-#include "Core/DebugLogRecorder.h"
+#include "support/DebugLogRecorder.h"
 #include "support/DialogStub.h"
 
 #include <gtest/gtest.h>

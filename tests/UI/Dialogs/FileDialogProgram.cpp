@@ -2,7 +2,7 @@
 // arguments it is started with, its exit codes, and the loop that runs on while it is open.
 #include "FileDialogSupport.h"
 
-#include "Core/DebugLogRecorder.h"
+#include "support/DebugLogRecorder.h"
 #include "support/DialogStub.h"
 
 #include <chrono>

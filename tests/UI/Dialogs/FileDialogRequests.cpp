@@ -2,7 +2,7 @@
 // its answer sends, the remembered folders, and the loop that runs while a dialog is open.
 #include "FileDialogSupport.h"
 
-#include "Core/DebugLogRecorder.h"
+#include "support/DebugLogRecorder.h"
 #include "Core/Streams/CompressedRecord.h"
 #include "support/FakeDialogPrograms.h"
 

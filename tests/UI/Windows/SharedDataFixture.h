@@ -48,6 +48,14 @@ public:
         return text(shortName);
     }
 
+    CErrorChain* onPreCloseWindow(CAttrMap& parameters) override
+    {
+        trace.push_back(name() + ":pre-close-window");
+        if (action)
+            if (CErrorChain* error = action(*this, "pre-close-window"))
+                return error;
+        return isDenying ? denyClose(parameters) : CView::onPreCloseWindow(parameters);
+    }
     CErrorChain* onMouseEnter() override { return note("mouse-enter", CView::onMouseEnter()); }
     CErrorChain* onMouseExit() override { return note("mouse-exit", CView::onMouseExit()); }
     CErrorChain* onMouseEnterTop() override { return note("mouse-enter-top", CView::onMouseEnterTop()); }
@@ -59,16 +67,89 @@ public:
         return note(parameters.valueFor("is-tab").getBool() ? "focus-tab" : "focus", CView::onFocus(parameters));
     }
 
-    // Runs before the trace line is written; may fail the event.
+    // Runs after the trace line is written; may fail the event.
     std::function<CErrorChain*(CProbeView& self, const char* event)> action;
+    // Answers close queues with "deny-close-window".
+    bool isDenying = false;
 
 private:
+    CErrorChain* denyClose(CAttrMap& parameters)
+    {
+        CObject* closer = findObject(parameters.valueFor("window-closer").getText());
+        CAttrMap answer;
+        answer.valueFor("queue-id").setInt(parameters.valueFor("queue-id").getInt());
+        answer.valueFor("window").setText(getFullName());
+        return closer ? closer->runEvent("deny-close-window", answer) : nullptr;
+    }
     CErrorChain* note(const char* event, CErrorChain* baseError)
     {
         trace.push_back(name() + ":" + event);
         if (baseError)
             return baseError;
         return action ? action(*this, event) : nullptr;
+    }
+};
+
+// A renderer as the window work makes it, as far as the shared state sees it: it names itself on
+// its root view (its parent) and registers while it lives; "close-window" asks the shared data,
+// "perform-close-window" destroys the window after the running handler. Traces as the views do.
+class CProbeRenderer : public CWindowRenderer {
+public:
+    static void registerHandlers(CClassEventTable& table)
+    {
+        CWindowRenderer::registerHandlers(table);
+        table.addEvent<&CProbeRenderer::onCloseWindow>("close-window");
+        table.addEvent<&CProbeRenderer::onPerformCloseWindow>("perform-close-window");
+        table.addEvent<&CProbeRenderer::onPopupClose>("popup-close");
+        table.addEvent<&CProbeRenderer::onPopupChanged>("popup-changed");
+    }
+    CErrorChain* init() override
+    {
+        if (CErrorChain* error = CWindowRenderer::init())
+            return error;
+        mRootView = dynamic_cast<CView*>(getParent());
+        if (mRootView)
+            if (CErrorChain* error = mRootView->setAttrText("window", getFullName(), true))
+                return error;
+        return sharedData() ? sharedData()->registerWindow(this) : nullptr;
+    }
+    void release() override
+    {
+        if (sharedData())
+            discardError(sharedData()->unregisterWindow(this));
+        CWindowRenderer::release();
+    }
+
+private:
+    CWindowSharedData* sharedData() const { return dynamic_cast<CWindowSharedData*>(findObject("ui.window-shared-data")); }
+    std::string rootName() const
+    {
+        CFlexString name;
+        if (mRootView)
+            mRootView->getShortName(name);
+        return text(name);
+    }
+    CErrorChain* onCloseWindow()
+    {
+        CProbeView::trace.push_back(rootName() + ":close-window");
+        return sharedData()->requestCloseWindow(this);
+    }
+    CErrorChain* onPerformCloseWindow()
+    {
+        CProbeView::trace.push_back(rootName() + ":perform-close-window");
+        if (mRootView)
+            mRootView->releaseBridged();
+        return nullptr;
+    }
+    CErrorChain* onPopupClose()
+    {
+        CProbeView::trace.push_back(rootName() + ":popup-close");
+        return nullptr;
+    }
+    CErrorChain* onPopupChanged(CAttrMap& parameters)
+    {
+        CProbeView::trace.push_back(rootName() + ":popup-changed:" + text(parameters.valueFor("popup").getText()));
+        return nullptr;
     }
 };
 
@@ -82,6 +163,7 @@ inline void ensureCreators()
         {"core:timer", createObject<CTimerQueued>, CTimerQueued::registerHandlers},
         {"ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers},
         {"ui:window-renderer", CWindowRenderer::create, CWindowRenderer::registerHandlers},
+        {"test:probe-renderer", createObject<CProbeRenderer>, CProbeRenderer::registerHandlers},
         {"test:probe-view", createObject<CProbeView>, CView::registerHandlers},
         {"", nullptr, nullptr},
     };
@@ -94,11 +176,13 @@ inline void ensureCreators()
 
 // A window: a root view with its renderer "window", as the data set places them. path: the root
 // view's path below "ui" ("main", "main.panel.popup"); attributes and body: the root view's.
-inline std::string windowXml(const std::string& path, const std::string& attributes = "", const std::string& body = "")
+// rendererTag "ui:window-renderer": a renderer that neither names itself nor registers.
+inline std::string windowXml(const std::string& path, const std::string& attributes = "", const std::string& body = "",
+                             const std::string& rendererTag = "test:probe-renderer")
 {
     const std::string name = path.substr(path.rfind('.') + 1);
     return "<test:probe-view name=\"" + name + "\" is-root-view=\"true\" window=\"ui." + path + ".window\" " +
-           attributes + "><ui:window-renderer name=\"window\"/>" + body + "</test:probe-view>";
+           attributes + "><" + rendererTag + " name=\"window\"/>" + body + "</test:probe-view>";
 }
 
 class SharedDataFixture : public ::testing::Test {
@@ -137,7 +221,10 @@ protected:
             "<template name=\"ui:interval-timer\" tag=\"ui:interval-timer\" interval=\"1.0\" update-timer=\".update-timer\">"
             "<ui:update-timer name=\"update-timer\" order-asc=\"0\" fps=\"40\"/></template>"
             "<ui:dynamic-palette name=\"palette\"/>"
-            "<ui:window-shared-data name=\"window-shared-data\" " + sharedAttributes + "/>" +
+            "<ui:window-shared-data name=\"window-shared-data\" " + sharedAttributes + ">"
+            "<ui:window-closer name=\"window-closer\"/>"
+            "<ui:window-opener name=\"window-opener\" interval-timer-tag=\"ui:interval-timer\" "
+            "update-interval=\"0.2\" wait-timeout=\"5\"/></ui:window-shared-data>" +
             content + "</ui:ui-event-bridge></root>";
         mBytes = testsupport::compileXmlOrFail(xml);
         mRoot = new CObject;
@@ -145,9 +232,9 @@ protected:
         CMemoryReaderStatic reader(mBytes.data(), std::int32_t(mBytes.size()));
         ASSERT_EQ(takeFirstLine(loadXMLDataFromStream(*mRoot, reader, true)), "");
         ASSERT_NE(sharedData(), nullptr);
-        // Renderers find their root view as the window work does: their parent.
         for (CWindowRenderer* window : renderers())
-            window->mRootView = dynamic_cast<CView*>(window->getParent());
+            if (!window->mRootView)
+                window->mRootView = dynamic_cast<CView*>(window->getParent());
     }
 
     CWindowSharedData* sharedData() const

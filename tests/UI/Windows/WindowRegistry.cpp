@@ -5,6 +5,12 @@
 namespace shareddatatest {
 namespace {
 
+// Windows whose registration the tests do by hand.
+std::string plainWindow(const std::string& path, const std::string& attributes = "", const std::string& body = "")
+{
+    return windowXml(path, attributes, body, "ui:window-renderer");
+}
+
 class WindowRegistry : public SharedDataFixture {
 protected:
     std::vector<std::string> openWindows() const
@@ -36,7 +42,7 @@ TEST_F(WindowRegistry, TheMainWindowEndsTheProgramUnlessEmbedded)
         SCOPED_TRACE(testCase.what);
         TearDown();
         SetUp();
-        build(windowXml("main") + windowXml("other"));
+        build(plainWindow("main") + plainWindow("other"));
         registerAll({"main", "other"});
         sharedData()->setMainWindow(window("main"));
         window("main")->mIsEmbedded = testCase.isEmbedded;
@@ -56,7 +62,7 @@ TEST_F(WindowRegistry, QuitIsPostedAlsoWhenModalBlockingFails)
 {
     // A listed window that is gone makes modal blocking fail as the main window leaves; the
     // program must end all the same.
-    build(windowXml("main") + windowXml("stale"));
+    build(plainWindow("main") + plainWindow("stale"));
     registerAll({"main", "stale"});
     sharedData()->setMainWindow(window("main"));
     CObject::destroyObject(view("stale"));
@@ -70,7 +76,7 @@ TEST_F(WindowRegistry, QuitIsPostedAlsoWhenModalBlockingFails)
 
 TEST_F(WindowRegistry, NamesAreListedPerRegistrationAndLookedUpAfresh)
 {
-    build(windowXml("main") + windowXml("popup"));
+    build(plainWindow("main") + plainWindow("popup"));
     registerAll({"main", "main", "popup"});
     ASSERT_EQ(takeFirstLine(sharedData()->unregisterWindow(window("main"))), "");
     EXPECT_EQ(openWindows(), (std::vector<std::string>{"ui.main.window", "ui.popup.window"}));
@@ -101,9 +107,9 @@ TEST_F(WindowRegistry, TheNewestModalWindowBlocksEveryWindowOutsideIt)
 {
     // dialog2 is modal and not inside dialog; dialogue is a sibling whose name only starts with
     // "dialog"; the popup lies inside dialog although it registers first.
-    build(windowXml("main") + windowXml("dialog", "is-modal-window=\"true\"", "<test:probe-view name=\"panel\">" +
-                                        windowXml("dialog.panel.popup") + "</test:probe-view>") +
-          windowXml("dialogue") + windowXml("dialog2", "is-modal-window=\"true\""));
+    build(plainWindow("main") + plainWindow("dialog", "is-modal-window=\"true\"", "<test:probe-view name=\"panel\">" +
+                                        plainWindow("dialog.panel.popup") + "</test:probe-view>") +
+          plainWindow("dialogue") + plainWindow("dialog2", "is-modal-window=\"true\""));
     registerAll({"main", "dialog.panel.popup", "dialogue"});
     for (const char* name : {"main", "dialog.panel.popup", "dialogue"})
         EXPECT_EQ(blocked(name), 0) << name << ": no modal window yet";
@@ -132,7 +138,7 @@ TEST_F(WindowRegistry, TheNewestModalWindowBlocksEveryWindowOutsideIt)
 
 TEST_F(WindowRegistry, BlockingByAModalWindowEndsTheMouseOver)
 {
-    build(windowXml("main", "", "<test:probe-view name=\"button\"/>") + windowXml("dialog", "is-modal-window=\"true\""));
+    build(plainWindow("main", "", "<test:probe-view name=\"button\"/>") + plainWindow("dialog", "is-modal-window=\"true\""));
     registerAll({"main"});
     ASSERT_EQ(takeFirstLine(sharedData()->setMouseOverView(view("main.button"))), "");
     ASSERT_EQ(takeFirstLine(sharedData()->setHoverView(view("main.button"), nullptr)), "");

@@ -5,8 +5,6 @@
 #include "Platform/NativeWindow.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
-#include "UI/Windows/CWindowSharedData.h"
-#include "UI/Windows/MonitorLookup.h"
 
 #include <algorithm>
 
@@ -81,49 +79,6 @@ CErrorChain* CWindowRenderer::updateWindowPosition(bool originOnly)
         if (CErrorChain* error = setAttrDouble(attribute.name, attribute.value, true))
             return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
-}
-
-bool CWindowRenderer::isFocusLossIgnored(WindowHandle newFocus)
-{
-    CWindowSharedData* sharedData = getSharedData();
-    if (!sharedData)
-        return false;
-    if (CWindowRenderer* lastPress = sharedData->getLastPressWindow(); lastPress && lastPress->mIsHelperWindow)
-        return true;
-    for (const CFlexString* name : sharedData->getOpenWindows())
-        if (auto* window = dynamic_cast<CWindowRenderer*>(findObject(*name)); window && window->mOuterWindow == newFocus)
-            return window->mIsHelperWindow;
-    return false;
-}
-
-CWindowRenderer* CWindowRenderer::getOpenPopup()
-{
-    CWindowSharedData* sharedData = getSharedData();
-    return sharedData ? sharedData->getPopupWindow() : nullptr;
-}
-
-CWindowSharedData* CWindowRenderer::getSharedData()
-{
-    return dynamic_cast<CWindowSharedData*>(findObject("ui.window-shared-data"));
-}
-
-CWindowRenderer* CWindowRenderer::getMainWindow()
-{
-    CWindowSharedData* sharedData = getSharedData();
-    CWindowRenderer* mainWindow = sharedData ? sharedData->getMainWindow() : nullptr;
-    return mainWindow ? mainWindow : mIsMainWindow ? this : nullptr;
-}
-
-double CWindowRenderer::getCursorMonitorScale()
-{
-    CWindowSharedData* sharedData = getSharedData();
-    if (!sharedData)
-        return 1.0;
-    const CHIDInfo& pointer = sharedData->getHIDInfo();
-    const std::optional<CMonitorInfo> monitor =
-        findMonitorAt(static_cast<int32_t>(pointer.mCursorX), static_cast<int32_t>(pointer.mCursorY));
-    const int32_t side = monitor ? std::min(monitor->rect.width, monitor->rect.height) : 0;
-    return side > 0 ? 1080.0 / side : 1.0;
 }
 
 void CWindowRenderer::getWindowBounds(double& x, double& y, double& width, double& height) const

@@ -9,7 +9,7 @@
 #include "support/CompiledXml.h"
 #include "support/ErrorText.h"
 #include "support/FakeClock.h"
-#include "../../Core/DebugLogRecorder.h"
+#include "support/DebugLogRecorder.h"
 
 #include "Core/DataSets/XMLDataLoader.h"
 #include "Core/Objects/CCreatorRegistry.h"

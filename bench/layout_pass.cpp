@@ -4,6 +4,7 @@
 // the bytes each area takes with its solver variables; and 300 000 queue requests.
 #include "Core/Errors/DebugLog.h"
 #include "HeapUsage.h"
+#include "RecursionCounter.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Layout/CViewAreaUpdateHandler.h"
 
@@ -34,17 +35,6 @@ public:
         return nullptr;
     }
     static inline long sReportCount = 0;
-};
-
-// Counts the debug lines that say a propagation was cut.
-class CRecursionCounter : public CDebugLogSink {
-public:
-    void writeLine(const char* line) override
-    {
-        if (std::strncmp(line, "Too many recursions", 19) == 0)
-            ++count;
-    }
-    std::atomic<long> count = 0;
 };
 
 struct CWindowTree {

@@ -7,6 +7,7 @@
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "HeapUsage.h"
+#include "RecursionCounter.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/UICreators.h"
 #include "UI/Views/CView.h"
@@ -41,17 +42,6 @@ public:
         return CView::handleViewAreaUpdate(total, clip);
     }
     static inline long sReportCount = 0;
-};
-
-// Counts the debug lines that say a propagation was cut.
-class CRecursionCounter : public CDebugLogSink {
-public:
-    void writeLine(const char* line) override
-    {
-        if (std::strncmp(line, "Too many recursions", 19) == 0)
-            ++count;
-    }
-    std::atomic<long> count = 0;
 };
 
 void setUpObjectModel()

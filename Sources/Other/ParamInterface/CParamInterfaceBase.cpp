@@ -591,31 +591,28 @@ CErrorChain* CParamInterfaceBase::onSetDefaultPreset()
     return nullptr;
 }
 
-CErrorChain* CParamInterfaceBase::onActivateDefaultPreset()
+CErrorChain* CParamInterfaceBase::runOnRegistry(void (CAudioParamRegistry::*command)())
 {
     CAudioParamRegistry* registry = nullptr;
     if (CErrorChain* error = readRegistry(registry))
         return QLX_PASS(error);
-    registry->activateDefaultPreset();
+    (registry->*command)();
     return nullptr;
+}
+
+CErrorChain* CParamInterfaceBase::onActivateDefaultPreset()
+{
+    return runOnRegistry(&CAudioParamRegistry::activateDefaultPreset);
 }
 
 CErrorChain* CParamInterfaceBase::onExchangeShadowPreset()
 {
-    CAudioParamRegistry* registry = nullptr;
-    if (CErrorChain* error = readRegistry(registry))
-        return QLX_PASS(error);
-    registry->exchangeShadowPreset();
-    return nullptr;
+    return runOnRegistry(&CAudioParamRegistry::exchangeShadowPreset);
 }
 
 CErrorChain* CParamInterfaceBase::onUpdateShadowPreset()
 {
-    CAudioParamRegistry* registry = nullptr;
-    if (CErrorChain* error = readRegistry(registry))
-        return QLX_PASS(error);
-    registry->updateShadowPreset();
-    return nullptr;
+    return runOnRegistry(&CAudioParamRegistry::updateShadowPreset);
 }
 
 } // namespace qlx

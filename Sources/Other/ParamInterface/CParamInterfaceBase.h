@@ -104,6 +104,8 @@ protected:
 
 private:
     [[nodiscard]] CErrorChain* readRegistry(CAudioParamRegistry*& registry);
+    // The message's registry runs the command that takes nothing more of the message.
+    [[nodiscard]] CErrorChain* runOnRegistry(void (CAudioParamRegistry::*command)());
     // Runs onParamEditEnd for every element whose gesture the record started.
     void endUndoDataEdits(const CAudioParamUndoRecord& record);
     CAudioParamUndoRecord* findPendingRecord(std::int32_t undoId);

@@ -7,7 +7,7 @@
 #include "Platform/NativeWindow.h"
 #include "Platform/WindowMessages.h"
 #include "UI/Windows/CWindowRenderer.h"
-#include "UI/Windows/EKeyCode.h"
+#include "UI/Text/EKeyCode.h"
 
 namespace qlx {
 

@@ -1,7 +1,7 @@
 // The window renderer's key translation: editing shortcuts into the codes text views act on.
 #include "UI/Windows/CWindowRenderer.h"
 
-#include "UI/Windows/EKeyCode.h"
+#include "UI/Text/EKeyCode.h"
 
 namespace qlx {
 

@@ -142,6 +142,7 @@ TEST_F(PointerInput, CaptureTakesEveryPointerEvent)
     EXPECT_EQ(presses[0].window, window);
     EXPECT_EQ(presses[0].lParam, makePointParam(650 - kWindowX, 550 - kWindowY));
     releaseCapture();
+    pumpFor(50); // the ungrab reaches the server (the loop flushes before it waits) before the peer clicks
     gReceived.clear();
     click(Button1);
     const auto after = waitFor({WM_LBUTTONDOWN}, 1);

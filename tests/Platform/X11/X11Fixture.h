@@ -14,6 +14,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "XTestInput.h"
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -38,7 +40,7 @@ inline intptr_t recordingProc(WindowHandle window, uint32_t message, uintptr_t w
     return defaultWindowProc(window, message, wParam, lParam);
 }
 
-class X11Fixture : public ::testing::Test {
+class X11Fixture : public ::testing::Test, protected CXTestInput {
 protected:
     static constexpr const char* kClassName = "x11 test UIWindow";
     static constexpr int kWindowX = 100, kWindowY = 80, kWindowWidth = 320, kWindowHeight = 200;
@@ -122,29 +124,8 @@ protected:
         return found;
     }
 
-    void movePointer(int screenX, int screenY)
-    {
-        XTestFakeMotionEvent(peer, 0, screenX, screenY, CurrentTime);
-        XFlush(peer);
-    }
-    void button(unsigned number, bool isPress)
-    {
-        XTestFakeButtonEvent(peer, number, isPress, CurrentTime);
-        XFlush(peer);
-    }
-    void click(unsigned number)
-    {
-        button(number, true);
-        button(number, false);
-    }
-    void key(KeySym keysym, bool isPress)
-    {
-        XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, keysym), isPress, CurrentTime);
-        XFlush(peer);
-    }
 
     CXvfbServer server;
-    Display* peer = nullptr;
     WindowHandle window = WindowHandle::none;
     std::function<void()> peerEvents; // runs between pumps (a test's own X client)
 };

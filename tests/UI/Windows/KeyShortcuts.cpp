@@ -1,6 +1,6 @@
 // The codes a key-focus view gets: the editing shortcuts, and the Ctrl combinations dropped.
 #include "UI/Windows/CWindowRenderer.h"
-#include "UI/Windows/EKeyCode.h"
+#include "UI/Text/EKeyCode.h"
 
 #include <gtest/gtest.h>
 

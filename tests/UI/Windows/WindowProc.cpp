@@ -6,7 +6,7 @@
 #include "UI/Windows/CKeyboardHook.h"
 #include "UI/Windows/CWindowProc.h"
 #include "UI/Windows/CWindowRenderer.h"
-#include "UI/Windows/EKeyCode.h"
+#include "UI/Text/EKeyCode.h"
 
 #include "RecordingRenderer.h"
 #include "support/FakeKeyboardInput.h"

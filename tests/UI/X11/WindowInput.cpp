@@ -5,7 +5,7 @@
 #include "Platform/NativeWindow.h"
 #include "UI/Windows/CKeyboardHook.h"
 #include "UI/Windows/CWindowClass.h"
-#include "UI/Windows/EKeyCode.h"
+#include "UI/Text/EKeyCode.h"
 #include "XvfbServer.h"
 
 #include "../Windows/RecordingRenderer.h"
@@ -14,6 +14,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "XTestInput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +29,7 @@ using test::CRecordingRenderer;
 
 constexpr int kWindowX = 100, kWindowY = 80, kWindowWidth = 320, kWindowHeight = 200;
 
-class WindowInput : public objecttest::ObjectFixture {
+class WindowInput : public objecttest::ObjectFixture, protected test::CXTestInput {
 protected:
     void SetUp() override
     {
@@ -95,29 +97,8 @@ protected:
         return found;
     }
 
-    void movePointer(int x, int y)
-    {
-        XTestFakeMotionEvent(peer, 0, x, y, CurrentTime);
-        XFlush(peer);
-    }
-    void button(unsigned number, bool isPress)
-    {
-        XTestFakeButtonEvent(peer, number, isPress, CurrentTime);
-        XFlush(peer);
-    }
-    void click(unsigned number)
-    {
-        button(number, true);
-        button(number, false);
-    }
-    void key(KeySym keysym, bool isPress)
-    {
-        XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, keysym), isPress, CurrentTime);
-        XFlush(peer);
-    }
 
     test::CXvfbServer server;
-    Display* peer = nullptr;
     CWindowClass classes;
     CRecordingRenderer* renderer = nullptr;
     WindowHandle window = WindowHandle::none;

@@ -51,7 +51,8 @@ CErrorChain* CObject::sendEvent(const CFlexString& eventName, CAttrMap& paramete
     CListenerRegistry* registry = mListenerRegistry.registry;
     if (!registry)
         return nullptr;
-    const CFlexString& fullName = getFullNameOnAnyThread();
+    // A copy: a handler may destroy the sender, and the registry still needs its name afterwards.
+    const CFlexString fullName = getFullNameOnAnyThread();
     if (CErrorChain* error = registry->dispatchEvent(fullName, eventName, parameters, forced))
         return QLX_PASS_OBJ(error, fullName);
     return nullptr;

@@ -38,6 +38,8 @@ public:
 
     // CObject's, then the targets of the closer and the opener, then the clock.
     [[nodiscard]] CErrorChain* initChilds() override;
+    // The groups go with the other children; timers released after them find none to leave.
+    void release() override;
 
     // The clock: seconds since program start, stored once per render pass and returned; views read
     // the stored value (getCurrentTime) so that one pass sees one time.

@@ -22,6 +22,12 @@ CErrorChain* CWindowSharedData::addUpdateTimer(CUpdateTimer* timer)
     return nullptr;
 }
 
+void CWindowSharedData::release()
+{
+    mUpdateTimerGroups.clear();
+    CObject::release();
+}
+
 void CWindowSharedData::removeUpdateTimer(CUpdateTimer* timer)
 {
     auto* entry = mUpdateTimerGroups.find(timer->getInterval());

@@ -173,5 +173,24 @@ TEST_F(WindowRequests, TheErrorPopupShowsTitleAndMessageAsTheyAre)
     EXPECT_EQ(popup->getAttrInt("is-copy-to-clipboard-hidden"), 0);
 }
 
+// The opener's timer, destroyed inside its own tick once the queue is empty, comes back for the
+// next waiting request; one still waiting when the tree goes is destroyed with it.
+TEST_F(WindowRequests, AWaitingRequestOpensOnTheTickAndTheTimerComesBackForTheNext)
+{
+    buildMain(windowXml("other"));
+    ASSERT_EQ(takeFirstLine(open("ui.main.a", "test:popup", "blocker")), "");
+    ASSERT_EQ(takeFirstLine(open("ui.other", "test:popup", "fine", "ui.main.a.blocker")), "");
+    CObject* timer = find<CObject>("ui.window-shared-data.window-opener.update-timer");
+    ASSERT_NE(timer, nullptr);
+    CObject::destroyObject(view("main.a.blocker"));
+    EXPECT_EQ(takeFirstLine(timer->sendEvent("tick")), "");
+    EXPECT_NE(view("other.fine"), nullptr);
+    EXPECT_EQ(opener()->getPendingCount(), 0);
+    ASSERT_EQ(takeFirstLine(open("ui.main.a", "test:popup", "blocker2")), "");
+    ASSERT_EQ(takeFirstLine(open("ui.other", "test:popup", "fine2", "ui.main.a.blocker2")), "");
+    EXPECT_EQ(opener()->getPendingCount(), 1);
+    EXPECT_NE(find<CObject>("ui.window-shared-data.window-opener.update-timer"), nullptr);
+}
+
 } // namespace
 } // namespace shareddatatest

@@ -48,7 +48,7 @@ double CAudioParamConverter::clampedValueToNormalized(const CAudioParamInfo& inf
 
 double CAudioParamConverterRound::normalizedToValue(const CAudioParamInfo& info, int element, double x) const
 {
-    return roundHalfAway(CAudioParamConverter::normalizedToValue(info, element, x));
+    return roundHalfAwayNanAsZero(CAudioParamConverter::normalizedToValue(info, element, x));
 }
 
 } // namespace qlx

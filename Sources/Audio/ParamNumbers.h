@@ -3,22 +3,22 @@
 // so the plain cast, undefined for them, is never used).
 #pragma once
 
+#include "Core/Rounding.h"
+
 #include <cmath>
 #include <cstdint>
 
 namespace qlx {
 
 // floor(v + 0.5) for v >= 0, -floor(0.5 - v) below; NaN gives 0, infinities stay.
-inline double roundHalfAway(double value)
+inline double roundHalfAwayNanAsZero(double value)
 {
-    if (std::isnan(value))
-        return 0.0;
-    return value >= 0.0 ? std::floor(value + 0.5) : -std::floor(0.5 - value);
+    return std::isnan(value) ? 0.0 : roundHalfAwayDouble(value);
 }
 
 inline std::int32_t roundToInt32(double value)
 {
-    const double rounded = roundHalfAway(value);
+    const double rounded = roundHalfAwayNanAsZero(value);
     if (rounded >= 2147483647.0)
         return INT32_MAX;
     if (rounded <= -2147483648.0)
@@ -28,7 +28,7 @@ inline std::int32_t roundToInt32(double value)
 
 inline std::int64_t roundToInt64(double value)
 {
-    const double rounded = roundHalfAway(value);
+    const double rounded = roundHalfAwayNanAsZero(value);
     if (rounded >= 9223372036854775807.0)
         return INT64_MAX;
     if (rounded <= -9223372036854775808.0)

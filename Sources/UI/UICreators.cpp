@@ -1,6 +1,8 @@
 #include "UI/UICreators.h"
 
 #include "UI/Binding/CDynamicPalette.h"
+#include "UI/Resources/CFontObject.h"
+#include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewColorSlot.h"
 #include "UI/Views/CViewCommand.h"
@@ -15,6 +17,8 @@
 namespace qlx {
 
 const CCreatorEntry kUiViewCreators[] = {
+    {"font", CFontObject::create, CObject::registerHandlers},
+    {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},

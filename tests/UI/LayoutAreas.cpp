@@ -138,7 +138,7 @@ TEST_F(LayoutAreas, BordersFollowTheScale)
     EXPECT_EQ(child->value(varInnerLeft), 3);
     // Inner 3 (logical) and outer 3 x 1.5 rounded (window pixels) are both 5 pixels at 1.5 ...
     child->area->setInnerBorderTop(3);
-    child->area->setOuterBorderTop(roundHalfAway(3 * 1.5));
+    child->area->setOuterBorderTop(roundHalfAwayDouble(3 * 1.5));
     EXPECT_EQ(child->value(varInnerTop), 5);
     EXPECT_EQ(child->value(varOuterTop), 5);
     // ... and follow a new scale apart: 3 x 2 and 5 / 1.5 x 2.

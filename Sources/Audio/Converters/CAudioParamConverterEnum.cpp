@@ -109,7 +109,7 @@ double CAudioParamConverterEnum::parseText(const CAudioParamInfo& info, const CF
 double CAudioParamConverterEnum::textToValue(const CAudioParamInfo& info, int element, const CFlexString& text,
                                              bool* isValid) const
 {
-    return clampToElement(info, element, parseText(info, text, roundHalfAway(minimumOf(info, element)), isValid));
+    return clampToElement(info, element, parseText(info, text, roundHalfAwayNanAsZero(minimumOf(info, element)), isValid));
 }
 
 double CAudioParamConverterEnum::textToValueUnclamped(const CAudioParamInfo& info, int element, const CFlexString& text,

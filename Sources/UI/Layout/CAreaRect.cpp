@@ -45,7 +45,7 @@ void CAreaRect::grow(double left, double top, double right, double bottom)
 
 CFlexString formatAreaRect(const CAreaRect& rect)
 {
-    const auto hundredths = [](double value) { return formatFixed(int64_t(roundHalfAway(value * 100)), 2); };
+    const auto hundredths = [](double value) { return formatFixed(int64_t(roundHalfAwayDouble(value * 100)), 2); };
     CFlexString text("(");
     text.append(hundredths(rect.x));
     text.appendChars(" ");

@@ -187,7 +187,7 @@ bool CLayoutSolver::run(const CLayoutExpr& code, double& result)
         case opMax: stack[top - 1] = stack[top - 1] > stack[top] ? stack[top - 1] : stack[top]; --top; break;
         case opMaxN: {
             // A negative count is never built; it counts as 0.
-            const double rounded = roundHalfAway(stack[top]);
+            const double rounded = roundHalfAwayDouble(stack[top]);
             const int count = rounded >= 1 && rounded <= top ? int(rounded) : rounded > top ? -1 : 0;
             if (count < 0)
                 return false;
@@ -214,7 +214,7 @@ bool CLayoutSolver::run(const CLayoutExpr& code, double& result)
         case opSub: stack[top - 1] = stack[top - 1] - stack[top]; --top; break;
         case opMul: stack[top - 1] = stack[top - 1] * stack[top]; --top; break;
         case opAdd: stack[top - 1] = stack[top - 1] + stack[top]; --top; break;
-        case opRound: stack[top] = roundHalfAway(stack[top]); break;
+        case opRound: stack[top] = roundHalfAwayDouble(stack[top]); break;
         default: break; // unknown codes are skipped
         }
     }

@@ -65,10 +65,10 @@ void CViewArea::computeRects(CAreaRect& clip, CAreaRect& total) const
                  contentHeight};
     }
     const double scale = getVisualScale();
-    const double left = roundHalfAway(mSpreadLeft * scale);
-    const double top = roundHalfAway(mSpreadTop * scale);
-    const double right = roundHalfAway(mSpreadRight * scale);
-    const double bottom = roundHalfAway(mSpreadBottom * scale);
+    const double left = roundHalfAwayDouble(mSpreadLeft * scale);
+    const double top = roundHalfAwayDouble(mSpreadTop * scale);
+    const double right = roundHalfAwayDouble(mSpreadRight * scale);
+    const double bottom = roundHalfAwayDouble(mSpreadBottom * scale);
     if (!clip.isEmpty())
         clip.grow(left, top, right, bottom);
     if (!total.isEmpty())

@@ -2,6 +2,8 @@
 // opPushVar are followed by one operand int; every other code stands alone.
 #pragma once
 
+#include "Core/Rounding.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -24,7 +26,5 @@ enum ELayoutOp : int32_t {
     opPushVar = 13,  // operand: variable id
 };
 
-// Rounding of the layout: half away from zero.
-inline double roundHalfAway(double value) { return value < 0 ? -std::floor(0.5 - value) : std::floor(value + 0.5); }
 
 } // namespace qlx

@@ -13,7 +13,7 @@ namespace qlx {
 
 namespace {
 
-// Rounding here is std::round (half away from zero): qlx::roundHalfAway(double) is defined three
+// Rounding here is std::round (half away from zero): qlx::roundHalfAwayDouble(double) is defined three
 // times with different results (Core/Rounding.h, Layout, Audio), and an unoptimised build links
 // whichever one it meets.
 constexpr char kRuleParagraph[] = "[IMG=is.button#HR:Action]";

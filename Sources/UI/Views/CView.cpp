@@ -20,7 +20,7 @@ namespace qlx {
 namespace {
 
 // p(v): snapped to 1/128 pixel, then rounded, halves away from zero.
-int32_t snapPixel(double v) { return static_cast<int32_t>(roundHalfAway(roundHalfAway(128 * v) / 128)); }
+int32_t snapPixel(double v) { return static_cast<int32_t>(roundHalfAwayDouble(roundHalfAwayDouble(128 * v) / 128)); }
 
 void placeDrawRect(CDrawRect& rect, const CAreaRect& area)
 {

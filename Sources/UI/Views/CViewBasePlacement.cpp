@@ -89,7 +89,7 @@ void parseBorderSyntax(const CViewBasePlacement& view, const CFlexString& text, 
         if (scale)
             number *= view.getVisualScale();
         if (round)
-            number = roundHalfAway(number);
+            number = roundHalfAwayDouble(number);
         bool isAdding = false, hasSide = false;
         bool sides[4] = {}; // left, top, right, bottom
         for (int index = 0; index < sideEnd; ++index) {

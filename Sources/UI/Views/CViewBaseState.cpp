@@ -338,7 +338,7 @@ CErrorChain* CViewBaseState::stepAttrMorph(CAttrMorph& morph)
     }
     CErrorChain* error = nullptr;
     if (morph.isPercent) {
-        CFlexString text = formatFixed(static_cast<int64_t>(roundHalfAway(morph.shownValue * 10000)), 4);
+        CFlexString text = formatFixed(static_cast<int64_t>(roundHalfAwayDouble(morph.shownValue * 10000)), 4);
         text.appendChars("%");
         error = setAttrText(morph.attrName, text, true);
     } else {

@@ -34,7 +34,7 @@ int32_t boxExtent(int32_t extent, int32_t extra, double scale, double invScale)
 int32_t alignIn(int32_t start, int32_t span, int32_t length, int32_t alignment)
 {
     if (alignment == 0)
-        return start + static_cast<int32_t>(roundHalfAway((span - length) * 0.5));
+        return start + static_cast<int32_t>(roundHalfAwayDouble((span - length) * 0.5));
     return alignment == 1 ? start + (span - length) : start;
 }
 

@@ -57,7 +57,7 @@ void CSectorMap::destroyPooledBitmaps()
 
 int32_t CSectorMap::scaleStep(double pixelScale)
 {
-    const int32_t p = static_cast<int32_t>(roundHalfAway(pixelScale * 100));
+    const int32_t p = static_cast<int32_t>(roundHalfAwayDouble(pixelScale * 100));
     if (p % 100 == 0)
         return p / 100;
     if (p % 10 == 0)
@@ -110,8 +110,8 @@ void CSectorMap::resize(CView* rootView, double width, double height, double pix
     const int32_t baseHeight = width < height ? 240 : 144;
     mSectorWidth = ((f - 1 + baseWidth) / f) * f;
     mSectorHeight = ((f - 1 + baseHeight) / f) * f;
-    const int32_t w = static_cast<int32_t>(roundHalfAway(width));
-    const int32_t h = static_cast<int32_t>(roundHalfAway(height));
+    const int32_t w = static_cast<int32_t>(roundHalfAwayDouble(width));
+    const int32_t h = static_cast<int32_t>(roundHalfAwayDouble(height));
     mColumnCount = (mSectorWidth - 1 + w) / mSectorWidth;
     mRowCount = (mSectorHeight - 1 + h) / mSectorHeight;
     // The window bitmap (scale, grid f, size rounded up to f) is sized by the window renderer,
@@ -278,8 +278,8 @@ void CSectorMap::moveView(CView* view, const CAreaRect& oldRect, const CAreaRect
 
 CView* CSectorMap::findHintView(double x, double y, bool isHintSearch, bool skipClickThrough) const
 {
-    const int32_t column = static_cast<int32_t>(roundHalfAway(x)) / mSectorWidth;
-    const int32_t row = static_cast<int32_t>(roundHalfAway(y)) / mSectorHeight;
+    const int32_t column = static_cast<int32_t>(roundHalfAwayDouble(x)) / mSectorWidth;
+    const int32_t row = static_cast<int32_t>(roundHalfAwayDouble(y)) / mSectorHeight;
     if (column < 0 || row < 0 || column >= mColumnCount || row >= mRowCount)
         return nullptr;
     const CSector* sector = getSector(column, row);

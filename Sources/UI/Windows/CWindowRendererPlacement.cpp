@@ -2,6 +2,7 @@
 // pull back onto a monitor and the rectangle given to the native window.
 #include "UI/Windows/CWindowRenderer.h"
 
+#include "Core/Rounding.h"
 #include "Platform/NativeWindow.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
@@ -22,8 +23,6 @@ constexpr double kPullInSizeLimit = 0.8;  // windows larger than this share of t
 constexpr double kPullInOutside = 2.0 / 3; // share of a window outside its monitor that brings it back
 constexpr double kCursorOffsetX = 5;
 constexpr double kCursorOffsetY = 3;
-
-double roundHalfAwayFromZero(double value) { return value >= 0 ? std::floor(value + 0.5) : -std::floor(0.5 - value); }
 
 bool isZero(double value) { return std::abs(value) <= 0x1p-52 * std::abs(value); }
 
@@ -85,11 +84,11 @@ CErrorChain* CWindowRenderer::applyWindowRect(bool& sizeChanged)
     const double inversePixelFactor = mRootView->mArea->getScaleRecord()[1];
     const CAreaRect& size = mRootView->mArea->getClipRect();
     CPixelRect rect;
-    rect.width = int32_t(roundHalfAwayFromZero(size.width * inversePixelFactor));
-    rect.height = int32_t(roundHalfAwayFromZero(size.height * inversePixelFactor));
+    rect.width = int32_t(roundHalfAwayDouble(size.width * inversePixelFactor));
+    rect.height = int32_t(roundHalfAwayDouble(size.height * inversePixelFactor));
     if (!mIsEmbedded) {
-        rect.x = int32_t(roundHalfAwayFromZero(mPosX));
-        rect.y = int32_t(roundHalfAwayFromZero(mPosY));
+        rect.x = int32_t(roundHalfAwayDouble(mPosX));
+        rect.y = int32_t(roundHalfAwayDouble(mPosY));
     }
     if (std::memcmp(&rect, &mAppliedRect, sizeof rect) == 0)
         return nullptr;
@@ -134,10 +133,10 @@ CErrorChain* CWindowRenderer::updateWindowPlacement()
         return QLX_PASS_OBJ(error, getFullName());
     }
 
-    const int32_t x = int32_t(roundHalfAwayFromZero(mPosX));
-    const int32_t y = int32_t(roundHalfAwayFromZero(mPosY));
-    const int32_t width = int32_t(roundHalfAwayFromZero(size.width / pixelFactor));
-    const int32_t height = int32_t(roundHalfAwayFromZero(size.height / pixelFactor));
+    const int32_t x = int32_t(roundHalfAwayDouble(mPosX));
+    const int32_t y = int32_t(roundHalfAwayDouble(mPosY));
+    const int32_t width = int32_t(roundHalfAwayDouble(size.width / pixelFactor));
+    const int32_t height = int32_t(roundHalfAwayDouble(size.height / pixelFactor));
     // A new size is applied by the render pass together with the content drawn for it.
     if ((x == mAppliedRect.x && y == mAppliedRect.y) || width != mAppliedRect.width ||
         height != mAppliedRect.height)

@@ -4,6 +4,7 @@
 #include "Core/App/CAppData.h"
 #include "Core/Errors/DebugLog.h"
 #include "Core/Memory/COwnedArray.h"
+#include "Core/Rounding.h"
 #include "Core/Text/NumberText.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
@@ -16,8 +17,6 @@
 namespace qlx {
 
 namespace {
-
-double roundHalfAwayFromZero(double value) { return value >= 0 ? std::floor(value + 0.5) : -std::floor(0.5 - value); }
 
 // Logical pixels of a window per screen pixel: its visual scale without the pixel factor.
 double unscaledFactor(const CWindowRenderer& window)
@@ -38,9 +37,9 @@ void refreshOrigin(CWindowRenderer& window)
 
 CFlexString CWindowRenderer::formatWindowPosition(double x, double y)
 {
-    CFlexString text = formatInt(static_cast<int32_t>(roundHalfAwayFromZero(x)));
+    CFlexString text = formatInt(static_cast<int32_t>(roundHalfAwayDouble(x)));
     text.appendChars(" ");
-    text.append(formatInt(static_cast<int32_t>(roundHalfAwayFromZero(y))));
+    text.append(formatInt(static_cast<int32_t>(roundHalfAwayDouble(y))));
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "UI/Windows/CWindowRenderer.h"
 
 #include "Core/App/CAppData.h"
+#include "Core/Rounding.h"
 #include "Core/Text/NumberText.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
@@ -21,8 +22,6 @@ constexpr double kScaleStep = 0.05;
 constexpr double kMinimumRelativeScale = 0.8;
 
 bool isZero(double value) { return std::abs(value) <= 0x1p-52 * std::abs(value); }
-
-double roundHalfAwayFromZero(double value) { return value >= 0 ? std::floor(value + 0.5) : -std::floor(0.5 - value); }
 
 // The setting as a number, 1 when the text is not a complete number.
 double readScaleSetting(CAppData& settings, const char* name)
@@ -50,7 +49,7 @@ double CWindowRenderer::computeVisualScale(double fixedScale, CAppData& settings
                 if (side != 0)
                     scale *= side / kReferenceMonitorSide;
             }
-            scale = kScaleStep * roundHalfAwayFromZero(scale / kScaleStep);
+            scale = kScaleStep * roundHalfAwayDouble(scale / kScaleStep);
             scale = std::max(scale, kMinimumRelativeScale);
         }
     }

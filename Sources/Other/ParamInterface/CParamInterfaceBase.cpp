@@ -121,14 +121,9 @@ void CParamInterfaceBase::release()
 CErrorChain* CParamInterfaceBase::runMessage(CMemoryReader& message)
 {
     CCriticalSectionLock lock(mReaderLock);
-    CMemoryReader* outer = mReader;
-    mReader = &message;
-    CFlexString eventName;
-    CErrorChain* error = message.readString(eventName);
-    if (!error)
-        error = runEvent(eventName);
-    mReader = outer;
-    return error ? QLX_PASS(error) : nullptr;
+    if (CErrorChain* error = runMessageEvent(*this, mReader, message))
+        return QLX_PASS(error);
+    return nullptr;
 }
 
 void CParamInterfaceBase::onUndoHistoryChanged()
@@ -326,14 +321,20 @@ CErrorChain* CParamInterfaceBase::onSetUndoHistoryPos()
     return nullptr;
 }
 
+CErrorChain* CParamInterfaceBase::readListenRequest(CFlexString& name, std::int32_t& listenerId)
+{
+    if (CErrorChain* error = getReader().readString(name))
+        return QLX_PASS(error);
+    if (CErrorChain* error = getReader().read32(listenerId))
+        return QLX_PASS(error);
+    return nullptr;
+}
+
 CErrorChain* CParamInterfaceBase::onListenParam()
 {
     CFlexString name;
     std::int32_t listenerId = 0;
-    CErrorChain* error = getReader().readString(name);
-    if (!error)
-        error = getReader().read32(listenerId);
-    if (error)
+    if (CErrorChain* error = readListenRequest(name, listenerId))
         return QLX_PASS(error);
     CCriticalSectionLock lock(getUndoLock());
     if (mParamListeners.find(listenerId))
@@ -439,10 +440,7 @@ CErrorChain* CParamInterfaceBase::onListenRegistry()
 {
     CFlexString name;
     std::int32_t listenerId = 0;
-    CErrorChain* error = getReader().readString(name);
-    if (!error)
-        error = getReader().read32(listenerId);
-    if (error)
+    if (CErrorChain* error = readListenRequest(name, listenerId))
         return QLX_PASS(error);
     CCriticalSectionLock lock(getUndoLock());
     if (mRegistryListeners.find(listenerId))

@@ -104,6 +104,8 @@ protected:
 
 private:
     [[nodiscard]] CErrorChain* readRegistry(CAudioParamRegistry*& registry);
+    // The fields of "listen-param" and "listen-registry": the name, then the listener id.
+    [[nodiscard]] CErrorChain* readListenRequest(CFlexString& name, std::int32_t& listenerId);
     // The message's registry runs the command that takes nothing more of the message.
     [[nodiscard]] CErrorChain* runOnRegistry(void (CAudioParamRegistry::*command)());
     // Runs onParamEditEnd for every element whose gesture the record started.

@@ -70,14 +70,9 @@ void CParamInterfaceClient::release()
 CErrorChain* CParamInterfaceClient::runMessage(CMemoryReader& message)
 {
     CCriticalSectionLock lock(mClientLock);
-    CMemoryReader* outer = mReader;
-    mReader = &message;
-    CFlexString eventName;
-    CErrorChain* error = message.readString(eventName);
-    if (!error)
-        error = runEvent(eventName);
-    mReader = outer;
-    return error ? QLX_PASS(error) : nullptr;
+    if (CErrorChain* error = runMessageEvent(*this, mReader, message))
+        return QLX_PASS(error);
+    return nullptr;
 }
 
 template <class Held>

@@ -1,5 +1,8 @@
 #include "Other/ParamInterface/CParamMessage.h"
 
+#include "Core/Objects/CObject.h"
+#include "Core/Streams/CMemoryReader.h"
+
 namespace qlx {
 
 CParamMessageWriter::CParamMessageWriter(const char* eventName)
@@ -35,6 +38,18 @@ CErrorChain* readMessageFlag(CInputStream& stream, bool& flag)
         return QLX_PASS(error);
     flag = value != 0;
     return nullptr;
+}
+
+CErrorChain* runMessageEvent(CObject& receiver, CMemoryReader*& current, CMemoryReader& message)
+{
+    CMemoryReader* outer = current;
+    current = &message;
+    CFlexString eventName;
+    CErrorChain* error = message.readString(eventName);
+    if (!error)
+        error = receiver.runEvent(eventName);
+    current = outer;
+    return error ? QLX_PASS(error) : nullptr;
 }
 
 } // namespace qlx

@@ -12,6 +12,9 @@
 
 namespace qlx {
 
+class CMemoryReader;
+class CObject;
+
 // One message being written. A field that fails to write is logged and dropped, and writing goes
 // on: the message is sent all the same. Used by one thread at a time.
 class CParamMessageWriter {
@@ -37,5 +40,9 @@ private:
 
 // Readers of the field kinds that have no typed read of their own.
 [[nodiscard]] CErrorChain* readMessageFlag(CInputStream& stream, bool& flag);
+
+// Runs a received message as the receiver's event of the message's first field; current is the
+// receiver's reader of the running message, the message while it runs (messages nest).
+[[nodiscard]] CErrorChain* runMessageEvent(CObject& receiver, CMemoryReader*& current, CMemoryReader& message);
 
 } // namespace qlx

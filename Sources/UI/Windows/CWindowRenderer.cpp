@@ -35,9 +35,6 @@ void CWindowRenderer::registerHandlers(CClassEventTable& table)
     table.addEvent<&CWindowRenderer::onUpdateWindowScale>("update-window-scale");
 }
 
-// Minimal body: the native window opens with the window-opening work.
-CErrorChain* CWindowRenderer::onContentReady() { return nullptr; }
-
 CErrorChain* CWindowRenderer::onUpdateWindowBounds(CAttrMap& parameters)
 {
     if (parameters.valueFor("is-winsize").getBool())

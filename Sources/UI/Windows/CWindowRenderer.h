@@ -13,6 +13,8 @@
 namespace qlx {
 
 class CAppData;
+class CIntervalTimer;
+class CUpdateTimer;
 class CView;
 class CWindowSharedData;
 
@@ -118,6 +120,21 @@ public:
     // renderer, or null.
     bool isFocusLossIgnored(WindowHandle newFocus);
     CWindowRenderer* getOpenPopup();
+
+    // Opening and teardown (user-interface thread). openWindow, on "content-ready" once the root
+    // area has a size: places the window, restores its stored position, sizes the sector map,
+    // creates the native window and subscribes to the timers' ticks; an open window is only placed
+    // again. createWindow makes and shows the native window of width x height screen pixels: embedded
+    // in the root's "ParentWindow", a main window, or one owned by the window it was opened from.
+    // detach stores the position, leaves the registry and destroys the native window.
+    [[nodiscard]] CErrorChain* openWindow();
+    [[nodiscard]] CErrorChain* createWindow(double width, double height);
+    void detach() override;
+    CUpdateTimer* mAutoClickTimer = nullptr; // children: ".auto-click-timer" (auto-click-timeout > 0 only),
+    CUpdateTimer* mDeactivateTimer = nullptr; // ".deactivate-timer" (popups only),
+    CUpdateTimer* mRenderTimer = nullptr;     // ".render-timer",
+    CIntervalTimer* mUpdateActualPosTimer = nullptr; // ".update-actual-pos-timer"
+    bool mIsPainted = false; // the window got its first paint
 
     uintptr_t mWindowHandle = 0; // the native window, 0 while none
     bool mIsWindowOpen = false;  // set when the window is created, cleared at detach

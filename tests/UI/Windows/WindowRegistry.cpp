@@ -61,9 +61,10 @@ TEST_F(WindowRegistry, TheMainWindowEndsTheProgramUnlessEmbedded)
 TEST_F(WindowRegistry, QuitIsPostedAlsoWhenModalBlockingFails)
 {
     // A listed window that is gone makes modal blocking fail as the main window leaves; the
-    // program must end all the same.
+    // program must end all the same. The stale window is listed twice: its teardown takes one
+    // entry off.
     build(plainWindow("main") + plainWindow("stale"));
-    registerAll({"main", "stale"});
+    registerAll({"main", "stale", "stale"});
     sharedData()->setMainWindow(window("main"));
     CObject::destroyObject(view("stale"));
     EXPECT_EQ(takeFirstLine(sharedData()->unregisterWindow(window("main"))),

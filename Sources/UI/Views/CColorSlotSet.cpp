@@ -102,6 +102,12 @@ const CColor* CColorSlotSet::lookUp(const CFlexString& name, double position) co
     return mPalette ? mPalette->findColor(name, position) : mDynamicPalette->findColor(name, position);
 }
 
+const CColor* CColorSlotSet::findNamedColor(const CFlexString& name, double position)
+{
+    update();
+    return mPalette || mDynamicPalette ? lookUp(name, position) : nullptr;
+}
+
 const CColor* CColorSlotSet::getDefaultColor() const
 {
     if (mPalette)

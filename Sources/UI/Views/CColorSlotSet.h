@@ -53,6 +53,8 @@ public:
     bool hasColor(int32_t index);
     const CColor* getSlotColor(int32_t slot) { return getSlotColorInState(slot, mCurrentState); }
     const CColor* getSlotColorInState(int32_t slot, int32_t state);
+    // A colour of the palette by its full name, unprefixed (after update); null without a palette.
+    const CColor* findNamedColor(const CFlexString& name, double position);
     const CColor* getDisabledColor() const { return mDisabledColor; }
     const CColor* getDisabledTextColor() const { return mDisabledTextColor; }
 

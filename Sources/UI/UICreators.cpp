@@ -13,6 +13,7 @@
 #include "UI/Windows/CUpdateTimerGroup.h"
 #include "UI/Windows/CWindowCloser.h"
 #include "UI/Windows/CWindowOpener.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 namespace qlx {
@@ -31,6 +32,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:view-state", CViewState::create, CObject::registerHandlers},
     {"ui:window-closer", createObject<CWindowCloser>, CWindowCloser::registerHandlers},
     {"ui:window-opener", createObject<CWindowOpener>, CWindowOpener::registerHandlers},
+    {"ui:window-renderer", CWindowRenderer::create, CWindowRenderer::registerHandlers},
     {"ui:window-shared-data", CWindowSharedData::create, CWindowSharedData::registerHandlers},
     {"", nullptr, nullptr},
 };

@@ -121,6 +121,12 @@ public:
     bool isFocusLossIgnored(WindowHandle newFocus);
     CWindowRenderer* getOpenPopup();
 
+    // Set-up from the data set: init binds the root view (its "window" names this renderer), its
+    // sector map, the shared data (registered) and the bridge of this thread and reads the kind of
+    // window; postInit makes a main window the shared data's; initChilds finds the timers.
+    [[nodiscard]] CErrorChain* init() override;
+    [[nodiscard]] CErrorChain* postInit() override;
+    [[nodiscard]] CErrorChain* initChilds() override;
     // Opening and teardown (user-interface thread). openWindow, on "content-ready" once the root
     // area has a size: places the window, restores its stored position, sizes the sector map,
     // creates the native window and subscribes to the timers' ticks; an open window is only placed

@@ -1,4 +1,4 @@
-// The window renderer's native window: opening on "content-ready", creation and teardown.
+// The window renderer's native window: opening on "content-ready" and creation.
 #include "UI/Windows/CWindowRenderer.h"
 
 #include "Core/Objects/CAttrValue.h"
@@ -8,7 +8,6 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CIntervalTimer.h"
-#include "UI/Windows/CKeyboardHook.h"
 #include "UI/Windows/CSectorMap.h"
 #include "UI/Windows/CUpdateTimer.h"
 #include "UI/Windows/CWindowClass.h"
@@ -129,36 +128,6 @@ CErrorChain* CWindowRenderer::createWindow(double width, double height)
     setWindowUserData(window, this);
     showWindow(window, mIsMainWindow && !mIsEmbedded ? EShowCommand::show : EShowCommand::showNoActivate);
     return nullptr;
-}
-
-void CWindowRenderer::detach()
-{
-    saveWindowPosition();
-    if (mRootView) {
-        const CFlexString& tag = mRootView->getAttrString("window-tag");
-        if (CView* topRoot = tag.isEmpty() ? nullptr : mRootView->getTopRootView())
-            topRoot->mPopupWindows.eraseKey(tag);
-    }
-    if (CWindowSharedData* sharedData = getSharedData())
-        if (CErrorChain* error = sharedData->unregisterWindow(this)) {
-            logError(error);
-            discardError(error);
-        }
-    if (mIsWindowOpen) {
-        mIsPainted = false;
-        if (CWindowSharedData* sharedData = getSharedData())
-            sharedData->showCursorForced();
-        if (mWindowHandle) {
-            const WindowHandle window = WindowHandle(mWindowHandle);
-            if (!mIsHelperWindow)
-                CKeyboardHook::instance().releaseTargetWindow(window);
-            setWindowUserData(window, nullptr);
-            destroyNativeWindow(window);
-            mWindowHandle = 0;
-        }
-        mIsWindowOpen = false;
-    }
-    CObject::detach();
 }
 
 } // namespace qlx

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,9 +93,8 @@ private:
     }
 };
 
-// A renderer as the window work makes it, as far as the shared state sees it: it names itself on
-// its root view (its parent) and registers while it lives; "close-window" asks the shared data,
-// "perform-close-window" destroys the window after the running handler. Traces as the views do.
+// A renderer of the program's template that traces its window events: "close-window" asks the
+// shared data, "perform-close-window" destroys the window after the running handler.
 class CProbeRenderer : public CWindowRenderer {
 public:
     static void registerHandlers(CClassEventTable& table)
@@ -102,22 +104,6 @@ public:
         table.addEvent<&CProbeRenderer::onPerformCloseWindow>("perform-close-window");
         table.addEvent<&CProbeRenderer::onPopupClose>("popup-close");
         table.addEvent<&CProbeRenderer::onPopupChanged>("popup-changed");
-    }
-    CErrorChain* init() override
-    {
-        if (CErrorChain* error = CWindowRenderer::init())
-            return error;
-        mRootView = dynamic_cast<CView*>(getParent());
-        if (mRootView)
-            if (CErrorChain* error = mRootView->setAttrText("window", getFullName(), true))
-                return error;
-        return sharedData() ? sharedData()->registerWindow(this) : nullptr;
-    }
-    void release() override
-    {
-        if (sharedData())
-            discardError(sharedData()->unregisterWindow(this));
-        CWindowRenderer::release();
     }
 
 private:
@@ -174,15 +160,43 @@ inline void ensureCreators()
             }
 }
 
-// A window: a root view with its renderer "window", as the data set places them. path: the root
-// view's path below "ui" ("main", "main.panel.popup"); attributes and body: the root view's.
-// rendererTag "ui:window-renderer": a renderer that neither names itself nor registers.
+// The timers of the program's renderer template, which every renderer of its data set carries.
+inline const std::string& rendererTimers()
+{
+    static const std::string timers = [] {
+        std::ifstream file(ZENTROVA_SOURCE_DIR "/Gfx/UserInterface.xml");
+        const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const size_t element = xml.find("<template name=\"ui:window-renderer\"");
+        const size_t begin = xml.find('>', element);
+        const size_t end = xml.find("</template>", begin);
+        EXPECT_NE(end, std::string::npos) << "no renderer template in Gfx/UserInterface.xml";
+        return end == std::string::npos ? std::string() : xml.substr(begin + 1, end - begin - 1);
+    }();
+    return timers;
+}
+
+// A renderer "window" with the program's renderer timers; a popup's gets its deactivate timer.
+// rendererAttributes: more of the renderer's own.
+inline std::string rendererXml(bool isPopup = false, const std::string& tag = "test:probe-renderer",
+                               const std::string& rendererAttributes = "")
+{
+    return "<" + tag + " name=\"window\" fps=\"{*/ui.global-data.frames-per-second frames-per-second}\" " +
+           rendererAttributes + ">" +
+           rendererTimers() +
+           (isPopup ? "<ui:update-timer name=\"deactivate-timer\" fps=\"{*/^ fps}\" order-asc=\"0\"/>" : "") + "</" +
+           tag + ">";
+}
+
+// A window: a root view with its renderer "window" and the program's renderer timers, as the data
+// set places them. path: the root view's path below
+// "ui" ("main", "main.panel.popup"); attributes and body: the root view's.
 inline std::string windowXml(const std::string& path, const std::string& attributes = "", const std::string& body = "",
                              const std::string& rendererTag = "test:probe-renderer")
 {
     const std::string name = path.substr(path.rfind('.') + 1);
-    return "<test:probe-view name=\"" + name + "\" is-root-view=\"true\" window=\"ui." + path + ".window\" " +
-           attributes + "><" + rendererTag + " name=\"window\"/>" + body + "</test:probe-view>";
+    const bool isPopup = attributes.find("is-popup-window=\"true\"") != std::string::npos;
+    return "<test:probe-view name=\"" + name + "\" is-root-view=\"true\" " + attributes + ">" +
+           rendererXml(isPopup, rendererTag) + body + "</test:probe-view>";
 }
 
 class SharedDataFixture : public ::testing::Test {
@@ -212,6 +226,13 @@ protected:
     void build(const std::string& content, const std::string& sharedAttributes = "",
                const std::string& timerTag = "test:manual-timer")
     {
+        ASSERT_EQ(load(content, "", sharedAttributes, timerTag), "");
+        ASSERT_NE(sharedData(), nullptr);
+    }
+    // The same, with objects outside the bridge too; the first line of the load's error, "" for none.
+    std::string load(const std::string& content, const std::string& outside = "", const std::string& sharedAttributes = "",
+                     const std::string& timerTag = "test:manual-timer")
+    {
         const std::string xml =
             "<root><ui:ui-event-bridge name=\"ui\">"
             "<template name=\"ui:update-timer\" tag=\"ui:update-timer\" order-asc=\"0\"/>"
@@ -220,21 +241,19 @@ protected:
             "<template name=\"core:timer\" tag=\"core:timer\"/>"
             "<template name=\"ui:interval-timer\" tag=\"ui:interval-timer\" interval=\"1.0\" update-timer=\".update-timer\">"
             "<ui:update-timer name=\"update-timer\" order-asc=\"0\" fps=\"40\"/></template>"
+            "<core:object name=\"global-data\"><core:object name=\"frames-per-second\" frames-per-second=\"40\"/>"
+            "</core:object>"
             "<ui:dynamic-palette name=\"palette\"/>"
             "<ui:window-shared-data name=\"window-shared-data\" " + sharedAttributes + ">"
             "<ui:window-closer name=\"window-closer\"/>"
             "<ui:window-opener name=\"window-opener\" interval-timer-tag=\"ui:interval-timer\" "
             "update-interval=\"0.2\" wait-timeout=\"5\"/></ui:window-shared-data>" +
-            content + "</ui:ui-event-bridge></root>";
+            content + "</ui:ui-event-bridge>" + outside + "</root>";
         mBytes = testsupport::compileXmlOrFail(xml);
         mRoot = new CObject;
         CObject::makeRoot(*mRoot, new CListenerRegistry);
         CMemoryReaderStatic reader(mBytes.data(), std::int32_t(mBytes.size()));
-        ASSERT_EQ(takeFirstLine(loadXMLDataFromStream(*mRoot, reader, true)), "");
-        ASSERT_NE(sharedData(), nullptr);
-        for (CWindowRenderer* window : renderers())
-            if (!window->mRootView)
-                window->mRootView = dynamic_cast<CView*>(window->getParent());
+        return takeFirstLine(loadXMLDataFromStream(*mRoot, reader, true));
     }
 
     CWindowSharedData* sharedData() const

@@ -13,6 +13,17 @@ std::string plainWindow(const std::string& path, const std::string& attributes =
 
 class WindowRegistry : public SharedDataFixture {
 protected:
+    // The tests register by hand: the windows' own registrations (and the blocking they caused)
+    // are taken back once the tree is built.
+    void build(const std::string& content)
+    {
+        SharedDataFixture::build(content);
+        for (CWindowRenderer* renderer : renderers()) {
+            ASSERT_EQ(takeFirstLine(sharedData()->unregisterWindow(renderer)), "");
+            ASSERT_EQ(takeFirstLine(renderer->mRootView->setAttrInt("is-blocked", 0, true)), "");
+        }
+        ASSERT_TRUE(sharedData()->getOpenWindows().isEmpty());
+    }
     std::vector<std::string> openWindows() const
     {
         std::vector<std::string> names;

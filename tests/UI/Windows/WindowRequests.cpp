@@ -14,12 +14,12 @@ using Trace = std::vector<std::string>;
 
 // Popup templates: root views with their renderer, made as children of their owner view.
 const std::string kTemplates =
-    "<template name=\"test:popup\" tag=\"test:probe-view\" is-root-view=\"true\" is-popup-window=\"true\">"
-    "<test:probe-renderer name=\"window\"/></template>"
-    "<template name=\"test:dialog\" tag=\"test:probe-view\" is-root-view=\"true\" is-modal-window=\"true\">"
-    "<test:probe-renderer name=\"window\"/></template>"
-    "<template name=\"ui:win-error-message\" tag=\"test:probe-view\" is-root-view=\"true\">"
-    "<test:probe-renderer name=\"window\"/></template>";
+    "<template name=\"test:popup\" tag=\"test:probe-view\" is-root-view=\"true\" is-popup-window=\"true\">" +
+    rendererXml(true) + "</template>"
+    "<template name=\"test:dialog\" tag=\"test:probe-view\" is-root-view=\"true\" is-modal-window=\"true\">" +
+    rendererXml() + "</template>"
+    "<template name=\"ui:win-error-message\" tag=\"test:probe-view\" is-root-view=\"true\">" + rendererXml() +
+    "</template>";
 
 class WindowRequests : public SharedDataFixture {
 protected:

@@ -1,7 +1,11 @@
 #include "UI/UICreators.h"
 
 #include "UI/Binding/CDynamicPalette.h"
+#include "UI/Binding/CParamBridge.h"
+#include "UI/Binding/CParamGroupSelector.h"
+#include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CView.h"
@@ -24,8 +28,12 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
+    {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
+    {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
+    {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", createObject<CUpdateTimerGroup>, CUpdateTimerGroup::registerHandlers},
+    {"ui:value-list-manual", createObject<CValueList>, CValueList::registerHandlers},
     {"ui:view", CView::create, CView::registerHandlers},
     {"ui:view-color-slot", CViewColorSlot::create, CObject::registerHandlers},
     {"ui:view-command", CViewCommand::create, CObject::registerHandlers},

@@ -4,6 +4,7 @@
 #include "Audio/CAudioPreset.h"
 #include "Audio/CAudioPresetBank.h"
 #include "Core/Objects/CClassEventTable.h"
+#include "Core/Text/NumberText.h"
 #include "Other/ParamInterface/CParamMessage.h"
 
 namespace qlx {
@@ -282,6 +283,11 @@ void CParamInterfaceClient::requestUndoHistory()
     CParamMessage message;
     writer.take(message);
     sendMessage(message);
+}
+
+CFlexString CParamInterfaceClient::getGroupName(std::int32_t group) const
+{
+    return formatInt(group + 1);
 }
 
 CErrorChain* CParamInterfaceClient::onUpdateUndoHistory()

@@ -90,6 +90,9 @@ public:
     CParamInterfaceClientConnector* getConnector() const { return mConnector; }
     const COwnedArray<CFlexString>& getHistoryNames() const { return mHistoryNames; }
     std::int32_t getHistoryPosition() const { return mHistoryPosition; }
+    // A group's display name: the audio client names its groups; this one gives the number
+    // group + 1 ("0" for -1).
+    virtual CFlexString getGroupName(std::int32_t group) const;
 
 protected:
     CMemoryReader& getReader() { return *mReader; }

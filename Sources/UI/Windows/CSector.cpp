@@ -1,14 +1,10 @@
 #include "UI/Windows/CSector.h"
 
-#include "UI/Drawing/CLinearBitmap.h"
-
-#include <cassert>
-
 namespace qlx {
 
 CSector::~CSector()
 {
-    assert(!mBitmap && !mStaticCache);
+    delete mBitmap;
     for (CLinearBitmap* scratch : mScratchBitmaps)
         delete scratch;
 }

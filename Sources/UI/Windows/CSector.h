@@ -7,13 +7,13 @@
 #include "Core/Memory/CInlineArray.h"
 #include "Core/Memory/CTreeMap.h"
 #include "UI/Drawing/CIntRect.h"
+#include "UI/Drawing/CLinearBitmap.h"
 #include "UI/Layout/CAreaRect.h"
 
 #include <cstdint>
 
 namespace qlx {
 
-class CLinearBitmap;
 class CView;
 
 class CSector : public CPooled {
@@ -23,9 +23,6 @@ public:
     static constexpr int kScratchMorphTo = 2;   // target look of a morphing view
 
     CSector(int32_t tileWidth, int32_t tileHeight) : mTileWidth(tileWidth), mTileHeight(tileHeight) {}
-    // Minimal form: the sector and cache bitmaps are made and freed by the render pass, which
-    // arrives with the window renderer; until then they stay null and the sector asserts so. The
-    // scratch bitmaps are the sector's own.
     ~CSector();
     CSector(const CSector&) = delete;
     CSector& operator=(const CSector&) = delete;
@@ -36,7 +33,9 @@ public:
     int32_t mRow = 0;
     CIntRect mValidRect; // the part of the sector inside the window, in sector-bitmap pixels
     CIntRect mGridRect;  // where the sector lies in the window bitmap
-    CIntRect mDrawRect;  // the view being drawn, in pixels of the target; set before each view
+    // The part being drawn, in pixels of the target: the pass's redrawn part once the draw list is
+    // built, then the part of each view as it is drawn.
+    CIntRect mDrawRect;
     CLinearBitmap* mBitmap = nullptr; // owned; only while the render pass draws the sector
     CLinearBitmap* mTarget = nullptr; // what view drawing writes to: mBitmap or a scratch surface
     // The colour-state index, in the drawn view's colour-slot set, that the drawing reads; set by
@@ -44,7 +43,7 @@ public:
     int32_t mStateIndex = 0;
     CFlexString mStateName; // the colour state of the drawing, for diagnostics
     CTreeMap<int32_t, CInlineArray<CView*>> mZLevels; // filed views by z-index, not owned
-    CLinearBitmap* mStaticCache = nullptr;             // owned; the sector up to its first dynamic view
+    CLinearBitmap mStaticCache;                        // the sector up to its first dynamic view
     CInlineArray<CView*> mStaticLayers;                // views held in the cache; empty: cache invalid
     CAreaRect mDirtyRect;                              // window-bitmap pixels
     CInlineArray<CView*> mDrawList;                    // lowest z-index first

@@ -1,5 +1,6 @@
 #include "UI/Windows/CSectorMap.h"
 
+#include "Core/Errors/CErrorChain.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Layout/ELayoutOp.h"
 #include "UI/Views/CView.h"
@@ -37,7 +38,6 @@ CSectorMap::~CSectorMap()
 {
     destroySectors(0, mSectors.count());
     destroyPooledBitmaps();
-    assert(!mWindowBitmap); // the window renderer that made it frees it with its window
 }
 
 void CSectorMap::destroySectors(int32_t firstIndex, int32_t endIndex)
@@ -50,9 +50,41 @@ void CSectorMap::destroySectors(int32_t firstIndex, int32_t endIndex)
 
 void CSectorMap::destroyPooledBitmaps()
 {
-    // Minimal form: the render pass that fills the pool arrives with the linear bitmap.
-    assert(mBitmapPool.isEmpty());
+    for (int32_t index = mBitmapPool.count() - 1; index >= 0; --index)
+        delete mBitmapPool[index];
     mBitmapPool.clear();
+}
+
+void CSectorMap::acquireSectorBitmap(CSector& sector, bool isCreationAllowed)
+{
+    if (!mBitmapPool.isEmpty()) {
+        delete sector.mBitmap;
+        sector.mBitmap = mBitmapPool[mBitmapPool.count() - 1];
+        mBitmapPool.removeAt(mBitmapPool.count() - 1);
+        return;
+    }
+    if (isCreationAllowed)
+        createSectorBitmap(sector);
+}
+
+void CSectorMap::createSectorBitmap(CSector& sector)
+{
+    delete sector.mBitmap;
+    sector.mBitmap = new CLinearBitmap;
+    if (CErrorChain* error = sector.mBitmap->resize(mSectorWidth, mSectorHeight, true)) {
+        logError(error);
+        discardError(error);
+    }
+}
+
+void CSectorMap::releaseSectorBitmap(CSector& sector, bool isLocking)
+{
+    if (isLocking)
+        enterBySpinning(mRenderLock);
+    mBitmapPool.append(sector.mBitmap);
+    sector.mBitmap = nullptr;
+    if (isLocking)
+        mRenderLock.leave();
 }
 
 int32_t CSectorMap::scaleStep(double pixelScale)
@@ -114,8 +146,14 @@ void CSectorMap::resize(CView* rootView, double width, double height, double pix
     const int32_t h = static_cast<int32_t>(roundHalfAwayDouble(height));
     mColumnCount = (mSectorWidth - 1 + w) / mSectorWidth;
     mRowCount = (mSectorHeight - 1 + h) / mSectorHeight;
-    // The window bitmap (scale, grid f, size rounded up to f) is sized by the window renderer,
-    // which owns the device-context bitmap.
+    mWindowBitmap.mDisplayScale = pixelScale;
+    mWindowBitmap.mPixelGrid = f;
+    mWindowBitmap.mPlacementRect = {0, 0, f * ((w + f - 1) / f), f * ((h + f - 1) / f)};
+    if (CErrorChain* error =
+            mWindowBitmap.resize(mWindowBitmap.mPlacementRect.width, mWindowBitmap.mPlacementRect.height, false)) {
+        logError(error);
+        discardError(error);
+    }
     mUsesWindowBitmap = true;
     mDirtyBounds = {0, 0, width, height};
     const int32_t lastValidWidth = w - (mColumnCount - 1) * mSectorWidth;

@@ -6,6 +6,7 @@
 #include "Core/Memory/CInlineArray.h"
 #include "Core/Memory/CTreeMap.h"
 #include "Platform/CCriticalSection.h"
+#include "UI/Drawing/CLinearBitmapDC.h"
 #include "UI/Layout/CAreaRect.h"
 #include "UI/Windows/CSector.h"
 
@@ -14,7 +15,6 @@
 namespace qlx {
 
 class CLinearBitmap;
-class CLinearBitmapDC;
 class CView;
 
 class CSectorMap : public CPooled {
@@ -49,6 +49,14 @@ public:
     // one (or ancestor) with a "hint"; null outside the grid or over no view.
     CView* findHintView(double x, double y, bool isHintSearch, bool skipClickThrough) const;
 
+    // Sector bitmaps of the render pass. acquire gives the sector the pool's top bitmap, else with
+    // isCreationAllowed a new cleared one of tile size (else it keeps what it has); release puts it
+    // back, under the render lock with isLocking (worker threads share the pool).
+    void acquireSectorBitmap(CSector& sector, bool isCreationAllowed);
+    void releaseSectorBitmap(CSector& sector, bool isLocking);
+    // A new cleared bitmap of tile size for the sector, replacing the one it held.
+    void createSectorBitmap(CSector& sector);
+
     static int32_t sectorKey(int32_t column, int32_t row) { return (row << 16) | column; }
     // The scale step of a pixel scale: round(100 s) reduced by 100 or 10 where that divides it.
     static int32_t scaleStep(double pixelScale);
@@ -63,8 +71,8 @@ public:
     int32_t mColumnCount = 0;
     int32_t mRowCount = 0;
     bool mUsesWindowBitmap = false;
-    // The window's back buffer; owned, made by the window renderer (null without a window).
-    CLinearBitmapDC* mWindowBitmap = nullptr;
+    // The window's back buffer: display scale s, pixel grid f, sized to the window rounded up to f.
+    CLinearBitmapDC mWindowBitmap;
     CInlineArray<CSector*> mSectors; // owned, row-major
     CCriticalSection mRenderLock;
     CSector* mRenderedLast = nullptr;

@@ -26,6 +26,8 @@ void CWindowRenderer::registerHandlers(CClassEventTable& table)
     table.addEvent<&CWindowRenderer::onPopupChanged>("popup-changed");
     table.addEvent<&CWindowRenderer::onPopupClose>("popup-close");
     table.addEvent<&CWindowRenderer::onPopupPositionTimer>("popup-position-timer");
+    table.addEvent<&CWindowRenderer::onPaint>("paint");
+    table.addEvent<&CWindowRenderer::onRenderTimer>("render-timer");
     table.addEvent<&CWindowRenderer::onContentReady>("content-ready");
     table.addEvent<&CWindowRenderer::onConstrainWindow>("constrain-window");
     table.addEvent<&CWindowRenderer::onUpdateActualPosTimer>("update-actual-pos-timer");

@@ -14,9 +14,12 @@ namespace qlx {
 
 class CAppData;
 class CIntervalTimer;
+class CLinearBitmap;
+class CSector;
 class CUpdateTimer;
 class CView;
 class CWindowSharedData;
+struct CIntRect;
 
 class CWindowRenderer : public CObject {
 public:
@@ -140,7 +143,43 @@ public:
     CUpdateTimer* mDeactivateTimer = nullptr; // ".deactivate-timer" (popups only),
     CUpdateTimer* mRenderTimer = nullptr;     // ".render-timer",
     CIntervalTimer* mUpdateActualPosTimer = nullptr; // ".update-actual-pos-timer"
-    bool mIsPainted = false; // the window got its first paint
+
+    // The render pass: the shared clock, "render", the layout pass and its redraws as dirty
+    // sectors, a draw list per dirty sector (each view prepared once per pass), the prepare pass,
+    // the sectors drawn on this thread and borrowed worker threads, the window's position and
+    // size, and with isInvalidating the redrawn part of the native window invalidated. Nothing
+    // before the first paint. User-interface thread.
+    [[nodiscard]] CErrorChain* renderWindow(bool isInvalidating);
+    // "render-timer": a pass that invalidates what it drew.
+    [[nodiscard]] virtual CErrorChain* onRenderTimer();
+    // "paint" ("x", "y", "width", "height": the update rectangle, window pixels): the first paint
+    // runs the first pass; every paint puts that part of the window bitmap into the window.
+    [[nodiscard]] virtual CErrorChain* onPaint(CAttrMap& parameters);
+    // The root area's layout pass, then its redraw queue as dirty sectors.
+    [[nodiscard]] CErrorChain* flushLayoutAndRedraws();
+    // The sector's part to redraw in this pass (its mDrawRect) and the views drawn there, each
+    // with its part of the sector; adds their pixels to the map's pass cost.
+    void buildSectorDrawList(CSector& sector);
+    // Takes one pending sector and draws it (any thread of the pass); whether another was still
+    // pending after it.
+    bool renderNextSector();
+    // Composes the sector into the window bitmap.
+    void renderSector(CSector& sector);
+    // The composition into window, a bitmap of the window's size: the redrawn part restored from
+    // the sector's static cache (or cleared when it has none), the draw list drawn over it, the
+    // cache taken below the first dynamic view, and the part copied to the sector's place.
+    static void composeSector(CSector& sector, CLinearBitmap& window);
+    // Invalidates rect (window-bitmap pixels) of the native window.
+    void invalidateUpdatedArea(const CIntRect& rect);
+    // Worker threads a pass may borrow on processorCount processors: ceil(0.37 P) - 1, at most 8.
+    static int32_t workerThreadLimit(int32_t processorCount);
+    // Worker threads for a pass of that many pixels and draw-list entries, under the limit.
+    static int32_t workerThreadCount(int64_t pixelArea, int32_t entryCount, int32_t limit);
+    // Benchmarks measure other worker counts: a limit in place of the processors' (-1: none).
+    static inline int32_t sWorkerLimitOverride = -1;
+
+    bool mIsPainted = false;   // the first paint came; cleared at detach
+    uint32_t mRenderCount = 0; // passes so far: the number of the pass in progress
 
     uintptr_t mWindowHandle = 0; // the native window, 0 while none
     bool mIsWindowOpen = false;  // set when the window is created, cleared at detach

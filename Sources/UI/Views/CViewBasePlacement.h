@@ -83,6 +83,9 @@ public:
     // The visual scale of the window (bitmap pixels per layout unit); 1 without an area.
     double getVisualScale() const;
 
+    // The view or one of its parent views is disabled.
+    bool isDisabledInTree() const;
+
     int32_t mPreparedPass = 0; // render pass of the last prepareDraw; -1 while it runs; 0: run again
     CInlineArray<CAreaRect> mDirtyRects; // window pixels; two inline
     double mDrawOpacity = 1.0;

@@ -124,6 +124,14 @@ double CView::getMonitorScale() const
 
 CHIDInfo& CView::getHIDInfo() const { return mWindowSharedData->getHIDInfo(); }
 
+bool CViewBasePlacement::isDisabledInTree() const
+{
+    for (const CViewBasePlacement* view = this; view; view = view->mParentView)
+        if (view->mIsDisabled)
+            return true;
+    return false;
+}
+
 CView* CView::getTopRootView() const
 {
     CWindowRenderer* window = getWindowRenderer();

@@ -19,9 +19,14 @@ void CWindowRenderer::registerHandlers(CClassEventTable& table)
     table.addAttr<&CWindowRenderer::attrXY>("x");
     table.addAttr<&CWindowRenderer::attrXY>("y");
     table.addEvent<&CWindowRenderer::onActivateWindow>("activate-window");
+    table.addEvent<&CWindowRenderer::onChangeKeyFocus>("change-key-focus");
     table.addEvent<&CWindowRenderer::onDeactivateTimer>("deactivate-timer");
     table.addEvent<&CWindowRenderer::onDeactivateWindow>("deactivate-window");
+    table.addEvent<&CWindowRenderer::onFocusLost>("focus-lost");
+    table.addEvent<&CWindowRenderer::onKeyPress>("key-press");
+    table.addEvent<&CWindowRenderer::onKeyRelease>("key-release");
     table.addEvent<&CWindowRenderer::onMinimizeWindow>("minimize-window");
+    table.addEvent<&CWindowRenderer::onMoveMouseCursor>("move-mouse-cursor");
     table.addEvent<&CWindowRenderer::onPerformCloseWindow>("perform-close-window");
     table.addEvent<&CWindowRenderer::onPopupChanged>("popup-changed");
     table.addEvent<&CWindowRenderer::onPopupClose>("popup-close");
@@ -35,6 +40,7 @@ void CWindowRenderer::registerHandlers(CClassEventTable& table)
     table.addEvent<&CWindowRenderer::onUpdateWindowBounds>("update-window-bounds");
     table.addEvent<&CWindowRenderer::onUpdateWindowOrigin>("update-window-origin");
     table.addEvent<&CWindowRenderer::onUpdateWindowScale>("update-window-scale");
+    table.addEvent<&CWindowRenderer::onWrapAroundMouseCursor>("wrap-around-mouse-cursor");
 }
 
 CErrorChain* CWindowRenderer::onUpdateWindowBounds(CAttrMap& parameters)

@@ -42,6 +42,14 @@ public:
     // The code a key-focus view gets for a key: Ctrl and Shift editing shortcuts become their
     // EKeyCode; other Ctrl combinations, and Ctrl alone, give 0 (the key is dropped).
     static int32_t translateKeyCode(int32_t keyCode, bool isCtrl, bool isShift);
+    // Keys: the shared modifiers follow every key; a key of a blocked window is dropped, any other
+    // goes translated to the application's key-focus view unless that lies in a disabled view.
+    [[nodiscard]] virtual CErrorChain* onKeyPress(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onKeyRelease(CAttrMap& parameters);
+    [[nodiscard]] CErrorChain* sendKeyEvent(CAttrMap& parameters, bool isPress);
+    // "change-key-focus" ("key-focus-view", "is-tab") moves the key focus; "focus-lost" clears it.
+    [[nodiscard]] virtual CErrorChain* onChangeKeyFocus(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onFocusLost();
 
     // Placement. updateWindowPlacement brings the position up to date (a new size waits for the
     // render pass, which draws it first); alignWindow places by "window-alignment";
@@ -87,6 +95,12 @@ public:
     [[nodiscard]] virtual CErrorChain* onUpdatePixelSize();
     [[nodiscard]] virtual CErrorChain* onUpdateWindowScale(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onConstrainWindow();
+    // "move-mouse-cursor" ("x", "y", screen pixels): the shared position and its handlers follow,
+    // the mouse move the jump causes is dropped, then the system cursor moves.
+    [[nodiscard]] virtual CErrorChain* onMoveMouseCursor(CAttrMap& parameters);
+    // "wrap-around-mouse-cursor": a cursor within 70 pixels of an edge of its monitor's work area
+    // moves to the opposite side, so that a drag can go on.
+    [[nodiscard]] virtual CErrorChain* onWrapAroundMouseCursor();
 
     // Reads the native window's rectangle into the origin; without originOnly also stores the
     // position and sets "actual-x", "actual-y", "x" and "y".

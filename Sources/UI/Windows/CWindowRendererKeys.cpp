@@ -1,7 +1,11 @@
-// The window renderer's key translation: editing shortcuts into the codes text views act on.
+// The window renderer's keys: editing shortcuts translated into the codes text views act on, and
+// every key delivered to the one key-focus view of the application.
 #include "UI/Windows/CWindowRenderer.h"
 
+#include "Core/Objects/CAttrMap.h"
 #include "UI/Text/EKeyCode.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CWindowSharedData.h"
 
 namespace qlx {
 
@@ -38,6 +42,74 @@ int32_t CWindowRenderer::translateKeyCode(int32_t keyCode, bool isCtrl, bool isS
     else if (isShift && keyCode == keyUndo)
         keyCode = keyRedo;
     return keyCode == kUnusedCode1 || keyCode == kUnusedCode2 ? kDropped : keyCode;
+}
+
+
+CErrorChain* CWindowRenderer::onKeyPress(CAttrMap& parameters)
+{
+    CWindowSharedData* sharedData = getSharedData();
+    if (sharedData)
+        sharedData->getHIDInfo().updateModifiers(parameters);
+    if (getAttrBool("is-blocked"))
+        return nullptr;
+    if (CErrorChain* error = sendKeyEvent(parameters, true))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onKeyRelease(CAttrMap& parameters)
+{
+    CWindowSharedData* sharedData = getSharedData();
+    if (sharedData)
+        sharedData->getHIDInfo().updateModifiers(parameters);
+    if (getAttrBool("is-blocked"))
+        return nullptr;
+    if (CErrorChain* error = sendKeyEvent(parameters, false))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::sendKeyEvent(CAttrMap& parameters, bool isPress)
+{
+    const bool isAlt = parameters.valueFor("is-alt").getBool();
+    const bool isCtrl = parameters.valueFor("is-ctrl").getBool();
+    const bool isShift = parameters.valueFor("is-shift").getBool();
+    const int32_t keyCode = translateKeyCode(parameters.valueFor("keycode").getInt(), isCtrl, isShift);
+    if (keyCode == kDropped)
+        return nullptr;
+    CWindowSharedData* sharedData = getSharedData();
+    CView* focus = sharedData ? sharedData->getKeyFocusView() : nullptr;
+    if (!focus || focus->isDisabledInTree())
+        return nullptr;
+    CAttrMap key;
+    key.valueFor("is-alt").setInt(isAlt);
+    key.valueFor("is-ctrl").setInt(isCtrl);
+    key.valueFor("is-shift").setInt(isShift);
+    key.valueFor("keycode").setInt(keyCode);
+    if (CErrorChain* error = focus->runEvent(isPress ? "key-press" : "key-release", key))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onChangeKeyFocus(CAttrMap& parameters)
+{
+    CWindowSharedData* sharedData = getSharedData();
+    if (!sharedData)
+        return nullptr;
+    auto* view = dynamic_cast<CView*>(findObject(parameters.valueFor("key-focus-view").getText()));
+    if (CErrorChain* error = sharedData->setKeyFocusView(view, parameters.valueFor("is-tab").getBool()))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onFocusLost()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    if (!sharedData)
+        return nullptr;
+    if (CErrorChain* error = sharedData->setKeyFocusView(nullptr, false))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
 }
 
 } // namespace qlx

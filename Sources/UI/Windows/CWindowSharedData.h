@@ -82,6 +82,15 @@ public:
     void removeUpdateTimer(CUpdateTimer* timer);
     const CTreeMap<int32_t, CUpdateTimerGroup*>& getUpdateTimerGroups() const { return mUpdateTimerGroups; }
 
+    // The key focus of the application: at most one view of all windows. Moving it sends "blur" to
+    // the view that loses it (unless that lies in a disabled view or its window has closed) and
+    // "focus" ("is-tab") to a focusable, enabled view that gains it, after the names and the
+    // keyboard hook follow; a view that cannot take the focus takes it away.
+    [[nodiscard]] CErrorChain* setKeyFocusView(CView* view, bool isTab);
+    // The key-focus view found afresh, or null.
+    CView* getKeyFocusView() const;
+    const CFlexString& getKeyFocusWindowName() const { return mKeyFocusWindowName; }
+
     // The pointer state.
     CHIDInfo& getHIDInfo() { return mHIDInfo; }
     // Counts hides (false) and shows (true); the system cursor is hidden while hides outnumber

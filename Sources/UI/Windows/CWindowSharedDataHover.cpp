@@ -11,14 +11,6 @@ namespace qlx {
 
 namespace {
 
-bool isDisabledOrInDisabled(const CViewBasePlacement* view)
-{
-    for (; view; view = view->mParentView)
-        if (view->mIsDisabled)
-            return true;
-    return false;
-}
-
 // Runs the event on each object in order; the first error ends the run.
 [[nodiscard]] CErrorChain* runOnEach(const CInlineArray<CObject*>& objects, const char* eventName)
 {
@@ -103,7 +95,7 @@ CErrorChain* CWindowSharedData::sendMouseOverEvents(CView* view, CView* previous
         const int oldIndex = oldChain.indexOf(name);
         if (oldIndex >= 0)
             oldChain.removeAt(oldIndex);
-        else if (!isDisabledOrInDisabled(v))
+        else if (!v->isDisabledInTree())
             entered.append(v);
     }
     CInlineArray<CObject*> exited;

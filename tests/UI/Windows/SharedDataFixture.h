@@ -2,8 +2,8 @@
 // with a listener registry, the bridge "ui" with the shared data, its closer and opener, the
 // run-time templates of the timers and a palette, then the test's own objects. Time comes from a
 // fake clock that the test moves; group system timers are plain objects ("test:manual-timer")
-// whose "tick" the test sends. Views of the tag "test:probe-view" trace their pointer, focus and
-// window events.
+// whose "tick" the test sends. Views of the tag "test:probe-view" trace their pointer, focus, key
+// and window events.
 #pragma once
 
 #include "support/CompiledXml.h"
@@ -68,6 +68,13 @@ public:
     CErrorChain* onFocus(CAttrMap& parameters) override
     {
         return note(parameters.valueFor("is-tab").getBool() ? "focus-tab" : "focus", CView::onFocus(parameters));
+    }
+    // "key-press:<keycode>", with "+ctrl" when Ctrl was held.
+    CErrorChain* onKeyPress(CAttrMap& parameters) override
+    {
+        const std::string key = "key-press:" + std::to_string(parameters.valueFor("keycode").getInt()) +
+                                (parameters.valueFor("is-ctrl").getBool() ? "+ctrl" : "");
+        return note(key.c_str(), CView::onKeyPress(parameters));
     }
 
     // Runs after the trace line is written; may fail the event.

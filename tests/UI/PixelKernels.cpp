@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -129,6 +130,53 @@ TEST(PixelKernels, Avx2EqualsGeneric)
     expectFormsEqual("maxBytes", [](const K& k, const std::uint8_t* s, std::uint8_t* d, int n) {
         k.maxBytes(d, s, 4 * n - 3);
     });
+}
+
+// Rows of coverage weights (0 .. 256, 256 opaque): both forms equal the row functions of the runs,
+// rowMaskAlpha on translucent pixels and rowMaskFill on opaque ones (the weighted members for a
+// weight), over several rows at odd counts and misaligned starts.
+TEST(PixelKernels, CoverageRowsEqualTheRunFunctions)
+{
+    const std::vector<std::uint8_t> tableBytes = testTable();
+    const std::uint8_t* table = tableBytes.data();
+    std::uint32_t colour;
+    std::memcpy(&colour, table + 1020, 4);
+    std::mt19937 random(11);
+    constexpr int kRows = 3, kWeightStride = 70, kStride = 4 * 70 + 12;
+    std::vector<std::uint16_t> weights(kRows * kWeightStride + 8);
+    for (auto& w : weights)
+        w = std::uint16_t(random() % 3 == 0 ? 256 : random() % 4 == 0 ? 0 : random() % 256);
+    std::vector<std::uint8_t> base(kRows * kStride + 16);
+    for (auto& byte : base)
+        byte = std::uint8_t(random());
+    std::vector<const SPixelKernels*> forms = {&genericKernels()};
+    if (hasAvx2Kernels())
+        forms.push_back(&avx2Kernels());
+    for (const SPixelKernels* k : forms)
+        for (int weight : {0, 129, 164, 16384, 32639})
+            for (int misalign : {0, 4, 12})
+                for (int count : {1, 2, 7, 8, 9, 15, 16, 17, 33, 63}) {
+                    std::vector<std::uint8_t> expected = base, actual = base;
+                    for (int row = 0; row < kRows; ++row)
+                        for (int i = 0; i < count; ++i) {
+                            const std::uint16_t w = weights[row * kWeightStride + i];
+                            const std::uint8_t coverage = std::uint8_t(w);
+                            std::uint8_t* pixel = expected.data() + misalign + row * kStride + 4 * i;
+                            if (w == 0)
+                                continue;
+                            RowFunction function = w == 256 ? (weight ? k->rowMaskFillWeighted : k->rowMaskFill)
+                                                            : (weight ? k->rowMaskAlphaWeighted : k->rowMaskAlpha);
+                            function(&coverage, pixel, 1, weight, table);
+                        }
+                    if (weight)
+                        k->blendCoverageWeighted(actual.data() + misalign, kStride, weights.data(), kWeightStride,
+                                                 count, kRows, colour, weight);
+                    else
+                        k->blendCoverage(actual.data() + misalign, kStride, weights.data(), kWeightStride, count,
+                                         kRows, colour);
+                    ASSERT_EQ(actual, expected) << (k == &genericKernels() ? "generic" : "AVX2") << " weight "
+                                                << weight << " misalign " << misalign << " count " << count;
+                }
 }
 
 } // namespace

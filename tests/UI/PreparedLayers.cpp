@@ -2,6 +2,9 @@
 // against an unclipped draw, and layers that the drawing must not read past.
 #include "DrawingSupport.h"
 
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/ImageTestSupport.h"
+
 #include "Other/Image/CImageTexture.h"
 #include "Other/Image/CImageTextureProvider.h"
 #include "UI/Drawing/CPreparedLayer.h"
@@ -137,6 +140,49 @@ TEST(PreparedLayer, ClippingMatchesTheUnclippedDraw)
             }
         }
     }
+}
+
+// Masks are drawn from their decoded weights; walking their runs with the row functions instead
+// (a record without the weights) gives the same pixels, whatever the opacity and the clip. The
+// weights follow the layer's pixels when it is encoded again or loaded.
+TEST(PreparedLayer, MasksDrawAsTheirRuns)
+{
+    const qlx::CColor color = makeColor(200, 120, 40);
+    qlx::CImageLayer reencoded;
+    reencoded.encode(0, layerPixels(7, 3, 1, 2).data(), 7, 3, 8, 0, 0, 0, 0, 0, 0.0, 1, -2.0, false, 0, -1);
+    reencoded.encode(0, layerPixels(37, 9, 1, 3).data(), 37, 9, 8, 1, -2, 0, 0, 0, 0.0, 1, -2.0, false, 0, -1);
+    qlx::CImageLayer variant;
+    variant.encode(0, layerPixels(29, 11, 1, 4).data(), 29, 11, 8, -3, 2, 0, 0, 0, 0.0, 1, 2.0, false, 0, -1);
+    const Bytes record = imagetest::saved(variant);
+    qlx::CMemoryReader reader(record.data(), std::int32_t(record.size()));
+    qlx::CImageLayer loaded;
+    ASSERT_EQ(loaded.load(reader), nullptr);
+    auto encoded = makeLayer(layerPixels(45, 13, 1, 5), 45, 13, 1, 2, 1);
+    const struct {
+        const char* name;
+        qlx::CImageLayer* layer;
+    } layers[] = {{"encoded", encoded.get()}, {"encoded again", &reencoded}, {"loaded", &loaded}};
+    const CIntRect clips[] = {{0, 0, 64, 20}, {13, 4, 20, 5}, {0, 0, 11, 20}, {50, 0, 14, 20}, {31, 6, 1, 1},
+                              {12, 0, 9, 20}, {0, 14, 64, 6}};
+    for (const auto& l : layers)
+        for (double opacity : {1.0, 32639.0 / 32768, 0.6, 0.005}) {
+            CPreparedLayer record;
+            record.init(l.layer, color, opacity, true, 2.0);
+            ASSERT_NE(record.mCoverage, nullptr) << l.name;
+            CPreparedLayer runs = record;
+            runs.mCoverage = nullptr;
+            for (const CIntRect& clip : clips) {
+                CLinearBitmap weighted, walked;
+                ASSERT_EQ(weighted.resize(64, 20, false), nullptr);
+                fillPattern(weighted, 31);
+                walked.copyFrom(weighted);
+                weighted.drawPreparedLayer(record, 10, 3, clip);
+                walked.drawPreparedLayer(runs, 10, 3, clip);
+                ASSERT_EQ(bitmapBytes(weighted), bitmapBytes(walked))
+                    << l.name << ", opacity " << opacity << ", clip " << clip.x << " " << clip.y << " " << clip.width
+                    << " " << clip.height;
+            }
+        }
 }
 
 // Records the drawing cannot follow pixel for pixel draw what the layer has, and nothing beyond.

@@ -4,6 +4,7 @@
 #include "Core/Streams/COutputStream.h"
 #include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Rounding.h"
+#include "Other/Image/CCoverageMask.h"
 #include "Other/Image/CImageTextureProvider.h"
 #include "Other/Image/RowCode.h"
 
@@ -153,8 +154,22 @@ CErrorChain* writeUInt16(COutputStream& stream, std::uint32_t value)
 
 } // namespace
 
+CImageLayer::CImageLayer(CImageTextureProvider* textureProvider) : mTextureProvider(textureProvider) {}
+
+CImageLayer::~CImageLayer() = default;
+
+void CImageLayer::updateCoverage()
+{
+    const std::uint8_t* block = getPixelBlock();
+    if (mBytesPerPixel == 1 && hasOwnPixels() && block && getPixelBlockByteCount() >= kRowCountBytes)
+        mCoverage = std::make_unique<CCoverageMask>(block, mWidth, mHeight);
+    else
+        mCoverage.reset();
+}
+
 CErrorChain* CImageLayer::load(CInputStream& stream)
 {
+    mCoverage.reset();
     if (CErrorChain* error = stream.read16(mColorSlot))
         return QLX_PASS(error);
     std::int32_t variantCount = 0;
@@ -168,6 +183,7 @@ CErrorChain* CImageLayer::load(CInputStream& stream)
     if (CErrorChain* error = CImageLayerData::load(stream))
         return QLX_PASS(error);
     mIsLoaded = true;
+    updateCoverage();
     for (int variant = 1; variant < variantCount; ++variant)
         if (CErrorChain* error = CImageLayerData::skip(stream))
             return QLX_PASS(error);
@@ -218,6 +234,8 @@ void CImageLayer::encode(std::uint32_t colorSlot, const std::uint8_t* source, st
     target.mBytesPerPixel = bytesPerPixel;
     target.mTone = tone >= 0 ? std::uint32_t(tone) : computeTone(source, width, height, bitsPerPixel, stride);
     target.mTextureIndex = -1;
+    if (&target == this)
+        mCoverage.reset();
 
     if (registerForAtlas && mTextureProvider && width > 0 && height > 0) {
         target.storeUnpacked(source, bitsPerPixel);
@@ -227,6 +245,8 @@ void CImageLayer::encode(std::uint32_t colorSlot, const std::uint8_t* source, st
     CRowEncoder(bitsPerPixel, bytesPerPixel).encode(source, width, height, stride, target.mPixels);
     target.mExternalPixels = nullptr;
     target.mExternalByteCount = 0;
+    if (&target == this)
+        updateCoverage();
 }
 
 } // namespace qlx

@@ -11,18 +11,20 @@
 #include "Other/Image/CImageLayerData.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace qlx {
 
+class CCoverageMask;
 class CImageTextureProvider;
 
 class CImageLayer : public CPooled, public CImageLayerData {
 public:
     // Empty: no pixels, no variants, no copies, 0 x 0, own pixels (texture index -1).
-    explicit CImageLayer(CImageTextureProvider* textureProvider = nullptr) : mTextureProvider(textureProvider) {}
+    explicit CImageLayer(CImageTextureProvider* textureProvider = nullptr);
     CImageLayer(const CImageLayer&) = delete;
     CImageLayer& operator=(const CImageLayer&) = delete;
-    ~CImageLayer() = default;
+    ~CImageLayer();
 
     // The layer record: colour slot, variant count N, the N scales, N layer-data records. load
     // keeps the first variant in the layer itself (N <= 0: an empty layer, no error). save writes
@@ -46,6 +48,10 @@ public:
     // life of the layer. Any thread; the pointer stays valid as long as the layer.
     CImageLayer* getScaled(double scale);
 
+    // The decoded weights of a one-byte layer's own pixels, made when they are loaded or encoded;
+    // null for other layers.
+    const CCoverageMask* getCoverage() const { return mCoverage.get(); }
+
     std::uint32_t getColorSlot() const { return mColorSlot; }
     void setColorSlot(std::uint32_t colorSlot) { mColorSlot = colorSlot; }
     CImageTextureProvider* getTextureProvider() const { return mTextureProvider; }
@@ -55,11 +61,15 @@ public:
     COwnedArray<CImageLayer>& getScaledCopies() { return mScaledCopies; }
 
 private:
+    // Decodes the own one-byte pixels into the coverage mask, or drops the mask.
+    void updateCoverage();
+
     COwnedArray<CImageLayer> mScaledCopies;          // own pixels, distinct scales
     CImageTextureProvider* mTextureProvider;         // the image set; null in copies
     std::uint32_t mColorSlot = 0;                    // stored as 16 bits
     CTreeMap<double, CImageLayerData> mVariants;     // written by save
     bool mIsLoaded = false;                          // load read a variant into the layer
+    std::unique_ptr<CCoverageMask> mCoverage;        // one-byte own pixels, decoded
 };
 
 } // namespace qlx

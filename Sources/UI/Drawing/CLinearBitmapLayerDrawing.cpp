@@ -1,7 +1,9 @@
 // CLinearBitmap::drawPreparedLayer: walks the visible rows of a layer's row-encoded pixels and hands
-// every visible piece of a run to the row function of its kind (short runs of masks drawn inline).
+// every visible piece of a run to the row function of its kind; one-byte layers (glyphs) are drawn
+// from their decoded weights instead, a wide blend per row.
 #include "UI/Drawing/CLinearBitmap.h"
 
+#include "Other/Image/CCoverageMask.h"
 #include "Other/Image/CImageLayer.h"
 #include "Other/Image/RowCode.h"
 #include "UI/Drawing/CPreparedLayer.h"
@@ -16,12 +18,15 @@ namespace {
 
 using pixels::RowFunction;
 
-// The row functions of the four run kinds for a 2- or 4-byte layer and the record's translucency.
+// The row functions of the four run kinds for the layer's bytes per pixel and the record's translucency.
 void chooseRowFunctions(int bytesPerPixel, bool isTranslucent, RowFunction functions[4])
 {
     const pixels::SPixelKernels& k = pixels::activeKernels();
     functions[rowcode::kTransparent] = pixels::rowSkip;
-    if (bytesPerPixel == 2) {
+    if (bytesPerPixel == 1) {
+        functions[rowcode::kTranslucent] = isTranslucent ? k.rowMaskAlphaWeighted : k.rowMaskAlpha;
+        functions[rowcode::kOpaque] = functions[rowcode::kSolid] = isTranslucent ? k.rowMaskFillWeighted : k.rowMaskFill;
+    } else if (bytesPerPixel == 2) {
         functions[rowcode::kTranslucent] = isTranslucent ? pixels::rowIndexAlphaWeighted : pixels::rowIndexAlpha;
         functions[rowcode::kOpaque] = isTranslucent ? pixels::rowIndexCopyWeighted : pixels::rowIndexCopy;
         functions[rowcode::kSolid] = isTranslucent ? k.rowIndexFillWeighted : k.rowIndexFill;
@@ -46,9 +51,6 @@ bool visibleSpan(std::int32_t start, std::int32_t count, std::int32_t clipStart,
         end = clipCount - d;
     return end > 0;
 }
-
-// Runs at or above this length go to the kernels; shorter ones of masks are drawn inline.
-constexpr int kInlineRunLength = 8;
 
 // The visible part of a layer's rows: where the drawing starts and how many pixels each row shows.
 struct SRowWalk {
@@ -98,6 +100,28 @@ void walkRows(const SRowWalk& walk, std::int32_t first, std::int32_t end, std::u
     }
 }
 
+// A one-byte layer through its decoded weights: one wide blend per row, no runs to walk.
+void drawCoverage(const CPreparedLayer& prepared, const CCoverageMask& mask, std::int32_t x, std::int32_t y,
+                  const CIntRect& clip, std::uint8_t* pixels, std::int32_t stride)
+{
+    const std::int32_t left = x + prepared.mX;
+    const std::int32_t top = y + prepared.mY;
+    std::int32_t skip, end, rowSkip, rowEnd;
+    if (!visibleSpan(left, std::min(prepared.mWidth, mask.mWidth), clip.x, clip.width, skip, end)
+        || !visibleSpan(top, std::min(prepared.mHeight, mask.mHeight), clip.y, clip.height, rowSkip, rowEnd))
+        return;
+    std::uint32_t colour;
+    std::memcpy(&colour, prepared.mColorTable + pixels::scalar::kWhiteEntry, 4);
+    std::uint8_t* destination = pixels + std::int64_t(top + rowSkip) * stride + 4 * std::int64_t(left + skip);
+    const std::uint16_t* weights = mask.row(rowSkip) + skip;
+    const pixels::SPixelKernels& k = pixels::activeKernels();
+    if (prepared.mIsTranslucent)
+        k.blendCoverageWeighted(destination, stride, weights, mask.mWidth, end - skip, rowEnd - rowSkip, colour,
+                                prepared.mOpacity);
+    else
+        k.blendCoverage(destination, stride, weights, mask.mWidth, end - skip, rowEnd - rowSkip, colour);
+}
+
 } // namespace
 
 void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y,
@@ -105,6 +129,10 @@ void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32
 {
     if (prepared.mOpacity <= 0 || prepared.mAtlasTexture || !prepared.mLayer)
         return;
+    if (prepared.mCoverage) {
+        drawCoverage(prepared, *prepared.mCoverage, x, y, clip, mPixels, mStride);
+        return;
+    }
     const CImageLayer& layer = *prepared.mLayer;
     const std::uint8_t* block = layer.getPixelBlock();
     const std::int64_t blockBytes = layer.getPixelBlockByteCount();
@@ -123,41 +151,6 @@ void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32
         return;
 
     const SRowWalk walk = {block, left + skip, top, skip, end - skip, layer.mBytesPerPixel};
-    if (prepared.mBytesPerPixel == 1) {
-        // Glyphs: masks of short runs, drawn inline below kInlineRunLength so that a run costs no call.
-        const pixels::SPixelKernels& k = pixels::activeKernels();
-        const std::uint8_t* white = prepared.mColorTable + pixels::scalar::kWhiteEntry;
-        std::uint32_t whitePixel;
-        std::memcpy(&whitePixel, white, 4);
-        const int weight = prepared.mOpacity;
-        if (prepared.mIsTranslucent)
-            walkRows(walk, rowSkip, rowEnd, mPixels, mStride,
-                     [&](int kind, const std::uint8_t* data, std::uint8_t* to, int count) {
-                         if (kind == rowcode::kTransparent)
-                             return;
-                         if (count >= kInlineRunLength)
-                             (kind == rowcode::kTranslucent ? k.rowMaskAlphaWeighted : k.rowMaskFillWeighted)(
-                                 data, to, count, weight, prepared.mColorTable);
-                         else if (kind == rowcode::kTranslucent)
-                             pixels::scalar::maskAlphaWeighted(data, to, count, weight, prepared.mColorTable);
-                         else
-                             pixels::scalar::blendColour(to, count, white, weight, 15);
-                     });
-        else
-            walkRows(walk, rowSkip, rowEnd, mPixels, mStride,
-                     [&](int kind, const std::uint8_t* data, std::uint8_t* to, int count) {
-                         if (kind == rowcode::kTransparent)
-                             return;
-                         if (count >= kInlineRunLength)
-                             (kind == rowcode::kTranslucent ? k.rowMaskAlpha : k.rowMaskFill)(data, to, count, weight,
-                                                                                              prepared.mColorTable);
-                         else if (kind == rowcode::kTranslucent)
-                             pixels::scalar::maskAlpha(data, to, count, weight, prepared.mColorTable);
-                         else
-                             pixels::scalar::fillPixels(to, count, whitePixel);
-                     });
-        return;
-    }
     RowFunction functions[4];
     chooseRowFunctions(prepared.mBytesPerPixel, prepared.mIsTranslucent, functions);
     walkRows(walk, rowSkip, rowEnd, mPixels, mStride,

@@ -9,6 +9,7 @@
 namespace qlx {
 
 class CColor;
+class CCoverageMask;
 class CImageLayer;
 class CImageTexture;
 
@@ -34,6 +35,7 @@ public:
     const std::uint8_t* mColorTable = nullptr; // 256 entries B, G, R, A; white for a tableless colour
     CImageTexture* mAtlasTexture = nullptr;    // set: the record is not drawn
     CImageLayer* mLayer = nullptr;             // the layer whose own pixels are drawn
+    const CCoverageMask* mCoverage = nullptr;  // a one-byte layer's decoded pixels, drawn instead of its runs
     std::int32_t mBytesPerPixel = 4;           // 1, 2 or 4
     std::int32_t mOpacity = 0;                 // weight; 0 draws nothing
     double mRequestedOpacity = 0.0;            // kept for a deferred preparation

@@ -161,6 +161,83 @@ QLX_AVX2 void rowMaskAlphaWeightedAvx2(const std::uint8_t* source, std::uint8_t*
         scalar::maskAlphaWeighted(source + i, destination + 4 * i, count - i, weight, table);
 }
 
+// The lanes of the pixels of a chunk that count pixels (1 .. 8) cover.
+QLX_AVX2 inline __m256i pixelLanes(int count)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// A row in chunks of 8 pixels, the last one (count % 8) through masked loads and stores, so that
+// no pixel past the row is read or written; blend(pixels, weights) gives a chunk's new pixels.
+template <class Blend>
+QLX_AVX2 inline void blendCoverageRow(std::uint8_t* destination, const std::uint16_t* weights, int count,
+                                      __m256i lastLanes, Blend blend)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        storePixels(destination + 4 * i,
+                    blend(loadPixels(destination + 4 * i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i))));
+    if (i < count) {
+        int* at = reinterpret_cast<int*>(destination + 4 * i);
+        _mm256_maskstore_epi32(at, lastLanes,
+                               blend(_mm256_maskload_epi32(at, lastLanes),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i))));
+    }
+}
+
+// Weights w (256 opaque) spread to the 16-bit lanes of the unpacked pixels: 2w on B, G, R; on alpha
+// 2 x (w & 256), so that only an opaque pixel takes the colour's alpha. With diff x 128 the high
+// multiply then gives floor((c - d) w / 256).
+QLX_AVX2 void blendCoverageAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
+                                std::int32_t weightStride, int count, int rowCount, std::uint32_t colour)
+{
+    const __m256i target = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(colour)), _mm256_setzero_si256());
+    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9,
+                                              10, 11, 10, 11, 10, 11, 10, 11);
+    const __m256i spreadHi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13,
+                                              12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i laneBits = _mm256_set1_epi64x(0x0100FFFFFFFFFFFFll);
+    const __m256i lastLanes = pixelLanes(count & 7);
+    const auto blend = [&](__m256i pixels, __m128i eight) QLX_AVX2 {
+        const __m256i both = _mm256_broadcastsi128_si256(eight);
+        const __m256i lo = _mm256_slli_epi16(_mm256_and_si256(_mm256_shuffle_epi8(both, spreadLo), laneBits), 1);
+        const __m256i hi = _mm256_slli_epi16(_mm256_and_si256(_mm256_shuffle_epi8(both, spreadHi), laneBits), 1);
+        return blendLanes(pixels, target, target, lo, hi, 7);
+    };
+    for (int row = 0; row < rowCount; ++row, destination += stride, weights += weightStride)
+        blendCoverageRow(destination, weights, count, lastLanes, blend);
+}
+
+// C(w x weight, 23) needs 32-bit products: a chunk's 32 bytes in four 32-bit lane sets of two pixels.
+QLX_AVX2 void blendCoverageWeightedAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
+                                        std::int32_t weightStride, int count, int rowCount, std::uint32_t colour,
+                                        int weight)
+{
+    const __m256i target = _mm256_cvtepu8_epi32(_mm_set1_epi32(int(colour)));
+    const __m256i weightLanes = _mm256_set1_epi32(weight);
+    const __m256i colourLanes = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i lastLanes = pixelLanes(count & 7);
+    const auto blend = [&](__m256i pixels, __m128i eight) QLX_AVX2 {
+        const __m256i combined = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(eight), weightLanes);
+        const __m128i low = _mm256_castsi256_si128(pixels), high = _mm256_extracti128_si256(pixels, 1);
+        const __m128i pairs[4] = {low, _mm_srli_si128(low, 8), high, _mm_srli_si128(high, 8)};
+        __m256i moved[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256i d = _mm256_cvtepu8_epi32(pairs[k]);
+            const __m256i spread = _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1);
+            const __m256i w = _mm256_and_si256(_mm256_permutevar8x32_epi32(combined, spread), colourLanes);
+            moved[k] = _mm256_add_epi32(d, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(target, d), w), 23));
+        }
+        // packs and packus interleave the 128-bit halves: pixels 0 2 4 6 1 3 5 7 before the permute.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(moved[0], moved[1]),
+                                                  _mm256_packs_epi32(moved[2], moved[3]));
+        return _mm256_permutevar8x32_epi32(bytes, inOrder);
+    };
+    for (int row = 0; row < rowCount; ++row, destination += stride, weights += weightStride)
+        blendCoverageRow(destination, weights, count, lastLanes, blend);
+}
+
 QLX_AVX2 void rowMaskFillAvx2(const std::uint8_t*, std::uint8_t* destination, int count, int, const std::uint8_t* table)
 {
     std::uint32_t pixel;
@@ -217,6 +294,7 @@ QLX_AVX2 void maxBytesAvx2(std::uint8_t* destination, const std::uint8_t* source
 
 constexpr SPixelKernels kAvx2 = {
     fillPixelsAvx2,          blendPixelsAvx2,          blendRowAvx2,    xorPixelsAvx2,    maxBytesAvx2,
+    blendCoverageAvx2,       blendCoverageWeightedAvx2,
     rowMaskAlphaAvx2,        rowMaskAlphaWeightedAvx2, rowMaskFillAvx2, rowMaskFillWeightedAvx2,
     rowIndexFillAvx2,        rowIndexFillWeightedAvx2, rowColorFillAvx2,
 };

@@ -54,6 +54,7 @@ inline void prepareLayerRecord(Record& record, CImageLayer* layer, const CColor&
         return;
     }
     record.mLayer = layer;
+    record.mCoverage = layer->getCoverage();
     record.mOpacity = std::int32_t(roundHalfAway(opacity * 32768));
     record.mIsTranslucent = record.mOpacity < Record::kOpaqueWeight;
 }

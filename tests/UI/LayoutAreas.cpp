@@ -48,7 +48,7 @@ TEST_F(LayoutAreas, AreasHaveTheirVariablesAndDefaultLimits)
     plain->area->setVariableScaled(varMinWidth, 0, true, true);
     root->area->setScale(3, 1);
     EXPECT_EQ(plain->value(varMinWidth), 0);
-    EXPECT_TRUE(plain->area->getSolver()->getVariable(plain->area->getVarId(varMinWidth)).getCode().isEmpty());
+    EXPECT_TRUE(plain->area->getSolver()->getCode(plain->area->getVarId(varMinWidth)).isEmpty());
 }
 
 TEST_F(LayoutAreas, ChildrenQueueTheirParentOnceAndLeaveEveryQueue)
@@ -153,7 +153,7 @@ TEST_F(LayoutAreas, BordersFollowTheScale)
     child->area->setOuterBorderBottom(0);
     EXPECT_EQ(child->value(varOuterLeft), 3);
     EXPECT_EQ(child->value(varOuterTop), 2);
-    EXPECT_TRUE(root->area->getSolver()->getVariable(child->area->getVarId(varOuterRight)).getCode().isEmpty());
+    EXPECT_TRUE(root->area->getSolver()->getCode(child->area->getVarId(varOuterRight)).isEmpty());
     EXPECT_EQ(child->value(varOuterRight), 0);
 }
 

@@ -75,7 +75,7 @@ TEST_F(LayoutSizes, LimitsClampEverySyntaxAndTheMaximumWins)
 {
     set(child, varOfferedWidth, 300);
     child->area->setMaxWidth(0);
-    EXPECT_TRUE(solver->getVariable(child->area->getVarId(varMaxWidth)).getCode().isEmpty());
+    EXPECT_TRUE(solver->getCode(child->area->getVarId(varMaxWidth)).isEmpty());
     child->area->setMinWidth(20);
     for (SizeSetter setter : kAutomaticWidths) {
         setter(*child->area);
@@ -131,7 +131,7 @@ TEST_F(LayoutSizes, BalancedSharesByTheParentsCount)
     EXPECT_EQ(root->value(varWidth), 12);
     root->area->setMinWidthBalanced();
     EXPECT_EQ(root->value(varMinWidth), 12);
-    EXPECT_TRUE(solver->getVariable(root->area->getVarId(varMinWidth)).getCode().isEmpty());
+    EXPECT_TRUE(solver->getCode(root->area->getVarId(varMinWidth)).isEmpty());
 }
 
 TEST_F(LayoutSizes, CompactSizesAddBordersAndScrollers)

@@ -145,10 +145,10 @@ TEST(LayoutSolverValues, DeletedSourcesLeaveTheirReadersConstant)
     ASSERT_EQ(solver.getValue(reader), 7);
 
     solver.deleteVariable(source);
-    EXPECT_TRUE(solver.getVariable(reader).getCode().isEmpty());
+    EXPECT_TRUE(solver.getCode(reader).isEmpty());
     solver.setValue(other, 10);
     EXPECT_EQ(solver.getValue(reader), 7);
-    EXPECT_EQ(solver.getVariable(other).getDependentCount(), 0);
+    EXPECT_EQ(solver.getDependents(other).count(), 0);
 }
 
 TEST(LayoutSolverValues, ASourceReadTwiceIsLinkedOnce)
@@ -160,17 +160,17 @@ TEST(LayoutSolverValues, ASourceReadTwiceIsLinkedOnce)
     CLayoutExpr twice;
     twice.pushVar(source).pushVar(other).op(opAdd).pushVar(source).op(opAdd);
     solver.setExpression(reader, twice);
-    EXPECT_EQ(solver.getVariable(source).getDependentCount(), 1);
+    EXPECT_EQ(solver.getDependents(source).count(), 1);
     solver.setValue(source, 2);
     EXPECT_EQ(solver.getValue(reader), 4);
 
     CLayoutExpr once;
     once.pushVar(other);
     solver.setExpression(reader, once);
-    EXPECT_EQ(solver.getVariable(source).getDependentCount(), 0);
-    EXPECT_EQ(solver.getVariable(other).getDependentCount(), 1);
+    EXPECT_EQ(solver.getDependents(source).count(), 0);
+    EXPECT_EQ(solver.getDependents(other).count(), 1);
     solver.setValue(reader, 9); // a constant again: unlinked from its sources
-    EXPECT_EQ(solver.getVariable(other).getDependentCount(), 0);
+    EXPECT_EQ(solver.getDependents(other).count(), 0);
 }
 
 TEST(LayoutSolverValues, IdsComeFromNewPagesThenLastFreedFirst)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace qlx {
@@ -21,14 +22,17 @@ bool isSameValue(double a, double b) { return (std::fabs(a) + std::fabs(b)) * kE
 
 } // namespace
 
+static_assert(sizeof(CLayoutVariableLinks) == 64, "a variable's links fill one cache line");
+
 CLayoutSolver::CLayoutSolver() { mStack.setCount(kInitialStackDepth); }
 
 CLayoutSolver::~CLayoutSolver()
 {
-    for (CLayoutVariable* page : mPages) {
-        for (int slot = 0; slot < kPageSlotCount; ++slot)
-            page[slot].~CLayoutVariable();
-        freeBlock(page);
+    for (int page = 0; page < mPages.count(); ++page) {
+        const int32_t firstId = page * kPageSlotCount;
+        for (int32_t id = firstId; id < firstId + kPageSlotCount; ++id)
+            links(id)->~CLayoutVariableLinks();
+        freeBlock(mPageBlocks[page]);
     }
     for (CAreaQueue* queue : mQueues)
         delete queue;
@@ -47,14 +51,17 @@ int32_t CLayoutSolver::addConstant(double x)
 
 void CLayoutSolver::addPage()
 {
-    auto* page = static_cast<CLayoutVariable*>(poolAlloc(sizeof(CLayoutVariable) * kPageSlotCount));
+    void* block = poolAlloc(kPageBytes + kCacheLine);
+    char* start = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(block) + kCacheLine - 1) & ~(kCacheLine - 1));
+    mPageBlocks.append(block);
+    mPages.append(start);
     const int32_t firstId = mVariableCapacity;
-    for (int slot = 0; slot < kPageSlotCount; ++slot) {
-        CLayoutVariable* variable = new (page + slot) CLayoutVariable;
-        variable->mNextFree = slot + 1 < kPageSlotCount ? firstId + slot + 1 : -1;
-    }
-    mPages.append(page);
     mVariableCapacity = mPages.count() * kPageSlotCount;
+    for (int32_t id = firstId; id < mVariableCapacity; ++id) {
+        new (links(id)) CLayoutVariableLinks;
+        new (valueRecord(id)) CLayoutVariable;
+        *nextFree(id) = id + 1 < mVariableCapacity ? id + 1 : -1;
+    }
     mFreeHead = firstId;
 }
 
@@ -63,11 +70,11 @@ int32_t CLayoutSolver::createVariable(CViewArea* owner, CLayoutVariable** outRec
     if (mFreeHead < 0)
         addPage();
     const int32_t id = mFreeHead;
-    CLayoutVariable* variable = record(id);
-    mFreeHead = variable->mNextFree;
-    variable->mCode.clear();
-    variable->mDependents.clear();
-    variable->mOwner = owner;
+    mFreeHead = *nextFree(id);
+    links(id)->code.clear();
+    links(id)->dependents.clear();
+    links(id)->owner = owner;
+    CLayoutVariable* variable = valueRecord(id);
     variable->mValue = 0;
     if (outRecord)
         *outRecord = variable;
@@ -78,29 +85,32 @@ void CLayoutSolver::deleteVariable(int32_t id)
 {
     if (!isValidId(id))
         return;
-    CLayoutVariable* variable = record(id);
     // Readers become constants; unlinking them from their other sources too leaves no stale links.
-    const CInlineArray<int32_t, 3 * sizeof(int32_t)> dependents = variable->mDependents;
-    for (int32_t dependent : dependents)
-        if (isValidId(dependent) && dependent != id)
-            makeConstant(dependent);
+    // Each unlinking takes the reader out of this list.
+    CLayoutIntList<3>& readers = links(id)->dependents;
+    while (!readers.isEmpty()) {
+        const int count = readers.count();
+        makeConstant(readers.at(count - 1));
+        if (readers.count() == count) // never linked through a code (cannot happen): drop it
+            readers.removeAt(count - 1);
+    }
     linkDependencies(id, true);
     // Dropping the buffers of a freed slot keeps deleted variables from holding pooled blocks.
-    variable->mCode.release();
-    variable->mDependents = {};
-    variable->mOwner = nullptr;
-    variable->mValue = 0;
-    variable->mNextFree = mFreeHead;
+    readers.release();
+    links(id)->code.release();
+    links(id)->owner = nullptr;
+    valueRecord(id)->mValue = 0;
+    *nextFree(id) = mFreeHead;
     mFreeHead = id;
 }
 
 void CLayoutSolver::setExpression(int32_t id, const CLayoutExpr& code)
 {
-    CLayoutVariable* variable = record(id);
-    if (!variable->mCode.isEmpty() && variable->mCode == code)
+    CLayoutIntList<9>& current = links(id)->code;
+    if (!current.isEmpty() && current.equals(code.codes(), code.length()))
         return;
     linkDependencies(id, true);
-    variable->mCode.assign(code);
+    current.assign(code.codes(), code.length());
     linkDependencies(id, false);
     evaluate(id, 0);
 }
@@ -114,7 +124,7 @@ void CLayoutSolver::setValue(int32_t id, double x)
 void CLayoutSolver::makeConstant(int32_t id)
 {
     linkDependencies(id, true);
-    record(id)->mCode.clear();
+    links(id)->code.clear();
 }
 
 void CLayoutSolver::linkDependencies(int32_t id, bool remove)
@@ -123,36 +133,34 @@ void CLayoutSolver::linkDependencies(int32_t id, bool remove)
     // the source's list (for the scale variable it holds every scaled length of the window): while the
     // code is linked nothing else links to its sources, and a source read twice already ends with id.
     // The one entry to remove is most often among the latest.
-    const CLayoutExpr& code = record(id)->mCode;
-    for (int index = 0; index + 1 < code.length(); ++index) {
+    const CLayoutIntList<9>& code = links(id)->code;
+    for (int index = 0; index + 1 < code.count(); ++index) {
         const int32_t op = code.at(index);
         if (op != opPushConst && op != opPushVar)
             continue;
         const int32_t source = code.at(++index);
         if (op == opPushConst || !isValidId(source))
             continue;
-        auto& dependents = record(source)->mDependents;
+        CLayoutIntList<3>& readers = links(source)->dependents;
         if (!remove) {
-            if (dependents.isEmpty() || dependents[dependents.count() - 1] != id)
-                dependents.append(id);
+            if (readers.isEmpty() || readers.at(readers.count() - 1) != id)
+                readers.append(id);
             continue;
         }
-        for (int position = dependents.count() - 1; position >= 0; --position)
-            if (dependents[position] == id) {
-                dependents.removeAt(position);
+        for (int position = readers.count() - 1; position >= 0; --position)
+            if (readers.at(position) == id) {
+                readers.removeAt(position);
                 break;
             }
     }
 }
 
-bool CLayoutSolver::run(const CLayoutExpr& code, double& result)
+bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
 {
     // Every op pushes at most one value, so the code's length bounds the depth it needs.
-    const int length = code.length();
     if (length > mStack.count())
         mStack.setCount(length);
     double* stack = mStack.data();
-    const int32_t* codes = code.codes();
     int top = -1; // index of the top value
     for (int index = 0; index < length; ++index) {
         const int32_t op = codes[index];
@@ -167,7 +175,7 @@ bool CLayoutSolver::run(const CLayoutExpr& code, double& result)
             } else {
                 if (!isValidId(operand))
                     return false;
-                stack[++top] = record(operand)->mValue;
+                stack[++top] = valueRecord(operand)->mValue;
             }
             continue;
         }
@@ -226,16 +234,17 @@ bool CLayoutSolver::run(const CLayoutExpr& code, double& result)
 
 void CLayoutSolver::evaluate(int32_t id, int32_t level)
 {
-    CLayoutVariable* variable = record(id);
+    const CLayoutIntList<9>& code = links(id)->code;
     double result = 0;
-    if (!variable->mCode.isEmpty() && run(variable->mCode, result))
-        assign(variable, result, level + 1);
+    if (!code.isEmpty() && run(code.data(), code.count(), result))
+        assign(id, result, level + 1);
 }
 
-void CLayoutSolver::assignValue(int32_t id, double x, int32_t level) { assign(record(id), x, level); }
+void CLayoutSolver::assignValue(int32_t id, double x, int32_t level) { assign(id, x, level); }
 
-void CLayoutSolver::assign(CLayoutVariable* variable, double x, int32_t level)
+void CLayoutSolver::assign(int32_t id, double x, int32_t level)
 {
+    CLayoutVariable* variable = valueRecord(id);
     if (isSameValue(x, variable->mValue))
         return;
     if (level > kMaxLevel) {
@@ -246,11 +255,12 @@ void CLayoutSolver::assign(CLayoutVariable* variable, double x, int32_t level)
     }
     variable->mValue = x;
     // Evaluating a dependent never changes this list: links change only with setExpression.
-    const int32_t* dependents = variable->mDependents.data();
-    for (int index = 0, count = variable->mDependents.count(); index < count; ++index)
-        evaluate(dependents[index], level);
-    if (variable->mOwner)
-        queueChangedArea(variable->mOwner);
+    const CLayoutVariableLinks& record = *links(id);
+    const int32_t* ids = record.dependents.data();
+    for (int index = 0, count = record.dependents.count(); index < count; ++index)
+        evaluate(ids[index], level);
+    if (CViewArea* owner = record.owner)
+        queueChangedArea(owner);
 }
 
 } // namespace qlx

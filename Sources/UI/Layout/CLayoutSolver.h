@@ -11,6 +11,7 @@
 #include "UI/Layout/CLayoutExpr.h"
 #include "UI/Layout/CLayoutVariable.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qlx {
@@ -44,8 +45,13 @@ public:
     void setValue(int32_t id, double x);
     // Makes the variable a constant that keeps its value; nothing is assigned or queued.
     void makeConstant(int32_t id);
-    const CLayoutVariable& getVariable(int32_t id) const { return *record(id); }
-    double getValue(int32_t id) const { return record(id)->mValue; }
+    const CLayoutVariable& getVariable(int32_t id) const { return *valueRecord(id); }
+    double getValue(int32_t id) const { return valueRecord(id)->mValue; }
+    // Empty for a constant.
+    const CLayoutIntList<9>& getCode(int32_t id) const { return links(id)->code; }
+    CViewArea* getOwner(int32_t id) const { return links(id)->owner; }
+    // Ids of the variables whose code reads this one.
+    const CLayoutIntList<3>& getDependents(int32_t id) const { return links(id)->dependents; }
     int32_t getVariableCapacity() const { return mVariableCapacity; }
 
     // The steps of the network: assigns x at the given level and propagates it; evaluates the code of
@@ -70,22 +76,37 @@ public:
     void removeFromQueues(CViewArea* area);
 
 private:
-    CLayoutVariable* record(int32_t id) const
+    // A page holds the records of kPageSlotCount ids in three arrays, at these offsets from its
+    // cache-line aligned start.
+    static constexpr std::size_t kLinksOffset = 0;
+    static constexpr std::size_t kValuesOffset = kLinksOffset + kPageSlotCount * sizeof(CLayoutVariableLinks);
+    static constexpr std::size_t kNextFreeOffset = kValuesOffset + kPageSlotCount * sizeof(CLayoutVariable);
+    static constexpr std::size_t kPageBytes = kNextFreeOffset + kPageSlotCount * sizeof(int32_t);
+    static constexpr std::size_t kCacheLine = 64;
+
+    // The records of an id from createVariable.
+    template <class T>
+    T* pageArray(int32_t id, std::size_t offset) const
     {
-        return mPages.data()[id >> kPageShift] + (id & (kPageSlotCount - 1)); // id from createVariable
+        return reinterpret_cast<T*>(mPages.data()[id >> kPageShift] + offset) + (id & (kPageSlotCount - 1));
     }
+    CLayoutVariable* valueRecord(int32_t id) const { return pageArray<CLayoutVariable>(id, kValuesOffset); }
+    CLayoutVariableLinks* links(int32_t id) const { return pageArray<CLayoutVariableLinks>(id, kLinksOffset); }
+    // The next id of the free list while the slot is free; -1 ends the list.
+    int32_t* nextFree(int32_t id) const { return pageArray<int32_t>(id, kNextFreeOffset); }
     bool isValidId(int32_t id) const { return id >= 0 && id < mVariableCapacity; }
     void addPage();
-    void assign(CLayoutVariable* variable, double x, int32_t level);
+    void assign(int32_t id, double x, int32_t level);
     // Runs code on the stack; returns whether exactly one value is left, in result.
-    bool run(const CLayoutExpr& code, double& result);
+    bool run(const int32_t* codes, int length, double& result);
 
     CInlineArray<double> mConstants;
     int32_t mFreeHead = -1;
     CAreaQueue* mQueues[kAreaQueueCount] = {};
     CInlineArray<double> mStack; // grows with the longest code, never overrun
     int32_t mVariableCapacity = 0;
-    CInlineArray<CLayoutVariable*> mPages;
+    CInlineArray<char*> mPages;      // cache-line aligned starts
+    CInlineArray<void*> mPageBlocks; // the pooled blocks they lie in
 };
 
 } // namespace qlx

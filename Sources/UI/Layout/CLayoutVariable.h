@@ -1,9 +1,10 @@
-// One variable of the layout solver: its value, its expression and the variables that read it. Records
-// live in pages of the solver and never move, so an area keeps a pointer to each of its own.
+// The records of one layout-solver variable. A page of the solver keeps them in two arrays: the
+// values side by side (every evaluation reads the values its code names, mostly those of one area and
+// its parent, so they share cache lines) and the links, one cache line each. Records never move, so an
+// area keeps a pointer to each of its own values.
 #pragma once
 
-#include "Core/Memory/CInlineArray.h"
-#include "UI/Layout/CLayoutExpr.h"
+#include "UI/Layout/CLayoutIntList.h"
 
 #include <cstdint>
 
@@ -11,25 +12,25 @@ namespace qlx {
 
 class CViewArea;
 
+// The current value: 0 when created and after deletion.
 class CLayoutVariable {
 public:
-    // The current value: 0 when created and after deletion.
     double value() const { return mValue; }
-    CViewArea* getOwner() const { return mOwner; }
-    // Empty for a constant, which keeps the value last assigned.
-    const CLayoutExpr& getCode() const { return mCode; }
-    // Ids of the variables whose code reads this one, each once, in the order they were linked.
-    int getDependentCount() const { return mDependents.count(); }
-    int32_t getDependent(int index) const { return mDependents[index]; }
 
 private:
     friend class CLayoutSolver;
 
     double mValue = 0;
-    CViewArea* mOwner = nullptr;
-    CLayoutExpr mCode;
-    int32_t mNextFree = -1; // next id of the free list while the slot is free; -1 ends it
-    CInlineArray<int32_t, 3 * sizeof(int32_t)> mDependents;
+};
+
+// The rest of a variable's record, one cache line: the area that created it (queued when the value
+// changes), the ids of the variables whose code reads it (each once, in the order they were linked;
+// visited right after the variable's own code is run) and its postfix code (empty for a constant,
+// which keeps the value last assigned).
+struct CLayoutVariableLinks {
+    CViewArea* owner = nullptr;
+    CLayoutIntList<3> dependents;
+    CLayoutIntList<9> code;
 };
 
 } // namespace qlx

@@ -1,0 +1,102 @@
+// A short list of 32-bit ints for the records of the layout solver: InlineCount ints inside the
+// object, a pooled buffer beyond that. It takes 4 + 4 x InlineCount bytes (the buffer's address
+// shares the inline room, its capacity is the buffer's first int), so that a variable's code, its
+// readers and its owner fill one cache line. Used on the solver's thread only.
+#pragma once
+
+#include "Core/Memory/CBlockPool.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace qlx {
+
+template <int InlineCount>
+class CLayoutIntList {
+    static_assert(InlineCount >= 2, "the inline room holds the buffer's address");
+
+public:
+    CLayoutIntList() = default;
+    CLayoutIntList(const CLayoutIntList&) = delete;
+    CLayoutIntList& operator=(const CLayoutIntList&) = delete;
+    ~CLayoutIntList() { release(); }
+
+    int count() const { return int(mCount & ~kOnHeap); }
+    bool isEmpty() const { return count() == 0; }
+    const int32_t* data() const { return isOnHeap() ? heap() + 1 : mInline; }
+    int32_t at(int index) const { return data()[index]; }
+
+    // Keeps the storage.
+    void clear() { mCount &= kOnHeap; }
+    // Empties the list and gives its buffer back.
+    void release()
+    {
+        if (isOnHeap())
+            freeBlock(heap());
+        mCount = 0;
+    }
+    void append(int32_t value)
+    {
+        const int length = count();
+        if (length == capacity())
+            grow(length + 1);
+        data()[length] = value;
+        ++mCount;
+    }
+    // Keeps the order of the others.
+    void removeAt(int position)
+    {
+        int32_t* values = data();
+        std::memmove(values + position, values + position + 1, sizeof(int32_t) * (count() - position - 1));
+        --mCount;
+    }
+    void assign(const int32_t* values, int length)
+    {
+        clear();
+        if (length > capacity())
+            grow(length);
+        if (length)
+            std::memcpy(data(), values, sizeof(int32_t) * length);
+        mCount |= uint32_t(length);
+    }
+    bool equals(const int32_t* values, int length) const
+    {
+        return count() == length && (length == 0 || std::memcmp(data(), values, sizeof(int32_t) * length) == 0);
+    }
+
+private:
+    // The buffer stays once taken (until release), so a list on the heap may hold few ints.
+    static constexpr uint32_t kOnHeap = 0x80000000u; // in mCount: the ints lie in the buffer
+
+    bool isOnHeap() const { return (mCount & kOnHeap) != 0; }
+    int32_t* heap() const
+    {
+        int32_t* block;
+        std::memcpy(&block, mInline, sizeof block);
+        return block;
+    }
+    int capacity() const { return isOnHeap() ? heap()[0] : InlineCount; }
+    int32_t* data() { return isOnHeap() ? heap() + 1 : mInline; }
+    // Room for at least count ints, the present ones kept; a capacity n grows to n + n * 10 / 16 + 1.
+    void grow(int needed)
+    {
+        int newCapacity = capacity();
+        while (newCapacity < needed)
+            newCapacity += newCapacity * 10 / 16 + 1;
+        int32_t* block;
+        if (isOnHeap()) {
+            block = static_cast<int32_t*>(reallocBlock(heap(), sizeof(int32_t) * (newCapacity + 1)));
+        } else {
+            block = static_cast<int32_t*>(poolAlloc(sizeof(int32_t) * (newCapacity + 1)));
+            std::memcpy(block + 1, mInline, sizeof(int32_t) * count());
+        }
+        block[0] = newCapacity;
+        std::memcpy(mInline, &block, sizeof block);
+        mCount |= kOnHeap;
+    }
+
+    uint32_t mCount = 0; // with kOnHeap
+    int32_t mInline[InlineCount];
+};
+
+} // namespace qlx

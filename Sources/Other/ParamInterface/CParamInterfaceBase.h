@@ -99,6 +99,8 @@ public:
 protected:
     // The message being run (only while a handler runs).
     CMemoryReader& getReader() { return *mReader; }
+    // Held while a message runs; re-entrant, so a sender may take it to keep its messages in order.
+    CCriticalSection& getReaderLock() { return mReaderLock; }
     // The registry of a registry-listener id: NoParamRegistry or ParamRegistryNULL otherwise.
     [[nodiscard]] CErrorChain* getRegistry(std::int32_t listenerId, CAudioParamRegistry*& registry);
 

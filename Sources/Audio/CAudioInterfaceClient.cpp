@@ -141,7 +141,7 @@ CFlexString CAudioInterfaceClient::getGroupName(std::int32_t group) const
 {
     // Without names, and for groups before the first, the group's number from 1.
     if (!mGroupNamesInfo || group < 0 || mGroupNamesInfo->converters.isEmpty() || !mGroupNamesInfo->converters[0])
-        return CFlexString(std::to_string(std::int64_t(group) + 1).c_str());
+        return CParamInterfaceClient::getGroupName(group);
     const CAudioParamStorage& values = mGroupNamesValues;
     const std::int32_t elementSize = values.hasFormat() ? values.getFormat().elementSize : 1;
     double value = 0.0;

@@ -56,7 +56,7 @@ public:
     // Only for an id this client registered.
     void unlistenViz(std::int32_t listenerId);
     // The group's display name from the group-names parameter, else its number from 1.
-    CFlexString getGroupName(std::int32_t group) const;
+    CFlexString getGroupName(std::int32_t group) const override;
 
     void setVizProcessor(CAudioInterfaceVizProcessor* processor) { mVizProcessor = processor; }
     CAudioInterfaceVizProcessor* getVizProcessor() const { return mVizProcessor; }

@@ -2,6 +2,7 @@
 
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CView.h"
@@ -23,6 +24,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
+    {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", createObject<CUpdateTimerGroup>, CUpdateTimerGroup::registerHandlers},
     {"ui:view", CView::create, CView::registerHandlers},

@@ -305,6 +305,76 @@ CErrorChain* CTextView::checkSelectedParagraph(bool isSendEvent)
     return nullptr;
 }
 
+CErrorChain* CTextView::onMouseMove(CAttrMap& parameters)
+{
+    mWrapper->trackMouse(parameters.valueFor("x").getDouble(), parameters.valueFor("y").getDouble(), false);
+    if (CErrorChain* error = CView::onMouseMove(parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::onMouseRelease(CAttrMap& parameters)
+{
+    const double y = parameters.valueFor("y").getDouble();
+    CTextWrapper& w = *mWrapper;
+    if (w.isDisabledAtY(y))
+        return nullptr;
+    const int32_t old = w.mSelectedParagraph;
+    w.clickSelect(y);
+    const int32_t selected = w.mSelectedParagraph;
+    const bool isChanged = selected != old;
+    const bool isOnSelected = !isChanged && selected >= 0 && w.mHoverParagraph >= 0 &&
+                              !w.getParagraph(w.mHoverParagraph).mIsDisabled;
+    if (isChanged || getAttrBool("do-send-same-result")) {
+        if (CErrorChain* error = sendEvent("selected-paragraph-changed"))
+            return QLX_PASS_OBJ(error, getFullName());
+        if (CObject* target = findObject(getAttrString("result-target"))) {
+            const CFlexString& indexAttr = getAttrString("result-target-index-attr");
+            if (!indexAttr.isEmpty())
+                if (CErrorChain* error = target->setAttrInt(indexAttr, selected, true))
+                    return QLX_PASS_OBJ(error, getFullName());
+            if (!getAttrString("result-target-redirect-attr").isEmpty())
+                if (CErrorChain* error = deliverResult(*target))
+                    return QLX_PASS_OBJ(error, getFullName());
+        }
+    }
+    if (isOnSelected && getAttrBool("is-selected-paragraph-click-cancels"))
+        if (CErrorChain* error = runEvent("close-window"))
+            return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = CView::onMouseRelease(parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::onMouseReleaseR(CAttrMap& parameters)
+{
+    if (getAttrBool("is-right-click-selects"))
+        if (CErrorChain* error = onMouseRelease(parameters))
+            return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = CView::onMouseReleaseR(parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::deliverResult(const CObject& resultTarget)
+{
+    CObject* receiver = findObject(resultTarget.getAttrString(getAttrString("result-target-redirect-attr")));
+    if (!receiver)
+        return nullptr;
+    const int32_t selected = mWrapper->mSelectedParagraph;
+    const CViewBasePlacement* root = this;
+    while (root->mParentView)
+        root = root->mParentView;
+    CAttrMap parameters;
+    parameters.valueFor("list-id").setInt(-1);
+    parameters.valueFor("index").setInt(selected);
+    parameters.valueFor("text").setText(mWrapper->getParagraph(selected).mStoredText);
+    parameters.valueFor("source-popup").setText(root->getFullName());
+    if (CErrorChain* error = receiver->runEvent("popup-result", parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
 CErrorChain* CTextView::handleViewAreaUpdate(const CAreaRect& total, const CAreaRect& clip)
 {
     if (CErrorChain* error = CView::handleViewAreaUpdate(total, clip))

@@ -49,6 +49,10 @@ public:
     [[nodiscard]] virtual CErrorChain* onTextSourceUpdate();
     [[nodiscard]] virtual CErrorChain* sendTextChanged();
 
+    [[nodiscard]] CErrorChain* onMouseMove(CAttrMap& parameters) override;
+    [[nodiscard]] CErrorChain* onMouseRelease(CAttrMap& parameters) override;
+    [[nodiscard]] CErrorChain* onMouseReleaseR(CAttrMap& parameters) override;
+
     [[nodiscard]] CErrorChain* handleViewAreaUpdate(const CAreaRect& total, const CAreaRect& clip) override;
     [[nodiscard]] CErrorChain* updateCompactSize() override;
 
@@ -77,6 +81,8 @@ public:
     CImage* findTextImage(const CFlexString& setPath, const CFlexString& imageName) override;
 
 private:
+    // "popup-result" to the object named by the result target's redirect attribute, when it exists.
+    [[nodiscard]] CErrorChain* deliverResult(const CObject& resultTarget);
     // The next layout pass reports the view's area to handleViewAreaUpdate.
     void requestAreaUpdate();
     // It or a placement ancestor is disabled.

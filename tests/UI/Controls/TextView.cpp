@@ -139,23 +139,23 @@ TEST_F(TextView, ListTitlesAreCutAtTheLastSeparatorAndARemovedRowKeepsTheOtherVa
 
 TEST_F(TextView, CompactSizeCountsTheCursorRoomOfAnEditableText)
 {
+    // Advances 6.6 (13.2 at scale 2) floored, the last rounded; lines of 13 (26); 2 window pixels
+    // of cursor room unless read-only; the size is given unscaled.
     struct SCase {
         const char* attributes;
         double scale;
+        double width, height;
     } cases[] = {
-        {R"(title="ABC" is-read-only="true")", 1.0},
-        {R"(title="ABC")", 1.0},
-        {R"(title="ABC")", 2.0},
-        {R"(title="A[BR]B")", 2.0},
+        {R"(title="ABC" is-read-only="true")", 1.0, 19, 13},
+        {R"(title="ABC")", 1.0, 21, 13},
+        {R"(title="ABC")", 2.0, (39 + 2) / 2.0, 13},
+        {R"(title="A[BR]B")", 2.0, (13 + 2) / 2.0, 26},
     };
     for (const SCase& c : cases) {
         CTextView* view = loadView(std::string(R"(width="compact" height="compact" )") + c.attributes, c.scale);
         ASSERT_NE(view, nullptr);
-        double width = 0, height = 0;
-        view->getWrapper()->getTextSize(width, height);
-        const bool isEditable = std::string(c.attributes).find("read-only") == std::string::npos;
-        EXPECT_DOUBLE_EQ(view->getAttrDouble("compact-width"), (width + (isEditable ? 2 : 0)) / c.scale) << c.attributes;
-        EXPECT_DOUBLE_EQ(view->getAttrDouble("compact-height"), std::ceil(height) / c.scale) << c.attributes;
+        EXPECT_DOUBLE_EQ(view->getAttrDouble("compact-width"), c.width) << c.attributes << " at " << c.scale;
+        EXPECT_DOUBLE_EQ(view->getAttrDouble("compact-height"), c.height) << c.attributes << " at " << c.scale;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewColorSlot.h"
 #include "UI/Views/CViewCommand.h"
@@ -31,6 +32,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
+    {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", createObject<CUpdateTimerGroup>, CUpdateTimerGroup::registerHandlers},
     {"ui:value-list-manual", createObject<CValueList>, CValueList::registerHandlers},

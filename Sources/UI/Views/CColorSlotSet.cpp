@@ -165,6 +165,15 @@ bool CColorSlotSet::hasColor(int32_t index)
     return mColorTable[static_cast<int>(position)] != getDefaultColor();
 }
 
+bool CColorSlotSet::hasOwnSlotColor(int32_t slot)
+{
+    update();
+    const int64_t position = int64_t(slot) + int64_t(mCurrentState) * mSlotNames.count();
+    if (position < 0 || position >= mSlotTable.count() || (!mPalette && !mDynamicPalette))
+        return false;
+    return mSlotTable[static_cast<int>(position)] != getDefaultColor();
+}
+
 const CColor* CColorSlotSet::getSlotColorInState(int32_t slot, int32_t state)
 {
     update();

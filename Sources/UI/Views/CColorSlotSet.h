@@ -53,6 +53,8 @@ public:
     bool hasColor(int32_t index);
     const CColor* getSlotColor(int32_t slot) { return getSlotColorInState(slot, mCurrentState); }
     const CColor* getSlotColorInState(int32_t slot, int32_t state);
+    // The slot resolves to a colour of its own, not to the palette's default.
+    bool hasOwnSlotColor(int32_t slot);
     // A colour of the palette by its full name, unprefixed (after update); null without a palette.
     const CColor* findNamedColor(const CFlexString& name, double position);
     const CColor* getDisabledColor() const { return mDisabledColor; }

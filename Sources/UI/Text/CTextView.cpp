@@ -1,0 +1,635 @@
+#include "UI/Text/CTextView.h"
+
+#include "Core/Objects/CClassEventTable.h"
+#include "Core/Rounding.h"
+#include "Other/Image/CImage.h"
+#include "UI/Drawing/CLinearBitmap.h"
+#include "UI/Layout/CLayoutSolver.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Resources/CFontObject.h"
+#include "UI/Resources/CImageSetObject.h"
+#include "UI/Views/CColorSlotSet.h"
+#include "UI/Windows/CSector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace qlx {
+
+namespace {
+
+// To 1/128 pixel, then to a whole pixel, so that tiny layout changes do not make glyphs flicker.
+int32_t snapPixel(double v) { return int32_t(roundHalfAway(roundHalfAwayDouble(128 * v) / 128)); }
+
+bool differs(double a, double b) { return std::fabs(a - b) > std::fabs(a) * 2.220446049250313e-16; }
+
+} // namespace
+
+void CTextView::registerHandlers(CClassEventTable& table)
+{
+    CView::registerHandlers(table);
+    table.addAttr<&CTextView::attrFontName>("font-name");
+    table.addAttr<&CTextView::attrIsParagraphHoverable>("is-paragraph-hoverable");
+    table.addAttr<&CTextView::attrIsParagraphSelectable>("is-paragraph-selectable");
+    table.addAttr<&CTextView::attrIsTextWrapped>("is-text-wrapped");
+    table.addAttr<&CTextView::attrLineHeightModifier>("line-height-modifier");
+    table.addAttr<&CTextView::attrMaxTextHeight>("max-text-height");
+    table.addAttr<&CTextView::attrParagraphHoverColor>("paragraph-hover-color");
+    table.addAttr<&CTextView::attrParagraphSelectColor>("paragraph-select-color");
+    table.addAttr<&CTextView::attrParagraphSelectTextColor>("paragraph-select-text-color");
+    table.addAttr<&CTextView::attrParagraphSpacing>("paragraph-spacing");
+    table.addAttr<&CTextView::attrTextAlignment>("text-alignment");
+    table.addAttr<&CTextView::attrTextAlignmentV>("text-alignment-v");
+    table.addAttr<&CTextView::attrTextColor>("text-color");
+    table.addAttr<&CTextView::attrTextColor1>("text-color1");
+    table.addAttr<&CTextView::attrTextColor2>("text-color2");
+    table.addAttr<&CTextView::attrTitle>("title");
+    table.addEvent<&CTextView::onTextSourceUpdate>("text-source-update");
+}
+
+CErrorChain* CTextView::init()
+{
+    if (CErrorChain* error = CView::init())
+        return QLX_PASS_OBJ(error, getFullName());
+    mDisabledOpacity = getAttrDouble("disabled-paragraph-opacity");
+    mSeparator = getAttrString("separator-char");
+    mIsUpdateWhenFocused = getAttrBool("do-update-when-focused");
+    mCursorRect = addDrawRect();
+    mHoverRect = addDrawRect();
+    mSelectedRect = addDrawRect();
+    for (int32_t& rect : mSelectionRects)
+        rect = addDrawRect();
+    mWrapper = std::make_unique<CTextWrapper>(*this);
+    mWrapper->mIsPassword = getAttrBool("is-password");
+    mWrapper->mIsReadOnly = getAttrBool("is-read-only");
+    mWrapper->setAcceptChars(getAttrString("accept-chars"));
+    mWrapper->mActivePrefix = getAttrString("active-paragraph-prefix");
+    mWrapper->mIsAllowNoParagraphs = getAttrBool("allow-no-paragraphs");
+    mIsTextWrapped = getAttrBool("is-text-wrapped");
+    mWrapper->setTextWrapped(mIsTextWrapped);
+    mWrapper->mMaxParagraphLength = getAttrInt("max-paragraph-length");
+    return nullptr;
+}
+
+CErrorChain* CTextView::initChilds()
+{
+    if (CErrorChain* error = CView::initChilds())
+        return QLX_PASS_OBJ(error, getFullName());
+    for (int32_t slot = 0; slot < 3; ++slot) {
+        static constexpr const char* kNames[] = {"text-color", "text-color1", "text-color2"};
+        mColorSlots->setSlotName(kTextSlot + slot, getAttrString(kNames[slot]));
+    }
+    if (mTitle.isEmpty() && !getAttrString("text-source").isEmpty())
+        if (CErrorChain* error = readTextSource())
+            return QLX_PASS_OBJ(error, getFullName());
+    if (const int32_t n = getAttrInt("max-item-count"); n > 0) {
+        const double height = ((n + 1) * (mWrapper->getAscent() + mWrapper->getDescent()) +
+                               n * getAttrDouble("paragraph-spacing")) / getVisualScale();
+        if (CErrorChain* error = setAttrDouble("max-text-height", height, true))
+            return QLX_PASS_OBJ(error, getFullName());
+    }
+    mWrapper->selectParagraph(getAttrInt("selected-paragraph"));
+    if (mArea)
+        mArea->getSolver()->queueCompactSizeUpdate(mArea);
+    return nullptr;
+}
+
+CErrorChain* CTextView::attrFontName(CAttrValue& value)
+{
+    const CFlexString& name = value.getText();
+    if (name.isEmpty())
+        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CTextView_attrFontName_FontNameEmpty Attribute 'font-name' is empty");
+    if (name == mFontName)
+        return nullptr;
+    mFontName = name;
+    const auto* font = dynamic_cast<const CFontObject*>(findObject(name));
+    if (!font)
+        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CTextView_attrFontName_NoFont Font '%1' not found.", name);
+    if (CErrorChain* error = mWrapper->setFontObject(font))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = updateCompactSize())
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::attrIsParagraphHoverable(CAttrValue& value)
+{
+    mWrapper->mIsParagraphsHoverable = value.getBool();
+    return nullptr;
+}
+
+CErrorChain* CTextView::attrIsParagraphSelectable(CAttrValue& value)
+{
+    mWrapper->mIsParagraphsSelectable = value.getBool();
+    return nullptr;
+}
+
+CErrorChain* CTextView::attrIsTextWrapped(CAttrValue& value)
+{
+    if (value.getBool() != mIsTextWrapped) {
+        mIsTextWrapped = value.getBool();
+        mWrapper->setTextWrapped(mIsTextWrapped);
+    }
+    return nullptr;
+}
+
+CErrorChain* CTextView::attrLineHeightModifier(CAttrValue& value)
+{
+    mWrapper->setLineHeightModifier(value.getDouble());
+    return nullptr;
+}
+
+CErrorChain* CTextView::attrMaxTextHeight(CAttrValue& value)
+{
+    mMaxTextHeight = value.getDouble();
+    requestAreaUpdate();
+    return nullptr;
+}
+
+CErrorChain* CTextView::setSlot(int32_t slot, const CFlexString& name)
+{
+    mColorSlots->setSlotName(slot, name);
+    invalidate();
+    return nullptr;
+}
+
+CErrorChain* CTextView::attrParagraphHoverColor(CAttrValue& value) { return setSlot(kHoverSlot, value.getText()); }
+CErrorChain* CTextView::attrParagraphSelectColor(CAttrValue& value) { return setSlot(kSelectSlot, value.getText()); }
+CErrorChain* CTextView::attrParagraphSelectTextColor(CAttrValue& value) { return setSlot(kSelectTextSlot, value.getText()); }
+CErrorChain* CTextView::attrTextColor(CAttrValue& value) { return setSlot(kTextSlot, value.getText()); }
+CErrorChain* CTextView::attrTextColor1(CAttrValue& value) { return setSlot(kTextSlot + 1, value.getText()); }
+CErrorChain* CTextView::attrTextColor2(CAttrValue& value) { return setSlot(kTextSlot + 2, value.getText()); }
+
+CErrorChain* CTextView::attrParagraphSpacing(CAttrValue& value)
+{
+    mWrapper->setParagraphSpacing(value.getDouble());
+    return nullptr;
+}
+
+CErrorChain* CTextView::setAlignment(int32_t alignment, bool isVertical)
+{
+    int32_t& stored = isVertical ? mAlignmentV : mAlignment;
+    if (alignment == stored)
+        return nullptr;
+    stored = alignment;
+    if (isVertical)
+        mWrapper->setTextAlignmentV(alignment);
+    else
+        mWrapper->setTextAlignment(alignment);
+    invalidate();
+    return nullptr;
+}
+
+CErrorChain* CTextView::attrTextAlignment(CAttrValue& value)
+{
+    const CFlexString& text = value.getText();
+    return setAlignment(text == CFlexString("left")      ? CTextWrapper::kAlignLeft
+                        : text == CFlexString("right")   ? CTextWrapper::kAlignRight
+                        : text == CFlexString("justify") ? CTextWrapper::kAlignJustify
+                                                         : CTextWrapper::kAlignCentre,
+                        false);
+}
+
+CErrorChain* CTextView::attrTextAlignmentV(CAttrValue& value)
+{
+    return setAlignment(value.getText() == CFlexString("top") ? CTextWrapper::kAlignVTop : CTextWrapper::kAlignVCentre, true);
+}
+
+CErrorChain* CTextView::attrTitle(CAttrValue& value)
+{
+    const CFlexString& text = value.getText();
+    if (mIsFocused && !mIsUpdateWhenFocused)
+        return nullptr; // the user's edit wins
+    if (mWrapper->getParagraphCount() <= 1 && text == mWrapper->getParagraph(0).mStoredText)
+        return nullptr;
+    mTitle = text;
+    mWrapper->clearParagraphs();
+    addParagraph(text);
+    if (CErrorChain* error = updateCompactSize())
+        return QLX_PASS_OBJ(error, getFullName());
+    invalidate();
+    if (mIsFocused)
+        mWrapper->selectAll(true);
+    if (CErrorChain* error = sendEvent("title-changed"))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::onTextSourceUpdate()
+{
+    if (CErrorChain* error = readTextSource())
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::sendTextChanged()
+{
+    if (CErrorChain* error = sendEvent("text-changed"))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+int32_t CTextView::addParagraph(const CFlexString& text) { return mWrapper->addParagraph(text); }
+
+CFlexString CTextView::cutAtSeparator(const CFlexString& title, const CFlexString& separator)
+{
+    const int32_t length = separator.length();
+    if (length == 0)
+        return title;
+    for (int32_t at = title.length() - length; at >= 0; --at)
+        if (title.substring(at, length) == separator)
+            return title.substring(0, at);
+    return title;
+}
+
+void CTextView::itemsWithoutRow(const COwnedArray<CFlexString>& items, int32_t index, COwnedArray<CFlexString>& kept)
+{
+    kept.clear();
+    for (int32_t at = 0; at < items.count(); ++at)
+        if (at != index)
+            kept.addCopy(*items[at]);
+}
+
+CErrorChain* CTextView::readTextSource()
+{
+    // The lists that feed a text view are not built yet: a view without one shows its no-items
+    // paragraph.
+    const COwnedArray<CFlexString> titles{};
+    if (CErrorChain* error = showTitles(titles, -1))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::showTitles(const COwnedArray<CFlexString>& titles, int32_t activeIndex)
+{
+    mIsNoItems = false;
+    if (CErrorChain* error = setAttrInt("is-disabled", titles.isEmpty() ? 1 : 0, true))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (titles.isEmpty()) {
+        mWrapper->clearParagraphs();
+        mIsNoItems = true;
+    }
+    while (mWrapper->getParagraphCount() > titles.count())
+        mWrapper->removeParagraph(mWrapper->getParagraphCount() - 1);
+    for (int32_t j = 0; j < titles.count(); ++j) {
+        if (j >= mWrapper->getParagraphCount())
+            addParagraph(*titles[j]);
+        else if (!(mWrapper->getParagraph(j).mStoredText == *titles[j]))
+            mWrapper->assignParagraphText(j, *titles[j]);
+    }
+    if (mIsNoItems)
+        addParagraph(getAttrString("no-items-title"));
+    if (activeIndex >= 0)
+        mWrapper->setActiveParagraph(activeIndex);
+    if (CErrorChain* error = updateCompactSize())
+        return QLX_PASS_OBJ(error, getFullName());
+    updateHighlightRects();
+    invalidate();
+    if (CErrorChain* error = sendEvent("text-source-updated"))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::checkSelectedParagraph(bool isSendEvent)
+{
+    const int32_t count = mWrapper->getParagraphCount();
+    const int32_t selected = mWrapper->mSelectedParagraph;
+    const int32_t clamped = count == 0 ? -1 : std::clamp(selected, 0, count - 1);
+    if (clamped == selected && !mWrapper->getParagraph(clamped).mIsDisabled)
+        return nullptr;
+    if (isSendEvent)
+        if (CErrorChain* error = sendEvent("selected-paragraph-changed"))
+            return QLX_PASS_OBJ(error, getFullName());
+    mWrapper->selectParagraph(clamped);
+    return nullptr;
+}
+
+CErrorChain* CTextView::onMouseMove(CAttrMap& parameters)
+{
+    mWrapper->trackMouse(parameters.valueFor("x").getDouble(), parameters.valueFor("y").getDouble(), false);
+    if (CErrorChain* error = CView::onMouseMove(parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::onMouseRelease(CAttrMap& parameters)
+{
+    const double y = parameters.valueFor("y").getDouble();
+    CTextWrapper& w = *mWrapper;
+    if (w.isDisabledAtY(y))
+        return nullptr;
+    const int32_t old = w.mSelectedParagraph;
+    w.clickSelect(y);
+    const int32_t selected = w.mSelectedParagraph;
+    const bool isChanged = selected != old;
+    const bool isOnSelected = !isChanged && selected >= 0 && w.mHoverParagraph >= 0 &&
+                              !w.getParagraph(w.mHoverParagraph).mIsDisabled;
+    if (isChanged || getAttrBool("do-send-same-result")) {
+        if (CErrorChain* error = sendEvent("selected-paragraph-changed"))
+            return QLX_PASS_OBJ(error, getFullName());
+        if (CObject* target = findObject(getAttrString("result-target"))) {
+            const CFlexString& indexAttr = getAttrString("result-target-index-attr");
+            if (!indexAttr.isEmpty())
+                if (CErrorChain* error = target->setAttrInt(indexAttr, selected, true))
+                    return QLX_PASS_OBJ(error, getFullName());
+            if (!getAttrString("result-target-redirect-attr").isEmpty())
+                if (CErrorChain* error = deliverResult(*target))
+                    return QLX_PASS_OBJ(error, getFullName());
+        }
+    }
+    if (isOnSelected && getAttrBool("is-selected-paragraph-click-cancels"))
+        if (CErrorChain* error = runEvent("close-window"))
+            return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = CView::onMouseRelease(parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::onMouseReleaseR(CAttrMap& parameters)
+{
+    if (getAttrBool("is-right-click-selects"))
+        if (CErrorChain* error = onMouseRelease(parameters))
+            return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = CView::onMouseReleaseR(parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::deliverResult(const CObject& resultTarget)
+{
+    CObject* receiver = findObject(resultTarget.getAttrString(getAttrString("result-target-redirect-attr")));
+    if (!receiver)
+        return nullptr;
+    const int32_t selected = mWrapper->mSelectedParagraph;
+    const CViewBasePlacement* root = this;
+    while (root->mParentView)
+        root = root->mParentView;
+    CAttrMap parameters;
+    parameters.valueFor("list-id").setInt(-1);
+    parameters.valueFor("index").setInt(selected);
+    parameters.valueFor("text").setText(mWrapper->getParagraph(selected).mStoredText);
+    parameters.valueFor("source-popup").setText(root->getFullName());
+    if (CErrorChain* error = receiver->runEvent("popup-result", parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::handleViewAreaUpdate(const CAreaRect& total, const CAreaRect& clip)
+{
+    if (CErrorChain* error = CView::handleViewAreaUpdate(total, clip))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (!mArea)
+        return nullptr;
+    CTextWrapper& w = *mWrapper;
+    const double borders[4] = {mArea->getValue(varInnerLeft), mArea->getValue(varInnerTop),
+                               mArea->getValue(varInnerRight), mArea->getValue(varInnerBottom)};
+    if (differs(borders[0], w.mBorderLeft) || differs(borders[1], w.mBorderTop) ||
+        differs(borders[2], w.mBorderRight) || differs(borders[3], w.mBorderBottom)) {
+        w.mBorderLeft = borders[0];
+        w.mBorderTop = borders[1];
+        w.mBorderRight = borders[2];
+        w.mBorderBottom = borders[3];
+        w.invalidateLayout();
+    }
+    CLayoutSolver& solver = *mArea->getSolver();
+    double width = 0, height = 0;
+    w.getTextSize(width, height);
+    if (mMaxTextHeight > 1 && height != mLastTextHeight) {
+        mLastTextHeight = height;
+        const double h = height / getVisualScale();
+        if (CErrorChain* error = setAttrDouble("height", h < mMaxTextHeight + 8 ? h + 0.3 : mMaxTextHeight, true))
+            return QLX_PASS_OBJ(error, getFullName());
+        solver.queueCompactSizeUpdate(mArea);
+    }
+    if (total.width != w.getAvailableWidth()) {
+        w.setAvailableWidth(total.width);
+        solver.queueCompactSizeUpdate(mArea);
+    }
+    if (total.height != mAvailableHeight) {
+        mAvailableHeight = total.height;
+        w.setAvailableHeight(total.height);
+        solver.queueCompactSizeUpdate(mArea);
+    }
+    updateHighlightRects();
+    return nullptr;
+}
+
+CErrorChain* CTextView::updateCompactSize()
+{
+    double width = 0, height = 0;
+    mWrapper->getTextSize(width, height);
+    const double s = getVisualScale();
+    if (!mIsTextWrapped) {
+        if (!mWrapper->mIsReadOnly)
+            width += 2; // room for the cursor
+        if (CErrorChain* error = setAttrDouble("compact-width", width / s, true))
+            return QLX_PASS_OBJ(error, getFullName());
+    }
+    if (CErrorChain* error = setAttrDouble("compact-height", std::ceil(height) / s, true))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (mMaxTextHeight > 1 && height != mLastTextHeight)
+        requestAreaUpdate(); // the height follows the text there
+    if (CErrorChain* error = updateScrollRange())
+        return QLX_PASS_OBJ(error, getFullName());
+    mWrapper->refreshCursor();
+    return nullptr;
+}
+
+CErrorChain* CTextView::updateScrollRange()
+{
+    if (!mArea || !mIsScrollable || mArea->getClipRect().height < 1)
+        return nullptr;
+    double width = 0, height = 0;
+    mWrapper->getTextSize(width, height);
+    const CAreaRect& view = mArea->getClipRect();
+    const double sizes[2] = {double(roundHalfAway(width + mArea->getValue(varInnerLeft) + mArea->getValue(varInnerRight))),
+                             double(roundHalfAway(height + mArea->getValue(varInnerTop) + mArea->getValue(varInnerBottom)))};
+    const double visible[2] = {view.width, view.height};
+    static constexpr const char* kOffsets[] = {"offset-x", "offset-y"};
+    static constexpr const char* kRatios[] = {"ratio-x", "ratio-y"};
+    for (int axis = 0; axis < 2; ++axis) {
+        double ratio = sizes[axis] > 1 ? std::clamp(visible[axis] / sizes[axis], 0.0, 1.0) : 1.0;
+        if (ratio > 0.99)
+            ratio = 1;
+        if (getAttrDouble(kOffsets[axis]) > 1 - ratio)
+            if (CErrorChain* error = setAttrDouble(kOffsets[axis], 1 - ratio, true))
+                return QLX_PASS_OBJ(error, getFullName());
+        if (CErrorChain* error = setAttrDouble(kRatios[axis], ratio, true))
+            return QLX_PASS_OBJ(error, getFullName());
+    }
+    if (CErrorChain* error = updateScroller())
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+void CTextView::onTextSizeChanged() { requestAreaUpdate(); }
+
+void CTextView::requestAreaUpdate()
+{
+    if (!mArea)
+        return;
+    mArea->setForceClipUpdate(); // reported even when its rectangles stay
+    mArea->getSolver()->queueChangedArea(mArea);
+}
+
+void CTextView::updateHighlightRects()
+{
+    if (!mArea)
+        return;
+    const double width = mArea->getTotalRect().width;
+    const auto placeParagraph = [&](int32_t rect, int32_t index) {
+        const CTextParagraph& paragraph = mWrapper->getParagraph(index);
+        const bool isShown = index >= 0 && index < mWrapper->getParagraphCount();
+        setDrawRect(rect, 0, paragraph.mY, isShown ? width : 0, isShown ? paragraph.mHeight : 0);
+    };
+    placeParagraph(mHoverRect, mWrapper->mHoverParagraph);
+    placeParagraph(mSelectedRect, mWrapper->mSelectedParagraph);
+    for (int i = 0; i < 3; ++i) {
+        const CTextWrapper::SRect& r = mWrapper->mSelectionRects[i];
+        setDrawRect(mSelectionRects[i], r.x, r.y, r.width, r.height);
+        mHasHighlight = mHasHighlight || (r.width > 0 && r.height > 0);
+    }
+}
+
+bool CTextView::isDisabledHere() const
+{
+    for (const CViewBasePlacement* view = this; view; view = view->mParentView)
+        if (view->mIsDisabled)
+            return true;
+    return false;
+}
+
+void CTextView::invalidateTextRect(double x, double y, double width, double height) { invalidateRect(CAreaRect{x, y, width, height}); }
+
+CImage* CTextView::findTextImage(const CFlexString& setPath, const CFlexString& imageName)
+{
+    return CImageSetObject::findImage(setPath, imageName, true);
+}
+
+const CColor* CTextView::itemColor(const CTextLineItem& item, const CTextParagraph& paragraph, bool isSelected, int32_t layer)
+{
+    if (isSelected && (item.followsTextColor || item.isGlyph) && mSelectTextColor)
+        return mSelectTextColor;
+    if (item.colorNameIndex >= 0 && item.colorNameIndex < paragraph.mColorNames.count()) {
+        CFlexString name = *paragraph.mColorNames[item.colorNameIndex];
+        if (layer > 0) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "[%d]", layer);
+            name.appendChars(suffix);
+        }
+        return mColorSlots->findNamedColor(name, 0);
+    }
+    return mColorSlots->getSlotColor(kTextSlot + int32_t(item.colorIndex));
+}
+
+bool CTextView::prepareDraw()
+{
+    mHoverColor = mColorSlots->hasOwnSlotColor(kHoverSlot) ? mColorSlots->getSlotColor(kHoverSlot) : nullptr;
+    mSelectColor = mColorSlots->hasOwnSlotColor(kSelectSlot) ? mColorSlots->getSlotColor(kSelectSlot) : nullptr;
+    mSelectTextColor = mColorSlots->hasOwnSlotColor(kSelectTextSlot) ? mColorSlots->getSlotColor(kSelectTextSlot) : nullptr;
+    if (!mArea) {
+        mLines.clear();
+        return true;
+    }
+    const CAreaRect& content = mArea->getTotalRect();
+    const CAreaRect& view = mArea->getClipRect();
+    const double top = view.y - content.y, bottom = top + view.height;
+    int32_t count = 0;
+    CTextLine* first = mWrapper->lineAtY(top, true);
+    if (!first && mWrapper->getParagraphCount() > 0 && !mWrapper->getParagraph(0).mLines.isEmpty()) {
+        // Between lines or above the first: the last line starting at or above top, else the first.
+        first = mWrapper->getParagraph(0).mLines[0];
+        while (first->mNext && first->mNext->mY <= top)
+            first = first->mNext;
+    }
+    for (CTextLine* line = first; line && line->mY < bottom; line = line->mNext)
+        ++count;
+    while (mLines.count() > count)
+        mLines.removeAt(mLines.count() - 1);
+    while (mLines.count() < count)
+        mLines.addNew();
+    CTextLine* line = first;
+    for (int32_t i = 0; i < count; ++i, line = line->mNext)
+        prepareLine(*mLines[i], *line, content.x, std::round(content.y), view);
+    return true;
+}
+
+void CTextView::prepareLine(CTextViewLine& record, const CTextLine& line, double originX, double originY,
+                            const CAreaRect& view)
+{
+    record.mY = line.mY;
+    record.mIsRule = false;
+    const CTextParagraph& paragraph = mWrapper->getParagraph(line.mParagraphIndex);
+    const double opacity = paragraph.mIsDisabled ? mDisabledOpacity : 1.0;
+    const bool isSelected = line.mParagraphIndex == mWrapper->mSelectedParagraph;
+    const int32_t itemCount = line.mItems.count();
+    int32_t firstItem = itemCount, lastItem = itemCount;
+    double x = originX + line.mX, firstX = x;
+    for (int32_t i = 0; i < itemCount; ++i) {
+        const CTextLineItem& item = line.mItems[i];
+        record.mIsRule = record.mIsRule || item.isRule;
+        if (firstItem == itemCount && (x + item.advance >= view.x || item.isRule)) {
+            firstItem = i;
+            firstX = x;
+        }
+        x += item.advance + (item.isSpace ? line.mJustifyExtra : 0);
+        if (firstItem < itemCount && x >= view.x + view.width) {
+            lastItem = i + 1;
+            break;
+        }
+    }
+    record.mGlyphs.setCount(lastItem - firstItem);
+    x = firstX;
+    for (int32_t i = firstItem; i < lastItem; ++i) {
+        const CTextLineItem& item = line.mItems[i];
+        CTextViewGlyph& glyph = record.mGlyphs[i - firstItem];
+        glyph.left = x;
+        glyph.right = x + item.advance;
+        glyph.x = snapPixel(x);
+        glyph.y = snapPixel(originY + line.mY + line.mRaise + item.verticalShift);
+        const int32_t layers = item.image ? std::min(int32_t(item.image->getLayerCount()), CTextViewGlyph::kMaxLayers) : 0;
+        glyph.layerCount = 0;
+        for (int32_t n = 0; n < layers; ++n) {
+            CImageLayer* layer = item.image->getLayer(n);
+            const CColor* color = itemColor(item, paragraph, isSelected, n);
+            if (!color)
+                continue; // a layer without a colour is left out
+            prepareImage(glyph.layers[glyph.layerCount++], layer, color, opacity, item.isGlyph, false);
+        }
+        x = glyph.right + (item.isSpace ? line.mJustifyExtra : 0);
+    }
+}
+
+void CTextView::draw(CSector& sector)
+{
+    if (mHoverColor) {
+        if (mSelectColor && mWrapper->mSelectedParagraph >= 0 && !isDisabledHere())
+            fillDrawRect(sector, mSelectedRect, mSelectColor, 255);
+        fillDrawRect(sector, mHoverRect, mHoverColor, 255);
+    }
+    const CIntRect& grid = sector.mGridRect;
+    const double t = grid.y - (mArea ? mArea->getTotalRect().y : 0), b = t + grid.height;
+    for (int32_t i = 0; i < mLines.count(); ++i) {
+        const CTextViewLine& record = *mLines[i];
+        if (i + 1 < mLines.count() && mLines[i + 1]->mY <= t)
+            continue;
+        if (record.mY >= b)
+            break;
+        for (const CTextViewGlyph& glyph : record.mGlyphs) {
+            if (glyph.right < grid.x && !record.mIsRule)
+                continue;
+            if (glyph.left >= grid.x + grid.width)
+                break;
+            for (int32_t n = 0; n < glyph.layerCount; ++n)
+                sector.mTarget->drawPreparedLayer(*glyph.layers[n], glyph.x - grid.x, glyph.y - grid.y, sector.mDrawRect);
+        }
+    }
+    if (mHasHighlight) {
+        for (int32_t rect : mSelectionRects)
+            invertDrawRect(sector, rect);
+        invertDrawRect(sector, mCursorRect);
+    }
+}
+
+} // namespace qlx

@@ -1,0 +1,29 @@
+// CTextViewLine: the draw record of one visible line of a text view, rebuilt by every prepare pass:
+// the line's top in content coordinates and the prepared layers of the items that overlap the view.
+#pragma once
+
+#include "Core/Memory/CBlockPool.h"
+#include "Core/Memory/CInlineArray.h"
+
+#include <cstdint>
+
+namespace qlx {
+
+class CPreparedLayer;
+
+struct CTextViewGlyph {
+    static constexpr int kMaxLayers = 8; // an image with more shows its first eight
+    double left = 0, right = 0;          // window pixels
+    int32_t x = 0, y = 0;                // where the layers are drawn
+    int32_t layerCount = 0;
+    CPreparedLayer* layers[kMaxLayers] = {};
+};
+
+class CTextViewLine : public CPooled {
+public:
+    double mY = 0;         // the key by which the draw step culls lines
+    bool mIsRule = false;  // a rule's items are not culled by their right edge
+    CInlineArray<CTextViewGlyph> mGlyphs;
+};
+
+} // namespace qlx

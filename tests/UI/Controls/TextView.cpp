@@ -1,0 +1,233 @@
+// Text views: where their text comes from (the title, a text source, the no-items paragraph), the
+// compact size, the height rule of "max-text-height", the scroll ratios and the prepared lines with
+// their colours, through the render pass of a window without a native window.
+#include "ControlTestSupport.h"
+#include "support/TestRenderPass.h"
+
+#include "Other/Colour/CColor.h"
+#include "UI/Binding/CDynamicPalette.h"
+#include "UI/Drawing/CPreparedLayer.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Text/CTextView.h"
+
+#include <gtest/gtest.h>
+
+namespace controltest {
+namespace {
+
+using testsupport::CTestRenderPass;
+
+constexpr const char* kColors = R"(<core:object name="Ink" tone="d02010"/><core:object name="Pick" tone="102030"/>)"
+                                R"(<core:object name="PickText" tone="20c040"/><core:object name="Over" tone="404040"/>)";
+
+class TextView : public ControlFixture {
+protected:
+    void TearDown() override
+    {
+        mPass.reset(); // before the trees: it lends the sectors their bitmaps
+        ControlFixture::TearDown();
+    }
+    CTextView* loadView(const std::string& attributes, double scale = 1.0, int height = 200)
+    {
+        mRoot = load(kColors, R"(width="400" height=")" + std::to_string(height) + "\"",
+                     R"(<ui:textview name="t" font-name="shared::font" text-color="/Ink" )" + attributes + "/>");
+        if (!mRoot)
+            return nullptr;
+        mPass = std::make_unique<CTestRenderPass>(*mRoot, 400, height, scale);
+        mPass->run();
+        return find<CTextView>(mRoot, "main.t");
+    }
+    static std::vector<std::string> paragraphs(CTextView& view)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < view.getWrapper()->getParagraphCount(); ++i)
+            texts.push_back(view.getWrapper()->getParagraph(i).mStoredText.toUtf8());
+        return texts;
+    }
+    const CColor* color(const char* name) { return find<CDynamicPalette>(mRoot, "ui.palette")->findColor(name, 0); }
+
+    CView* mRoot = nullptr;
+    std::unique_ptr<CTestRenderPass> mPass;
+};
+
+TEST_F(TextView, TheTitleIsOneParagraphAndAnEqualTitleChangesNothing)
+{
+    CTextView* view = loadView(R"(width="200" height="compact" title="a|x[BR]b" separator-char="|" is-read-only="true")");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(paragraphs(*view), std::vector<std::string>{"a|x[BR]b"}); // the separator cuts list titles only
+    EXPECT_EQ(view->getWrapper()->getParagraph(0).mLines.count(), 2);
+    EXPECT_DOUBLE_EQ(view->getAttrDouble("compact-height"), 26);
+
+    CEventRecorder* recorder = record(mRoot, *view, {"title-changed"});
+    ASSERT_EQ(objecttest::takeFirstLine(view->setAttrText("title", "a|x[BR]b", true)), "");
+    EXPECT_TRUE(recorder->take().empty());
+    ASSERT_EQ(objecttest::takeFirstLine(view->setAttrText("title", "c", true)), "");
+    EXPECT_EQ(recorder->take(), std::vector<std::string>{"title-changed"});
+    EXPECT_EQ(paragraphs(*view), std::vector<std::string>{"c"});
+    EXPECT_DOUBLE_EQ(view->getAttrDouble("compact-height"), 13);
+}
+
+TEST_F(TextView, AnEmptyTextSourceShowsTheNoItemsTitleAndDisablesTheView)
+{
+    CTextView* view = loadView(R"x(text-source="nowhere" no-items-title="(none)" is-paragraph-selectable="true")x");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(paragraphs(*view), std::vector<std::string>{"(none)"});
+    EXPECT_TRUE(view->isNoItems());
+    EXPECT_TRUE(view->getAttrBool("is-disabled"));
+
+    // Items enable it again; re-reading the same items keeps the selection.
+    CEventRecorder* recorder = record(mRoot, *view, {"text-source-updated"});
+    COwnedArray<CFlexString> titles;
+    for (const char* title : {"Low", "High"})
+        titles.addNew(title);
+    ASSERT_EQ(objecttest::takeFirstLine(view->showTitles(titles, -1)), "");
+    EXPECT_EQ(paragraphs(*view), (std::vector<std::string>{"Low", "High"}));
+    EXPECT_FALSE(view->getAttrBool("is-disabled"));
+    EXPECT_FALSE(view->isNoItems());
+    ASSERT_TRUE(view->getWrapper()->selectParagraph(1));
+    ASSERT_EQ(objecttest::takeFirstLine(view->showTitles(titles, -1)), "");
+    EXPECT_EQ(view->getWrapper()->mSelectedParagraph, 1);
+    EXPECT_EQ(recorder->take(), (std::vector<std::string>{"text-source-updated", "text-source-updated"}));
+
+    // The source's "text-source-update" reads it again: there is none, so the no-items paragraph.
+    ASSERT_EQ(objecttest::takeFirstLine(view->runEvent("text-source-update")), "");
+    EXPECT_EQ(paragraphs(*view), std::vector<std::string>{"(none)"});
+    EXPECT_TRUE(view->getAttrBool("is-disabled"));
+}
+
+TEST_F(TextView, CheckSelectedParagraphClampsIntoTheParagraphs)
+{
+    CTextView* view = loadView(R"(is-paragraph-selectable="true")");
+    ASSERT_NE(view, nullptr);
+    COwnedArray<CFlexString> titles;
+    for (const char* title : {"a", "b", "c", "d", "e"})
+        titles.addNew(title);
+    ASSERT_EQ(objecttest::takeFirstLine(view->showTitles(titles, -1)), "");
+    ASSERT_TRUE(view->getWrapper()->selectParagraph(4));
+    titles.setCount(3);
+    ASSERT_EQ(objecttest::takeFirstLine(view->showTitles(titles, -1)), "");
+    CEventRecorder* recorder = record(mRoot, *view, {"selected-paragraph-changed"});
+    ASSERT_EQ(objecttest::takeFirstLine(view->checkSelectedParagraph(true)), "");
+    EXPECT_EQ(recorder->take(), std::vector<std::string>{"selected-paragraph-changed"});
+    EXPECT_EQ(view->getWrapper()->mSelectedParagraph, 2);
+    ASSERT_EQ(objecttest::takeFirstLine(view->checkSelectedParagraph(true)), "");
+    EXPECT_TRUE(recorder->take().empty());
+}
+
+TEST_F(TextView, ListTitlesAreCutAtTheLastSeparatorAndARemovedRowKeepsTheOtherValues)
+{
+    struct SCase {
+        const char* title;
+        const char* separator;
+        const char* shown;
+    } cases[] = {
+        {"Low|1", "|", "Low"}, {"a|b|2", "|", "a|b"}, {"Plain", "|", "Plain"},
+        {"Low|1", "", "Low|1"}, {"x::y", "::", "x"},  {"|", "|", ""},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(CTextView::cutAtSeparator(c.title, c.separator).toUtf8(), c.shown) << c.title;
+
+    // The list gets back its whole values, not the titles shown.
+    COwnedArray<CFlexString> items, kept;
+    for (const char* item : {"Low|1", "Mid|2", "High|3"})
+        items.addNew(item);
+    CTextView::itemsWithoutRow(items, 1, kept);
+    ASSERT_EQ(kept.count(), 2);
+    EXPECT_EQ(kept[0]->toUtf8(), "Low|1");
+    EXPECT_EQ(kept[1]->toUtf8(), "High|3");
+}
+
+TEST_F(TextView, CompactSizeCountsTheCursorRoomOfAnEditableText)
+{
+    // Advances 6.6 (13.2 at scale 2) floored, the last rounded; lines of 13 (26); 2 window pixels
+    // of cursor room unless read-only; the size is given unscaled.
+    struct SCase {
+        const char* attributes;
+        double scale;
+        double width, height;
+    } cases[] = {
+        {R"(title="ABC" is-read-only="true")", 1.0, 19, 13},
+        {R"(title="ABC")", 1.0, 21, 13},
+        {R"(title="ABC")", 2.0, (39 + 2) / 2.0, 13},
+        {R"(title="A[BR]B")", 2.0, (13 + 2) / 2.0, 26},
+    };
+    for (const SCase& c : cases) {
+        CTextView* view = loadView(std::string(R"(width="compact" height="compact" )") + c.attributes, c.scale);
+        ASSERT_NE(view, nullptr);
+        EXPECT_DOUBLE_EQ(view->getAttrDouble("compact-width"), c.width) << c.attributes << " at " << c.scale;
+        EXPECT_DOUBLE_EQ(view->getAttrDouble("compact-height"), c.height) << c.attributes << " at " << c.scale;
+    }
+}
+
+TEST_F(TextView, MaxTextHeightFollowsTheTextUntilEightPixelsAbove)
+{
+    // Three lines of 13 with spacing s between them: 39 + 2s pixels.
+    struct SCase {
+        const char* spacing;
+        double height;
+    } cases[] = {{"3", 45.3}, {"4.5", 40}, {"0", 39.3}};
+    for (const SCase& c : cases) {
+        CTextView* view = loadView(std::string(R"(width="200" max-text-height="40" title="a[BR]b[BR]c" paragraph-spacing=")") +
+                                   c.spacing + "\"");
+        ASSERT_NE(view, nullptr);
+        // One paragraph: its lines are not spaced; three paragraphs are.
+        COwnedArray<CFlexString> titles;
+        for (const char* title : {"a", "b", "c"})
+            titles.addNew(title);
+        ASSERT_EQ(objecttest::takeFirstLine(view->showTitles(titles, -1)), "");
+        mPass->run();
+        EXPECT_DOUBLE_EQ(view->getAttrDouble("height"), c.height) << c.spacing;
+    }
+}
+
+TEST_F(TextView, ScrollRatiosAreTheVisibleFractionOfTheText)
+{
+    // 50 lines of 13 pixels: 650 high.
+    std::string title = "0";
+    for (int line = 1; line < 50; ++line)
+        title += "[BR]" + std::to_string(line % 10);
+    struct SCase {
+        int viewHeight;
+        double offset;
+        double ratio, clampedOffset;
+    } cases[] = {{390, 0.5, 0.6, 0.4}, {390, 0.2, 0.6, 0.2}, {647, 0.5, 1.0, 0.0}};
+    for (const SCase& c : cases) {
+        CTextView* view = loadView(R"(width="400" height=")" + std::to_string(c.viewHeight) + R"(" is-scrollable="true" offset-y=")" +
+                                   std::to_string(c.offset) + R"(" title=")" + title + "\"", 1.0, c.viewHeight);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(objecttest::takeFirstLine(view->updateScrollRange()), "");
+        EXPECT_NEAR(view->getAttrDouble("ratio-y"), c.ratio, 1e-12) << c.viewHeight;
+        EXPECT_NEAR(view->getAttrDouble("offset-y"), c.clampedOffset, 1e-12) << c.viewHeight;
+    }
+}
+
+TEST_F(TextView, TheSelectedParagraphTakesTheSelectTextColourAndDisabledOnesTheirOpacity)
+{
+    CTextView* view = loadView(R"(width="200" height="100" is-paragraph-selectable="true" paragraph-select-text-color="/PickText" )"
+                               R"(disabled-paragraph-opacity="0.4")");
+    ASSERT_NE(view, nullptr);
+    COwnedArray<CFlexString> titles;
+    for (const char* title : {"ab", "[N/A]cd", "ef"})
+        titles.addNew(title);
+    ASSERT_EQ(objecttest::takeFirstLine(view->showTitles(titles, -1)), "");
+    ASSERT_TRUE(view->getWrapper()->selectParagraph(2));
+    view->invalidate();
+    mPass->run();
+    const auto& lines = view->getLines();
+    ASSERT_EQ(lines.count(), 3);
+    const CColor* expected[] = {color("Ink"), color("Ink"), color("PickText")};
+    const double opacities[] = {1.0, 0.4, 1.0};
+    for (int line = 0; line < 3; ++line) {
+        ASSERT_EQ(lines[line]->mGlyphs.count(), 2) << line;
+        const CPreparedLayer& layer = *lines[line]->mGlyphs[0].layers[0];
+        EXPECT_EQ(layer.mColorTable, expected[line]->getTable()) << line;
+        EXPECT_NEAR(double(layer.mOpacity) / lines[0]->mGlyphs[0].layers[0]->mOpacity, opacities[line], 0.01) << line;
+    }
+    // A select-text name the palette does not know is switched off: plain text colour.
+    ASSERT_EQ(objecttest::takeFirstLine(view->setAttrText("paragraph-select-text-color", "/Nosuch", true)), "");
+    mPass->run();
+    EXPECT_EQ(view->getLines()[2]->mGlyphs[0].layers[0]->mColorTable, color("Ink")->getTable());
+}
+
+} // namespace
+} // namespace controltest

@@ -4,7 +4,6 @@
 #include "Audio/StreamBounds.h"
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/CResourceReader.h"
-#include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Streams/CompressedRecord.h"
 
 #include <cctype>
@@ -91,10 +90,8 @@ CErrorChain* CAudioPreset::loadFile(const CFlexString& name)
 
 CErrorChain* CAudioPreset::writeFile(COutputStream& stream) const
 {
-    CWriteSeqBuffer content(2048);
-    if (CErrorChain* error = write(content))
-        return QLX_PASS(error);
-    if (CErrorChain* error = writeCompressedRecord(stream, content, recordIdPreset))
+    const auto form = [this](COutputStream& content) { return write(content); };
+    if (CErrorChain* error = writeCompressedRecord(stream, recordIdPreset, form))
         return QLX_PASS(error);
     return nullptr;
 }

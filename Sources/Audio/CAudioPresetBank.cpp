@@ -4,7 +4,6 @@
 #include "Audio/StreamBounds.h"
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/CResourceReader.h"
-#include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Streams/CompressedRecord.h"
 
 #include <cstdlib>
@@ -63,10 +62,8 @@ CErrorChain* CAudioPresetBank::loadFile(const CFlexString& name)
 
 CErrorChain* CAudioPresetBank::writeFile(COutputStream& stream) const
 {
-    CWriteSeqBuffer content(32768);
-    if (CErrorChain* error = write(content))
-        return QLX_PASS(error);
-    if (CErrorChain* error = writeCompressedRecord(stream, content, recordIdBank))
+    const auto form = [this](COutputStream& content) { return write(content); };
+    if (CErrorChain* error = writeCompressedRecord(stream, recordIdBank, form))
         return QLX_PASS(error);
     return nullptr;
 }

@@ -203,7 +203,7 @@ TEST(PresetFiles, OurFilesReadByAnIndependentParser)
 
     const std::string bankPath = folder / "colours.cbf";
     writeFile(bankPath, bank);
-    // The record is written from the form's chunks as the record writer writes the whole form.
+    // The record is deflated straight from the form, as the record writer deflates the whole form.
     CWriteSeqBuffer form(2048), whole(2048), direct(2048);
     ASSERT_EQ(takeFirstLine(bank.write(form)), "");
     ASSERT_EQ(takeFirstLine(whole.writeCompressedData(bytesOf(form), recordIdBank)), "");

@@ -1,13 +1,15 @@
-// Views drawn into sectors: the thresholds of renderToSector with pixels against the blend rule, the
-// look cross-fade, the debug highlight, generated images filled, inverted and tiled through whole
-// render passes at visual scales 1 and 1.5, the image queries, and one morphing view drawn on several
-// threads equal to one thread.
+// Views drawn into sectors: the opacity thresholds of renderToSector with pixels against the blend
+// rule, the look cross-fade, the debug highlight, generated images filled, inverted and tiled through
+// whole render passes at visual scales 1 and 1.5, an atlas layer through the prepare pass, the image
+// queries, and one morphing view drawn on several threads equal to one thread.
 #include "ViewTestSupport.h"
+#include "support/AtlasTextureSet.h"
 #include "support/TestRenderPass.h"
 
 #include "Other/Colour/CColor.h"
 #include "Other/Image/CImageSet.h"
 #include "UI/Binding/CDynamicPalette.h"
+#include "UI/Drawing/CPreparedLayer.h"
 #include "UI/Drawing/CLinearBitmap.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CColorSlotSet.h"
@@ -328,6 +330,48 @@ TEST_F(ViewDrawing, TilingCoversTheSectorFromThePositionOn)
     std::memset(bitmap.getPixels(), 0, std::size_t(bitmap.getStride()) * 8);
     view->drawPreparedImage(sector, view->image, 3, 0, 1, true, true);
     EXPECT_EQ(pixelAt(bitmap, 5, 3), (Pixel{0, 0, 0, 0}));
+}
+
+TEST_F(ViewDrawing, AtlasLayerIsRescaledByThePreparePassBeforeTheSectorsAreDrawn)
+{
+    // A 4-byte layer of 40 x 30 in an atlas texture, drawn by a view at visual scale 1.5: the view
+    // only queues it; the pass rescales it once and the sectors draw the scaled copy.
+    testsupport::CAtlasTextureSet atlas(4);
+    const std::unique_ptr<CImageLayer> layer = atlas.makeLayer(40, 30, 7, 3);
+    CTestDrawingView* view = loadOne("");
+    ASSERT_TRUE(view);
+    CTestRenderPass pass(*mRoot, 300, 150, 1.5);
+    int32_t queuedOpacity = -1;
+    view->onPrepare = [&](CTestDrawingView& v) {
+        v.image.layers.setCount(1);
+        v.prepareImage(v.image.layers[0], layer.get(), &paletteColor("Panel"), 1.0, false, false);
+        queuedOpacity = v.image.layers[0]->mOpacity;
+        return true;
+    };
+    view->onDraw = [&](CTestDrawingView& v, CSector& sector) {
+        v.drawPreparedImage(sector, v.image, v.mDrawRects[1]->x, v.mDrawRects[1]->y, 1, false, false);
+    };
+    pass.run();
+    EXPECT_EQ(queuedOpacity, 0) << "queued, not filled, while the view prepared";
+    ASSERT_GE(pass.drawnSectors().size(), 2u) << "the image crosses sectors";
+    ASSERT_EQ(layer->getScaledCopies().count(), 1);
+    const CPreparedLayer& record = *view->image.layers[0];
+    EXPECT_EQ(record.mLayer, layer->getScaledCopies()[0]);
+    EXPECT_EQ((std::vector<int>{record.mWidth, record.mHeight}), (std::vector<int>{60, 45}));
+
+    // The window equals the filled record drawn at the view's corner in one piece.
+    CLinearBitmap expected;
+    ASSERT_EQ(expected.resize(300, 150, true), nullptr);
+    const CDrawRect& corner = *view->mDrawRects[1];
+    expected.drawPreparedLayer(record, corner.x, corner.y, {0, 0, 300, 150});
+    int differing = 0, drawn = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 300; ++x) {
+            differing += pixelAt(pass.windowBitmap(), x, y) != pixelAt(expected, x, y);
+            drawn += pixelAt(expected, x, y) != Pixel{0, 0, 0, 0};
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 60 * 45 / 2);
 }
 
 TEST_F(ViewDrawing, AlignedImageCoordinates)

@@ -1,11 +1,11 @@
 // The prepare pass: records queued by image scale and source, each source rescaled once per scale,
 // the worker count from the work estimate, identical results whatever the thread count, and the
 // record store recycled every pass.
+#include "support/AtlasTextureSet.h"
+
 #include "Core/System/CWorkerThreadPool.h"
 #include "Other/Colour/CColor.h"
 #include "Other/Image/CImageLayer.h"
-#include "Other/Image/CImageTexture.h"
-#include "Other/Image/CImageTextureProvider.h"
 #include "UI/Drawing/CPreparedLayer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
@@ -19,37 +19,7 @@
 namespace {
 
 using namespace qlx;
-
-// One atlas texture of scale 1 with seeded pixels; layers point into it.
-class CTextureSet : public CImageTextureProvider {
-public:
-    explicit CTextureSet(int bytesPerPixel) : mTexture(1.0, 256, 256, bytesPerPixel)
-    {
-        std::uint32_t seed = 12345;
-        for (int i = 0; i < 256 * 256 * bytesPerPixel; ++i) {
-            seed = seed * 1103515245 + 12345;
-            mTexture.getPixels()[i] = std::uint8_t(seed >> 16);
-        }
-    }
-    CImageTexture* getTexture(std::int32_t index) override { return index == 0 ? &mTexture : nullptr; }
-    void registerLayer(CImageLayerData*) override {}
-
-    // A layer of the texture at (textureX, textureY), scale 1, offsets 0.
-    std::unique_ptr<CImageLayer> makeLayer(int width, int height, int textureX = 0, int textureY = 0)
-    {
-        auto layer = std::make_unique<CImageLayer>(this);
-        layer->mWidth = width;
-        layer->mHeight = height;
-        layer->mBytesPerPixel = mTexture.getBytesPerPixel();
-        layer->mTextureIndex = 0;
-        layer->mTextureX = textureX;
-        layer->mTextureY = textureY;
-        return layer;
-    }
-
-private:
-    CImageTexture mTexture;
-};
+using testsupport::CAtlasTextureSet;
 
 // Workers that the last pass borrowed (they wait in the free list afterwards).
 int workersOfPass(CWindowSharedData& sharedData, int workerLimit)
@@ -61,7 +31,7 @@ int workersOfPass(CWindowSharedData& sharedData, int workerLimit)
 
 TEST(PreparePass, TwoRecordsOfOneSourceTakeOneRescale)
 {
-    CTextureSet set(4);
+    CAtlasTextureSet set(4);
     CColor color;
     CWindowSharedData sharedData;
     auto layer = set.makeLayer(40, 30);
@@ -90,7 +60,7 @@ TEST(PreparePass, WorkersFollowTheEstimate)
     // 200 x 100 at 4 bytes requested at twice its scale: 80000 output pixels and 320000 bytes,
     // (35 x 80000 + 14 x 320000) / 800000 = 9.1 workers. Eleven 1 x 1 layers at their own scale
     // add little work but keep the pending count above that.
-    CTextureSet set(4);
+    CAtlasTextureSet set(4);
     CColor color;
     const struct {
         int workerLimit, tinyLayers, workers;
@@ -120,7 +90,7 @@ TEST(PreparePass, WorkersFollowTheEstimate)
 
 TEST(PreparePass, EqualRecordsOnAnyThreadCount)
 {
-    CTextureSet set(2);
+    CAtlasTextureSet set(2);
     CColor color;
     struct Record {
         int x, y, width, height, opacity;
@@ -156,7 +126,7 @@ TEST(PreparePass, EqualRecordsOnAnyThreadCount)
 
 TEST(PreparePass, ScalesMakeGroupsByExactValue)
 {
-    CTextureSet set(1);
+    CAtlasTextureSet set(1);
     CColor color;
     CWindowSharedData sharedData;
     auto layer = set.makeLayer(16, 16);
@@ -169,7 +139,7 @@ TEST(PreparePass, ScalesMakeGroupsByExactValue)
 
 TEST(PreparePass, RecordsAreRecycledEveryPass)
 {
-    CTextureSet set(1);
+    CAtlasTextureSet set(1);
     CColor color;
     CWindowSharedData sharedData;
     auto layer = set.makeLayer(16, 16);

@@ -1,6 +1,7 @@
 #include "UI/UICreators.h"
 
 #include "UI/Binding/CDynamicPalette.h"
+#include "UI/Binding/CGlobalSettings.h"
 #include "UI/Binding/CParamBridge.h"
 #include "UI/Binding/CParamGroupSelector.h"
 #include "UI/Binding/CUIParam.h"
@@ -28,6 +29,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
+    {"ui:global-settings", createObject<CGlobalSettings>, CGlobalSettings::registerHandlers},
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},

@@ -123,7 +123,7 @@ protected:
         collector = build<CAudioParamCollector>(plugin, "audio:param-collector", "param-collector", {{"env", "plugin.env"}});
         const Attributes pairDef = {{"element-size", "2"}, {"converter", "audio.real0"}, {"converter2", "audio.real0"},
                                     {"min-values", "0 0"}, {"max-values", "100 100"}, {"def-values", "1 2;3 4"},
-                                    {"is-storable", "true"}};
+                                    {"is-storable", "true"}, {"visual-name", "Gain"}};
         const Attributes nameDef = {{"element-size", "1"}, {"data-type", "string"}, {"converter", "audio.text"},
                                     {"def-values", "Gray"}, {"is-global", "true"}};
         pair = &collector->getParam("plugin.c.pair");

@@ -9,7 +9,9 @@
 #include "Core/Objects/CObject.h"
 #include "Core/Objects/CoreCreatorTable.h"
 #include "Core/System/CCommandLine.h"
+#include "Core/Text/NumberText.h"
 #include "Other/ParamInterface/ParamLinkCreatorTable.h"
+#include "Platform/DisplayConnection.h"
 #include "UI/Dialogs/CFileDialog.h"
 #include "UI/UICreators.h"
 #include "UI/Windows/CWindowClass.h"
@@ -59,12 +61,17 @@ constexpr char kMainWindowPath[] = "ui.main-window";
     loadFftWisdom(CAppDataLocal::instance());
     CErrorChain* error = runUserInterface(commandLine);
     storeFftWisdom(CAppDataLocal::instance());
+    CDisplayConnection::close();
     return error;
 }
 
-// The native classes of the windows and of the file dialogs' helpers, registered at start-up.
+// The display ($DISPLAY) and the native classes of the windows and of the file dialogs' helpers,
+// set up at start-up: without a display there is no user interface to run.
 [[nodiscard]] CErrorChain* initNativeClasses()
 {
+    if (const CSystemError failure = CDisplayConnection::open(nullptr); failure.isFailure())
+        return QLX_ERROR("@qlxstr_zentrova_initNativeClasses_NoDisplay Unable to open the display (%1, error %2).",
+                         failure.call, formatInt(failure.code));
     if (CErrorChain* error = initWindowClasses())
         return QLX_PASS(error);
     if (CErrorChain* error = CFileDialog::init(CFlexString(kClassNamePrefix)))

@@ -20,6 +20,8 @@ void CWindowRenderer::registerHandlers(CClassEventTable& table)
     table.addAttr<&CWindowRenderer::attrXY>("y");
     table.addEvent<&CWindowRenderer::onActivateWindow>("activate-window");
     table.addEvent<&CWindowRenderer::onChangeKeyFocus>("change-key-focus");
+    table.addEvent<&CWindowRenderer::onCloseApp>("close-app");
+    table.addEvent<&CWindowRenderer::onCloseWindow>("close-window");
     table.addEvent<&CWindowRenderer::onDeactivateTimer>("deactivate-timer");
     table.addEvent<&CWindowRenderer::onDeactivateWindow>("deactivate-window");
     table.addEvent<&CWindowRenderer::onFocusLost>("focus-lost");

@@ -29,6 +29,10 @@ public:
     // Activation, popups and closing. "popup-deactivated" closes a popup on the next tick of its
     // deactivate timer unless it (or a window inside it) was activated again.
     [[nodiscard]] virtual CErrorChain* onActivateWindow();
+    // "close-app" (WM_CLOSE of any window): the main window closes, unless it is embedded, where
+    // the host decides. "close-window": the close queue asks this window and those inside it.
+    [[nodiscard]] virtual CErrorChain* onCloseApp();
+    [[nodiscard]] virtual CErrorChain* onCloseWindow();
     [[nodiscard]] virtual CErrorChain* onDeactivateWindow();
     [[nodiscard]] virtual CErrorChain* onDeactivateTimer();
     [[nodiscard]] virtual CErrorChain* onMinimizeWindow();

@@ -21,6 +21,27 @@ CErrorChain* CWindowRenderer::onActivateWindow()
     return nullptr;
 }
 
+CErrorChain* CWindowRenderer::onCloseApp()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    CWindowRenderer* mainWindow = sharedData ? sharedData->getMainWindow() : nullptr;
+    if (!mainWindow || mainWindow->mIsEmbedded || !mainWindow->mRootView)
+        return nullptr;
+    if (CErrorChain* error = mainWindow->mRootView->runEvent("close-window"))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onCloseWindow()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    if (!sharedData)
+        return nullptr;
+    if (CErrorChain* error = sharedData->requestCloseWindow(this))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
 CErrorChain* CWindowRenderer::onDeactivateWindow()
 {
     CWindowSharedData* sharedData = getSharedData();

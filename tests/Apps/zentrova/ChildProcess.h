@@ -69,7 +69,15 @@ inline ChildResult collectChild(pid_t child, int outputPipe, int errorPipe, std:
     return result;
 }
 
-inline ChildResult runProgram(const std::vector<std::string>& arguments, std::chrono::seconds timeout)
+// A started program whose standard output and standard error are read through the two pipes.
+struct RunningChild {
+    pid_t pid = -1; // -1: it did not start
+    int outputPipe = -1;
+    int errorPipe = -1;
+};
+
+// Starts the program arguments[0]; environment null: this process's.
+inline RunningChild startProgram(const std::vector<std::string>& arguments, char* const* environment = nullptr)
 {
     int outputPipe[2], errorPipe[2];
     if (pipe(outputPipe) != 0 || pipe(errorPipe) != 0)
@@ -85,7 +93,8 @@ inline ChildResult runProgram(const std::vector<std::string>& arguments, std::ch
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = -1;
-    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed =
+        posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment ? environment : environ);
     posix_spawn_file_actions_destroy(&actions);
     close(outputPipe[1]);
     close(errorPipe[1]);
@@ -94,7 +103,16 @@ inline ChildResult runProgram(const std::vector<std::string>& arguments, std::ch
         close(errorPipe[0]);
         return {};
     }
-    return collectChild(child, outputPipe[0], errorPipe[0], timeout);
+    return {child, outputPipe[0], errorPipe[0]};
+}
+
+inline ChildResult runProgram(const std::vector<std::string>& arguments, std::chrono::seconds timeout,
+                              char* const* environment = nullptr)
+{
+    const RunningChild child = startProgram(arguments, environment);
+    if (child.pid < 0)
+        return {};
+    return collectChild(child.pid, child.outputPipe, child.errorPipe, timeout);
 }
 
 // Runs body in a forked child, whose exit code is body's result.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -24,29 +25,24 @@ constexpr std::chrono::seconds kTimeout{20};
 
 } // namespace
 
-TEST(StartUp, WithoutArgumentsTheProgramStartsAndEndsCleanly)
+TEST(StartUp, WithoutADisplayTheProgramSaysSoAndExitsWithOne)
 {
-    const ChildResult result = runProgram({kProgram}, kTimeout);
+    // Whatever display the tests run beside, the program gets none (its window opens in the x11
+    // tests, on a display of their own).
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0)
+            entries.push_back(*entry);
+    std::vector<char*> environment;
+    for (std::string& entry : entries)
+        environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    const ChildResult result = runProgram({kProgram, "input.wav"}, kTimeout, environment.data());
     ASSERT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.errors, "");
-}
-
-TEST(StartUp, TheFirstArgumentGoesToTheMainWindowWhateverItIsSpelledLike)
-{
-    // The user-interface tree has no main window yet, so handing over the input file fails.
-    const std::vector<std::string> argumentLists[] = {{"input.wav"}, {"--help"}, {"-h"}, {"a.txt", "b.wav"}};
-    for (const std::vector<std::string>& arguments : argumentLists) {
-        std::vector<std::string> commandLine{kProgram};
-        commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
-        const ChildResult result = runProgram(commandLine, kTimeout);
-        SCOPED_TRACE(arguments[0]);
-        ASSERT_FALSE(result.timedOut);
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.errors.rfind("Application Message\n\nAn issue has happened when executing the vendor's", 0), 0u);
-        EXPECT_NE(result.errors.find("Unable to find object 'ui.main-window' ('ui.main-window')\r\n"), std::string::npos);
-        EXPECT_NE(result.errors.find("Apps/zentrova/zentrova( "), std::string::npos);
-    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors.rfind("Application Message\n\nAn issue has happened when executing the vendor's", 0), 0u);
+    EXPECT_NE(result.errors.find("Unable to open the display (XOpenDisplay, error "), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find("Apps/zentrova/zentrova( "), std::string::npos);
 }
 
 TEST(StartUp, ApplicationMainRunsFlushingDenormalsAndCrashFilterIsRestoredAfterwards)

@@ -1,0 +1,216 @@
+// The program opens its main window on a display of its own: centred on the screen on a first
+// start, whatever its first argument is spelled like, and a close request from the display ends it
+// with exit code 0. The window's pixels are kept as a PNG in the build folder.
+#include "ChildProcess.h"
+#include "TempFolder.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+// After gtest: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+using namespace zentrova_test;
+
+namespace {
+
+const std::string kProgram = ZENTROVA_BINARY_DIR "/bin/zentrova";
+
+// This process's environment with the display and the user's folders replaced.
+class ProgramEnvironment {
+public:
+    ProgramEnvironment(const std::string& display, const std::string& home)
+    {
+        for (char** entry = environ; *entry; ++entry)
+            if (!hasName(*entry, "DISPLAY") && !hasName(*entry, "HOME") && !hasName(*entry, "XDG_CONFIG_HOME"))
+                mEntries.push_back(*entry);
+        mEntries.push_back("DISPLAY=" + display);
+        mEntries.push_back("HOME=" + home);
+        mEntries.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+        for (std::string& entry : mEntries)
+            mPointers.push_back(entry.data());
+        mPointers.push_back(nullptr);
+    }
+    char* const* get() const { return mPointers.data(); }
+
+private:
+    static bool hasName(const char* entry, const char* name)
+    {
+        const size_t length = std::strlen(name);
+        return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
+    }
+    std::vector<std::string> mEntries;
+    std::vector<char*> mPointers;
+};
+
+// A top-level window named title, or None.
+Window findWindowNamed(Display* display, const char* title)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = None;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return None;
+    for (unsigned int index = 0; index < count && found == None; ++index) {
+        char* name = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display, children[index], &name) && name) {
+            if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[index], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[index];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void appendChunk(std::string& png, const char* type, const std::string& data)
+{
+    const uint32_t length = uint32_t(data.size());
+    const unsigned char lengthBytes[4] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),
+                                          uint8_t(length)};
+    png.append(reinterpret_cast<const char*>(lengthBytes), 4);
+    const std::string body = std::string(type, 4) + data;
+    png += body;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    const unsigned char crcBytes[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+    png.append(reinterpret_cast<const char*>(crcBytes), 4);
+}
+
+// The window's pixels as an 8-bit RGB PNG.
+void saveScreenshot(Display* display, Window window, int width, int height, const std::string& path)
+{
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    std::string rows;
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            rows += char((pixel >> 16) & 0xff);
+            rows += char((pixel >> 8) & 0xff);
+            rows += char(pixel & 0xff);
+        }
+    }
+    XDestroyImage(image);
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    std::string packed(packedSize, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                       reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size())),
+              Z_OK);
+    packed.resize(packedSize);
+    std::string header(13, '\0');
+    for (int index = 0; index < 4; ++index) {
+        header[size_t(index)] = char(uint32_t(width) >> (24 - 8 * index));
+        header[size_t(4 + index)] = char(uint32_t(height) >> (24 - 8 * index));
+    }
+    header[8] = 8; // bits per sample
+    header[9] = 2; // RGB
+    std::string png = "\x89PNG\r\n\x1a\n";
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", "");
+    std::ofstream(path, std::ios::binary) << png;
+}
+
+void requestClose(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// A program on its own Xvfb, started with fresh user folders (a first start: nothing stored).
+class ProgramOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(mServer.start(), "");
+        mDisplay = XOpenDisplay(mServer.displayName().c_str());
+        ASSERT_NE(mDisplay, nullptr);
+        ASSERT_EQ(DisplayWidth(mDisplay, DefaultScreen(mDisplay)), 1920);
+        ASSERT_EQ(DisplayHeight(mDisplay, DefaultScreen(mDisplay)), 1080);
+    }
+    void TearDown() override
+    {
+        if (mDisplay)
+            XCloseDisplay(mDisplay);
+    }
+
+    // Starts the program with arguments, waits for its main window to show, checks it is centred
+    // on the screen, saves its pixels to screenshotPath (unless empty) and asks it to close; the
+    // program must then end within five seconds with exit code 0 and nothing on standard error.
+    void openAndClose(const std::vector<std::string>& arguments, const std::string& screenshotPath = "")
+    {
+        testsupport::TempFolder home("main-window");
+        const ProgramEnvironment environment(mServer.displayName(), home.path().string());
+        std::vector<std::string> commandLine{kProgram};
+        commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+        const RunningChild child = startProgram(commandLine, environment.get());
+        ASSERT_GT(child.pid, 0);
+
+        Window window = None;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (window == None && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            window = findWindowNamed(mDisplay, "zentrova");
+        }
+        if (window != None) {
+            XWindowAttributes attributes;
+            EXPECT_TRUE(XGetWindowAttributes(mDisplay, window, &attributes));
+            EXPECT_EQ(attributes.x, (1920 - attributes.width) / 2);
+            EXPECT_EQ(attributes.y, (1080 - attributes.height) / 2);
+            EXPECT_GE(attributes.width, 100);
+            EXPECT_GE(attributes.height, 100);
+            if (!screenshotPath.empty()) {
+                // Time for the first pass to be painted before the pixels are read.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                saveScreenshot(mDisplay, window, attributes.width, attributes.height, screenshotPath);
+            }
+            requestClose(mDisplay, window);
+        }
+        const auto closed = std::chrono::steady_clock::now();
+        const ChildResult result = collectChild(child.pid, child.outputPipe, child.errorPipe,
+                                                std::chrono::seconds(window == None ? 1 : 5));
+        EXPECT_NE(window, None) << "no main window appeared; standard error:\n" << result.errors;
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(5));
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.errors, "");
+    }
+
+    qlx::test::CXvfbServer mServer;
+    Display* mDisplay = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProgramOnDisplay, TheMainWindowOpensCentredAndACloseRequestEndsTheProgram)
+{
+    openAndClose({}, ZENTROVA_BINARY_DIR "/main-window.png");
+}
+
+// The first argument is the main window's input file, even when it looks like an option.
+TEST_F(ProgramOnDisplay, TheFirstArgumentGoesToTheMainWindowWhateverItIsSpelledLike)
+{
+    const std::vector<std::string> argumentLists[] = {{"input.wav"}, {"--help"}, {"-h"}, {"a.txt", "b.wav"}};
+    for (const std::vector<std::string>& arguments : argumentLists) {
+        SCOPED_TRACE(arguments[0]);
+        openAndClose(arguments);
+    }
+}

@@ -17,6 +17,7 @@
 #include "UI/Windows/CIntervalTimer.h"
 #include "UI/Windows/CUpdateTimer.h"
 #include "UI/Windows/CUpdateTimerGroup.h"
+#include "UI/Windows/CVizExchange.h"
 #include "UI/Windows/CWindowCloser.h"
 #include "UI/Windows/CWindowOpener.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -42,6 +43,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:view-color-slot", CViewColorSlot::create, CObject::registerHandlers},
     {"ui:view-command", CViewCommand::create, CObject::registerHandlers},
     {"ui:view-state", CViewState::create, CObject::registerHandlers},
+    {"ui:viz-exchange", createObject<CVizExchange>, CVizExchange::registerHandlers},
     {"ui:window-closer", createObject<CWindowCloser>, CWindowCloser::registerHandlers},
     {"ui:window-opener", createObject<CWindowOpener>, CWindowOpener::registerHandlers},
     {"ui:window-renderer", CWindowRenderer::create, CWindowRenderer::registerHandlers},

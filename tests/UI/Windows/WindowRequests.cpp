@@ -145,6 +145,29 @@ TEST_F(WindowRequests, PopupPlacementFromScaleAndShifts)
     EXPECT_EQ(popup->findAttr("shift-x"), nullptr) << "placement parameters are not passed on";
 }
 
+// The same width follows the visual scale of the record the window keeps (setScale alone leaves
+// the record to the window): width 300 at 1.5 with "width-modif" 10 gives (300 + 15) / 1.5.
+TEST_F(WindowRequests, PopupOfTheSameWidthAtScale)
+{
+    buildMain();
+    CView* a = view("main.a");
+    CViewArea& root = *view("main")->mArea;
+    double* scaleRecord = root.getScaleRecord();
+    scaleRecord[0] = 1, scaleRecord[1] = 1, scaleRecord[2] = 1.5, scaleRecord[3] = 1 / 1.5;
+    root.setScale(1.5, 1);
+    ASSERT_EQ(takeFirstLine(a->setAttrDouble("width", 200, true)), "");
+    ASSERT_EQ(takeFirstLine(root.updateLayout()), "");
+    ASSERT_DOUBLE_EQ(a->mArea->getTotalRect().width, 300);
+    CAttrMap parameters;
+    parameters.valueFor("popup-tag").setText("test:popup");
+    parameters.valueFor("is-same-width").setInt(1);
+    parameters.valueFor("width-modif").setDouble(10);
+    ASSERT_EQ(takeFirstLine(a->runEvent("popup-toggle", parameters)), "");
+    CView* popup = view("main.a.popup-1");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_DOUBLE_EQ(popup->getAttrDouble("popup-width"), 210);
+}
+
 TEST_F(WindowRequests, PopupResultLoopsEndWithALogLine)
 {
     build(windowXml("main", "", "<test:probe-view name=\"a\" popup-result-target=\"ui.main.b\"/>"

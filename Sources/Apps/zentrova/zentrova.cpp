@@ -3,6 +3,7 @@
 #include "Apps/zentrova/AppCreatorTable.h"
 #include "Apps/zentrova/FftWisdom.h"
 #include "Audio/AudioCreatorTable.h"
+#include "Audio/CAudioVizSlotManager.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
@@ -78,5 +79,8 @@ int main(int argumentCount, char** arguments)
 {
     CApplicationSetup setup{kCreatorTables};
     setup.initUserInterface = initNativeClasses;
-    return runApplication(argumentCount, arguments, setup, appMain);
+    const int exitCode = runApplication(argumentCount, arguments, setup, appMain);
+    // The visualisation slots outlive every collector of the trees.
+    destroyVizSlotTable();
+    return exitCode;
 }

@@ -1,6 +1,10 @@
 #include "Apps/zentrova/AppCreatorTable.h"
 
+#include "Audio/AudioCreatorTable.h"
 #include "Core/Objects/CObject.h"
+#include "Core/Objects/CoreCreatorTable.h"
+#include "Other/ParamInterface/ParamLinkCreatorTable.h"
+#include "UI/UICreators.h"
 
 namespace qlx {
 
@@ -19,6 +23,13 @@ const CCreatorEntry kAppCreators[] = {
 const CCreatorEntry* appCreatorTable()
 {
     return kAppCreators;
+}
+
+std::span<const CCreatorEntry* const> programCreatorTables()
+{
+    static const CCreatorEntry* const tables[] = {coreCreatorTable(), audioCreatorTable(), paramLinkCreatorTable(),
+                                                  kUiViewCreators, appCreatorTable()};
+    return tables;
 }
 
 } // namespace qlx

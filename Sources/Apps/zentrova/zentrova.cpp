@@ -2,27 +2,20 @@
 // process entry.
 #include "Apps/zentrova/AppCreatorTable.h"
 #include "Apps/zentrova/FftWisdom.h"
-#include "Audio/AudioCreatorTable.h"
+#include "Audio/CAudioVizSlotManager.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CObject.h"
-#include "Core/Objects/CoreCreatorTable.h"
 #include "Core/System/CCommandLine.h"
 #include "Core/Text/NumberText.h"
-#include "Other/ParamInterface/ParamLinkCreatorTable.h"
 #include "Platform/DisplayConnection.h"
 #include "UI/Dialogs/CFileDialog.h"
-#include "UI/UICreators.h"
 #include "UI/Windows/CWindowClass.h"
 
 namespace {
 
 using namespace qlx;
-
-// The tables of the layers and the program's own.
-const CCreatorEntry* const kCreatorTables[] = {coreCreatorTable(), audioCreatorTable(), paramLinkCreatorTable(),
-                                              kUiViewCreators, appCreatorTable()};
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 
@@ -83,7 +76,10 @@ constexpr char kMainWindowPath[] = "ui.main-window";
 
 int main(int argumentCount, char** arguments)
 {
-    CApplicationSetup setup{kCreatorTables};
+    CApplicationSetup setup{programCreatorTables()};
     setup.initUserInterface = initNativeClasses;
-    return runApplication(argumentCount, arguments, setup, appMain);
+    const int exitCode = runApplication(argumentCount, arguments, setup, appMain);
+    // The visualisation slots outlive every collector of the trees.
+    destroyVizSlotTable();
+    return exitCode;
 }

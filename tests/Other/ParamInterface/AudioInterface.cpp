@@ -286,3 +286,79 @@ TEST_F(AudioInterface, VizListenersOutsideTheSlotsAreIgnored)
     ASSERT_EQ(listened->count(), 1);
     EXPECT_EQ((*listened)[0].slot, 5);
 }
+
+TEST_F(AudioInterface, TwoCollectorsOnOneSlotShowTheFirstClaimUntilItGoes)
+{
+    CObject* defs = shared->findObject("audio.defs");
+    const Attributes slotDef = {{"element-size", "1"}, {"converter", "audio.real0"}, {"min-values", "0"},
+                                {"max-values", "100"}, {"def-values", "0"}};
+    CAudioParam* otherSlot = &collector->getParam("plugin.y.export-slot");
+    otherSlot->setDefinition(&build<CAudioParamDef>(defs, "audio:param", "slot-y", slotDef)->getInfo(), nullptr, {});
+    auto* other = build<CAudioVizCollector>(plugin, "audio:viz-collector", "viz-collector-y",
+                                            {{"env", "plugin.env"}, {"param-collector", "plugin.param-collector"},
+                                             {"export-slot-param", "plugin.y.export-slot"},
+                                             {"export-opt-param1", "plugin.y.first"},
+                                             {"export-opt-param2", "plugin.y.second"}});
+    ASSERT_NE(other, nullptr);
+    // The second's texts differ in their first option.
+    CAudioParam* firstOption = &collector->getParam("plugin.y.first");
+    firstOption->setDefinition(&build<CAudioParamDef>(defs, "audio:param", "first-y", slotDef)->getInfo(), nullptr, {});
+    firstOption->setValue(2, 0, nullptr, nullptr);
+    EXPECT_EQ(other->getSlotManager(), vizCollector->getSlotManager()) << "one table per process";
+    // Value 6 is slot 5 for both; the earlier claim is the one shown, to either collector.
+    exportSlot->setValue(6, 0, nullptr, nullptr);
+    otherSlot->setValue(6, 0, nullptr, nullptr);
+    const std::vector<std::string> first{"5 6:  ()`opt1=0`opt2=0"};
+    EXPECT_EQ(slotNames(*vizCollector), first);
+    EXPECT_EQ(slotNames(*other), first);
+    // The first collector leaves the slot: the second's claim shows.
+    exportSlot->setValue(0, 0, nullptr, nullptr);
+    EXPECT_EQ(slotNames(*vizCollector), (std::vector<std::string>{"5 6:  ()`opt1=2`opt2=0"}));
+    // And claims again: now behind the second.
+    exportSlot->setValue(6, 0, nullptr, nullptr);
+    EXPECT_EQ(slotNames(*vizCollector), (std::vector<std::string>{"5 6:  ()`opt1=2`opt2=0"}));
+}
+
+TEST_F(AudioInterface, GroupNamesComeFromTheFollowedParameterAndMinusOneIsTheNumberForm)
+{
+    CObject* defs = shared->findObject("audio.defs");
+    CAudioParam* names = &collector->getParam("plugin.g.names");
+    names->setDefinition(&build<CAudioParamDef>(defs, "audio:param", "names",
+                                                {{"element-size", "1"}, {"data-type", "string"},
+                                                 {"converter", "audio.text"}, {"def-values", ""}})
+                              ->getInfo(),
+                         nullptr, {});
+    const char* const texts[] = {"Bass", "Mid", "Top"};
+    for (int element = 0; element < 3; ++element)
+        names->setString(0, element, texts[element], nullptr, nullptr, {});
+    build<CParamInterfaceClientConnectorUni>(ui, "other:param-interface-client-connector-uni", "named-connector",
+                                             {{"base-connector", "plugin.audio-connector"}});
+    auto* named = build<CAudioInterfaceClient>(ui, "audio:interface-client", "named-client",
+                                               {{"client-connector", "ui.named-connector"},
+                                                {"group-names-param", "plugin.g.names"}});
+    ASSERT_NE(named, nullptr);
+    poll(named);
+    EXPECT_EQ(text(named->getGroupName(0)), "Bass");
+    EXPECT_EQ(text(named->getGroupName(2)), "Top");
+    EXPECT_EQ(text(named->getGroupName(-1)), "0") << "no element -1 is read";
+}
+
+TEST_F(AudioInterface, ASampleRateOvertakenByALaterOneIsDropped)
+{
+    ASSERT_NE(client, nullptr);
+    poll(client);
+    const auto deliver = [this](std::int32_t sequence, double rate) {
+        CParamMessageWriter writer("update-sample-rate");
+        writer.writeInt(sequence);
+        writer.writeDouble(rate);
+        CParamMessage message;
+        writer.take(message);
+        client->getConnector()->receiveBaseData(message);
+    };
+    deliver(7, 48000);
+    EXPECT_EQ(client->sampleRate, 48000.0);
+    deliver(5, 96000);
+    EXPECT_EQ(client->sampleRate, 48000.0) << "5 after 7";
+    deliver(7, 88200);
+    EXPECT_EQ(client->sampleRate, 88200.0) << "the same sequence again is current";
+}

@@ -1,0 +1,158 @@
+// Arbitrary bytes as a message of the parameter link, run on an audio interface base and client
+// joined by the in-process connectors (replies drained after each message), or as visualisation
+// records. Nothing may crash, read outside the message or reserve memory a count alone asks for.
+//
+// Input: byte 0 picks the event (the base's events, then the client's, then the records); the
+// rest are the message's fields.
+#include "Audio/AudioCreatorTable.h"
+#include "Audio/CAudioInterfaceClient.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamDef.h"
+#include "Audio/CAudioVizData.h"
+#include "Audio/CAudioVizSlotManager.h"
+#include "Core/Objects/CCreatorRegistry.h"
+#include "Core/Objects/CListenerRegistry.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CoreCreatorTable.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
+#include "Other/ParamInterface/CParamInterfaceBase.h"
+#include "Other/ParamInterface/CParamInterfaceUni.h"
+#include "Other/ParamInterface/CParamMessage.h"
+#include "Other/ParamInterface/ParamLinkCreatorTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+using namespace qlx;
+
+namespace {
+
+const char* const kBaseEvents[] = {
+    "create-undo-data", "remove-undo-data", "submit-undo-data", "request-undo-history", "set-undo-history-pos",
+    "listen-param", "unlisten-param", "change-param", "reset-param", "listen-registry", "unlisten-registry",
+    "set-current-program", "rename-preset", "activate-factory-preset", "activate-preset", "request-preset",
+    "request-bank", "set-default-preset", "activate-default-preset", "exchange-shadow-preset",
+    "update-shadow-preset", "listen-viz", "unlisten-viz", "request-viz-data", "request-export-slot-names",
+    "request-internal-channel-count", "request-group-count", "request-io-channel-counts", "request-sample-rate",
+    "import-channel-labels"};
+const char* const kClientEvents[] = {
+    "update-undo-history", "update-param-info", "update-param", "update-registry", "registry-data",
+    "clear-client", "start-viz", "stop-viz", "update-internal-channel-count", "update-group-count",
+    "update-io-channel-counts", "update-sample-rate", "viz-data", "export-slot-names", "import-channel-labels"};
+constexpr int kBaseCount = int(std::size(kBaseEvents));
+constexpr int kEventCount = kBaseCount + int(std::size(kClientEvents));
+
+using Attributes = std::initializer_list<std::pair<const char*, const char*>>;
+
+template <class T>
+T* make(CObject* parent, const char* tag, const char* name, Attributes attributes)
+{
+    CObject* child = nullptr;
+    discardError(parent->addChild(child, tag, name, false));
+    for (const auto& [attribute, value] : attributes)
+        discardError(child->setAttrText(attribute, value, false));
+    discardError(child->init());
+    discardError(child->postInit());
+    discardError(child->initChilds());
+    return dynamic_cast<T*>(child);
+}
+
+struct Link {
+    CParamInterfaceBase* base = nullptr;
+    CAudioInterfaceClient* client = nullptr;
+};
+
+// The tree of the parameter link tests: a two-element number parameter and a colour registry whose
+// undo is the base, the visualisation collector with an export slot, one client.
+Link makeLink()
+{
+    CCreatorRegistry& registry = CCreatorRegistry::global();
+    CObject::registerHandlers(registry.baseTable());
+    for (const CCreatorEntry* table : {coreCreatorTable(), audioCreatorTable(), paramLinkCreatorTable()})
+        discardError(registry.registerCreators(table));
+    auto* shared = new CObject;
+    CObject::makeRoot(*shared);
+    CObject::setSharedObject(shared);
+    CObject* audio = make<CObject>(shared, "core:object", "audio", {});
+    make<CObject>(audio, "audio:cvt-real", "real0", {});
+    make<CObject>(audio, "audio:param", "param-enable-viz",
+                  {{"element-size", "1"}, {"converter", "audio.real0"}, {"min-values", "0"}, {"max-values", "1"},
+                   {"def-values", "1"}});
+    auto* pairDef = make<CAudioParamDef>(audio, "audio:param", "pair",
+                                         {{"element-size", "2"}, {"converter", "audio.real0"},
+                                          {"converter2", "audio.real0"}, {"min-values", "0 0"},
+                                          {"max-values", "100 100"}, {"def-values", "1 2;3 4"}, {"is-storable", "true"}});
+    auto* slotDef = make<CAudioParamDef>(audio, "audio:param", "slot",
+                                         {{"element-size", "1"}, {"converter", "audio.real0"}, {"min-values", "0"},
+                                          {"max-values", "100"}, {"def-values", "3"}});
+    auto* root = new CObject;
+    CObject::makeRoot(*root, new CListenerRegistry);
+    CObject* plugin = make<CObject>(root, "core:object", "plugin", {});
+    make<CObject>(plugin, "audio:audio-env", "env", {});
+    auto* collector = make<CAudioParamCollector>(plugin, "audio:param-collector", "param-collector", {{"env", "plugin.env"}});
+    collector->getParam("plugin.c.pair").setDefinition(&pairDef->getInfo(), nullptr, {});
+    collector->getParam("plugin.x.slot").setDefinition(&slotDef->getInfo(), nullptr, {});
+    make<CObject>(plugin, "audio:viz-collector", "viz-collector",
+                  {{"env", "plugin.env"}, {"param-collector", "plugin.param-collector"},
+                   {"export-slot-param", "plugin.x.slot"}});
+    make<CObject>(plugin, "other:param-interface-base-connector-uni", "base-connector", {});
+    Link link;
+    link.base = make<CParamInterfaceBase>(plugin, "audio:interface-base", "interface-base",
+                                          {{"base-connector", "plugin.base-connector"},
+                                           {"param-collector", "plugin.param-collector"},
+                                           {"viz-collector", "plugin.viz-collector"}, {"undo-count-max", "8"}});
+    make<CObject>(plugin, "audio:param-registry", "c-reg",
+                  {{"param-collector", "plugin.param-collector"}, {"hierarchy", "plugin.c"}, {"id", "uicolor"},
+                   {"param-undo", "plugin.interface-base"}});
+    collector->linkParams();
+    CObject* ui = make<CObject>(root, "core:object", "ui", {});
+    make<CObject>(ui, "other:param-interface-client-connector-uni", "client-connector",
+                  {{"base-connector", "plugin.base-connector"}});
+    link.client = make<CAudioInterfaceClient>(ui, "audio:interface-client", "client",
+                                              {{"client-connector", "ui.client-connector"}});
+    // The client listens to the parameter and the registry, so that their replies have listeners.
+    discardError(link.client->getConnector()->pollBaseData());
+    return link;
+}
+
+void readRecords(CMemoryReader& reader)
+{
+    for (int record = 0; record < 16; ++record) {
+        CAudioVizData* holder = nullptr;
+        const bool failed = discardError(CAudioVizData::createFromStream(reader, &holder));
+        if (holder) {
+            CWriteSeqBuffer out(2048);
+            discardError(holder->write(out));
+        }
+        delete holder;
+        if (failed)
+            break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const Link link = makeLink();
+    if (size < 1 || size > 0x100000)
+        return 0;
+    const int pick = data[0] % (kEventCount + 1);
+    if (pick == kEventCount) {
+        CMemoryReader reader(data + 1, std::int32_t(size - 1));
+        readRecords(reader);
+        return 0;
+    }
+    CParamMessageWriter writer(pick < kBaseCount ? kBaseEvents[pick] : kClientEvents[pick - kBaseCount]);
+    discardError(writer.getStream().write(data + 1, std::int32_t(size - 1)));
+    CParamMessage message;
+    writer.take(message);
+    CMemoryReader reader(message);
+    CParamMessageReceiver* receiver = pick < kBaseCount ? static_cast<CParamMessageReceiver*>(link.base) : link.client;
+    discardError(receiver->runMessage(reader));
+    discardError(link.client->getConnector()->pollBaseData());
+    return 0;
+}

@@ -2,16 +2,14 @@
 // process entry.
 #include "Apps/zentrova/AppCreatorTable.h"
 #include "Apps/zentrova/FftWisdom.h"
+#include "Apps/zentrova/NativeClasses.h"
 #include "Audio/CAudioVizSlotManager.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CObject.h"
 #include "Core/System/CCommandLine.h"
-#include "Core/Text/NumberText.h"
 #include "Platform/DisplayConnection.h"
-#include "UI/Dialogs/CFileDialog.h"
-#include "UI/Windows/CWindowClass.h"
 
 namespace {
 
@@ -56,20 +54,6 @@ constexpr char kMainWindowPath[] = "ui.main-window";
     storeFftWisdom(CAppDataLocal::instance());
     CDisplayConnection::close();
     return error;
-}
-
-// The display ($DISPLAY) and the native classes of the windows and of the file dialogs' helpers,
-// set up at start-up: without a display there is no user interface to run.
-[[nodiscard]] CErrorChain* initNativeClasses()
-{
-    if (const CSystemError failure = CDisplayConnection::open(nullptr); failure.isFailure())
-        return QLX_ERROR("@qlxstr_zentrova_initNativeClasses_NoDisplay Unable to open the display (%1, error %2).",
-                         failure.call, formatInt(failure.code));
-    if (CErrorChain* error = initWindowClasses())
-        return QLX_PASS(error);
-    if (CErrorChain* error = CFileDialog::init(CFlexString(kClassNamePrefix)))
-        return QLX_PASS(error);
-    return nullptr;
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST(StartUp, WithoutADisplayTheProgramSaysSoAndExitsWithOne)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.errors.rfind("Application Message\n\nAn issue has happened when executing the vendor's", 0), 0u);
     EXPECT_NE(result.errors.find("Unable to open the display (XOpenDisplay, error "), std::string::npos) << result.errors;
-    EXPECT_NE(result.errors.find("Apps/zentrova/zentrova( "), std::string::npos);
+    EXPECT_NE(result.errors.find("Apps/zentrova/NativeClasses( "), std::string::npos);
 }
 
 TEST(StartUp, ApplicationMainRunsFlushingDenormalsAndCrashFilterIsRestoredAfterwards)

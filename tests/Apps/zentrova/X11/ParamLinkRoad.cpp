@@ -1,8 +1,10 @@
 // The parameter link as the program builds it: the embedded data sets started in a forked child
-// with a temporary application-data folder, the audio interface client answered by its base.
+// as the program starts (its main window on a display of the test's own) with a temporary
+// application-data folder, the audio interface client answered by its base.
 #include "ChildProcess.h"
 
 #include "Apps/zentrova/AppCreatorTable.h"
+#include "Apps/zentrova/NativeClasses.h"
 #include "Audio/CAudioInterfaceClient.h"
 #include "Audio/CAudioParamStorage.h"
 #include "Core/App/Application.h"
@@ -12,10 +14,12 @@
 #include "Other/ParamInterface/CParamMessage.h"
 
 #include "support/TempFolder.h"
+#include "XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using namespace qlx;
@@ -65,14 +69,20 @@ CErrorChain* printAfterPoll(CCommandLine&)
 
 TEST(ParamLinkRoad, TheClientHoldsTheBaseAnswersAndAPaletteListenerGetsInfoAndValues)
 {
+    qlx::test::CXvfbServer server;
+    const std::string failure = server.start();
+    ASSERT_EQ(failure, "");
     testsupport::TempFolder folder("param-link-road");
     const ChildResult result = runInChild(
-        [&folder] {
+        [&folder, &server] {
+            setenv("DISPLAY", server.displayName().c_str(), 1);
             CAppData* const stores[] = {&CAppDataLocal::instance(), &CAppDataGlobal::instance(), &CAppDataGroup::instance()};
             for (CAppData* store : stores)
                 store->setBaseFolders((folder.path() / "program/").c_str(), (folder.path() / "user/").c_str());
             const char* const arguments[] = {"zentrova"};
-            return runApplication(1, arguments, CApplicationSetup{programCreatorTables()}, printAfterPoll);
+            CApplicationSetup setup{programCreatorTables()};
+            setup.initUserInterface = initNativeClasses;
+            return runApplication(1, arguments, setup, printAfterPoll);
         },
         std::chrono::seconds(20));
     ASSERT_FALSE(result.timedOut);

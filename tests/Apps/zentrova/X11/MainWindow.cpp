@@ -2,18 +2,17 @@
 // start, whatever its first argument is spelled like, and a close request from the display ends it
 // with exit code 0. The window's pixels are kept as a PNG in the build folder.
 #include "ChildProcess.h"
+#include "support/PngFile.h"
 #include "TempFolder.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 using namespace zentrova_test;
@@ -73,53 +72,17 @@ Window findWindowNamed(Display* display, const char* title)
     return found;
 }
 
-void appendChunk(std::string& png, const char* type, const std::string& data)
-{
-    const uint32_t length = uint32_t(data.size());
-    const unsigned char lengthBytes[4] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),
-                                          uint8_t(length)};
-    png.append(reinterpret_cast<const char*>(lengthBytes), 4);
-    const std::string body = std::string(type, 4) + data;
-    png += body;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
-    const unsigned char crcBytes[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
-    png.append(reinterpret_cast<const char*>(crcBytes), 4);
-}
-
 // The window's pixels as an 8-bit RGB PNG.
 void saveScreenshot(Display* display, Window window, int width, int height, const std::string& path)
 {
     XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    std::string rows;
-    for (int y = 0; y < height; ++y) {
-        rows += '\0';
-        for (int x = 0; x < width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            rows += char((pixel >> 16) & 0xff);
-            rows += char((pixel >> 8) & 0xff);
-            rows += char(pixel & 0xff);
-        }
-    }
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(uint32_t(XGetPixel(image, x, y) & 0xffffff));
     XDestroyImage(image);
-    uLongf packedSize = compressBound(uLong(rows.size()));
-    std::string packed(packedSize, '\0');
-    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                       reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size())),
-              Z_OK);
-    packed.resize(packedSize);
-    std::string header(13, '\0');
-    for (int index = 0; index < 4; ++index) {
-        header[size_t(index)] = char(uint32_t(width) >> (24 - 8 * index));
-        header[size_t(4 + index)] = char(uint32_t(height) >> (24 - 8 * index));
-    }
-    header[8] = 8; // bits per sample
-    header[9] = 2; // RGB
-    std::string png = "\x89PNG\r\n\x1a\n";
-    appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", packed);
-    appendChunk(png, "IEND", "");
-    std::ofstream(path, std::ios::binary) << png;
+    ASSERT_TRUE(testsupport::writePng(path, width, height, pixels));
 }
 
 void requestClose(Display* display, Window window)

@@ -164,6 +164,12 @@ CErrorChain* CWindowRenderer::routeRelease(int32_t button, CView*& view, CView* 
 {
     CWindowSharedData* shared = getSharedData();
     isDelivered = false;
+    // With no popup open, a release over a view inside the pressed one, in the same window, is the
+    // pressed view's own: it ends the press without a cancel.
+    if (!popupRoot && pressed && view && view != pressed && view->isDescendantOf(pressed->getFullName()) &&
+        view->mRootCView && pressed->mRootCView &&
+        CFlexString::compare(view->mRootCView->getAttrString("window"), pressed->mRootCView->getAttrString("window")) == 0)
+        view = pressed;
     // The pressed view hears that its press ended elsewhere, except where a drop-down's opener is
     // released over its own popup.
     if (pressed && view != pressed) {
@@ -179,15 +185,10 @@ CErrorChain* CWindowRenderer::routeRelease(int32_t button, CView*& view, CView* 
         return nullptr;
     if (!view)
         return nullptr;
-    if (popupRoot && opener) {
+    if (popupRoot && opener)
         isDelivered = view == pressed || (pressed && isSelfOrInside(pressed, opener) && isSelfOrInside(view, popupRoot));
-        return nullptr;
-    }
-    if (!popupRoot && pressed && view != pressed && view->isDescendantOf(pressed->getFullName()) &&
-        view->mRootCView && pressed->mRootCView &&
-        CFlexString::compare(view->mRootCView->getAttrString("window"), pressed->mRootCView->getAttrString("window")) == 0)
-        view = pressed; // a release over a view inside the pressed one, in the same window
-    isDelivered = view == pressed;
+    else
+        isDelivered = view == pressed;
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "UI/Binding/CParamGroupSelector.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CFrame.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
@@ -30,10 +31,12 @@ const CCreatorEntry kUiViewCreators[] = {
     {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
+    {"ui:frame-base", createObject<CFrame>, CFrame::registerHandlers},
     {"ui:global-settings", createObject<CGlobalSettings>, CGlobalSettings::registerHandlers},
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
+    {"ui:shadow", createObject<CFrame>, CFrame::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},

@@ -72,14 +72,33 @@ protected:
         images.addImage(0)->addLayer()->encode(0, pixels.data(), kImageWidth, kImageHeight, 32, 0, 0, 0, 0, 0, 0.0,
                                                4, 1.0, false, 0, -1); // a variant of scale 1: what a file keeps
         images.setRange("tall", 0, 0);
+        addImageSet("is", images);
+    }
+
+    // The set saved to a file and loaded by an image-set object "shared::<name>".
+    void addImageSet(const char* name, CImageSet& images)
+    {
         CWriteSeqBuffer out(4096);
         ASSERT_EQ(objecttest::takeFirstLine(images.save(out)), "");
         CInlineBuf<std::uint8_t> bytes;
         out.takeData(bytes);
-        const std::string path = (mFolder.path() / "icons.is").string();
+        const std::string path = (mFolder.path() / (std::string(name) + ".is")).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        CObject* set = add(shared, "is", "imageset");
+        CObject* set = add(shared, name, "imageset");
         ASSERT_EQ(objecttest::takeFirstLine(set->setAttrText("file", path.c_str(), true)), "");
+    }
+
+    // An image of one coverage layer (colour slot 0, tone 255) whose pixel at (x, y) is
+    // coverage(x, y), 0..255; a variant of scale 1.
+    template <class F>
+    static void addCoverageImage(CImageSet& images, int slot, int width, int height, F coverage)
+    {
+        std::vector<std::uint8_t> pixels(std::size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[std::size_t(y) * width + x] = std::uint8_t(coverage(x, y));
+        images.addImage(slot)->addLayer()->encode(0, pixels.data(), width, height, 8, 0, 0, 0, 0, 0, 0.0, 1, 1.0,
+                                                  false, 0, 255);
     }
 
     // A recorder under the root view of the tree, listening to these events of the sender.

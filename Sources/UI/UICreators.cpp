@@ -7,6 +7,9 @@
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CStatusLineController.h"
+#include "UI/Controls/CWinDrag.h"
+#include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
@@ -37,6 +40,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
     {"ui:shadow", createObject<CFrame>, CFrame::registerHandlers},
+    {"ui:status-line-controller", createObject<CStatusLineController>, CFrame::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},
@@ -47,8 +51,10 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:view-command", CViewCommand::create, CObject::registerHandlers},
     {"ui:view-state", CViewState::create, CObject::registerHandlers},
     {"ui:viz-exchange", createObject<CVizExchange>, CVizExchange::registerHandlers},
+    {"ui:win-error-message", createObject<CWinErrorMessage>, CWinErrorMessage::registerHandlers},
     {"ui:window-closer", createObject<CWindowCloser>, CWindowCloser::registerHandlers},
     {"ui:window-opener", createObject<CWindowOpener>, CWindowOpener::registerHandlers},
+    {"ui:window-drag", createObject<CWinDrag>, CFrame::registerHandlers},
     {"ui:window-renderer", CWindowRenderer::create, CWindowRenderer::registerHandlers},
     {"ui:window-shared-data", CWindowSharedData::create, CWindowSharedData::registerHandlers},
     {"", nullptr, nullptr},

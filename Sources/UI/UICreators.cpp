@@ -5,6 +5,7 @@
 #include "UI/Binding/CParamBridge.h"
 #include "UI/Binding/CParamGroupSelector.h"
 #include "UI/Binding/CUIParam.h"
+#include "UI/Controls/CButton.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CStatusLineController.h"
@@ -32,6 +33,7 @@ namespace qlx {
 const CCreatorEntry kUiViewCreators[] = {
     {"font", CFontObject::create, CObject::registerHandlers},
     {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
+    {"ui:button-base", createObject<CButton>, CButton::registerHandlers},
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
     {"ui:frame-base", createObject<CFrame>, CFrame::registerHandlers},

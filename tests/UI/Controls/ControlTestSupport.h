@@ -21,7 +21,11 @@ public:
     static constexpr const char* kEvents[] = {"title-changed", "text-changed", "selected-paragraph-changed",
                                               "editbox-text-changed", "popup-result", "paragraph-text-changed",
                                               "text-source-updated", "editbox-shown", "editbox-hidden",
-                                              "paragraph-dbl-clicked"};
+                                              "paragraph-dbl-clicked", "state-changed",
+                                              // what button commands run on a recorder
+                                              "mouse-press", "mouse-release", "mouse-cancel", "mouse-press-r",
+                                              "mouse-release-r", "mouse-cancel-r", "mouse-enter", "mouse-exit",
+                                              "mouse-xbutton-release"};
     static CObject* create() { return new CEventRecorder; }
     static void registerHandlers(CClassEventTable& table)
     {

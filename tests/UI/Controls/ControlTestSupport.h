@@ -8,6 +8,8 @@
 
 #include "UI/Resources/CImageSetObject.h"
 
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace controltest {
@@ -56,6 +58,27 @@ private:
 };
 
 constexpr int kImageWidth = 11, kImageHeight = 20;
+
+// The block of the run-time template of that name, as the user-interface data set's source has it;
+// empty when it is not there. Its fonts and image sets become the fixture's one font and set.
+inline std::string dataSetTemplate(const std::string& name)
+{
+    std::ifstream in(ZENTROVA_GFX_DIR "/UserInterface.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    const std::size_t start = xml.find("<template name=\"" + name + "\"");
+    const std::size_t end = xml.find("</template>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return "";
+    std::string block = xml.substr(start, end + 11 - start);
+    for (const char* resource : {"font", "is"}) {
+        const std::string prefix = std::string("\"shared::") + resource;
+        for (std::size_t at; (at = block.find(prefix + ".")) != std::string::npos;)
+            block.replace(at, block.find('"', at + 1) + 1 - at, prefix + "\"");
+    }
+    return block;
+}
 
 class ControlFixture : public viewtest::ViewFixture {
 protected:

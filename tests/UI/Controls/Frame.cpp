@@ -146,5 +146,23 @@ TEST_F(Frame, CornersOnlyPlainFillAndTexture)
     }
 }
 
+TEST_F(Frame, FixedFrameIsDrawnAroundItsVisiblePart)
+{
+    // A frame 100 wide of which a parent 60 wide shows the left part.
+    for (const bool isFixed : {false, true}) {
+        mRoot = load(kColors, R"(width="200" height="100")",
+                     R"(<ui:view name="clip" placement="left" width="60" height="60">)"
+                     R"(<ui:frame-base name="f" image-set="shared::frameis" placement="left" width="100" height="60" )"
+                     R"(has-borders="true" is-fixed-frame=")" + std::string(isFixed ? "true" : "false") + R"("/></ui:view>)");
+        ASSERT_NE(mRoot, nullptr);
+        mPass = std::make_unique<CTestRenderPass>(*mRoot, 200, 100);
+        mPass->run();
+        auto* frame = find<CFrame>(mRoot, "main.clip.f");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(piece(*frame, 2, 1)[0], isFixed ? 60 - kRight : 100 - kRight) << isFixed;
+        EXPECT_EQ(piece(*frame, 1, 0)[1], isFixed ? 60 - kLeft - kRight : 100 - kLeft - kRight) << isFixed;
+    }
+}
+
 } // namespace
 } // namespace controltest

@@ -5,7 +5,12 @@
 #include "UI/Binding/CParamBridge.h"
 #include "UI/Binding/CParamGroupSelector.h"
 #include "UI/Binding/CUIParam.h"
+#include "UI/Controls/CButton.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CFrame.h"
+#include "UI/Controls/CStatusLineController.h"
+#include "UI/Controls/CWinDrag.h"
+#include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
@@ -28,12 +33,16 @@ namespace qlx {
 const CCreatorEntry kUiViewCreators[] = {
     {"font", CFontObject::create, CObject::registerHandlers},
     {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
+    {"ui:button-base", createObject<CButton>, CButton::registerHandlers},
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
+    {"ui:frame-base", createObject<CFrame>, CFrame::registerHandlers},
     {"ui:global-settings", createObject<CGlobalSettings>, CGlobalSettings::registerHandlers},
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
+    {"ui:shadow", createObject<CFrame>, CFrame::registerHandlers},
+    {"ui:status-line-controller", createObject<CStatusLineController>, CFrame::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},
@@ -44,8 +53,10 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:view-command", CViewCommand::create, CObject::registerHandlers},
     {"ui:view-state", CViewState::create, CObject::registerHandlers},
     {"ui:viz-exchange", createObject<CVizExchange>, CVizExchange::registerHandlers},
+    {"ui:win-error-message", createObject<CWinErrorMessage>, CWinErrorMessage::registerHandlers},
     {"ui:window-closer", createObject<CWindowCloser>, CWindowCloser::registerHandlers},
     {"ui:window-opener", createObject<CWindowOpener>, CWindowOpener::registerHandlers},
+    {"ui:window-drag", createObject<CWinDrag>, CFrame::registerHandlers},
     {"ui:window-renderer", CWindowRenderer::create, CWindowRenderer::registerHandlers},
     {"ui:window-shared-data", CWindowSharedData::create, CWindowSharedData::registerHandlers},
     {"", nullptr, nullptr},

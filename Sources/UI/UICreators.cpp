@@ -4,6 +4,7 @@
 #include "UI/Binding/CGlobalSettings.h"
 #include "UI/Binding/CParamBridge.h"
 #include "UI/Binding/CParamGroupSelector.h"
+#include "UI/Binding/CStyle.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Lists/CValueList.h"
@@ -35,6 +36,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
+    {"ui:style", createObject<CStyle>, CStyle::registerHandlers},
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", createObject<CUpdateTimerGroup>, CUpdateTimerGroup::registerHandlers},

@@ -7,6 +7,8 @@
 #include "UI/Binding/CStyle.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Lists/CDynListValueList.h"
+#include "UI/Lists/CDynListWhatsNew.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
@@ -30,6 +32,8 @@ const CCreatorEntry kUiViewCreators[] = {
     {"font", CFontObject::create, CObject::registerHandlers},
     {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
+    {"ui:dynlist-value-list", createObject<CDynListValueList>, CDynListValueList::registerHandlers},
+    {"ui:dynlist-whats-new", createObject<CDynListWhatsNew>, CObject::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
     {"ui:global-settings", createObject<CGlobalSettings>, CGlobalSettings::registerHandlers},
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},

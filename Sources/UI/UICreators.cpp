@@ -7,6 +7,7 @@
 #include "UI/Binding/CStyle.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CControlArray.h"
 #include "UI/Lists/CDynListValueList.h"
 #include "UI/Lists/CDynListWhatsNew.h"
 #include "UI/Lists/CValueList.h"
@@ -32,6 +33,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"font", CFontObject::create, CObject::registerHandlers},
     {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
+    {"ui:control-array", createObject<CControlArray>, CControlArray::registerHandlers},
     {"ui:dynlist-value-list", createObject<CDynListValueList>, CDynListValueList::registerHandlers},
     {"ui:dynlist-whats-new", createObject<CDynListWhatsNew>, CObject::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},

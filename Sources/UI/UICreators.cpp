@@ -12,6 +12,7 @@
 #include "UI/Lists/CDynListWhatsNew.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
+#include "UI/Shell/CURLOpener.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CView.h"
@@ -46,6 +47,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", createObject<CUpdateTimerGroup>, CUpdateTimerGroup::registerHandlers},
+    {"ui:url-opener", createObject<CURLOpener>, CURLOpener::registerHandlers},
     {"ui:value-list-manual", createObject<CValueList>, CValueList::registerHandlers},
     {"ui:view", CView::create, CView::registerHandlers},
     {"ui:view-color-slot", CViewColorSlot::create, CObject::registerHandlers},

@@ -8,6 +8,7 @@
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CControlArray.h"
+#include "UI/Controls/CUIParamController.h"
 #include "UI/Lists/CDynListValueList.h"
 #include "UI/Lists/CDynListWhatsNew.h"
 #include "UI/Lists/CValueList.h"
@@ -42,6 +43,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
+    {"ui:ui-param-controller", createObject<CUIParamController>, CUIParamController::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
     {"ui:style", createObject<CStyle>, CStyle::registerHandlers},
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},

@@ -1,48 +1,21 @@
 // Control arrays on the in-process parameter base: the elements the title list or the count
 // parameter makes, their values and value titles from a value list, popup results, the default
 // toggle and the disabled state.
-#include "Other/ParamInterface/ParamLinkTestSupport.h"
+#include "ParamViewFixture.h"
 
-#include "Core/DataSets/XMLDataLoader.h"
-#include "Core/Streams/CMemoryReaderStatic.h"
-#include "UI/Binding/CParamBridge.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CControlArray.h"
 #include "UI/Lists/CValueList.h"
-#include "UI/UICreators.h"
-#include "support/CompiledXml.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using namespace linktest;
+using namespace paramviewtest;
 
-class ControlArrays : public ParamLinkFixture {
+class ControlArrays : public ParamViewFixture {
 protected:
-    void SetUp() override
-    {
-        ParamLinkFixture::SetUp();
-        for (const CCreatorEntry* row = kUiViewCreators; row->create; ++row)
-            objecttest::ensureCreator(row->tag, row->create, row->registerHandlers);
-        CObject* defs = CObject::getSharedObject()->findChild("audio")->findChild("defs");
-        collector->getParam("plugin.c.depth")
-            .setDefinition(&build<CAudioParamDef>(defs, "audio:param", "depth",
-                                                  {{"element-size", "1"}, {"converter", "audio.real0"},
-                                                   {"min-values", "0"}, {"max-values", "10"}, {"def-values", "0"},
-                                                   {"visual-name", "Depth"}, {"is-storable", "true"}})
-                                 ->getInfo(),
-                            nullptr, {});
-        client = addClient("");
-        poll(client);
-        build<CObject>(ui, "ui:window-shared-data", "window-shared-data", {});
-        build<CObject>(ui, "ui:dynamic-palette", "palette", {});
-        depth = build<CParamBridge>(ui, "ui:param-bridge", "depth", {{"interface-client", "ui.client"}, {"param", "plugin.c.depth"}});
-        poll(client);
-        ASSERT_TRUE(depth->hasDescription());
-    }
-
     // Under "ui.arr": the value lists (separator ";") and a root view holding the control array
     // with the attributes and UI parameter children given; the element template is a plain view.
     CControlArray* loadArray(const std::string& attributes, const std::string& children,
@@ -61,10 +34,8 @@ protected:
             R"(<ui:view name="main" is-root-view="true" window="ui.arr.win"><ui:control-array name="array" )"
             R"(object-tag="item" unknown-value-char="?" dynlist-value-list-tag="dyn" interface-client="ui.client" )" +
             attributes + ">" + children + "</ui:control-array></ui:view></root>";
-        mBytes.push_back(testsupport::compileXmlOrFail(xml));
-        CObject* holder = addPlain(ui, "arr");
-        CMemoryReaderStatic reader(mBytes.back().data(), std::int32_t(mBytes.back().size()));
-        EXPECT_EQ(takeFirstLine(loadXMLDataFromStream(*holder, reader, false)), "");
+        CObject* holder = loadUnderArr(xml);
+        EXPECT_EQ(mLoadError, "");
         return dynamic_cast<CControlArray*>(holder->findObject(".main.array"));
     }
     static std::string elements(CControlArray* array, const char* attribute)
@@ -81,12 +52,6 @@ protected:
             line += element->isStateActive("error") ? "E" : "-";
         return line;
     }
-    void setDepth(int element, double value)
-    {
-        depth->setValues(0, element, {value, 0, 0, 0});
-        poll(client);
-    }
-    double depthAt(int element) { return depth->getValues(0, element)[0]; }
     void setTitles(CObject* arrayHolder, const std::vector<const char*>& titles)
     {
         COwnedArray<CFlexString> items;
@@ -103,12 +68,6 @@ protected:
         parameters.valueFor("combine-changes").setInt(combine ? 1 : 0);
         return array->runEvent("popup-result", parameters);
     }
-
-    CParamInterfaceClient* client = nullptr;
-    CParamBridge* depth = nullptr;
-
-private:
-    std::vector<std::vector<std::uint8_t>> mBytes; // the templates read them in place
 };
 
 const char* const kValues = R"(<ui:ui-param name="ui-param-values" bridge="ui.depth"/>)";
@@ -248,11 +207,8 @@ TEST_F(ControlArrays, ToggleDefaultValueSwitchesBetweenDefaultAndTheLastValue)
 
 TEST_F(ControlArrays, AnEmptyObjectTagFailsTheInit)
 {
-    const std::string xml = R"(<root><ui:view name="main" is-root-view="true"><ui:control-array name="array"/></ui:view></root>)";
-    std::vector<std::uint8_t> bytes = testsupport::compileXmlOrFail(xml);
-    CObject* holder = addPlain(ui, "arr");
-    CMemoryReaderStatic reader(bytes.data(), std::int32_t(bytes.size()));
-    EXPECT_EQ(takeFirstLine(loadXMLDataFromStream(*holder, reader, false)), "Object tag not defined.");
+    loadUnderArr(R"(<root><ui:view name="main" is-root-view="true"><ui:control-array name="array"/></ui:view></root>)");
+    EXPECT_EQ(mLoadError, "Object tag not defined.");
 }
 
 } // namespace

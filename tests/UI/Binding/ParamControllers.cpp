@@ -151,6 +151,33 @@ TEST_F(ParamControllers, WheelStepsMergeAndWaitForARunningDrag)
     controller->finishChange();
 }
 
+TEST_F(ParamControllers, AWheelStepOnADiscreteParameterIsOneUnit)
+{
+    CObject* audio = CObject::getSharedObject()->findChild("audio");
+    build<CObject>(audio, "audio:cvt-real", "steps", {{"is-discrete", "true"}});
+    collector->getParam("plugin.c.steps")
+        .setDefinition(&build<CAudioParamDef>(audio->findChild("defs"), "audio:param", "steps",
+                                              {{"element-size", "1"}, {"converter", "audio.steps"}, {"min-values", "0"},
+                                               {"max-values", "8"}, {"def-values", "4"}, {"is-storable", "true"}})
+                            ->getInfo(),
+                        nullptr, {});
+    auto* steps = build<CParamBridge>(ui, "ui:param-bridge", "steps", {{"interface-client", "ui.client"}, {"param", "plugin.c.steps"}});
+    poll(client);
+    const std::string xml =
+        R"(<root><core:object name="win"/><test:param-owner name="owner"><ui:ui-param name="ui-param" bridge="ui.steps"/>)"
+        R"(</test:param-owner><ui:view name="main" is-root-view="true" window="ui.arr.win">)"
+        R"(<ui:ui-param-controller name="controller" ui-param="ui.arr.owner.ui-param"/></ui:view></root>)";
+    CObject* holder = loadUnderArr(xml);
+    ASSERT_EQ(mLoadError, "");
+    auto* controller = dynamic_cast<CUIParamController*>(holder->findObject(".main.controller"));
+    const std::pair<double, double> deltas[] = {{0.005, 3}, {-3, 2}, {0.02, 3}, {5, 4}};
+    for (const auto& [delta, value] : deltas) {
+        controller->changeValuesBy(delta, 0, 1, false);
+        poll(client);
+        EXPECT_NEAR(steps->getValues(0, 0)[0], value, 1e-9) << delta;
+    }
+}
+
 TEST_F(ParamControllers, ScalingByOneIsStillOneGesture)
 {
     CUIParamController* controller = loadController("");

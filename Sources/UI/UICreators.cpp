@@ -1,5 +1,7 @@
 #include "UI/UICreators.h"
 
+#include "UI/Binding/CColorSwatch.h"
+#include "UI/Binding/CDynamicColor.h"
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Binding/CGlobalSettings.h"
 #include "UI/Binding/CParamBridge.h"
@@ -29,6 +31,8 @@ const CCreatorEntry kUiViewCreators[] = {
     {"font", CFontObject::create, CObject::registerHandlers},
     {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
+    {"ui:color-swatch", createObject<CColorSwatch>, CObject::registerHandlers},
+    {"ui:dynamic-color", createObject<CDynamicColor>, CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
     {"ui:global-settings", createObject<CGlobalSettings>, CGlobalSettings::registerHandlers},
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},

@@ -1,5 +1,7 @@
 #include "UI/UICreators.h"
 
+#include "UI/Binding/CColorSwatch.h"
+#include "UI/Binding/CDynamicColor.h"
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Binding/CGlobalSettings.h"
 #include "UI/Binding/CParamBridge.h"
@@ -44,6 +46,8 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:control-array", createObject<CControlArray>, CControlArray::registerHandlers},
     {"ui:dynlist-value-list", createObject<CDynListValueList>, CDynListValueList::registerHandlers},
     {"ui:dynlist-whats-new", createObject<CDynListWhatsNew>, CObject::registerHandlers},
+    {"ui:color-swatch", createObject<CColorSwatch>, CObject::registerHandlers},
+    {"ui:dynamic-color", createObject<CDynamicColor>, CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
     {"ui:frame-base", createObject<CFrame>, CFrame::registerHandlers},
     {"ui:global-settings", createObject<CGlobalSettings>, CGlobalSettings::registerHandlers},

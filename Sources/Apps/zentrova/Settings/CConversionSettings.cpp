@@ -24,31 +24,36 @@ std::int32_t CConversionSettings::parseSampleRate(const CFlexString& text)
 double CConversionSettings::getResampleFreq()
 {
     double frequency = 0;
-    return parseDecimal(readItem("resample-freq-value", "44100"), frequency) && frequency > 0 ? frequency : -1;
+    return parseDecimal(readText("resample-freq-value", "44100"), frequency) && frequency > 0 ? frequency : -1;
 }
 
 std::int32_t CConversionSettings::getOutSampleRate()
 {
-    return parseSampleRate(readItem("out-sample-rate", "44100"));
+    return parseSampleRate(readText("out-sample-rate", "44100"));
 }
 
 std::int32_t CConversionSettings::getBitDepth()
 {
     double bitDepth = 0;
-    return parseDecimal(readItem("bit-depth", "16"), bitDepth) ? roundToInt32(bitDepth) : 0;
+    return parseDecimal(readText("bit-depth", "16"), bitDepth) ? roundToInt32(bitDepth) : 0;
 }
 
 double CConversionSettings::getBandwidth()
 {
     double bandwidth = 0;
-    return parseDecimal(readItem("bandwidth", "99"), bandwidth) ? bandwidth : 0;
+    return parseDecimal(readText("bandwidth", "99"), bandwidth) ? bandwidth : 0;
 }
 
-CFlexString CConversionSettings::readItem(const char* name, const char* defaultValue)
+CFlexString CConversionSettings::readText(const char* name, const char* defaultValue)
 {
     CFlexString value;
     CAppDataLocal::instance().readString(value, name, defaultValue);
     return value;
+}
+
+bool CConversionSettings::readFlag(const char* name, const char* defaultValue)
+{
+    return readText(name, defaultValue) == "true";
 }
 
 } // namespace qlx

@@ -29,9 +29,10 @@ public:
     static std::int32_t getBitDepth();
     // "bandwidth" (default "99") in percent; 0 when no number.
     static double getBandwidth();
-
-private:
-    static CFlexString readItem(const char* name, const char* defaultValue);
+    // Any item as text: defaultValue when missing, empty when unreadable.
+    static CFlexString readText(const char* name, const char* defaultValue);
+    // Only the exact text "true" is true.
+    static bool readFlag(const char* name, const char* defaultValue);
 };
 
 } // namespace qlx

@@ -67,18 +67,31 @@ protected:
         EXPECT_EQ(objecttest::takeFirstLine(style->setAttrText("file", regular.c_str(), true)), "");
         ASSERT_EQ(objecttest::takeFirstLine(font->initChilds()), "");
 
+        addImageSet("is", "tall", {{kImageWidth, kImageHeight}});
+    }
+
+    // An image set "shared::<name>" of opaque white images of these sizes, one layer each in colour
+    // slot 0, all of them in the range given; stored as colour pixels (4 bytes) or as tones that
+    // take the colour of their slot (2 bytes).
+    void addImageSet(const char* name, const char* range, std::initializer_list<std::pair<int, int>> sizes,
+                     int storedBytesPerPixel = 4)
+    {
         CImageSet images;
-        const std::vector<std::uint8_t> pixels(std::size_t(kImageWidth) * kImageHeight * 4, 255);
-        images.addImage(0)->addLayer()->encode(0, pixels.data(), kImageWidth, kImageHeight, 32, 0, 0, 0, 0, 0, 0.0,
-                                               4, 1.0, false, 0, -1); // a variant of scale 1: what a file keeps
-        images.setRange("tall", 0, 0);
+        int index = 0;
+        for (const auto& [width, height] : sizes) {
+            const std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4, 255);
+            images.addImage(index++)->addLayer()->encode(0, pixels.data(), width, height, 32, 0, 0, 0, 0, 0, 0.0,
+                                                         storedBytesPerPixel, 1.0, false, 0,
+                                                         -1); // a variant of scale 1: what a file keeps
+        }
+        images.setRange(range, 0, index - 1);
         CWriteSeqBuffer out(4096);
         ASSERT_EQ(objecttest::takeFirstLine(images.save(out)), "");
         CInlineBuf<std::uint8_t> bytes;
         out.takeData(bytes);
-        const std::string path = (mFolder.path() / "icons.is").string();
+        const std::string path = (mFolder.path() / (std::string(name) + ".is")).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        CObject* set = add(shared, "is", "imageset");
+        CObject* set = add(shared, name, "imageset");
         ASSERT_EQ(objecttest::takeFirstLine(set->setAttrText("file", path.c_str(), true)), "");
     }
 

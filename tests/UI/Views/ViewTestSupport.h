@@ -41,7 +41,7 @@ protected:
     CView* load(const std::string& colors, const std::string& rootAttributes, const std::string& views,
                 std::string* error = nullptr, const std::string& rootTag = "ui:view")
     {
-        const std::string xml = R"(<root><core:object name="ui"><ui:window-shared-data name="window-shared-data"/>)"
+        const std::string xml = R"(<root><core:object name="ui">)" + mUiObjects + R"(<ui:window-shared-data name="window-shared-data"/>)"
                                 R"(<ui:dynamic-palette name="palette">)" + colors +
                                 R"(</ui:dynamic-palette></core:object><core:object name="win"/>)"
                                 "<" + rootTag + R"( name="main" is-root-view="true" window="win" )" +
@@ -71,6 +71,9 @@ protected:
     {
         return dynamic_cast<T*>(root->findObject(path));
     }
+
+    // XML of objects and templates that load puts into "ui" before the shared data.
+    std::string mUiObjects;
 
 private:
     std::vector<std::vector<std::uint8_t>> mBytes; // in place: they outlive the trees

@@ -6,6 +6,7 @@
 #include "UI/Binding/CParamGroupSelector.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CPicture.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
@@ -35,6 +36,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
+    {"ui:picture", createObject<CPicture>, CView::registerHandlers},
     {"ui:scroller-bar", createObject<CScrollerBar>, CScrollerBar::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},

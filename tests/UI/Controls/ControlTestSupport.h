@@ -8,6 +8,7 @@
 
 #include "UI/Resources/CImageSetObject.h"
 
+#include <functional>
 #include <utility>
 
 namespace controltest {
@@ -70,16 +71,21 @@ protected:
         addImageSet("is", "tall", {{kImageWidth, kImageHeight}});
     }
 
-    // An image set "shared::<name>" of opaque white images of these sizes, one layer each in colour
-    // slot 0, all of them in the range given; stored as colour pixels (4 bytes) or as tones that
-    // take the colour of their slot (2 bytes).
+    // An image set "shared::<name>" of images of these sizes, one layer each in colour slot 0, all
+    // of them in the range given; stored as colour pixels (4 bytes) or as tones that take the colour
+    // of their slot (2 bytes). Pixels are opaque white unless pixel gives them (0xAARRGGBB at x, y).
     void addImageSet(const char* name, const char* range, std::initializer_list<std::pair<int, int>> sizes,
-                     int storedBytesPerPixel = 4)
+                     int storedBytesPerPixel = 4, const std::function<std::uint32_t(int, int)>& pixel = {})
     {
         CImageSet images;
         int index = 0;
         for (const auto& [width, height] : sizes) {
-            const std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4, 255);
+            std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4, 255);
+            if (pixel)
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        for (int byte = 0; byte < 4; ++byte) // blue, green, red, alpha
+                            pixels[(std::size_t(y) * width + x) * 4 + byte] = std::uint8_t(pixel(x, y) >> (8 * byte));
             images.addImage(index++)->addLayer()->encode(0, pixels.data(), width, height, 32, 0, 0, 0, 0, 0, 0.0,
                                                          storedBytesPerPixel, 1.0, false, 0,
                                                          -1); // a variant of scale 1: what a file keeps

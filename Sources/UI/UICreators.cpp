@@ -12,6 +12,8 @@
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CControlArray.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CPicture.h"
+#include "UI/Controls/CScrollerBar.h"
 #include "UI/Controls/CStatusLineController.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Controls/CWinDrag.h"
@@ -57,6 +59,8 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:shadow", createObject<CFrame>, CFrame::registerHandlers},
     {"ui:status-line-controller", createObject<CStatusLineController>, CFrame::registerHandlers},
     {"ui:ui-param-controller", createObject<CUIParamController>, CUIParamController::registerHandlers},
+    {"ui:picture", createObject<CPicture>, CView::registerHandlers},
+    {"ui:scroller-bar", createObject<CScrollerBar>, CScrollerBar::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
     {"ui:style", createObject<CStyle>, CStyle::registerHandlers},
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},

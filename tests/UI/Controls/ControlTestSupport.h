@@ -9,6 +9,7 @@
 #include "UI/Resources/CImageSetObject.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -94,12 +95,30 @@ protected:
         EXPECT_EQ(objecttest::takeFirstLine(style->setAttrText("file", regular.c_str(), true)), "");
         ASSERT_EQ(objecttest::takeFirstLine(font->initChilds()), "");
 
+        addImageSet("is", "tall", {{kImageWidth, kImageHeight}});
+    }
+
+    // An image set "shared::<name>" of images of these sizes, one layer each in colour slot 0, all
+    // of them in the range given; stored as colour pixels (4 bytes) or as tones that take the colour
+    // of their slot (2 bytes). Pixels are opaque white unless pixel gives them (0xAARRGGBB at x, y).
+    void addImageSet(const char* name, const char* range, std::initializer_list<std::pair<int, int>> sizes,
+                     int storedBytesPerPixel = 4, const std::function<std::uint32_t(int, int)>& pixel = {})
+    {
         CImageSet images;
-        const std::vector<std::uint8_t> pixels(std::size_t(kImageWidth) * kImageHeight * 4, 255);
-        images.addImage(0)->addLayer()->encode(0, pixels.data(), kImageWidth, kImageHeight, 32, 0, 0, 0, 0, 0, 0.0,
-                                               4, 1.0, false, 0, -1); // a variant of scale 1: what a file keeps
-        images.setRange("tall", 0, 0);
-        addImageSet("is", images);
+        int index = 0;
+        for (const auto& [width, height] : sizes) {
+            std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4, 255);
+            if (pixel)
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        for (int byte = 0; byte < 4; ++byte) // blue, green, red, alpha
+                            pixels[(std::size_t(y) * width + x) * 4 + byte] = std::uint8_t(pixel(x, y) >> (8 * byte));
+            images.addImage(index++)->addLayer()->encode(0, pixels.data(), width, height, 32, 0, 0, 0, 0, 0, 0.0,
+                                                         storedBytesPerPixel, 1.0, false, 0,
+                                                         -1); // a variant of scale 1: what a file keeps
+        }
+        images.setRange(range, 0, index - 1);
+        addImageSet(name, images);
     }
 
     // The set saved to a file and loaded by an image-set object "shared::<name>".

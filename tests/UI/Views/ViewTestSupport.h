@@ -49,7 +49,8 @@ protected:
     CView* load(const std::string& colors, const std::string& rootAttributes, const std::string& views,
                 std::string* error = nullptr, const std::string& rootTag = "ui:view")
     {
-        const std::string xml = R"(<root><core:object name="ui"><ui:window-shared-data name="window-shared-data"/>)" +
+        const std::string xml = R"(<root><core:object name="ui">)" + mUiObjects +
+                                R"(<ui:window-shared-data name="window-shared-data"/>)" +
                                 testsupport::paletteXml(colors) + R"(</core:object><core:object name="win"/>)" +
                                 "<" + rootTag + R"( name="main" is-root-view="true" window="win" )" +
                                 rootAttributes + ">" + views + "</" + rootTag + "></root>";
@@ -87,6 +88,8 @@ protected:
     CObject* lastTree() const { return mTrees.back(); }
     // Whether loadXml computes the colours of "ui.palette" from their defaults.
     bool mIsPaletteApplied = true;
+    // XML of objects and templates that load puts into "ui" before the shared data.
+    std::string mUiObjects;
 
 private:
     std::vector<std::vector<std::uint8_t>> mBytes; // in place: they outlive the trees

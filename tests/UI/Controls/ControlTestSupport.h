@@ -1,6 +1,6 @@
 // Text controls from data sets: the view fixture with a small font made here (the text engine
-// tests' glyphs: advance 6.6, ascent 10, descent 3) as "shared::font", and an image set "shared::is"
-// holding one 11 x 20 image named "tall".
+// tests' glyphs: advance 6.6, ascent 10, descent 3) as "shared::font", an image set "shared::is"
+// holding one 11 x 20 image named "tall", and a stand-in window "win" that moves the key focus.
 #pragma once
 
 #include "../Text/TextTestSupport.h"
@@ -8,6 +8,8 @@
 
 #include "UI/Resources/CImageSetObject.h"
 
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace controltest {
@@ -51,6 +53,73 @@ private:
     std::vector<std::string> mHeard;
 };
 
+// Stands in for the window renderer of the root view: "change-key-focus" moves the key focus
+// ("blur" to the old view, "focus" with "is-tab" to the new one; an empty or unknown name leaves
+// none), "focus-lost" takes it away; each call is traced as "change-key-focus(name,is-tab)",
+// "focus-lost" or "reset-auto-click".
+class CTestWindow : public CObject {
+public:
+    static CObject* create() { return new CTestWindow; }
+    static void registerHandlers(CClassEventTable& table)
+    {
+        CObject::registerHandlers(table);
+        table.addEvent<&CTestWindow::onChangeKeyFocus>("change-key-focus");
+        table.addEvent<&CTestWindow::onFocusLost>("focus-lost");
+        table.addEvent<&CTestWindow::onResetAutoClick>("reset-auto-click");
+    }
+    CView* getFocus() const { return mFocus.isEmpty() ? nullptr : dynamic_cast<CView*>(findObject(mFocus)); }
+    std::vector<std::string> take() { return std::exchange(mTrace, {}); }
+
+private:
+    CErrorChain* onChangeKeyFocus(CAttrMap& parameters)
+    {
+        const CFlexString& name = parameters.valueFor("key-focus-view").getText();
+        const bool isTab = parameters.valueFor("is-tab").getBool();
+        mTrace.push_back("change-key-focus(" + name.toUtf8() + "," + (isTab ? "1" : "0") + ")");
+        return moveFocus(name.isEmpty() ? nullptr : dynamic_cast<CView*>(findObject(name)), isTab);
+    }
+    CErrorChain* onFocusLost()
+    {
+        mTrace.push_back("focus-lost");
+        return moveFocus(nullptr, false);
+    }
+    CErrorChain* onResetAutoClick()
+    {
+        mTrace.push_back("reset-auto-click");
+        return nullptr;
+    }
+    CErrorChain* moveFocus(CView* view, bool isTab)
+    {
+        CView* old = getFocus();
+        if (old == view)
+            return nullptr;
+        mFocus = view ? view->getFullName() : CFlexString();
+        if (old)
+            if (CErrorChain* error = old->runEvent("blur"))
+                return error;
+        if (!view)
+            return nullptr;
+        CAttrMap focus;
+        focus.valueFor("is-tab").setInt(isTab ? 1 : 0);
+        return view->runEvent("focus", focus);
+    }
+    CFlexString mFocus;
+    std::vector<std::string> mTrace;
+};
+
+// The block of the run-time template of that name, as the user-interface data set's source has it.
+inline std::string dataSetTemplate(const std::string& name)
+{
+    std::ifstream in(ZENTROVA_GFX_DIR "/UserInterface.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    const std::size_t start = xml.find(R"(<template name=")" + name + R"(")");
+    const std::size_t end = xml.find("</template>", start);
+    EXPECT_NE(start, std::string::npos) << name;
+    return start == std::string::npos || end == std::string::npos ? "" : xml.substr(start, end + 11 - start);
+}
+
 constexpr int kImageWidth = 11, kImageHeight = 20;
 
 class ControlFixture : public viewtest::ViewFixture {
@@ -59,6 +128,7 @@ protected:
     {
         ViewFixture::SetUp();
         objecttest::ensureCreator("test:recorder", CEventRecorder::create, CEventRecorder::registerHandlers);
+        objecttest::ensureCreator("test:window", CTestWindow::create, CTestWindow::registerHandlers);
         const std::string regular = (mFolder.path() / "regular.fnt").string();
         texttest::saveFont(regular, texttest::kRegularAdvance);
         CObject* font = add(shared, "font", "font");

@@ -1,6 +1,7 @@
 // Views from data sets compiled by xmlc: the window objects a view needs ("ui.window-shared-data",
-// the palette "ui.palette" with the colours given, a plain object "win" standing in for the window)
-// and a root view "main" of the window holding the views given.
+// the palette "ui.palette" with the colours given, an object "win" standing in for the window: a
+// plain one unless the test names another tag in mWindowTag) and a root view "main" of the window
+// holding the views given.
 #pragma once
 
 #include "support/ErrorText.h"
@@ -43,7 +44,7 @@ protected:
     {
         const std::string xml = R"(<root><core:object name="ui"><ui:window-shared-data name="window-shared-data"/>)"
                                 R"(<ui:dynamic-palette name="palette">)" + colors +
-                                R"(</ui:dynamic-palette></core:object><core:object name="win"/>)"
+                                R"(</ui:dynamic-palette></core:object><)" + mWindowTag + R"( name="win"/>)"
                                 "<" + rootTag + R"( name="main" is-root-view="true" window="win" )" +
                                 rootAttributes + ">" + views + "</" + rootTag + "></root>";
         return dynamic_cast<CView*>(loadXml(xml, error) ? mTrees.back()->findObject("main") : nullptr);
@@ -71,6 +72,8 @@ protected:
     {
         return dynamic_cast<T*>(root->findObject(path));
     }
+
+    std::string mWindowTag = "core:object";
 
 private:
     std::vector<std::vector<std::uint8_t>> mBytes; // in place: they outlive the trees

@@ -48,7 +48,7 @@ CErrorChain* CTextView::startClickEditTimer()
     CAttrMap assignments;
     assignments.valueFor("interval").setDouble(getAttrDouble("paragraph-click-edit-delay"));
     CObject* timer = nullptr;
-    if (CErrorChain* error = createChild(timer, getAttrString("interval-timer-tag"), "editbox-timer", true, nullptr, &assignments))
+    if (CErrorChain* error = createChild(timer, getAttrString("interval-timer-tag"), "editbox-timer", true, &assignments, nullptr))
         return QLX_PASS_OBJ(error, getFullName());
     mClickEditTimer = timer;
     listenObject(timer->getFullName(), "tick", "editbox-timer");
@@ -89,9 +89,12 @@ CErrorChain* CTextView::openEditBox()
     a.valueFor("virtual-keyboard-tag").setText(attrOr(*this, "virtual-keyboard-tag", CFlexString("ui:virtual-keyboard")));
     a.valueFor("max-paragraph-length").setInt(mWrapper->mMaxParagraphLength);
     a.valueFor("paragraph-index").setInt(index);
-    a.valueFor("placement").setText(getAttrString("editbox-placement"));
+    // Without placements of the view's own the template's stand.
+    if (const CFlexString& placement = getAttrString("editbox-placement"); !placement.isEmpty())
+        a.valueFor("placement").setText(placement);
     a.valueFor("placement-match").setText(getFullName());
-    a.valueFor("readout-placement").setText(getAttrString("editbox-readout-placement"));
+    if (const CFlexString& placement = getAttrString("editbox-readout-placement"); !placement.isEmpty())
+        a.valueFor("readout-placement").setText(placement);
     a.valueFor("readout-placement-match").setText(getFullName());
     a.valueFor("tab-group").setText(getAttrString("tab-group"));
     for (const char* name : {"text-alignment", "text-alignment-v"}) {
@@ -114,7 +117,7 @@ CErrorChain* CTextView::openEditBox()
         a.valueFor("outer-border").setText(border);
     }
     CObject* box = nullptr;
-    if (CErrorChain* error = createChild(box, getAttrString("editbox-popup-tag"), "temp-editbox", true, nullptr, &a))
+    if (CErrorChain* error = createChild(box, getAttrString("editbox-popup-tag"), "temp-editbox", true, &a, nullptr))
         return QLX_PASS_OBJ(error, getFullName());
     mEditBoxPath = box->getFullName();
     CFlexString readout = mEditBoxPath;

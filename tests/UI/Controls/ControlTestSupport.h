@@ -5,8 +5,10 @@
 
 #include "../Text/TextTestSupport.h"
 #include "../Views/ViewTestSupport.h"
+#include "support/TestRenderPass.h"
 
 #include "UI/Resources/CImageSetObject.h"
+#include "UI/Text/CTextView.h"
 
 #include <fstream>
 #include <sstream>
@@ -163,6 +165,81 @@ protected:
 
     testsupport::TempFolder mFolder{"controls"};
     int mRecorders = 0;
+};
+
+using Trace = std::vector<std::string>;
+
+// Views of a window whose stand-in moves the key focus, with a cursor timer under it, laid out and
+// drawn by a test render pass; keys go to the focus view as the renderer sends them.
+class InputFixture : public ControlFixture {
+protected:
+    void SetUp() override
+    {
+        ControlFixture::SetUp();
+        mWindowTag = "test:window";
+    }
+    void TearDown() override
+    {
+        mPass.reset();
+        ControlFixture::TearDown();
+    }
+    // The views under the root view (a cursor timer under the window), laid out once.
+    bool loadViews(const std::string& views)
+    {
+        mRoot = load("", R"(width="400" height="300")", views);
+        if (!mRoot)
+            return false;
+        mWindow = dynamic_cast<CTestWindow*>(mRoot->findObject("win"));
+        CObject* timer = nullptr;
+        EXPECT_EQ(objecttest::takeFirstLine(mWindow->addChild(timer, "core:object", "cursor-timer", false)), "");
+        mPass = std::make_unique<testsupport::CTestRenderPass>(*mRoot, 400, 300);
+        mPass->run();
+        return true;
+    }
+    CTextView* view(const char* name) { return find<CTextView>(mRoot, (std::string("main.") + name).c_str()); }
+    CErrorChain* focus(CTextView& target, bool isTab = false)
+    {
+        CAttrMap parameters;
+        parameters.valueFor("key-focus-view").setText(target.getFullName());
+        parameters.valueFor("is-tab").setInt(isTab ? 1 : 0);
+        return mWindow->runEvent("change-key-focus", parameters);
+    }
+    // Keys go where the window has the focus, as the renderer sends them.
+    void key(int code, bool isCtrl = false, bool isShift = false)
+    {
+        CView* target = mWindow->getFocus();
+        ASSERT_NE(target, nullptr);
+        CAttrMap parameters;
+        parameters.valueFor("keycode").setInt(code);
+        parameters.valueFor("is-ctrl").setInt(isCtrl ? 1 : 0);
+        parameters.valueFor("is-shift").setInt(isShift ? 1 : 0);
+        EXPECT_EQ(objecttest::takeFirstLine(target->runEvent("key-press", parameters)), "");
+    }
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            key(*c);
+    }
+    static std::string text(CTextView& target, int paragraph = 0)
+    {
+        return target.getWrapper()->getParagraph(paragraph).mStoredText.toUtf8();
+    }
+    // A mouse event at the middle of the paragraph's first line.
+    CErrorChain* mouse(CTextView& target, const char* event, int paragraph, bool isDouble = false)
+    {
+        const CTextParagraph& p = target.getWrapper()->getParagraph(paragraph);
+        CAttrMap parameters;
+        parameters.valueFor("x").setDouble(3);
+        parameters.valueFor("y").setDouble(paragraph < 0 ? 250 : p.mY + p.mHeight / 2);
+        parameters.valueFor("is-double-click").setInt(isDouble ? 1 : 0);
+        mLastMouse = parameters;
+        return target.runEvent(event, mLastMouse);
+    }
+
+    CView* mRoot = nullptr;
+    CTestWindow* mWindow = nullptr;
+    CAttrMap mLastMouse;
+    std::unique_ptr<testsupport::CTestRenderPass> mPass;
 };
 
 } // namespace controltest

@@ -70,7 +70,7 @@ CErrorChain* CTextView::init()
     mIsEditOnClick = !mIsEditOnDoubleClick && getAttrBool("is-editbox-on-click");
     mIsSelectAllOnFocus = getAttrBool("is-select-all-on-focus");
     mIsVirtualKeyboardAllowed = getAttrBool("is-virtual-keyboard-allowed");
-    if (CErrorChain* error = joinTabGroup())
+    if (CErrorChain* error = mTabGroup.join(*this, getAttrString("tab-group"), getAttrString("value-list-manual-tag")))
         return QLX_PASS_OBJ(error, getFullName());
     mCursorRect = addDrawRect();
     mHoverRect = addDrawRect();

@@ -12,6 +12,7 @@
 
 #include "Core/Memory/COwnedArray.h"
 #include "Core/Objects/CTarget.h"
+#include "UI/Lists/CTabGroup.h"
 #include "UI/Text/CTextViewLine.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CView.h"
@@ -91,12 +92,9 @@ public:
     [[nodiscard]] CErrorChain* scrollToParagraph(bool onlyWhenNotAtTop);
 
     // Key focus: "change-key-focus" on the view's window (an empty name takes the focus away);
-    // Tab and Shift+Tab through the tab group, whose list of full names lies under the root view.
+    // Tab and Shift+Tab through the tab group (an edit box's readout: its owner's).
     [[nodiscard]] CErrorChain* changeKeyFocus(const CFlexString& viewName, bool isTab);
     [[nodiscard]] CErrorChain* moveKeyFocusInTabGroup(bool isBackwards);
-    // The tab group's list (null without a group or list) and the canonical name of a group.
-    CValueList* findTabGroupList() const;
-    static CFlexString tabGroupListName(const CFlexString& group);
 
     // In-place editing: the edit box over the paragraph (-1: the selected one) opens at the next
     // layout update; with ask the "editbox-can-rename-event" target is asked first.
@@ -126,7 +124,6 @@ public:
 private:
     // "popup-result" to the object named by the result target's redirect attribute, when it exists.
     [[nodiscard]] CErrorChain* deliverResult(const CObject& resultTarget);
-    [[nodiscard]] CErrorChain* joinTabGroup();
     // The window renderer's focus-lost guard cleared and "focus-lost" sent: editing ends now.
     [[nodiscard]] CErrorChain* endEditNow();
     [[nodiscard]] CErrorChain* startClickEditTimer();
@@ -169,7 +166,7 @@ private:
     int32_t mScrollParagraph = -1;
     double mScrollUntil = 0;       // window time until which a compact-size update scrolls there
     CFlexString mSavedTitle;       // the first paragraph when the focus came
-    CFlexString mTabGroup;         // canonical name, empty without a group
+    CTabGroup mTabGroup;
     CFlexString mEditBoxPath;
     CObject* mClickEditTimer = nullptr; // child "editbox-timer"
     CTarget<CValueList*> mValueList;

@@ -5,7 +5,6 @@
 
 #include "UI/Binding/CGlobalSettings.h"
 #include "UI/Layout/CViewArea.h"
-#include "UI/Lists/CValueList.h"
 #include "UI/Text/EKeyCode.h"
 #include "UI/Windows/CWindowRenderer.h"
 
@@ -18,54 +17,9 @@ constexpr double kKeyboardFocusGuard = 0.2;
 
 } // namespace
 
-CFlexString CTextView::tabGroupListName(const CFlexString& group)
-{
-    CFlexString name = group;
-    name.replaceAll(".", "--");
-    name.replaceAll("#", "--");
-    CFlexString path("tab-group-value-list-");
-    path.append(name);
-    return path;
-}
-
-CValueList* CTextView::findTabGroupList() const
-{
-    if (mTabGroup.isEmpty() || !mRootView)
-        return nullptr;
-    return dynamic_cast<CValueList*>(mRootView->findChild(tabGroupListName(mTabGroup)));
-}
-
-CErrorChain* CTextView::joinTabGroup()
-{
-    mTabGroup = getAttrString("tab-group");
-    if (mTabGroup.isEmpty() || !mRootView)
-        return nullptr;
-    CValueList* list = findTabGroupList();
-    if (!list) {
-        CObject* made = nullptr;
-        if (CErrorChain* error = mRootView->createChild(made, getAttrString("value-list-manual-tag"),
-                                                        tabGroupListName(mTabGroup), true, nullptr, nullptr))
-            return QLX_PASS_OBJ(error, getFullName());
-        list = dynamic_cast<CValueList*>(made);
-        if (!list)
-            return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CTextView_init_FailTabGroupValueList Unable to create tab group value list");
-    }
-    COwnedArray<CFlexString> items = list->getValues();
-    items.addCopy(getFullName());
-    if (CErrorChain* error = list->setItems(items))
-        return QLX_PASS_OBJ(error, getFullName());
-    return nullptr;
-}
-
 void CTextView::detach()
 {
-    if (CValueList* list = findTabGroupList()) {
-        COwnedArray<CFlexString> items = list->getValues();
-        if (const int32_t at = items.indexOf(getFullName()); at >= 0) {
-            items.removeAt(at);
-            discardError(list->setItems(items)); // the view goes either way
-        }
-    }
+    mTabGroup.leave(*this);
     CView::detach();
 }
 
@@ -84,35 +38,24 @@ CErrorChain* CTextView::changeKeyFocus(const CFlexString& viewName, bool isTab)
 
 CErrorChain* CTextView::moveKeyFocusInTabGroup(bool isBackwards)
 {
-    // The readout of an in-place edit box moves along its owner's group.
+    // The readout of an in-place edit box moves along its owner's group, past itself and the owner.
     CTextView* groupView = this;
     if (const CFlexString& owner = getAttrString("temp-editbox-owner"); !owner.isEmpty())
         if (auto* ownerView = dynamic_cast<CTextView*>(findObject(owner)))
             groupView = ownerView;
-    const CValueList* list = groupView->findTabGroupList();
-    if (!list || list->getValues().count() < 2)
+    CView* next = groupView->mTabGroup.findNext(*groupView, isBackwards);
+    if (next == this && groupView != this)
+        next = mTabGroup.findNext(*this, isBackwards);
+    if (!next || next == groupView)
         return nullptr;
-    const COwnedArray<CFlexString>& items = list->getValues();
-    const int32_t count = items.count();
-    int32_t index = items.indexOf(groupView->getFullName());
-    if (index < 0)
-        return nullptr;
-    for (int32_t step = 0; step < 2 * count; ++step) {
-        index = (index + (isBackwards ? count - 1 : 1)) % count;
-        auto* view = dynamic_cast<CView*>(findObject(*items[index]));
-        if (!view || view == groupView || view == this || (view->mArea && !view->mArea->isEffectiveVisible()) ||
-            view->isDisabledInTree())
-            continue;
-        if (auto* textView = dynamic_cast<CTextView*>(view); textView && (textView->mIsEditOnDoubleClick ||
-                                                                          textView->mIsEditOnSingleClick)) {
-            if (CErrorChain* error = textView->editParagraph(0, true))
-                return QLX_PASS_OBJ(error, getFullName());
-            return nullptr;
-        }
-        if (CErrorChain* error = changeKeyFocus(view->getFullName(), true))
+    if (auto* textView = dynamic_cast<CTextView*>(next); textView && (textView->mIsEditOnDoubleClick ||
+                                                                      textView->mIsEditOnSingleClick)) {
+        if (CErrorChain* error = textView->editParagraph(0, true))
             return QLX_PASS_OBJ(error, getFullName());
         return nullptr;
     }
+    if (CErrorChain* error = changeKeyFocus(next->getFullName(), true))
+        return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }
 

@@ -127,5 +127,44 @@ TEST_F(EditBox, KeyboardKeysBecomeKeysOfTheView)
     EXPECT_FALSE(t.isFocused());
 }
 
+TEST_F(EditBox, TheKeyboardTemplatesKeysTypeIntoTheViewThatOpenedThem)
+{
+    ASSERT_TRUE(loadViews(dataSetTemplate("ui:virtual-keyboard") +
+                          dataSetTemplate("ui:virtual-keyboard-digital") +
+                          R"(<ui:textview name="t" font-name="shared::font" width="200" height="compact" is-focusable="true" )"
+                          R"(title="" is-accept-enter="true"/>)"));
+    CTextView& t = *view("t");
+    for (const char* tag : {"ui:virtual-keyboard", "ui:virtual-keyboard-digital"}) {
+        SCOPED_TRACE(tag);
+        ASSERT_EQ(objecttest::takeFirstLine(focus(t)), "");
+        CAttrMap assignments; // what "popup-toggle" passes, and the test's font
+        assignments.valueFor("opener").setText(t.getFullName());
+        assignments.valueFor("virtual-keyboard-font-name").setText("shared::font");
+        CView* keyboard = nullptr;
+        ASSERT_EQ(objecttest::takeFirstLine(t.createChild(keyboard, tag, "popup-1", true, &assignments, nullptr)), "");
+        const bool hasCaps = keyboard->findObject(".main.alpha.caps") != nullptr;
+        EXPECT_EQ(hasCaps, std::string(tag) == "ui:virtual-keyboard");
+        const std::vector<const char*> keys =
+            hasCaps ? std::vector<const char*>{"alpha.key-q", "alpha.caps", "alpha.key-q", "digits.key-7", "digits.key-point",
+                                               "special.key-bkspace", "alpha.space"}
+                    : std::vector<const char*>{"digits.key-1", "digits.key-minus", "special.key-bkspace", "digits.key-0"};
+        for (const char* key : keys) {
+            auto* button = dynamic_cast<CView*>(keyboard->findObject((std::string(".main.") + key).c_str()));
+            ASSERT_NE(button, nullptr) << key;
+            CAttrMap parameters;
+            EXPECT_EQ(objecttest::takeFirstLine(button->runEvent("mouse-release", parameters)), "") << key;
+        }
+        EXPECT_EQ(text(t), hasCaps ? "qQ7 " : "10");
+        mWindow->take();
+        auto* ok = dynamic_cast<CView*>(keyboard->findObject(".main.special.key-ok"));
+        ASSERT_NE(ok, nullptr);
+        CAttrMap parameters;
+        ASSERT_EQ(objecttest::takeFirstLine(ok->runEvent("mouse-release", parameters)), "");
+        EXPECT_EQ(mWindow->take(), Trace{"change-key-focus(,0)"});
+        CObject::destroyObject(keyboard);
+        ASSERT_EQ(objecttest::takeFirstLine(t.setAttrText("title", "", true)), "");
+    }
+}
+
 } // namespace
 } // namespace controltest

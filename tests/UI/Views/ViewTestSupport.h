@@ -1,7 +1,7 @@
 // Views from data sets compiled by xmlc: the window objects a view needs ("ui.window-shared-data",
-// the palette "ui.palette" with the dynamic colours given, computed from their defaults, a plain
-// object "win" standing in for the window) and a root view "main" of the window holding the views
-// given.
+// the palette "ui.palette" with the colours given, an object "win" standing in for the window: a
+// plain one unless the test names another tag in mWindowTag) and a root view "main" of the window
+// holding the views given.
 #pragma once
 
 #include "support/ErrorText.h"
@@ -50,8 +50,8 @@ protected:
                 std::string* error = nullptr, const std::string& rootTag = "ui:view")
     {
         const std::string xml = R"(<root><core:object name="ui">)" + mUiObjects +
-                                R"(<ui:window-shared-data name="window-shared-data"/>)" +
-                                testsupport::paletteXml(colors) + R"(</core:object><core:object name="win"/>)" +
+                                R"(<ui:window-shared-data name="window-shared-data"/>)" + testsupport::paletteXml(colors) +
+                                R"(</core:object><)" + mWindowTag + R"( name="win"/>)" +
                                 "<" + rootTag + R"( name="main" is-root-view="true" window="win" )" +
                                 rootAttributes + ">" + views + "</" + rootTag + "></root>";
         return dynamic_cast<CView*>(loadXml(xml, error) ? mTrees.back()->findObject("main") : nullptr);
@@ -90,6 +90,7 @@ protected:
     bool mIsPaletteApplied = true;
     // XML of objects and templates that load puts into "ui" before the shared data.
     std::string mUiObjects;
+    std::string mWindowTag = "core:object";
 
 private:
     std::vector<std::vector<std::uint8_t>> mBytes; // in place: they outlive the trees

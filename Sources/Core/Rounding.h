@@ -18,4 +18,11 @@ inline std::int64_t roundHalfAway(double value)
     return std::int64_t(roundHalfAwayDouble(value));
 }
 
+// A drawing coordinate on the pixel grid: to 1/128 pixel first, then to a whole pixel, halves away
+// from zero both times.
+inline std::int32_t snapToPixel(double value)
+{
+    return std::int32_t(roundHalfAwayDouble(roundHalfAwayDouble(128 * value) / 128));
+}
+
 } // namespace qlx

@@ -13,6 +13,7 @@
 #include "UI/Controls/CControlArray.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CReadOutAlt.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Controls/CStatusLineController.h"
 #include "UI/Controls/CUIParamController.h"
@@ -63,6 +64,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:scroller-bar", createObject<CScrollerBar>, CScrollerBar::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
     {"ui:style", createObject<CStyle>, CStyle::registerHandlers},
+    {"ui:readout-alt", createObject<CReadOutAlt>, CReadOutAlt::registerHandlers},
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", createObject<CUpdateTimerGroup>, CUpdateTimerGroup::registerHandlers},

@@ -85,11 +85,11 @@ protected:
         return dynamic_cast<T*>(root->findObject(path));
     }
 
-    CObject* lastTree() const { return mTrees.back(); }
     // Whether loadXml computes the colours of "ui.palette" from their defaults.
     bool mIsPaletteApplied = true;
     // XML of objects and templates that load puts into "ui" before the shared data.
     std::string mUiObjects;
+    // The tag of the object "win" that stands in for the window.
     std::string mWindowTag = "core:object";
 
 private:

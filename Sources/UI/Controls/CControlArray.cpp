@@ -9,14 +9,11 @@
 #include "UI/Lists/CDynListValueList.h"
 #include "UI/Lists/CValueList.h"
 
-#include <cmath>
 #include <string>
 
 namespace qlx {
 
 namespace {
-
-bool isNearlyEqual(double a, double b) { return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * 2.220446049250313e-16; }
 
 std::int32_t firstValue(CUIParam& param, std::int32_t element)
 {

@@ -22,6 +22,7 @@
 #include "UI/Lists/CDynListValueList.h"
 #include "UI/Lists/CDynListWhatsNew.h"
 #include "UI/Lists/CValueList.h"
+#include "UI/Lists/CValueListAudio.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Shell/CURLOpener.h"
@@ -69,6 +70,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", createObject<CUpdateTimerGroup>, CUpdateTimerGroup::registerHandlers},
     {"ui:url-opener", createObject<CURLOpener>, CURLOpener::registerHandlers},
+    {"ui:value-list", createObject<CValueListAudio>, CValueListAudio::registerHandlers},
     {"ui:value-list-manual", createObject<CValueList>, CValueList::registerHandlers},
     {"ui:view", CView::create, CView::registerHandlers},
     {"ui:view-color-slot", CViewColorSlot::create, CObject::registerHandlers},

@@ -1,6 +1,7 @@
 #include "UI/Binding/CStyle.h"
 
 #include "Core/Objects/CClassEventTable.h"
+#include "UI/Binding/CDynamicColor.h"
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -67,10 +68,10 @@ CErrorChain* CStyle::onPaletteUpdated()
     return nullptr;
 }
 
-bool CStyle::isSwitchOn(CTarget<CObject*>& color, bool absentValue)
+bool CStyle::isSwitchOn(CTarget<CDynamicColor*>& color, bool absentValue)
 {
-    CObject* object = color.resolve();
-    return object ? object->getAttrDouble("brightness") > 0 : absentValue;
+    CDynamicColor* switchColor = color.resolve();
+    return switchColor ? switchColor->isOn() : absentValue;
 }
 
 CErrorChain* CStyle::update()

@@ -11,6 +11,7 @@
 
 namespace qlx {
 
+class CDynamicColor;
 class CDynamicPalette;
 class CWindowSharedData;
 
@@ -33,12 +34,12 @@ public:
     [[nodiscard]] CErrorChain* update();
 
 private:
-    // A switch colour is on while its brightness is above 0; absentValue when it is missing.
-    bool isSwitchOn(CTarget<CObject*>& color, bool absentValue);
+    // absentValue when the switch colour is missing.
+    static bool isSwitchOn(CTarget<CDynamicColor*>& color, bool absentValue);
 
-    CTarget<CObject*> mFlatPanels;
-    CTarget<CObject*> mLargerPanelBorder;
-    CTarget<CObject*> mMeterInnerBorder;
+    CTarget<CDynamicColor*> mFlatPanels;
+    CTarget<CDynamicColor*> mLargerPanelBorder;
+    CTarget<CDynamicColor*> mMeterInnerBorder;
     CTarget<CDynamicPalette*> mPalette;
     CTarget<CWindowSharedData*> mWindowSharedData;
 };

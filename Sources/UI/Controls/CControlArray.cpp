@@ -9,7 +9,6 @@
 #include "UI/Lists/CDynListValueList.h"
 #include "UI/Lists/CValueList.h"
 
-#include <cmath>
 #include <string>
 
 namespace qlx {

@@ -36,7 +36,8 @@ protected:
         client = addClient("");
         poll(client);
         build<CObject>(ui, "ui:window-shared-data", "window-shared-data", {});
-        build<CObject>(ui, "ui:dynamic-palette", "palette", {});
+        build<CObject>(ui, "ui:value-list-manual", "colors", {});
+        build<CObject>(ui, "ui:dynamic-palette", "palette", {{"color-list", "ui.colors"}});
         depth = build<CParamBridge>(ui, "ui:param-bridge", "depth",
                                     {{"interface-client", "ui.client"}, {"param", "plugin.c.depth"}});
         poll(client);

@@ -3,6 +3,7 @@
 #include "UI/Binding/CStyle.h"
 
 #include "../Views/ViewTestSupport.h"
+#include "support/EventTestSupport.h"
 
 #include <string>
 
@@ -49,12 +50,13 @@ TEST_F(Styles, SwitchesGiveTheFourteenAttributes)
     } cases[] = {
         // No switch colours: flat on, larger and meter off.
         {"", "false", "false", "false", "1 B5.5 -1 0 2 4 1 1 0.0000 0.0000 0.0000 0.0000 Panel RealisticPanelGradient "},
-        {R"(<core:object name="FlatPanels" brightness="0"/>)", "false", "true", "false",
+        {R"(<ui:dynamic-color name="FlatPanels" palette="ui.palette" gradient-size="1" tone="808080" brightness="0"/>)", "false", "true", "false",
          "1 B5.5 -1 0 2 4 0 1 0.6600 0.0000 0.3300 0.0000 RealisticPanel RealisticPanelGradient "},
-        {R"(<core:object name="FlatPanels" brightness="0.2"/><core:object name="LargerPanelBorder" brightness="1"/>)"
-         R"(<core:object name="MeterInnerBorder" brightness="0.5"/>)",
+        {R"(<ui:dynamic-color name="FlatPanels" palette="ui.palette" gradient-size="1" tone="808080" brightness="0.2"/>)"
+         R"(<ui:dynamic-color name="LargerPanelBorder" palette="ui.palette" gradient-size="1" tone="808080" brightness="1"/>)"
+         R"(<ui:dynamic-color name="MeterInnerBorder" palette="ui.palette" gradient-size="1" tone="808080" brightness="0.5"/>)",
          "true", "false", "true", "0 B3 -2 1 3 5 1 0 0.0000 0.3300 0.7500 1.0000 Panel PanelGradient "},
-        {R"(<core:object name="FlatPanels" brightness="-1"/>)", "false", "false", "true",
+        {R"(<ui:dynamic-color name="FlatPanels" palette="ui.palette" gradient-size="1" tone="808080" brightness="-1"/>)", "false", "false", "true",
          "1 B5.5 -1 0 2 4 1 1 1.0000 0.0000 1.0000 1.0000 Panel PanelGradient "},
     };
     for (const auto& testCase : cases) {
@@ -71,17 +73,17 @@ TEST_F(Styles, SwitchesGiveTheFourteenAttributes)
 
 TEST_F(Styles, ThePalettesUpdateAndAnyFlatPanelsValueRecompute)
 {
-    CStyle* style = loadStyle(R"(<core:object name="FlatPanels" brightness="1"/>)");
+    CStyle* style = loadStyle(R"(<ui:dynamic-color name="FlatPanels" palette="ui.palette" gradient-size="1" tone="808080" brightness="1"/>)");
     ASSERT_NE(style, nullptr);
     CObject* palette = style->findObject("ui.palette");
     EXPECT_EQ(testsupport::takeFirstLine(palette->sendEvent("dynamic-palette-updated")), "");
     EXPECT_EQ(testsupport::text(style->getAttrString("panel-color")), "Panel");
 
-    // The flat switch goes off with its colour's brightness; the update brings it in.
+    // The flat switch goes off with its colour's brightness: the rebuild updates the palette,
+    // which tells the style.
     CObject* flat = palette->findChild("FlatPanels");
     EXPECT_EQ(testsupport::takeFirstLine(flat->setAttrText("brightness", "0", true)), "");
-    EXPECT_EQ(testsupport::text(style->getAttrString("panel-color")), "Panel");
-    EXPECT_EQ(testsupport::takeFirstLine(palette->sendEvent("dynamic-palette-updated")), "");
+    eventtest::pumpMessages();
     EXPECT_EQ(testsupport::text(style->getAttrString("panel-color")), "RealisticPanel");
 
     EXPECT_EQ(testsupport::takeFirstLine(flat->setAttrText("brightness", "1", true)), "");

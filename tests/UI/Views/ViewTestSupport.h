@@ -66,6 +66,9 @@ protected:
         return message.empty();
     }
 
+    // The root of the tree loaded last.
+    CObject* lastTree() const { return mTrees.back(); }
+
     template <class T>
     static T* find(CView* root, const char* path)
     {

@@ -4,7 +4,10 @@
 #include "Apps/zentrova/Settings/CConversionSettings.h"
 #include "Apps/zentrova/Tasks/CTaskListBuilder.h"
 #include "Core/Errors/CErrorChain.h"
+#include "Core/Memory/CBlockPool.h"
 #include "Core/Objects/CClassEventTable.h"
+
+#include <new>
 
 
 namespace qlx {
@@ -25,7 +28,11 @@ CErrorChain* CProcessManagerWindow::initChilds()
 
 CProcessorBase* CProcessManagerWindow::createProcessor(const CProcessorParams& task)
 {
-    return new CProcessor(task, this);
+    // A block the pool cannot give is a null job, which the scheduler reports.
+    void* block = poolAlloc(sizeof(CProcessor));
+    if (!block)
+        return nullptr;
+    return ::new (block) CProcessor(task, this);
 }
 
 CErrorChain* CProcessManagerWindow::onCreateProcesses()

@@ -11,7 +11,11 @@
 #include "support/TempFolder.h"
 #include "UI/Views/ViewTestSupport.h"
 
+#include <sndfile.h>
+
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -36,6 +40,43 @@ public:
     }
 };
 
+// The converter's own window, real jobs and all; closing is only counted.
+class CCountedProcessManager : public CProcessManagerWindow {
+public:
+    static inline int closeCount = 0;
+
+    CErrorChain* onCloseWindow() override
+    {
+        ++closeCount;
+        return nullptr;
+    }
+};
+
+// frameCount stereo frames of a 997 Hz sine at 44100 Hz, 16 bits.
+void writeSine(const std::string& path, sf_count_t frameCount)
+{
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<short> frames(std::size_t(frameCount * 2));
+    for (sf_count_t frame = 0; frame < frameCount; ++frame)
+        frames[std::size_t(2 * frame)] = frames[std::size_t(2 * frame + 1)] =
+            short(16000 * std::sin(2 * M_PI * 997.0 * double(frame) / 44100.0));
+    EXPECT_EQ(sf_writef_short(file, frames.data(), frameCount), frameCount);
+    sf_close(file);
+}
+
+bool hasTemporaryFile(const std::filesystem::path& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".temporary_") != std::string::npos)
+            return true;
+    return false;
+}
+
 class ProcessManagerWindow : public viewtest::ViewFixture {
 protected:
     void SetUp() override
@@ -45,8 +86,11 @@ protected:
         eventtest::CEventProbe::trace.clear();
         objecttest::ensureCreator("test:process-manager", createObject<CTestProcessManager>,
                                   CProcessManagerWindow::registerHandlers);
+        objecttest::ensureCreator("test:counted-process-manager", createObject<CCountedProcessManager>,
+                                  CProcessManagerWindow::registerHandlers);
         FakeJobControl::current = &control;
         CTestProcessManager::closeCount = 0;
+        CCountedProcessManager::closeCount = 0;
         for (const char* name : {"a.wav", "b.wav", "c.wav"})
             inputs.makeFile(name);
         settings.set("batch-input-dir", inputs.path().string());
@@ -60,6 +104,10 @@ protected:
     // The opener "main" holding the window "pm" (a batch run unless attributes say otherwise).
     CTestProcessManager* load(const std::string& attributes = R"(is-batch="true" main-window="^")")
     {
+        return dynamic_cast<CTestProcessManager*>(loadWindow("test:process-manager", attributes));
+    }
+    CObject* loadWindow(const std::string& tag, const std::string& attributes)
+    {
         const std::string xml =
             R"(<root><template name="ui:update-timer-group" tag="ui:update-timer-group" interval="" timer-tag="core:timer"/>)"
             R"(<template name="core:timer" tag="core:timer" fps="" interval=""/>)"
@@ -67,14 +115,14 @@ protected:
             R"(<core:object name="ui"><ui:window-shared-data name="window-shared-data"/>)"
             R"(<ui:dynamic-palette name="palette"/></core:object><core:object name="win"/>)"
             R"(<ui:view name="main" is-root-view="true" window="win"><test:event-probe name="probe"/>)"
-            R"(<test:process-manager name="pm" update-timer=".update-timer" path-cancel-button=".c.buttons.cancel")"
+            "<" + tag + R"( name="pm" update-timer=".update-timer" path-cancel-button=".c.buttons.cancel")"
             R"( path-items=".c.items.items-inner.content" path-pause-button=".c.buttons.pause")"
             R"( path-total-progress=".c.total-progress.bar" process-manager-item-tag="ui:process-manager-item" )" +
             attributes + R"(><ui:update-timer name="update-timer" fps="10"/><ui:view name="c">)"
             R"(<ui:view name="buttons"><ui:view name="pause" title="Pause"/><ui:view name="cancel" title="Cancel"/></ui:view>)"
             R"(<ui:view name="items"><ui:view name="items-inner"><ui:view name="content"/></ui:view></ui:view>)"
             R"(<ui:view name="total-progress"><ui:view name="bar" is-hidden="true" percent="0%")"
-            R"( title="%1 of %2 files processed"/></ui:view></ui:view></test:process-manager></ui:view></root>)";
+            R"( title="%1 of %2 files processed"/></ui:view></ui:view></)" + tag + "></ui:view></root>";
         if (!loadXml(xml))
             return nullptr;
         CView* main = dynamic_cast<CView*>(lastTree()->findObject("main"));
@@ -82,7 +130,7 @@ protected:
         if (!main)
             return nullptr;
         probe = main->findObject(".probe");
-        return dynamic_cast<CTestProcessManager*>(main->findObject(".pm"));
+        return main->findObject(".pm");
     }
     template <class Condition>
     bool pumpUntil(Condition done)
@@ -162,6 +210,46 @@ TEST_F(ProcessManagerWindow, CancelStopsTheJobsAndCloses)
     EXPECT_EQ(CTestProcessManager::closeCount, 1);
     eventtest::pumpMessages();
     EXPECT_EQ(int(control.started().size()), std::min(3, processorCount())) << "no job starts after cancel";
+}
+
+// The single task converts into the chosen file through a temporary name, replacing what was there
+// only when complete; a cancel leaves the file that had the name as it was.
+TEST_F(ProcessManagerWindow, TheSingleFileReplacesTheChosenOutputOnlyWhenComplete)
+{
+    const std::string input = inputs / "in.wav";
+    const std::string output = inputs / "out.wav";
+    writeSine(input, 4410);
+    inputs.makeFile("out.wav", "the user's file");
+    settings.set("input-file", input);
+    settings.set("output-file", output);
+    settings.set("out-sample-rate", "48000");
+    settings.set("resample-freq-value", "48000");
+    ASSERT_NE(loadWindow("test:counted-process-manager", R"(is-batch="false" main-window="^")"), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return CCountedProcessManager::closeCount == 1; }));
+    SF_INFO info{};
+    SNDFILE* converted = sf_open(output.c_str(), SFM_READ, &info);
+    ASSERT_NE(converted, nullptr) << sf_strerror(nullptr);
+    sf_close(converted);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.frames, 4800);
+    EXPECT_FALSE(hasTemporaryFile(inputs.path()));
+}
+
+TEST_F(ProcessManagerWindow, ACancelledSingleFileKeepsTheFileOfTheChosenName)
+{
+    const std::string input = inputs / "in.wav";
+    const std::string output = inputs / "out.wav";
+    writeSine(input, 44100 * 30);
+    inputs.makeFile("out.wav", "the user's file");
+    settings.set("input-file", input);
+    settings.set("output-file", output);
+    CObject* window = loadWindow("test:counted-process-manager", R"(is-batch="false" main-window="^")");
+    ASSERT_NE(window, nullptr);
+    eventtest::pumpMessages(); // "create-processes" starts the job
+    ASSERT_EQ(takeAllLines(window->runEvent("cancel")), "");
+    EXPECT_EQ(CCountedProcessManager::closeCount, 1);
+    EXPECT_EQ(testsupport::readWholeFile(output), "the user's file");
+    EXPECT_FALSE(hasTemporaryFile(inputs.path()));
 }
 
 } // namespace

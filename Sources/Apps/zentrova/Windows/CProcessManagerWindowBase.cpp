@@ -5,6 +5,7 @@
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/System/ProcessValues.h"
+#include "UI/Controls/CButton.h"
 #include "UI/Windows/CUpdateTimer.h"
 
 namespace qlx {
@@ -15,7 +16,7 @@ CProcessManagerWindowBase::~CProcessManagerWindowBase() = default;
 
 void CProcessManagerWindowBase::registerHandlers(CClassEventTable& table)
 {
-    CView::registerHandlers(table);
+    CFrame::registerHandlers(table);
     table.addEvent<&CProcessManagerWindowBase::onCancel>("cancel");
     table.addEvent<&CProcessManagerWindowBase::onPause>("pause");
     table.addEvent<&CProcessManagerWindowBase::onProcessCancelled>("process-cancelled");
@@ -28,7 +29,7 @@ void CProcessManagerWindowBase::registerHandlers(CClassEventTable& table)
 
 CErrorChain* CProcessManagerWindowBase::initChilds()
 {
-    if (CErrorChain* error = CView::initChilds())
+    if (CErrorChain* error = CWinDrag::initChilds())
         return QLX_PASS_OBJ(error, getFullName());
     mUpdateTimer.init(*this, CFlexString(), CFlexString(), nullptr, "update-timer");
     mUpdateTimer.setRequired(true);
@@ -55,7 +56,7 @@ CErrorChain* CProcessManagerWindowBase::lookUpParts()
 void CProcessManagerWindowBase::release()
 {
     mScheduler.stopJobs();
-    CView::release();
+    CWinDrag::release();
 }
 
 CErrorChain* CProcessManagerWindowBase::onCancel()

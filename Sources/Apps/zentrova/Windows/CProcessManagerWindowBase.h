@@ -10,13 +10,14 @@
 #include "Apps/zentrova/Scheduler/CJobSchedulerHost.h"
 #include "Core/Memory/CInlineArray.h"
 #include "Core/Objects/CTarget.h"
-#include "UI/Views/CView.h"
+#include "UI/Controls/CWinDrag.h"
 
 namespace qlx {
 
+class CButton;
 class CUpdateTimer;
 
-class CProcessManagerWindowBase : public CView, public CJobSchedulerHost {
+class CProcessManagerWindowBase : public CWinDrag, public CJobSchedulerHost {
 public:
     CProcessManagerWindowBase();
     ~CProcessManagerWindowBase() override;
@@ -55,8 +56,8 @@ private:
     [[nodiscard]] CErrorChain* showTotalProgress();
 
     CTarget<CUpdateTimer*> mUpdateTimer;
-    CView* mCancelButton = nullptr; // the parts are not owned
-    CView* mPauseButton = nullptr;
+    CButton* mCancelButton = nullptr; // the parts are not owned
+    CButton* mPauseButton = nullptr;
     CView* mItemsContainer = nullptr;
     CView* mTotalProgress = nullptr;
     CInlineArray<CView*> mItems; // item i shows job i; the views belong to the items container

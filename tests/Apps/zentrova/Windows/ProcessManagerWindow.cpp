@@ -108,25 +108,19 @@ protected:
     }
     CObject* loadWindow(const std::string& tag, const std::string& attributes)
     {
-        const std::string xml =
-            R"(<root><template name="ui:update-timer-group" tag="ui:update-timer-group" interval="" timer-tag="core:timer"/>)"
-            R"(<template name="core:timer" tag="core:timer" fps="" interval=""/>)"
+        mUiObjects = R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" interval="")"
+                     R"( timer-tag="core:timer"/><template name="core:timer" tag="core:timer" fps="" interval=""/>)";
+        CView* main = ViewFixture::load("", "",
             R"(<template name="ui:process-manager-item" tag="ui:view" percent="0%" title="Untitled"/>)"
-            R"(<core:object name="ui"><ui:window-shared-data name="window-shared-data"/>)"
-            R"(<ui:dynamic-palette name="palette"/></core:object><core:object name="win"/>)"
-            R"(<ui:view name="main" is-root-view="true" window="win"><test:event-probe name="probe"/>)"
+            R"(<test:event-probe name="probe"/>)"
             "<" + tag + R"( name="pm" update-timer=".update-timer" path-cancel-button=".c.buttons.cancel")"
             R"( path-items=".c.items.items-inner.content" path-pause-button=".c.buttons.pause")"
             R"( path-total-progress=".c.total-progress.bar" process-manager-item-tag="ui:process-manager-item" )" +
-            attributes + R"(><ui:update-timer name="update-timer" fps="10"/><ui:view name="c">)"
-            R"(<ui:view name="buttons"><ui:view name="pause" title="Pause"/><ui:view name="cancel" title="Cancel"/></ui:view>)"
+            attributes + R"(><ui:update-timer name="update-timer" fps="10"/><ui:view name="c"><ui:view name="buttons">)"
+            R"(<ui:button-base name="pause" title="Pause"/><ui:button-base name="cancel" title="Cancel"/></ui:view>)"
             R"(<ui:view name="items"><ui:view name="items-inner"><ui:view name="content"/></ui:view></ui:view>)"
             R"(<ui:view name="total-progress"><ui:view name="bar" is-hidden="true" percent="0%")"
-            R"( title="%1 of %2 files processed"/></ui:view></ui:view></)" + tag + "></ui:view></root>";
-        if (!loadXml(xml))
-            return nullptr;
-        CView* main = dynamic_cast<CView*>(lastTree()->findObject("main"));
-        EXPECT_NE(main, nullptr);
+            R"( title="%1 of %2 files processed"/></ui:view></ui:view></)" + tag + ">");
         if (!main)
             return nullptr;
         probe = main->findObject(".probe");

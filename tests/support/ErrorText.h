@@ -21,4 +21,11 @@ inline std::string takeFirstLine(qlx::CErrorChain* error)
     return line;
 }
 
+// Every line of the chain, or "" only for success (a chain of location lines alone is an error
+// too); the chain is deleted.
+inline std::string takeAllLines(qlx::CErrorChain* error)
+{
+    return text(qlx::takeErrorText(error));
+}
+
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #include "Apps/zentrova/AppCreatorTable.h"
 
+#include "Apps/zentrova/Windows/CProcessManagerWindow.h"
 #include "Audio/AudioCreatorTable.h"
 #include "Core/Objects/CObject.h"
 #include "Core/Objects/CoreCreatorTable.h"
@@ -14,6 +15,7 @@ namespace {
 // meanwhile.
 const CCreatorEntry kAppCreators[] = {
     {"ui:param-data", CObject::create, CObject::registerHandlers},
+    {"ui:process-manager-window", createObject<CProcessManagerWindow>, CProcessManagerWindow::registerHandlers},
     {"ui:textview-p", CObject::create, CObject::registerHandlers},
     {"", nullptr, nullptr},
 };

@@ -41,9 +41,14 @@ CErrorChain* CJobScheduler::startProcesses()
         if (CErrorChain* error = processor->runThread(false))
             return QLX_PASS(error);
     }
-    if (!mTasks.isEmpty() || !mJobs.isEmpty())
-        return QLX_PASS(setPaused(false));
-    return QLX_PASS(mHost.closeWindow());
+    if (!mTasks.isEmpty() || !mJobs.isEmpty()) {
+        if (CErrorChain* error = setPaused(false))
+            return QLX_PASS(error);
+        return nullptr;
+    }
+    if (CErrorChain* error = mHost.closeWindow())
+        return QLX_PASS(error);
+    return nullptr;
 }
 
 CErrorChain* CJobScheduler::setPaused(bool toggle)
@@ -58,7 +63,9 @@ CErrorChain* CJobScheduler::setPaused(bool toggle)
         isPaused = !isPaused;
     for (const CProcessJob* job : mJobs)
         job->processor->setPaused(isPaused);
-    return QLX_PASS(mHost.showPauseTitle(isPaused ? "Resume" : "Pause"));
+    if (CErrorChain* error = mHost.showPauseTitle(isPaused ? "Resume" : "Pause"))
+        return QLX_PASS(error);
+    return nullptr;
 }
 
 void CJobScheduler::stopJobs()
@@ -76,7 +83,9 @@ CErrorChain* CJobScheduler::onJobEnded(std::int32_t processId, bool isFinished)
     mJobs.removeAt(index);
     if (isFinished)
         ++mFinishedCount;
-    return QLX_PASS(startProcesses());
+    if (CErrorChain* error = startProcesses())
+        return QLX_PASS(error);
+    return nullptr;
 }
 
 CErrorChain* CJobScheduler::onQuestion(std::int32_t processId, bool isError, const CFlexString& title,
@@ -89,7 +98,9 @@ CErrorChain* CJobScheduler::onQuestion(std::int32_t processId, bool isError, con
     question->processId = processId;
     question->title = title;
     question->message = message;
-    return QLX_PASS(showNextQuestion());
+    if (CErrorChain* error = showNextQuestion())
+        return QLX_PASS(error);
+    return nullptr;
 }
 
 CErrorChain* CJobScheduler::onAnswer(std::int32_t processId, bool isConfirmed)
@@ -97,7 +108,9 @@ CErrorChain* CJobScheduler::onAnswer(std::int32_t processId, bool isConfirmed)
     if (CProcessJob* job = findJob(processId))
         job->processor->answerQuestion(isConfirmed);
     mIsQuestionShown = false;
-    return QLX_PASS(showNextQuestion());
+    if (CErrorChain* error = showNextQuestion())
+        return QLX_PASS(error);
+    return nullptr;
 }
 
 CErrorChain* CJobScheduler::showNextQuestion()

@@ -8,7 +8,8 @@ namespace qlx {
 CTotalProgress makeTotalProgress(const CFlexString& titleTemplate, std::int32_t finishedCount, std::int32_t totalCount)
 {
     CTotalProgress progress;
-    progress.percentText = formatPercent(std::int32_t(roundHalfAway(double(finishedCount) * 100.0 / double(totalCount))));
+    const double percent = double(finishedCount) * 100.0 / double(totalCount);
+    progress.percentText = formatPercent(std::int32_t(roundHalfAway(percent)));
     progress.title = titleTemplate;
     progress.title.replaceAll("%1", formatInt(finishedCount).textA());
     progress.title.replaceAll("%2", formatInt(totalCount).textA());

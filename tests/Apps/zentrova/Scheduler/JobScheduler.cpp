@@ -6,6 +6,8 @@
 #include "Apps/zentrova/Scheduler/TotalProgress.h"
 #include "Core/System/ProcessValues.h"
 
+#include "Apps/zentrova/FakeJobs.h"
+
 #include "support/EventTestSupport.h"
 
 #include <algorithm>
@@ -20,76 +22,10 @@ namespace {
 using namespace qlx;
 using eventtest::pumpMessages;
 using eventtest::takeFirstLine;
+using testsupport::takeAllLines;
 using eventtest::text;
-
-// What the test tells the fake jobs, and what they did; shared with the job threads.
-class FakeJobControl {
-public:
-    enum class Outcome { finish, fail };
-
-    void end(std::int32_t processId, Outcome outcome)
-    {
-        std::lock_guard lock(mMutex);
-        mOutcomes[processId] = outcome;
-    }
-    std::optional<Outcome> outcomeFor(std::int32_t processId)
-    {
-        std::lock_guard lock(mMutex);
-        const auto found = mOutcomes.find(processId);
-        return found == mOutcomes.end() ? std::nullopt : std::optional(found->second);
-    }
-    void noteStart(std::int32_t processId)
-    {
-        std::lock_guard lock(mMutex);
-        mStarted.push_back(processId);
-        mPeakRunning = std::max(mPeakRunning, ++mRunning);
-    }
-    void noteEnd()
-    {
-        std::lock_guard lock(mMutex);
-        --mRunning;
-    }
-    std::vector<std::int32_t> started()
-    {
-        std::lock_guard lock(mMutex);
-        return mStarted;
-    }
-    int peakRunning()
-    {
-        std::lock_guard lock(mMutex);
-        return mPeakRunning;
-    }
-
-private:
-    std::mutex mMutex;
-    std::map<std::int32_t, Outcome> mOutcomes;
-    std::vector<std::int32_t> mStarted;
-    int mRunning = 0;
-    int mPeakRunning = 0;
-};
-
-FakeJobControl* gControl = nullptr;
-
-// Converts nothing: waits until the test ends it (or the window stops it), then finishes or fails.
-class CFakeJob : public CProcessorBase {
-public:
-    using CProcessorBase::CProcessorBase;
-    ~CFakeJob() override { stopThread(); }
-
-protected:
-    CErrorChain* process() override
-    {
-        gControl->noteStart(getProcessId());
-        std::optional<FakeJobControl::Outcome> outcome;
-        while (!isStopRequested() && !(outcome = gControl->outcomeFor(getProcessId())))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        gControl->noteEnd();
-        if (outcome == FakeJobControl::Outcome::fail)
-            return QLX_ERROR("@qlxstr_FakeJob_process_Failed The input is damaged.");
-        setProgress(1.0);
-        return nullptr;
-    }
-};
+using apptest::CFakeJob;
+using apptest::FakeJobControl;
 
 struct Popup {
     std::string tagAttribute;
@@ -170,18 +106,15 @@ protected:
     void SetUp() override
     {
         EventFixture::SetUp();
-        CCreatorRegistry& registry = CCreatorRegistry::global();
-        if (!registry.find("test:scheduler-window"))
-            EXPECT_EQ(takeFirstLine(registry.registerCreator("test:scheduler-window", createObject<CSchedulerWindow>,
-                                                             CSchedulerWindow::registerHandlers)),
-                      "");
-        gControl = &control;
+        objecttest::ensureCreator("test:scheduler-window", createObject<CSchedulerWindow>,
+                                  CSchedulerWindow::registerHandlers);
+        FakeJobControl::current = &control;
         window = static_cast<CSchedulerWindow*>(add(ui, "process-manager", "test:scheduler-window"));
     }
     void TearDown() override
     {
         EventFixture::TearDown();
-        gControl = nullptr;
+        FakeJobControl::current = nullptr;
     }
 
     // taskCount tasks numbered 0 up, as a batch builds them, and a scheduler of jobLimit.
@@ -229,7 +162,7 @@ protected:
 TEST_F(JobScheduler, StartsTheLastTaskFirstAndNeverMoreThanTheLimit)
 {
     CJobScheduler& scheduler = makeScheduler(4, 2);
-    ASSERT_EQ(takeFirstLine(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
     EXPECT_EQ(runningIds(), (std::vector<std::int32_t>{3, 2}));
     EXPECT_EQ(scheduler.getTotalCount(), 4);
     ASSERT_TRUE(startedAre({3, 2}));
@@ -251,7 +184,7 @@ TEST_F(JobScheduler, RunsAsManyJobsAsProcessorsAtMost)
 {
     const int limit = processorCount();
     CJobScheduler& scheduler = makeScheduler(limit + 2, limit);
-    ASSERT_EQ(takeFirstLine(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
     EXPECT_EQ(scheduler.getJobs().count(), limit);
     for (int id = 0; id < limit + 2; ++id)
         control.end(id, FakeJobControl::Outcome::finish);
@@ -263,7 +196,7 @@ TEST_F(JobScheduler, RunsAsManyJobsAsProcessorsAtMost)
 TEST_F(JobScheduler, AnEmptyListClosesTheWindowAtOnce)
 {
     CJobScheduler& scheduler = makeScheduler(0, 2);
-    ASSERT_EQ(takeFirstLine(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
     EXPECT_EQ(window->closeCount, 1);
     EXPECT_TRUE(control.started().empty());
 }
@@ -272,12 +205,12 @@ TEST_F(JobScheduler, PauseReachesEveryJobAndJobsStartedMeanwhile)
 {
     CJobScheduler& scheduler = makeScheduler(3, 2);
     // Before any job runs the button shows the toggle, and the first pass sets it back.
-    ASSERT_EQ(takeFirstLine(scheduler.setPaused(true)), "");
+    ASSERT_EQ(takeAllLines(scheduler.setPaused(true)), "");
     EXPECT_EQ(window->pauseTitle, "Resume");
-    ASSERT_EQ(takeFirstLine(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
     EXPECT_EQ(window->pauseTitle, "Pause");
 
-    ASSERT_EQ(takeFirstLine(scheduler.setPaused(true)), "");
+    ASSERT_EQ(takeAllLines(scheduler.setPaused(true)), "");
     EXPECT_EQ(window->pauseTitle, "Resume");
     for (const CProcessJob* job : scheduler.getJobs())
         EXPECT_TRUE(job->processor->isPaused()) << job->processId;
@@ -288,7 +221,7 @@ TEST_F(JobScheduler, PauseReachesEveryJobAndJobsStartedMeanwhile)
         EXPECT_TRUE(job->processor->isPaused()) << "started while the others are paused: " << job->processId;
     EXPECT_EQ(window->pauseTitle, "Resume");
 
-    ASSERT_EQ(takeFirstLine(scheduler.setPaused(true)), "");
+    ASSERT_EQ(takeAllLines(scheduler.setPaused(true)), "");
     EXPECT_EQ(window->pauseTitle, "Pause");
     for (const CProcessJob* job : scheduler.getJobs())
         EXPECT_FALSE(job->processor->isPaused()) << job->processId;
@@ -297,7 +230,7 @@ TEST_F(JobScheduler, PauseReachesEveryJobAndJobsStartedMeanwhile)
 TEST_F(JobScheduler, StoppingEndsEveryJobAndStartsNoOther)
 {
     CJobScheduler& scheduler = makeScheduler(4, 2);
-    ASSERT_EQ(takeFirstLine(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
     ASSERT_TRUE(startedAre({3, 2}));
     scheduler.stopJobs();
     EXPECT_TRUE(scheduler.getJobs().isEmpty());
@@ -313,8 +246,8 @@ TEST_F(JobScheduler, StoppingEndsEveryJobAndStartsNoOther)
 TEST_F(JobScheduler, AReportOfNoRunningJobChangesNothing)
 {
     CJobScheduler& scheduler = makeScheduler(3, 1);
-    ASSERT_EQ(takeFirstLine(scheduler.startProcesses()), "");
-    ASSERT_EQ(takeFirstLine(scheduler.onJobEnded(7, true)), "");
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.onJobEnded(7, true)), "");
     EXPECT_EQ(runningIds(), (std::vector<std::int32_t>{2}));
     EXPECT_EQ(scheduler.getFinishedCount(), 0);
     EXPECT_EQ(scheduler.getTasks().count(), 2);
@@ -323,7 +256,7 @@ TEST_F(JobScheduler, AReportOfNoRunningJobChangesNothing)
 TEST_F(JobScheduler, FailuresAreAskedOneAtATimeAndHoldNewJobsBack)
 {
     CJobScheduler& scheduler = makeScheduler(3, 2);
-    ASSERT_EQ(takeFirstLine(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
     ASSERT_TRUE(startedAre({2, 1}));
     control.end(2, FakeJobControl::Outcome::fail);
     ASSERT_TRUE(pumpUntil([&] { return window->popups.size() == 1; }));
@@ -338,14 +271,14 @@ TEST_F(JobScheduler, FailuresAreAskedOneAtATimeAndHoldNewJobsBack)
     EXPECT_NE(window->popups[0].message.find("The input is damaged."), std::string::npos) << window->popups[0].message;
 
     // "Continue": the failed job ends cancelled; no job starts while the second question waits.
-    ASSERT_EQ(takeFirstLine(scheduler.onAnswer(2, true)), "");
+    ASSERT_EQ(takeAllLines(scheduler.onAnswer(2, true)), "");
     ASSERT_EQ(window->popups.size(), 2u);
     EXPECT_EQ(window->popups[1].processId, 1);
     ASSERT_TRUE(pumpUntil([&] { return window->reports.size() == 1; }));
     EXPECT_EQ(window->reports[0], "cancelled:2");
     EXPECT_EQ(control.started().size(), 2u);
 
-    ASSERT_EQ(takeFirstLine(scheduler.onAnswer(1, true)), "");
+    ASSERT_EQ(takeAllLines(scheduler.onAnswer(1, true)), "");
     ASSERT_TRUE(startedAre({2, 1, 0}));
     control.end(0, FakeJobControl::Outcome::finish);
     ASSERT_TRUE(pumpUntil([&] { return window->closeCount == 1; }));
@@ -355,19 +288,19 @@ TEST_F(JobScheduler, FailuresAreAskedOneAtATimeAndHoldNewJobsBack)
 TEST_F(JobScheduler, ThePopupFollowsTheTaskCountAndTheKindOfQuestion)
 {
     CJobScheduler& scheduler = makeScheduler(1, 2);
-    ASSERT_EQ(takeFirstLine(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
     ASSERT_TRUE(startedAre({0}));
     // A plain question of a running job, and one of a job that is not running (dropped).
-    ASSERT_EQ(takeFirstLine(scheduler.onQuestion(0, false, "title", "Overwrite?")), "");
-    ASSERT_EQ(takeFirstLine(scheduler.onQuestion(5, true, "title", "gone")), "");
+    ASSERT_EQ(takeAllLines(scheduler.onQuestion(0, false, "title", "Overwrite?")), "");
+    ASSERT_EQ(takeAllLines(scheduler.onQuestion(5, true, "title", "gone")), "");
     ASSERT_EQ(window->popups.size(), 1u);
     EXPECT_EQ(window->popups[0].tagAttribute, "process-manager-question-tag");
     // An answer of no running job still lets the next question show.
-    ASSERT_EQ(takeFirstLine(scheduler.onAnswer(5, true)), "");
+    ASSERT_EQ(takeAllLines(scheduler.onAnswer(5, true)), "");
     control.end(0, FakeJobControl::Outcome::fail);
     ASSERT_TRUE(pumpUntil([&] { return window->popups.size() == 2; }));
     EXPECT_EQ(window->popups[1].tagAttribute, "process-manager-error-no-continue-tag") << "one task: Cancel alone";
-    ASSERT_EQ(takeFirstLine(scheduler.onAnswer(0, false)), "");
+    ASSERT_EQ(takeAllLines(scheduler.onAnswer(0, false)), "");
     ASSERT_TRUE(pumpUntil([&] { return window->closeCount == 1; }));
     EXPECT_EQ(window->reports, (std::vector<std::string>{"cancelled:0"}));
 }
@@ -376,7 +309,7 @@ TEST_F(JobScheduler, ThePopupFollowsTheTaskCountAndTheKindOfQuestion)
 TEST_F(JobScheduler, AQuestionWhosePopupFailsIsDeniedAndItsErrorShown)
 {
     CJobScheduler& scheduler = makeScheduler(2, 2);
-    ASSERT_EQ(takeFirstLine(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
     ASSERT_TRUE(startedAre({1, 0}));
     window->isPopupBroken = true;
     control.end(1, FakeJobControl::Outcome::fail);
@@ -388,7 +321,7 @@ TEST_F(JobScheduler, AQuestionWhosePopupFailsIsDeniedAndItsErrorShown)
     window->isPopupBroken = false;
     control.end(0, FakeJobControl::Outcome::fail);
     ASSERT_TRUE(pumpUntil([&] { return window->popups.size() == 1; }));
-    ASSERT_EQ(takeFirstLine(scheduler.onAnswer(0, true)), "");
+    ASSERT_EQ(takeAllLines(scheduler.onAnswer(0, true)), "");
     ASSERT_TRUE(pumpUntil([&] { return window->closeCount == 1; }));
 }
 
@@ -403,7 +336,7 @@ TEST_F(JobScheduler, ANullJobEndsThePassAndKeepsTheTask)
     EXPECT_TRUE(scheduler.getJobs().isEmpty());
     EXPECT_EQ(window->closeCount, 0);
     window->isOutOfMemory = false;
-    ASSERT_EQ(takeFirstLine(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
     ASSERT_TRUE(startedAre({1, 0}));
     EXPECT_EQ(scheduler.getTotalCount(), 2);
 }
@@ -411,7 +344,7 @@ TEST_F(JobScheduler, ANullJobEndsThePassAndKeepsTheTask)
 TEST_F(JobScheduler, ClosingTheWindowStopsTheJobs)
 {
     CJobScheduler& scheduler = makeScheduler(2, 2);
-    ASSERT_EQ(takeFirstLine(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
     ASSERT_TRUE(startedAre({1, 0}));
     CObject::destroyObject(window);
     window = nullptr;

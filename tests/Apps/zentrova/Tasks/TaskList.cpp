@@ -16,6 +16,7 @@ namespace {
 
 using namespace qlx;
 using apptest::LocalSettings;
+using testsupport::takeAllLines;
 using testsupport::takeFirstLine;
 using testsupport::TempFolder;
 using testsupport::text;
@@ -53,7 +54,7 @@ TEST_F(TaskList, AFolderGivesItsAudioFilesInScanOrder)
 {
     settings.set("batch-prefix", "hq_");
     settings.set("batch-delete-orig", "true");
-    ASSERT_EQ(takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000.5)), "");
+    ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 48000.5)), "");
     const struct {
         const char* input;
         const char* output;
@@ -82,7 +83,7 @@ TEST_F(TaskList, SubfoldersOnlyWithTheExactTextTrue)
     for (const char* value : {"True", "1", "yes"}) {
         settings.set("batch-scan-subdirs", value);
         tasks.clear();
-        ASSERT_EQ(takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 44100)), "");
+        ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100)), "");
         ASSERT_EQ(tasks.count(), 3) << value;
         EXPECT_EQ(text(tasks[2]->inputFile), path("x.aif"));
         EXPECT_FALSE(tasks[0]->isDeleteOriginal) << "the default is \"false\"";

@@ -1,0 +1,249 @@
+// The process-manager window headless: a data set with its parts, the task list of a folder from
+// the local settings, fake jobs in place of conversions, and the update timer's ticks by hand.
+#include "Apps/zentrova/Windows/CProcessManagerWindow.h"
+
+#include "Apps/zentrova/FakeJobs.h"
+#include "Apps/zentrova/LocalSettings.h"
+#include "Core/System/ProcessValues.h"
+#include "UI/Windows/CUpdateTimer.h"
+
+#include "support/EventTestSupport.h"
+#include "support/TempFolder.h"
+#include "UI/Views/ViewTestSupport.h"
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace qlx;
+using apptest::CFakeJob;
+using apptest::FakeJobControl;
+using testsupport::takeAllLines;
+using testsupport::takeFirstLine;
+using testsupport::text;
+
+// The window with fake jobs; closing is only counted, as there is no native window.
+class CTestProcessManager : public CProcessManagerWindow {
+public:
+    static inline int closeCount = 0;
+
+    CProcessorBase* createProcessor(const CProcessorParams& task) override { return new CFakeJob(task, this); }
+    CErrorChain* onCloseWindow() override
+    {
+        ++closeCount;
+        return nullptr;
+    }
+};
+
+// The converter's own window, real jobs and all; closing is only counted.
+class CCountedProcessManager : public CProcessManagerWindow {
+public:
+    static inline int closeCount = 0;
+
+    CErrorChain* onCloseWindow() override
+    {
+        ++closeCount;
+        return nullptr;
+    }
+};
+
+// frameCount stereo frames of a 997 Hz sine at 44100 Hz, 16 bits.
+void writeSine(const std::string& path, sf_count_t frameCount)
+{
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<short> frames(std::size_t(frameCount * 2));
+    for (sf_count_t frame = 0; frame < frameCount; ++frame)
+        frames[std::size_t(2 * frame)] = frames[std::size_t(2 * frame + 1)] =
+            short(16000 * std::sin(2 * M_PI * 997.0 * double(frame) / 44100.0));
+    EXPECT_EQ(sf_writef_short(file, frames.data(), frameCount), frameCount);
+    sf_close(file);
+}
+
+bool hasTemporaryFile(const std::filesystem::path& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".temporary_") != std::string::npos)
+            return true;
+    return false;
+}
+
+class ProcessManagerWindow : public viewtest::ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        eventtest::ensureEventCreators();
+        eventtest::CEventProbe::trace.clear();
+        objecttest::ensureCreator("test:process-manager", createObject<CTestProcessManager>,
+                                  CProcessManagerWindow::registerHandlers);
+        objecttest::ensureCreator("test:counted-process-manager", createObject<CCountedProcessManager>,
+                                  CProcessManagerWindow::registerHandlers);
+        FakeJobControl::current = &control;
+        CTestProcessManager::closeCount = 0;
+        CCountedProcessManager::closeCount = 0;
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            inputs.makeFile(name);
+        settings.set("batch-input-dir", inputs.path().string());
+    }
+    void TearDown() override
+    {
+        ViewFixture::TearDown();
+        FakeJobControl::current = nullptr;
+    }
+
+    // The opener "main" holding the window "pm" (a batch run unless attributes say otherwise).
+    CTestProcessManager* load(const std::string& attributes = R"(is-batch="true" main-window="^")")
+    {
+        return dynamic_cast<CTestProcessManager*>(loadWindow("test:process-manager", attributes));
+    }
+    CObject* loadWindow(const std::string& tag, const std::string& attributes)
+    {
+        mUiObjects = R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" interval="")"
+                     R"( timer-tag="core:timer"/><template name="core:timer" tag="core:timer" fps="" interval=""/>)";
+        CView* main = ViewFixture::load("", "",
+            R"(<template name="ui:process-manager-item" tag="ui:view" percent="0%" title="Untitled"/>)"
+            R"(<test:event-probe name="probe"/>)"
+            "<" + tag + R"( name="pm" update-timer=".update-timer" path-cancel-button=".c.buttons.cancel")"
+            R"( path-items=".c.items.items-inner.content" path-pause-button=".c.buttons.pause")"
+            R"( path-total-progress=".c.total-progress.bar" process-manager-item-tag="ui:process-manager-item" )" +
+            attributes + R"(><ui:update-timer name="update-timer" fps="10"/><ui:view name="c"><ui:view name="buttons">)"
+            R"(<ui:button-base name="pause" title="Pause"/><ui:button-base name="cancel" title="Cancel"/></ui:view>)"
+            R"(<ui:view name="items"><ui:view name="items-inner"><ui:view name="content"/></ui:view></ui:view>)"
+            R"(<ui:view name="total-progress"><ui:view name="bar" is-hidden="true" percent="0%")"
+            R"( title="%1 of %2 files processed"/></ui:view></ui:view></)" + tag + ">");
+        if (!main)
+            return nullptr;
+        probe = main->findObject(".probe");
+        return main->findObject(".pm");
+    }
+    template <class Condition>
+    bool pumpUntil(Condition done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            eventtest::pumpMessages();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    static CErrorChain* tick(CTestProcessManager* window)
+    {
+        return static_cast<CUpdateTimer*>(window->findObject(".update-timer"))->sendTick();
+    }
+    static std::vector<CObject*> items(CTestProcessManager* window)
+    {
+        const auto& children = window->findObject(".c.items.items-inner.content")->getChildren();
+        return std::vector<CObject*>(children.begin(), children.end());
+    }
+
+    FakeJobControl control;
+    testsupport::TempFolder inputs{"pm-inputs"};
+    apptest::LocalSettings settings;
+    CObject* probe = nullptr;
+};
+
+TEST_F(ProcessManagerWindow, RunsAFolderWithItemsAndTheTotalProgress)
+{
+    CTestProcessManager* window = load();
+    ASSERT_NE(window, nullptr);
+    // Building the list links up the parts once more, but not the view: it was ready before.
+    probe->listenObject(window->getFullName(), "view-ready", "plain");
+    const int running = std::min(3, processorCount());
+    ASSERT_TRUE(pumpUntil([&] { return int(control.started().size()) == running; }));
+    EXPECT_EQ(control.started()[0], 2) << "the last file of the scan starts first";
+    EXPECT_TRUE(eventtest::CEventProbe::trace.empty()) << eventtest::CEventProbe::trace[0];
+
+    ASSERT_EQ(takeAllLines(tick(window)), "");
+    std::vector<CObject*> shown = items(window);
+    ASSERT_EQ(int(shown.size()), running);
+    EXPECT_EQ(text(shown[0]->getAttrString("title")), (inputs.path() / "c.wav").string());
+    ASSERT_TRUE(pumpUntil([&] {
+        return takeAllLines(tick(window)).empty() && text(items(window)[0]->getAttrString("percent")) == "25%";
+    }));
+    CObject* bar = window->findObject(".c.total-progress.bar");
+    EXPECT_FALSE(bar->getAttrBool("is-hidden"));
+    EXPECT_EQ(text(bar->getAttrString("title")), "0 of 3 files processed");
+
+    control.end(2, FakeJobControl::Outcome::finish);
+    ASSERT_TRUE(pumpUntil([&] { return control.started().size() == std::size_t(std::min(3, running + 1)); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return takeAllLines(tick(window)).empty() && text(bar->getAttrString("percent")) == "33%";
+    }));
+    EXPECT_EQ(text(bar->getAttrString("title")), "1 of 3 files processed");
+    EXPECT_EQ(int(items(window).size()), std::min(2, running));
+
+    ASSERT_EQ(takeAllLines(window->runEvent("pause")), "");
+    EXPECT_EQ(text(window->findObject(".c.buttons.pause")->getAttrString("title")), "Resume");
+    ASSERT_EQ(takeAllLines(window->runEvent("pause")), "");
+    EXPECT_EQ(text(window->findObject(".c.buttons.pause")->getAttrString("title")), "Pause");
+
+    for (const std::int32_t id : {1, 0})
+        control.end(id, FakeJobControl::Outcome::finish);
+    ASSERT_TRUE(pumpUntil([&] { return CTestProcessManager::closeCount == 1; }));
+}
+
+TEST_F(ProcessManagerWindow, CancelStopsTheJobsAndCloses)
+{
+    CTestProcessManager* window = load();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !control.started().empty(); }));
+    ASSERT_EQ(takeAllLines(window->runEvent("cancel")), "");
+    EXPECT_EQ(CTestProcessManager::closeCount, 1);
+    eventtest::pumpMessages();
+    EXPECT_EQ(int(control.started().size()), std::min(3, processorCount())) << "no job starts after cancel";
+}
+
+// The single task converts into the chosen file through a temporary name, replacing what was there
+// only when complete; a cancel leaves the file that had the name as it was.
+TEST_F(ProcessManagerWindow, TheSingleFileReplacesTheChosenOutputOnlyWhenComplete)
+{
+    const std::string input = inputs / "in.wav";
+    const std::string output = inputs / "out.wav";
+    writeSine(input, 4410);
+    inputs.makeFile("out.wav", "the user's file");
+    settings.set("input-file", input);
+    settings.set("output-file", output);
+    settings.set("out-sample-rate", "48000");
+    settings.set("resample-freq-value", "48000");
+    ASSERT_NE(loadWindow("test:counted-process-manager", R"(is-batch="false" main-window="^")"), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return CCountedProcessManager::closeCount == 1; }));
+    SF_INFO info{};
+    SNDFILE* converted = sf_open(output.c_str(), SFM_READ, &info);
+    ASSERT_NE(converted, nullptr) << sf_strerror(nullptr);
+    sf_close(converted);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.frames, 4800);
+    EXPECT_FALSE(hasTemporaryFile(inputs.path()));
+}
+
+TEST_F(ProcessManagerWindow, ACancelledSingleFileKeepsTheFileOfTheChosenName)
+{
+    const std::string input = inputs / "in.wav";
+    const std::string output = inputs / "out.wav";
+    writeSine(input, 44100 * 30);
+    inputs.makeFile("out.wav", "the user's file");
+    settings.set("input-file", input);
+    settings.set("output-file", output);
+    CObject* window = loadWindow("test:counted-process-manager", R"(is-batch="false" main-window="^")");
+    ASSERT_NE(window, nullptr);
+    eventtest::pumpMessages(); // "create-processes" starts the job
+    ASSERT_EQ(takeAllLines(window->runEvent("cancel")), "");
+    EXPECT_EQ(CCountedProcessManager::closeCount, 1);
+    EXPECT_EQ(testsupport::readWholeFile(output), "the user's file");
+    EXPECT_FALSE(hasTemporaryFile(inputs.path()));
+}
+
+} // namespace

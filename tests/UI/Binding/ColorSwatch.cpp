@@ -3,6 +3,8 @@
 
 #include "UI/Binding/CColorSwatch.h"
 
+#include <string>
+
 namespace {
 
 using namespace qlx;
@@ -27,10 +29,7 @@ TEST_F(ColorSwatches, FlaggedChildrenGiveTheirColourByIndexTheLaterWinning)
     } cases[] = {{0, "Button"}, {2, "ListText"}, {3, nullptr}, {4, nullptr}, {-1, nullptr}, {1000, nullptr}};
     for (const auto& c : cases) {
         const CFlexString* color = swatch->findColorName(c.index);
-        if (c.color)
-            EXPECT_TRUE(color && color->toUtf8() == c.color) << c.index;
-        else
-            EXPECT_EQ(color, nullptr) << c.index;
+        EXPECT_EQ(color ? color->toUtf8() : std::string("(none)"), c.color ? c.color : "(none)") << c.index;
     }
 }
 

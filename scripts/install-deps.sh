@@ -23,6 +23,8 @@ packages=(
     xclip
     # independent judges of the rasteriser and the rescaler
     libpixman-1-dev libvips-dev libstb-dev
+    # the peer of the palette's colour conversions
+    liblcms2-dev
 )
 
 missing=()

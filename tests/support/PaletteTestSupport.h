@@ -43,8 +43,9 @@ inline qlx::CInlineBuf<std::uint8_t> emptyPaletteValue()
 // Computes the colours of the tree's "ui.palette" (when it has one) from their defaults.
 inline void applyDefaultPalette(qlx::CObject& tree)
 {
-    if (auto* palette = dynamic_cast<qlx::CDynamicPalette*>(tree.findObject("ui.palette")))
+    if (auto* palette = dynamic_cast<qlx::CDynamicPalette*>(tree.findObject("ui.palette"))) {
         EXPECT_EQ(takeFirstLine(palette->applyValue(emptyPaletteValue())), "");
+    }
 }
 
 } // namespace testsupport

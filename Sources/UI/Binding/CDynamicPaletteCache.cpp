@@ -78,8 +78,8 @@ void CDynamicPalette::formatCache(CInlineBuf<std::uint8_t>& record)
     CWriteSeqBuffer buffer(kCacheChunkByteCount);
     const std::int32_t count = mColorData.count();
     // A failing field is logged and writing goes on with the next one.
-    logAndDrop(buffer.write(&kCacheVersion, sizeof kCacheVersion));
-    logAndDrop(buffer.write(&count, sizeof count));
+    buffer.append(&kCacheVersion, sizeof kCacheVersion);
+    buffer.append(&count, sizeof count);
     for (auto& entry : mColorData) {
         logAndDrop(buffer.writeString(entry.key));
         logAndDrop(entry.value->save(buffer));

@@ -17,12 +17,6 @@ namespace {
 
 constexpr std::int32_t kValueChunkByteCount = 32768;
 
-template <class T>
-CErrorChain* writeValue(COutputStream& stream, const T& value)
-{
-    return stream.write(&value, sizeof value);
-}
-
 } // namespace
 
 CFlexString CDynamicPalette::formatTone(std::int32_t tone)
@@ -134,21 +128,22 @@ CErrorChain* CDynamicPalette::resetToDefaults(CDynamicColor& color)
 CErrorChain* CDynamicPalette::formatValue(CInlineBuf<std::uint8_t>& value) const
 {
     CWriteSeqBuffer buffer(kValueChunkByteCount);
-    CErrorChain* error = writeValue(buffer, kValueVersion);
+    buffer.append(&kValueVersion, sizeof kValueVersion);
     for (const auto& entry : mColors) {
         const CDynamicColor& color = *entry.value;
-        if (error || !color.isEditable())
+        if (!color.isEditable())
             continue;
+        if (CErrorChain* error = buffer.writeString(entry.key))
+            return QLX_PASS_OBJ(error, getFullName());
+        const double numbers[3] = {color.getAttrDouble("brightness"), color.getAttrDouble("contrast"),
+                                   color.getAttrDouble("opacity")};
         const std::int32_t tones[3] = {CDynamicColor::parseTone(color.getAttrString("tone")),
                                        CDynamicColor::parseTone(color.getAttrString("tone2")),
                                        CDynamicColor::parseTone(color.getAttrString("tone3"))};
-        (error = buffer.writeString(entry.key)) || (error = writeValue(buffer, color.getAttrDouble("brightness"))) ||
-            (error = writeValue(buffer, color.getAttrDouble("contrast"))) ||
-            (error = writeValue(buffer, color.getAttrDouble("opacity"))) || (error = writeValue(buffer, tones));
+        buffer.append(numbers, sizeof numbers);
+        buffer.append(tones, sizeof tones);
     }
-    if (!error)
-        error = buffer.writeString(CFlexString());
-    if (error)
+    if (CErrorChain* error = buffer.writeString(CFlexString()))
         return QLX_PASS_OBJ(error, getFullName());
     buffer.takeData(value);
     return nullptr;

@@ -71,10 +71,10 @@ TEST_F(DynamicColors, EditableFeaturesAndGradientSizes)
         {"editable-features=\"b-c+o\" gradient-size=\"1\"", "", true, false, true, false},
         {"editable-features=\"-e\" gradient-size=\"1\"", "", false, false, false, false},
         {"editable-features=\"bx\" gradient-size=\"1\"",
-         "Invalid characters in editable-features attribute."},
-        {"gradient-size=\"0\"", "Gradient size not defined."},
-        {"", "Gradient size not defined."},
-        {"is-copy-parent-color=\"true\"", "Parent dynamic color not found."},
+         "Invalid characters in editable-features attribute.", false, false, false, false},
+        {"gradient-size=\"0\"", "Gradient size not defined.", false, false, false, false},
+        {"", "Gradient size not defined.", false, false, false, false},
+        {"is-copy-parent-color=\"true\"", "Parent dynamic color not found.", false, false, false, false},
     };
     for (const auto& c : cases) {
         std::string error;

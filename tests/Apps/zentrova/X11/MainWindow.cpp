@@ -12,7 +12,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
+#include "Core/Streams/CompressedRecord.h"
+#include "Core/Streams/ResourceMap.h"
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 using namespace zentrova_test;
@@ -121,6 +129,12 @@ protected:
     void openAndClose(const std::vector<std::string>& arguments, const std::string& screenshotPath = "")
     {
         testsupport::TempFolder home("main-window");
+        openAndClose(arguments, home, screenshotPath);
+    }
+    // The same with the user's folders in home, which the caller may fill and read.
+    void openAndClose(const std::vector<std::string>& arguments, const testsupport::TempFolder& home,
+                      const std::string& screenshotPath)
+    {
         const ProgramEnvironment environment(mServer.displayName(), home.path().string());
         std::vector<std::string> commandLine{kProgram};
         commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
@@ -166,6 +180,45 @@ protected:
 TEST_F(ProgramOnDisplay, TheMainWindowOpensCentredAndACloseRequestEndsTheProgram)
 {
     openAndClose({}, ZENTROVA_BINARY_DIR "/main-window.png");
+}
+
+// With an empty configuration folder the palette takes its cache from the program's embedded
+// default, which matches the shipped palette: two starts store no cache. A damaged cache file is
+// no cache: the program starts, and at exit stores the valid one (the embedded record, byte for
+// byte).
+TEST_F(ProgramOnDisplay, ThePaletteCacheIsStoredOnlyWhenItDoesNotMatch)
+{
+    testsupport::TempFolder home("palette-cache");
+    const std::filesystem::path cache = home.path() / ".config/Quenlar/Corvallo/zentrova/AppDataLocal_ui-palette-cache";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        openAndClose({}, home, "");
+        EXPECT_FALSE(std::filesystem::exists(cache));
+    }
+    ASSERT_TRUE(std::filesystem::exists(cache.parent_path())) << "the program stores no settings there";
+
+    qlx::registerResources();
+    const std::uint8_t* embedded = nullptr;
+    std::int32_t embeddedSize = 0;
+    ASSERT_TRUE(qlx::findResource("AppDataLocal_ui-palette-cache", embedded, embeddedSize));
+    // Bytes that are no record, and a record whose payload claims more colours than it holds.
+    qlx::CWriteSeqBuffer buffer(2048);
+    const std::int32_t damaged[4] = {2, 1000, 4, 0};
+    qlx::CInlineBuf<std::uint8_t> payload;
+    payload.resize(sizeof damaged);
+    std::memcpy(payload.data(), damaged, sizeof damaged);
+    ASSERT_EQ(qlx::takeErrorText(buffer.writeCompressedData(payload, qlx::recordIdAppData)).toUtf8(), "");
+    qlx::CInlineBuf<std::uint8_t> record;
+    buffer.takeData(record);
+    const std::string garbages[] = {std::string(std::size_t(embeddedSize), '\x5a'),
+                                    std::string(reinterpret_cast<const char*>(record.data()), std::size_t(record.size()))};
+    for (const std::string& garbage : garbages) {
+        std::ofstream(cache, std::ios::binary) << garbage;
+        openAndClose({}, home, "");
+        std::ifstream in(cache, std::ios::binary);
+        const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, std::string(reinterpret_cast<const char*>(embedded), std::size_t(embeddedSize)));
+    }
 }
 
 // The first argument is the main window's input file, even when it looks like an option.

@@ -6,6 +6,7 @@
 #include "UI/Binding/CParamGroupSelector.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CReadOutAlt.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
@@ -36,6 +37,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
+    {"ui:readout", createObject<CReadOut>, CReadOut::registerHandlers},
     {"ui:readout-alt", createObject<CReadOutAlt>, CReadOutAlt::registerHandlers},
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},

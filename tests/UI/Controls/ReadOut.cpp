@@ -1,0 +1,83 @@
+// Read-outs: the text of a shared attribute shown and parsed back from an edit, the element and
+// the default text, and two read-outs of one value agreeing after an edit of either.
+#include "ReadOutTestSupport.h"
+
+#include "UI/Controls/CReadOut.h"
+
+#include <gtest/gtest.h>
+
+namespace controltest {
+namespace {
+
+class ReadOut : public ReadOutFixture {
+protected:
+    // A read-out of the rate with these attributes.
+    static std::string rateReadOut(const char* name, const std::string& attributes)
+    {
+        return std::string(R"(<ui:readout name=")") + name +
+               R"(" font-name="shared::font" text-color="/Ink" width="100" height="compact" ui-param-tag="ui:ui-param")"
+               R"( shared-attribute="ui.local-data.out-sample-rate" shared-attribute-name="value" )" +
+               attributes + "/>";
+    }
+    static std::string title(const CObject* view) { return view->getAttrString("title").toUtf8(); }
+    // The user's edit of the text ended with this text.
+    static void edit(CReadOut* view, const char* text)
+    {
+        view->getWrapper()->assignParagraphText(0, text);
+        EXPECT_EQ(objecttest::takeFirstLine(view->sendTextChanged()), "");
+    }
+    CSharedAttribute* rate() { return find<CSharedAttribute>(mRoot, "ui.local-data.out-sample-rate"); }
+};
+
+TEST_F(ReadOut, AnEditedTextBecomesTheValueAndBothReadOutsShowIt)
+{
+    ASSERT_NE(loadWindow(rateReadOut("a", R"(default-value="32000")") + rateReadOut("b", "")), nullptr);
+    auto* a = view<CReadOut>("a");
+    auto* b = view<CReadOut>("b");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(title(a), "44100");
+    EXPECT_FALSE(a->mIsDisabled);
+    CEventRecorder* recorder = record(mRoot, *a, {"text-changed"});
+
+    // Until the store answers the read-out shows the value it had.
+    edit(a, "48000");
+    EXPECT_EQ(title(a), "44100");
+    EXPECT_EQ(recorder->take(), std::vector<std::string>{"text-changed"});
+    notifytest::pumpMessages();
+    EXPECT_EQ(rate()->getAttrString("value").toUtf8(), "48000");
+    EXPECT_EQ(title(a), "48000");
+    EXPECT_EQ(title(b), "48000");
+
+    // The same text stores nothing but is still reported; an empty one stores the default.
+    edit(a, "48000");
+    EXPECT_EQ(recorder->take(), std::vector<std::string>{"text-changed"});
+    edit(a, "");
+    notifytest::pumpMessages();
+    EXPECT_EQ(rate()->getAttrString("value").toUtf8(), "32000");
+    EXPECT_EQ(title(b), "32000");
+    edit(b, "96000");
+    notifytest::pumpMessages();
+    EXPECT_EQ(title(a), "96000");
+}
+
+TEST_F(ReadOut, ElementMinusOneDisablesTheViewAndShowsTheDefault)
+{
+    ASSERT_NE(loadWindow(rateReadOut("r", R"(element="-1" default-value="n/a")") +
+                         R"(<ui:readout name="plain" font-name="shared::font" width="100" height="20" title="x"/>)"),
+              nullptr);
+    auto* readOut = view<CReadOut>("r");
+    EXPECT_TRUE(readOut->mIsDisabled);
+    EXPECT_EQ(title(readOut), "n/a");
+    ASSERT_EQ(objecttest::takeFirstLine(readOut->setAttrText("element", "0", true)), "");
+    EXPECT_FALSE(readOut->mIsDisabled);
+    EXPECT_EQ(title(readOut), "44100");
+
+    // Without a binding the read-out is a text view whose edits change only its title.
+    auto* plain = view<CReadOut>("plain");
+    EXPECT_EQ(plain->getElement(), -1);
+    edit(plain, "y");
+    EXPECT_EQ(title(plain), "y");
+}
+
+} // namespace
+} // namespace controltest

@@ -8,6 +8,8 @@
 
 #include "UI/Resources/CImageSetObject.h"
 
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace controltest {
@@ -50,6 +52,24 @@ private:
     }
     std::vector<std::string> mHeard;
 };
+
+// The block of a run-time template as the user-interface data set's source has it (empty when
+// there is none): an element of its own or one with children.
+inline std::string dataSetTemplate(const std::string& name)
+{
+    std::ifstream in(ZENTROVA_GFX_DIR "/UserInterface.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    const std::size_t start = xml.find("<template name=\"" + name + "\"");
+    const std::size_t close = xml.find('>', start);
+    if (start == std::string::npos || close == std::string::npos)
+        return "";
+    if (xml[close - 1] == '/')
+        return xml.substr(start, close + 1 - start);
+    const std::size_t end = xml.find("</template>", start);
+    return end == std::string::npos ? "" : xml.substr(start, end + 11 - start);
+}
 
 constexpr int kImageWidth = 11, kImageHeight = 20;
 

@@ -3,6 +3,7 @@
 #include "ReadOutTestSupport.h"
 
 #include "UI/Controls/CReadOut.h"
+#include "UI/Lists/CValueList.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,41 @@ TEST_F(ReadOut, ElementMinusOneDisablesTheViewAndShowsTheDefault)
     EXPECT_EQ(plain->getElement(), -1);
     edit(plain, "y");
     EXPECT_EQ(title(plain), "y");
+}
+
+TEST_F(ReadOut, TheDataSetTemplatesMakeBoundReadOutsThatJoinTheirTabGroup)
+{
+    std::string templates;
+    for (const char* name : {"ui:ui-param", "ui:value-list-manual", "ui:readout", "ui:readout-alt"}) {
+        const std::string block = dataSetTemplate(name);
+        EXPECT_NE(block, "") << name;
+        templates += block;
+    }
+    ASSERT_NE(loadWindow("", templates), nullptr);
+    const struct {
+        const char* tag;
+        const char* name;
+    } cases[] = {{"ui:readout", "shown"}, {"ui:readout-alt", "typed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        CAttrMap assignments;
+        for (const auto& [name, value] : {std::pair{"font-name", "shared::font"},
+                                          {"shared-attribute", "ui.local-data.out-sample-rate"},
+                                          {"shared-attribute-name", "value"},
+                                          {"tab-group", "rates"}})
+            assignments.valueFor(name).setText(value);
+        CView* made = nullptr;
+        ASSERT_EQ(objecttest::takeFirstLine(mRoot->createChild(made, c.tag, c.name, true, &assignments, nullptr)), "");
+        mPass->run();
+        EXPECT_EQ(title(made), "44100");
+        EXPECT_TRUE(made->mIsFocusable);
+        EXPECT_NE(made->findObject(".ui-param"), nullptr);
+    }
+    // The box joined the group's list (the text view's tab group is not built yet).
+    auto* list = find<CValueList>(mRoot, "main.tab-group-value-list-rates");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getValues().count(), 1);
+    EXPECT_EQ(list->getValues()[0]->toUtf8(), "main.typed");
 }
 
 } // namespace

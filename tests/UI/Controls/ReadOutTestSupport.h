@@ -44,15 +44,18 @@ protected:
         return {&CAppDataGlobal::instance(), &CAppDataGroup::instance(), &CAppDataLocal::instance()};
     }
 
-    // The window with these views in "main", laid out and drawn once; null on a load error.
-    CView* loadWindow(const std::string& views)
+    // The window with these views in "main", laid out and drawn once; null on a load error. The
+    // templates replace those of the UI parameter and the tab-group list.
+    static constexpr const char* kTemplates =
+        R"(<template name="ui:ui-param" tag="ui:ui-param"/><template name="tab-list" tag="ui:value-list-manual"/>)";
+    CView* loadWindow(const std::string& views, const std::string& templates = kTemplates)
     {
         const std::string xml =
             R"(<root><core:object name="ui"><ui:window-shared-data name="window-shared-data"/>)"
             R"(<ui:dynamic-palette name="palette"><core:object name="Ink" tone="d02010"/></ui:dynamic-palette>)"
             R"(<core:object name="local-data"><core:shared-attribute name="out-sample-rate" storage-type="local")"
             R"( attribute="value" def-value="44100"/></core:object></core:object>)"
-            R"(<template name="ui:ui-param" tag="ui:ui-param"/><template name="tab-list" tag="ui:value-list-manual"/>)"
+            + templates +
             R"(<ui:view name="main" is-root-view="true" window="win" width="400" height="100">)" + views +
             "</ui:view></root>";
         if (!loadXml(xml))

@@ -3,6 +3,7 @@
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CClassEventTable.h"
 #include "UI/Binding/CUIParam.h"
+#include "UI/Controls/CUIParamController.h"
 
 namespace qlx {
 
@@ -18,9 +19,14 @@ CErrorChain* CReadOut::init()
         return QLX_PASS_OBJ(error, getFullName());
     mElement = -1;
     mHasSharedAttribute = !getAttrString("shared-attribute").isEmpty();
-    if (!getAttrString("bridge").isEmpty() || mHasSharedAttribute)
+    mIsDragDisabled = getAttrBool("is-ui-param-controller-drag-disabled");
+    if (!getAttrString("bridge").isEmpty() || mHasSharedAttribute) {
         if (CErrorChain* error = CUIParam::createForOwner(*this))
             return QLX_PASS_OBJ(error, getFullName());
+        if (getAttrBool("needs-ui-param-controller"))
+            if (CErrorChain* error = createController())
+                return QLX_PASS_OBJ(error, getFullName());
+    }
     const CFlexString& defaultBridge = getAttrString("bridge-def");
     if (!defaultBridge.isEmpty()) {
         CAttrMap attributes;
@@ -31,6 +37,20 @@ CErrorChain* CReadOut::init()
                 createChild(param, getAttrString("ui-param-tag"), "ui-param-def", false, &attributes, nullptr))
             return QLX_PASS_OBJ(error, getFullName());
     }
+    return nullptr;
+}
+
+CErrorChain* CReadOut::createController()
+{
+    CAttrMap attributes;
+    attributes.valueFor("is-vertical").setInt(getAttrBool("is-vertical-controller") ? 1 : 0);
+    attributes.valueFor("ui-param").setText(mUIParam ? mUIParam->getFullName() : getEmptyString());
+    attributes.valueFor("update-fps").setDouble(getAttrDouble("update-fps"));
+    CObject* child = nullptr;
+    if (CErrorChain* error = createChild(child, getAttrString("ui-param-controller-tag"), "ui-param-controller", false,
+                                         &attributes, nullptr))
+        return QLX_PASS_OBJ(error, getFullName());
+    mController = dynamic_cast<CUIParamController*>(child);
     return nullptr;
 }
 
@@ -124,6 +144,43 @@ CErrorChain* CReadOut::sendTextChanged()
             return QLX_PASS_OBJ(error, getFullName());
     }
     if (CErrorChain* error = CTextView::sendTextChanged())
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CReadOut::onMousePress(CAttrMap& parameters)
+{
+    if (isDragging())
+        mController->startChange(1, mElement, 1, nullptr);
+    if (CErrorChain* error = CTextView::onMousePress(parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CReadOut::onMouseMove(CAttrMap& parameters)
+{
+    if (isDragging())
+        mController->advanceChange(parameters.valueFor("is-shift").getBool(), false, true);
+    if (CErrorChain* error = CTextView::onMouseMove(parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CReadOut::onMouseRelease(CAttrMap& parameters)
+{
+    if (isDragging())
+        mController->finishChange();
+    if (CErrorChain* error = CTextView::onMouseRelease(parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CReadOut::onMouseWheel(CAttrMap& parameters)
+{
+    if (mController)
+        mController->changeValuesBy(parameters.valueFor("delta").getDouble(), mElement, 1,
+                                    parameters.valueFor("is-shift").getBool());
+    if (CErrorChain* error = CTextView::onMouseWheel(parameters))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }

@@ -2,7 +2,9 @@
 // the default text, and two read-outs of one value agreeing after an edit of either.
 #include "ReadOutTestSupport.h"
 
+#include "UI/Binding/CGlobalSettings.h"
 #include "UI/Controls/CReadOut.h"
+#include "UI/Controls/CUIParamController.h"
 #include "UI/Lists/CValueList.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +15,11 @@ namespace {
 class ReadOut : public ReadOutFixture {
 protected:
     // A read-out of the rate with these attributes.
-    static std::string rateReadOut(const char* name, const std::string& attributes)
+    static std::string rateReadOut(const char* name, const std::string& attributes, const char* paramTag = "ui:ui-param")
     {
         return std::string(R"(<ui:readout name=")") + name +
-               R"(" font-name="shared::font" text-color="/Ink" width="100" height="compact" ui-param-tag="ui:ui-param")"
-               R"( shared-attribute="ui.local-data.out-sample-rate" shared-attribute-name="value" )" +
-               attributes + "/>";
+               R"(" font-name="shared::font" text-color="/Ink" width="100" height="compact" ui-param-tag=")" + paramTag +
+               R"(" shared-attribute="ui.local-data.out-sample-rate" shared-attribute-name="value" )" + attributes + "/>";
     }
     static std::string title(const CObject* view) { return view->getAttrString("title").toUtf8(); }
     // The user's edit of the text ended with this text.
@@ -80,6 +81,40 @@ TEST_F(ReadOut, ElementMinusOneDisablesTheViewAndShowsTheDefault)
     EXPECT_EQ(title(plain), "y");
 }
 
+TEST_F(ReadOut, WithTheDragDisabledTheWheelStillMovesTheValue)
+{
+    // The rate as a simple attribute of 0..100000 and a wheel step of a tenth.
+    const std::string templates = std::string(kTemplates) +
+                                  R"(<template name="simple-param" tag="ui:ui-param" is-simple-attr="true")"
+                                  R"( simple-min-value="0" simple-max-value="100000"/>)"
+                                  R"(<template name="controller" tag="ui:ui-param-controller"/>)";
+    ASSERT_NE(loadWindow(rateReadOut("r", R"(needs-ui-param-controller="true" ui-param-controller-tag="controller")"
+                                          R"( is-ui-param-controller-drag-disabled="true")",
+                                     "simple-param"),
+                         templates),
+              nullptr);
+    auto* readOut = view<CReadOut>("r");
+    ASSERT_NE(readOut->getController(), nullptr);
+    auto* settings = find<CGlobalSettings>(mRoot, "ui.global-settings");
+    ASSERT_NE(settings, nullptr);
+    settings->mWheelFactor = 0.1;
+
+    CAttrMap pointer;
+    pointer.valueFor("x").setDouble(5);
+    pointer.valueFor("y").setDouble(5);
+    for (const char* event : {"mouse-press", "mouse-move", "mouse-release"})
+        EXPECT_EQ(objecttest::takeFirstLine(readOut->runEvent(event, pointer)), "");
+    notifytest::pumpMessages();
+    EXPECT_EQ(rate()->getAttrString("value").toUtf8(), "44100");
+
+    CAttrMap wheel;
+    wheel.valueFor("delta").setDouble(1);
+    EXPECT_EQ(objecttest::takeFirstLine(readOut->runEvent("mouse-wheel", wheel)), "");
+    notifytest::pumpMessages();
+    EXPECT_EQ(rate()->getAttrString("value").toUtf8(), "54100.0000");
+    EXPECT_EQ(title(readOut), "54100.0000");
+}
+
 TEST_F(ReadOut, TheDataSetTemplatesMakeBoundReadOutsThatJoinTheirTabGroup)
 {
     std::string templates;
@@ -108,11 +143,13 @@ TEST_F(ReadOut, TheDataSetTemplatesMakeBoundReadOutsThatJoinTheirTabGroup)
         EXPECT_TRUE(made->mIsFocusable);
         EXPECT_NE(made->findObject(".ui-param"), nullptr);
     }
-    // The box joined the group's list (the text view's tab group is not built yet).
+    // Both joined the group's list, in the order they were made.
     auto* list = find<CValueList>(mRoot, "main.tab-group-value-list-rates");
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->getValues().count(), 1);
-    EXPECT_EQ(list->getValues()[0]->toUtf8(), "main.typed");
+    std::vector<std::string> names;
+    for (const CFlexString* name : list->getValues())
+        names.push_back(name->toUtf8());
+    EXPECT_EQ(names, (std::vector<std::string>{"main.shown", "main.typed"}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "ControlTestSupport.h"
 #include "support/NotificationTestSupport.h"
+#include "support/PaletteTestSupport.h"
 #include "support/TestRenderPass.h"
 
 #include "Core/App/CAppData.h"
@@ -52,8 +53,9 @@ protected:
     {
         const std::string xml =
             R"(<root><core:object name="ui"><ui:window-shared-data name="window-shared-data"/>)"
-            R"(<ui:dynamic-palette name="palette"><core:object name="Ink" tone="d02010"/></ui:dynamic-palette>)"
-            R"(<core:object name="local-data"><core:shared-attribute name="out-sample-rate" storage-type="local")"
+            + testsupport::paletteXml(R"(<ui:dynamic-color name="Ink" palette="ui.palette" gradient-size="1")"
+                                      R"( tone="d02010" contrast="0.5" opacity="1"/>)") +
+            R"(<ui:global-settings name="global-settings"/><core:object name="local-data"><core:shared-attribute name="out-sample-rate" storage-type="local")"
             R"( attribute="value" def-value="44100"/></core:object></core:object>)"
             + templates +
             R"(<ui:view name="main" is-root-view="true" window="win" width="400" height="100">)" + views +

@@ -13,6 +13,7 @@
 #include "UI/Controls/CControlArray.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CReadOutAlt.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Controls/CStatusLineController.h"
@@ -64,6 +65,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:picture", createObject<CPicture>, CView::registerHandlers},
     {"ui:scroller-bar", createObject<CScrollerBar>, CScrollerBar::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
+    {"ui:readout", createObject<CReadOut>, CReadOut::registerHandlers},
     {"ui:style", createObject<CStyle>, CStyle::registerHandlers},
     {"ui:readout-alt", createObject<CReadOutAlt>, CReadOutAlt::registerHandlers},
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},

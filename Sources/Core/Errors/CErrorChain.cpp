@@ -119,6 +119,12 @@ void logError(const CErrorChain* chain)
         writeDebugLog(*line);
 }
 
+void logAndDiscardError(CErrorChain* chain)
+{
+    logError(chain);
+    discardError(chain);
+}
+
 std::string narrowForDebugLog(const CFlexString& text, int maxByteCount)
 {
     std::string bytes = text.toLowBytes();

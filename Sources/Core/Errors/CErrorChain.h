@@ -81,6 +81,8 @@ bool discardError(CErrorChain* chain);
 // Writes every line to the debug log (UTF-16 narrowed to its low bytes, at most 1023 bytes a line).
 // The chain stays with the caller; null writes nothing.
 void logError(const CErrorChain* chain);
+// logError, then discardError: for errors that are dropped.
+void logAndDiscardError(CErrorChain* chain);
 // The first maxByteCount units of text as 8-bit bytes (UTF-16 units narrowed to their low byte), as
 // the debug log writes them.
 std::string narrowForDebugLog(const CFlexString& text, int maxByteCount = 1023);

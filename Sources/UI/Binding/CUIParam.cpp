@@ -1,6 +1,7 @@
 #include "UI/Binding/CUIParam.h"
 
 #include "Audio/CAudioParamConverter.h"
+#include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/Objects/CSharedAttribute.h"
 #include "Core/Rounding.h"
@@ -39,6 +40,27 @@ void CUIParam::registerHandlers(CClassEventTable& table)
     table.addAttr<&CUIParam::attrSharedAttributeValue>("shared-attribute-value");
     table.addEvent<&CUIParam::onGroupChange>("group-change");
     table.addEvent<&CUIParam::onParamChange>("param-change");
+}
+
+CErrorChain* CUIParam::createForOwner(CObject& owner)
+{
+    CAttrMap attributes;
+    for (const char* name : {"bridge", "group-selector", "shared-attribute"})
+        attributes.valueFor(name).setText(owner.getAttrString(name));
+    const CFlexString& attributeName = owner.getAttrString("shared-attribute-name");
+    if (!attributeName.isEmpty()) {
+        CFlexString reference("{*/");
+        reference.append(owner.getAttrString("shared-attribute"));
+        reference.appendChar(' ');
+        reference.append(attributeName);
+        reference.appendChar('}');
+        attributes.valueFor("shared-attribute-value").setText(reference);
+    }
+    CUIParam* param = nullptr;
+    if (CErrorChain* error =
+            owner.createChild(param, owner.getAttrString("ui-param-tag"), "ui-param", false, &attributes, nullptr))
+        return QLX_PASS_OBJ(error, owner.getFullName());
+    return nullptr;
 }
 
 CErrorChain* CUIParam::init()

@@ -26,6 +26,12 @@ public:
 
     static void registerHandlers(CClassEventTable& table);
 
+    // Makes the child "ui-param" of a control from the control's run-time template "ui-param-tag",
+    // bound as its attributes "bridge", "group-selector" and "shared-attribute" say; with
+    // "shared-attribute-name" it follows that attribute of the shared-attribute object. The child
+    // registers with the control before this returns.
+    [[nodiscard]] static CErrorChain* createForOwner(CObject& owner);
+
     [[nodiscard]] CErrorChain* init() override;
     [[nodiscard]] CErrorChain* initChilds() override;
 

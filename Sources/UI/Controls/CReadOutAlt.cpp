@@ -2,7 +2,6 @@
 // group, the on-screen keyboard, the clipboard events and the attributes.
 #include "UI/Controls/CReadOutAlt.h"
 
-#include "Core/Errors/DebugLog.h"
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CClassEventTable.h"
 #include "UI/Binding/CGlobalSettings.h"
@@ -16,36 +15,6 @@
 #include <cmath>
 
 namespace qlx {
-
-namespace {
-
-void logAndDrop(CErrorChain* error)
-{
-    logError(error);
-    discardError(error);
-}
-
-// Builds the "ui-param" child as every bound read-out does: the binding attributes, and for a named
-// attribute of the shared object a bound reference to it.
-CErrorChain* createUIParam(CObject& owner)
-{
-    CAttrMap attributes;
-    for (const char* name : {"bridge", "group-selector", "shared-attribute"})
-        attributes.valueFor(name).setText(owner.getAttrString(name));
-    const CFlexString& attributeName = owner.getAttrString("shared-attribute-name");
-    if (!attributeName.isEmpty()) {
-        CFlexString reference("{*/");
-        reference.append(owner.getAttrString("shared-attribute"));
-        reference.appendChar(' ');
-        reference.append(attributeName);
-        reference.appendChar('}');
-        attributes.valueFor("shared-attribute-value").setText(reference);
-    }
-    CUIParam* param = nullptr;
-    return owner.createChild(param, owner.getAttrString("ui-param-tag"), "ui-param", false, &attributes, nullptr);
-}
-
-} // namespace
 
 void CReadOutAlt::registerHandlers(CClassEventTable& table)
 {
@@ -78,7 +47,7 @@ CErrorChain* CReadOutAlt::init()
     mWordBreakChars = getAttrString("word-break-chars");
     mHasSharedAttribute = !getAttrString("shared-attribute").isEmpty();
     if (!getAttrString("bridge").isEmpty() || mHasSharedAttribute)
-        if (CErrorChain* error = createUIParam(*this))
+        if (CErrorChain* error = CUIParam::createForOwner(*this))
             return QLX_PASS_OBJ(error, getFullName());
     if (CErrorChain* error = mTabGroup.join(*this, getAttrString("tab-group"), getAttrString("value-list-manual-tag")))
         return QLX_PASS_OBJ(error, getFullName());
@@ -132,7 +101,7 @@ CErrorChain* CReadOutAlt::updateEnabled()
 void CReadOutAlt::onUIParamActivated(CUIParam& param)
 {
     if (&param == mUIParam)
-        logAndDrop(updateEnabled());
+        logAndDiscardError(updateEnabled());
 }
 
 void CReadOutAlt::readValueText(CFlexString& text)

@@ -112,9 +112,7 @@ void CReadOutAlt::stepUndo(int32_t direction)
     if (index < 0 || index >= mHistory.states.count())
         return;
     const SUndoState& state = *mHistory.states[index];
-    CErrorChain* error = setText(state.text);
-    logError(error);
-    discardError(error);
+    logAndDiscardError(setText(state.text));
     setCursor(state.cursor, -1, -1, false);
     mHistory.index = index;
     // What is typed next is a step of its own, which drops the redo states: a redo cannot throw

@@ -1,6 +1,5 @@
 #include "UI/Lists/CTabGroup.h"
 
-#include "Core/Errors/DebugLog.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Views/CView.h"
@@ -58,10 +57,7 @@ void CTabGroup::leave(CView& view)
     if (index < 0)
         return;
     items.removeAt(index);
-    if (CErrorChain* error = list->setItems(items)) {
-        logError(error);
-        discardError(error);
-    }
+    logAndDiscardError(list->setItems(items));
 }
 
 CView* CTabGroup::findNext(CView& view, bool isBackwards) const

@@ -125,11 +125,15 @@ inline std::string dataSetTemplate(const std::string& name)
     text << in.rdbuf();
     const std::string xml = text.str();
     const std::size_t start = xml.find("<template name=\"" + name + "\"");
-    const std::size_t end = xml.find("</template>", start);
     EXPECT_NE(start, std::string::npos) << name;
-    if (start == std::string::npos || end == std::string::npos)
+    const std::size_t close = xml.find('>', start);
+    if (start == std::string::npos || close == std::string::npos)
         return "";
-    std::string block = xml.substr(start, end + 11 - start);
+    // A template without children ends with its own tag.
+    const std::size_t end = xml[close - 1] == '/' ? close + 1 : xml.find("</template>", start);
+    if (end == std::string::npos)
+        return "";
+    std::string block = xml.substr(start, xml[close - 1] == '/' ? end - start : end + 11 - start);
     for (const char* resource : {"font", "is"}) {
         const std::string prefix = std::string("\"shared::") + resource;
         for (std::size_t at; (at = block.find(prefix + ".")) != std::string::npos;)

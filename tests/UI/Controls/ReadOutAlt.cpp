@@ -2,76 +2,22 @@
 // store (focus, typing, Enter, the stored value coming back), its single-line editor (word undo,
 // Escape, word moves, limits and filters, the clipboard, the mouse), the tab group, and the line
 // prepared at rest and while editing; on a window renderer without a native window.
-#include "ControlTestSupport.h"
-#include "support/NotificationTestSupport.h"
-#include "support/TestRenderPass.h"
+#include "ReadOutTestSupport.h"
 
-#include "Core/App/CAppData.h"
-#include "Core/Objects/CSharedAttribute.h"
-#include "Platform/Clipboard.h"
 #include "UI/Controls/CReadOutAlt.h"
 #include "UI/Drawing/CPreparedLayer.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Text/EKeyCode.h"
-#include "UI/Windows/CWindowRenderer.h"
-#include "UI/Windows/CWindowSharedData.h"
 
 #include <gtest/gtest.h>
 
 namespace controltest {
 namespace {
 
-using testsupport::CTestRenderPass;
-
-class ReadOutAlt : public ControlFixture {
+class ReadOutAlt : public ReadOutFixture {
 protected:
-    void SetUp() override
-    {
-        ControlFixture::SetUp();
-        objecttest::ensureCreator("core:shared-attribute", createObject<CSharedAttribute>,
-                                  CSharedAttribute::registerHandlers);
-        for (CAppData* store : stores())
-            store->setBaseFolders("", (mFolder.path() / "user/").c_str());
-    }
-    void TearDown() override
-    {
-        mPass.reset();
-        ControlFixture::TearDown();
-        for (CAppData* store : stores())
-            store->setBaseFolders("", "");
-    }
-    static std::vector<CAppData*> stores()
-    {
-        return {&CAppDataGlobal::instance(), &CAppDataGroup::instance(), &CAppDataLocal::instance()};
-    }
-
-    // A window of these views beside the templates of the UI parameter and the tab-group list and
-    // the local data with the rate (default 44100), under a renderer "win" that is registered but has
-    // no native window.
-    CView* loadWindow(const std::string& views)
-    {
-        const std::string xml =
-            R"(<root><core:object name="ui"><ui:window-shared-data name="window-shared-data"/>)"
-            R"(<ui:dynamic-palette name="palette"><core:object name="Ink" tone="d02010"/></ui:dynamic-palette>)"
-            R"(<core:object name="local-data"><core:shared-attribute name="out-sample-rate" storage-type="local")"
-            R"( attribute="value" def-value="44100"/></core:object></core:object>)"
-            R"(<template name="ui:ui-param" tag="ui:ui-param"/><template name="tab-list" tag="ui:value-list-manual"/>)"
-            R"(<ui:view name="main" is-root-view="true" window="win" width="400" height="100">)" + views +
-            "</ui:view></root>";
-        if (!loadXml(xml))
-            return nullptr;
-        mRoot = dynamic_cast<CView*>(lastTree()->findObject("main"));
-        auto* renderer = static_cast<CWindowRenderer*>(add(lastTree(), "win", "ui:window-renderer"));
-        mTimer = add(renderer, "cursor-timer");
-        EXPECT_EQ(objecttest::takeFirstLine(sharedData()->registerWindow(renderer)), "");
-        mPass = std::make_unique<CTestRenderPass>(*mRoot, 400, 100);
-        mPass->run();
-        return mRoot;
-    }
-    CWindowSharedData* sharedData() { return find<CWindowSharedData>(mRoot, "ui.window-shared-data"); }
-    CReadOutAlt* box(const char* name) { return find<CReadOutAlt>(mRoot, (std::string("main.") + name).c_str()); }
-
+    CReadOutAlt* box(const char* name) { return view<CReadOutAlt>(name); }
     void focus(CReadOutAlt* view, bool isTab = false)
     {
         EXPECT_EQ(objecttest::takeFirstLine(sharedData()->setKeyFocusView(view, isTab)), "");
@@ -98,12 +44,6 @@ protected:
         EXPECT_EQ(objecttest::takeFirstLine(view->runEvent(event, parameters)), "");
     }
     static std::string text(const CReadOutAlt* view) { return view->getEditText().toUtf8(); }
-
-    CView* mRoot = nullptr;
-    CObject* mTimer = nullptr;
-    std::unique_ptr<CTestRenderPass> mPass;
-    CMemoryClipboard mClipboard;
-    CScopedService<IClipboard> mClipboardService{mClipboard};
 };
 
 constexpr const char* kRateBox =

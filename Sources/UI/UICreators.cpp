@@ -6,6 +6,8 @@
 #include "UI/Binding/CParamGroupSelector.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CColorFill.h"
+#include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Lists/CValueList.h"
@@ -31,7 +33,9 @@ const CCreatorEntry kUiViewCreators[] = {
     {"font", CFontObject::create, CObject::registerHandlers},
     {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
+    {"ui:color-fill", createObject<CColorFill>, CView::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
+    {"ui:gradient-base", createObject<CGradientBase>, CView::registerHandlers},
     {"ui:global-settings", createObject<CGlobalSettings>, CGlobalSettings::registerHandlers},
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},

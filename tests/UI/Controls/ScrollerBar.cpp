@@ -46,7 +46,8 @@ protected:
     CScrollerBar* loadBar(const std::string& barAttributes, double ratio, double offset = 0, int length = kBarLength)
     {
         const std::string size = std::to_string(length);
-        mRoot = load(R"(<core:object name="ScrollerBar" tone="d02010"/><core:object name="ScrollerBar_Hilite" tone="20c040"/>)",
+        mRoot = load(R"(<ui:dynamic-color name="ScrollerBar" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/>)"
+                     R"(<ui:dynamic-color name="ScrollerBar_Hilite" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/>)",
                      R"(width="400" height="300")",
                      R"(<ui:view name="doc" width="300" height=")" + size + R"(" is-scrollable="true">
                           <ui:view name="scroller-v" placement="scroller-v" scrolled-view="^" width="22" height=")" + size +

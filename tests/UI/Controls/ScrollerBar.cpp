@@ -7,6 +7,7 @@
 #include "support/TestRenderPass.h"
 
 #include "UI/Controls/CScrollerBar.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CHIDInfo.h"
 #include "UI/Windows/CUpdateTimer.h"
@@ -317,6 +318,46 @@ TEST_F(ScrollerBar, TheRowHidesWhileAllContentIsVisible)
     EXPECT_FALSE(mRow->isStateActive("shown"));
     scrollDoc(0.8, 0);
     EXPECT_TRUE(mRow->isStateActive("shown"));
+}
+
+TEST_F(ScrollerBar, TheDataSetsRowScrollsATextViewHalfAPagePerWheelNotchAndByStepsFromItsArrows)
+{
+    mUiObjects += R"(<core:object name="global-data"><core:object name="frames-per-second" frames-per-second="40"/></core:object>)";
+    mWindowTag = "test:window"; // a wheel ends editing through the window's "focus-lost"
+    // 50 lines of 13 pixels in a view of 130: a window of 0.2.
+    std::string title = "0";
+    for (int line = 1; line < 50; ++line)
+        title += "[BR]" + std::to_string(line % 10);
+    mRoot = load("", R"(width="400" height="300")",
+                 dataSetTemplate("scroller-v") + R"(<ui:textview name="t" width="300" height="130" is-scrollable="true" )"
+                                                 R"(font-name="shared::font" title=")" + title + R"("/>)");
+    ASSERT_NE(mRoot, nullptr);
+    auto* text = find<CTextView>(mRoot, "main.t");
+    ASSERT_NE(text, nullptr);
+    CView* row = nullptr;
+    ASSERT_EQ(objecttest::takeFirstLine(text->createChild(row, "scroller-v", "scroller-v", true, nullptr, nullptr)), "");
+    mPass = std::make_unique<CTestRenderPass>(*mRoot, 400, 300);
+    mPass->run();
+    ASSERT_EQ(objecttest::takeFirstLine(text->updateScrollRange()), "");
+    auto* bar = find<CScrollerBar>(mRoot, "main.t.scroller-v.bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NEAR(bar->getRatio(), 0.2, kTolerance);
+    EXPECT_TRUE(row->isStateActive("shown"));
+
+    CAttrMap wheel;
+    wheel.valueFor("delta").setInt(-1);
+    ASSERT_EQ(objecttest::takeFirstLine(text->runEvent("mouse-wheel", wheel)), "");
+    EXPECT_NEAR(text->getAttrDouble("offset-y"), 0.1, kTolerance);
+
+    // The lower arrow: one step of 0.1 x the window at the press, nothing more after the release.
+    auto* next = find<CView>(mRoot, "main.t.scroller-v.button-next");
+    ASSERT_NE(next, nullptr);
+    CAttrMap click;
+    ASSERT_EQ(objecttest::takeFirstLine(next->runEvent("mouse-press", click)), "");
+    EXPECT_NEAR(text->getAttrDouble("offset-y"), 0.12, kTolerance);
+    EXPECT_TRUE(bar->isAutoScrolling());
+    ASSERT_EQ(objecttest::takeFirstLine(next->runEvent("mouse-release", click)), "");
+    EXPECT_FALSE(bar->isAutoScrolling());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CReadOutAlt.h"
 #include "UI/Controls/CScrollerBar.h"
+#include "UI/Controls/CSimpleSlider.h"
 #include "UI/Controls/CStatusLineController.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Controls/CWinDrag.h"
@@ -62,6 +63,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
     {"ui:shadow", createObject<CFrame>, CFrame::registerHandlers},
+    {"ui:simple-slider", createObject<CSimpleSlider>, CSimpleSlider::registerHandlers},
     {"ui:status-line-controller", createObject<CStatusLineController>, CFrame::registerHandlers},
     {"ui:ui-param-controller", createObject<CUIParamController>, CUIParamController::registerHandlers},
     {"ui:picture", createObject<CPicture>, CView::registerHandlers},

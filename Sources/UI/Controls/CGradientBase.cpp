@@ -42,16 +42,23 @@ CErrorChain* CGradientBase::init()
     return nullptr;
 }
 
+bool CGradientBase::prepareDraw()
+{
+    const CAreaRect& area = mArea->getTotalRect();
+    mAreaTop = area.y;
+    mAreaHeight = area.height;
+    return CView::prepareDraw();
+}
+
 void CGradientBase::draw(CSector& sector)
 {
     const double opacity = mEffectiveDrawOpacity;
-    const CAreaRect& area = mArea->getTotalRect();
-    if (std::fabs(opacity) * 2.220446049250313e-16 >= std::fabs(opacity) || !(area.height > 0))
+    if (std::fabs(opacity) * 2.220446049250313e-16 >= std::fabs(opacity) || !(mAreaHeight > 0))
         return;
     CLinearBitmap& bitmap = *sector.mTarget;
     const CIntRect& rect = sector.mDrawRect;
     for (int32_t row = rect.y; row < rect.y + rect.height; ++row) {
-        const double t = (row + sector.mGridRect.y - area.y) / area.height;
+        const double t = (row + sector.mGridRect.y - mAreaTop) / mAreaHeight;
         const bool isUpper = t < 0.5;
         const double u = isUpper ? 2 * t : 2 * t - 1;
         std::uint8_t* pixel = bitmap.getPixels() + std::int64_t(row) * bitmap.getStride() + 4 * std::int64_t(rect.x);

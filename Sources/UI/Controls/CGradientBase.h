@@ -13,6 +13,8 @@ namespace qlx {
 class CGradientBase : public CView {
 public:
     [[nodiscard]] CErrorChain* init() override;
+    // Keeps the area's top and height for the drawing.
+    bool prepareDraw() override;
     void draw(CSector& sector) override;
 
 private:
@@ -29,6 +31,8 @@ private:
     double mMultTop = 0;
     double mMultCenter = 0;
     double mMultBottom = 0;
+    double mAreaTop = 0; // window pixels, as of the pass's preparation
+    double mAreaHeight = 0;
 };
 
 } // namespace qlx

@@ -1,7 +1,7 @@
 // Gradients and colour fills judged on the pixels of a render pass of a window without a native
 // window: the RGB rows through three colours, the multiplier rows over a picture of known pixels
 // at draw opacities 1, 0.5 and 0, factors far outside 0 .. 1, and the fill's built and unbuilt
-// colour. The window is taller than a sector, so rows come from several sectors.
+// colour. The gradient straddles the border of two sectors (240 pixels tall in this window).
 #include "ControlTestSupport.h"
 #include "support/TestRenderPass.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 using testsupport::CTestRenderPass;
 
-constexpr int kWidth = 40, kHeight = 200;
+constexpr int kWidth = 40, kHeight = 200; // the gradient's
+constexpr int kTop = 100, kWindowHeight = 300; // where the gradient starts in the window
 constexpr std::uint32_t kUnder = 0xffc8d564; // red 200, green 213, blue 100
 
 class GradientAndFill : public ControlFixture {
@@ -30,19 +31,22 @@ protected:
         mPass.reset();
         ControlFixture::TearDown();
     }
-    // A gradient of the attributes over the whole window, above a picture of kUnder when asked.
+    // A gradient of the attributes at kTop, above a picture of kUnder when asked.
     bool draw(const std::string& attributes, bool isOverPicture)
     {
-        const std::string under = isOverPicture ? R"(<ui:picture name="p" width="40" height="200" image-set="shared::under" image-set-range="pic"/>)"
+        const std::string under = isOverPicture ? R"(<ui:picture name="p" width="40" height="200" placement="overlay" image-set="shared::under" image-set-range="pic"/>)"
                                                 : "";
-        mRoot = load("", R"(width="40" height="200")",
-                     under + R"(<ui:gradient-base name="g" width="40" height="200" placement="overlay" )" + attributes + "/>");
+        mRoot = load("", R"(width="40" height="300")",
+                     R"(<ui:view name="spacer" width="40" height="100" placement="top"/><ui:view name="box" width="40" height="200" placement="top">)" + under +
+                         R"(<ui:gradient-base name="g" width="40" height="200" placement="overlay" )" + attributes +
+                         "/></ui:view>");
         if (!mRoot)
             return false;
-        mPass = std::make_unique<CTestRenderPass>(*mRoot, kWidth, kHeight);
+        mPass = std::make_unique<CTestRenderPass>(*mRoot, kWidth, kWindowHeight);
         mPass->run();
         return true;
     }
+    std::uint32_t gradientRow(int y) { return rowColour(kTop + y); }
     // 0xRRGGBB of the window pixel; every pixel of a row is checked to be the same.
     std::uint32_t rowColour(int y)
     {
@@ -72,7 +76,7 @@ TEST_F(GradientAndFill, RgbRowsRunThroughTheThreeColours)
         {199, 0xe0c6b2}, // u 0.99: close to the bottom colour
     };
     for (const auto& row : rows)
-        EXPECT_EQ(rowColour(row.row), row.colour) << row.row;
+        EXPECT_EQ(gradientRow(row.row), row.colour) << row.row;
     // Every row follows t = row / height, across the sectors.
     auto channel = [](double a, double b, double u) { return std::uint32_t(std::floor(a * (1 - u) + b * u + 0.5)); };
     for (int y = 0; y < kHeight; ++y) {
@@ -83,15 +87,15 @@ TEST_F(GradientAndFill, RgbRowsRunThroughTheThreeColours)
         std::uint32_t expected = 0;
         for (int shift : {16, 8, 0})
             expected |= channel((a >> shift) & 255, (b >> shift) & 255, u) << shift;
-        EXPECT_EQ(rowColour(y), expected) << y;
+        EXPECT_EQ(gradientRow(y), expected) << y;
     }
     // Absent colours paint black; a draw opacity of 0 paints nothing.
     ASSERT_TRUE(draw(R"(is-rgb-mode="true")", true));
-    EXPECT_EQ(rowColour(100), 0u);
+    EXPECT_EQ(gradientRow(100), 0u);
     ASSERT_TRUE(draw(R"(is-rgb-mode="true" color-top="0xa95928" draw-opacity="0")", true));
-    EXPECT_EQ(rowColour(0), kUnder & 0xffffff);
+    EXPECT_EQ(gradientRow(0), kUnder & 0xffffff);
     ASSERT_TRUE(draw(R"(is-rgb-mode="true" color-top="0xa95928" draw-opacity="0.3")", true));
-    EXPECT_EQ(rowColour(0), 0xa95928u) << "the draw opacity does not weaken the colours";
+    EXPECT_EQ(gradientRow(0), 0xa95928u) << "the draw opacity does not weaken the colours";
 }
 
 TEST_F(GradientAndFill, MultiplierRowsScaleWhatLiesBeneath)
@@ -114,18 +118,18 @@ TEST_F(GradientAndFill, MultiplierRowsScaleWhatLiesBeneath)
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(draw(c.attributes, true));
-        EXPECT_EQ(rowColour(0), c.top) << c.attributes;
-        EXPECT_EQ(rowColour(100), c.middle) << c.attributes;
+        EXPECT_EQ(gradientRow(0), c.top) << c.attributes;
+        EXPECT_EQ(gradientRow(100), c.middle) << c.attributes;
     }
     ASSERT_TRUE(draw(R"(mult-top="1.0" mult-center="1.2" mult-bottom="1.0")", true));
-    EXPECT_EQ(rowColour(kHeight - 1), 0xc8d564u) << "a factor just above 1 leaves these channels as they were";
+    EXPECT_EQ(gradientRow(kHeight - 1), 0xc8d564u) << "a factor just above 1 leaves these channels as they were";
 }
 
 TEST_F(GradientAndFill, AColourFillPaintsItsBuiltColourOrWhite)
 {
     mRoot = load("", R"(width="40" height="200")", R"(<ui:color-fill name="f" width="40" height="100"/>)");
     ASSERT_NE(mRoot, nullptr);
-    mPass = std::make_unique<CTestRenderPass>(*mRoot, kWidth, kHeight);
+    mPass = std::make_unique<CTestRenderPass>(*mRoot, kWidth, kWindowHeight);
     mPass->run();
     EXPECT_EQ(rowColour(50), 0xffffffu);
     EXPECT_EQ(rowColour(150), 0u) << "outside its area";

@@ -101,8 +101,8 @@ bool CSimpleSlider::isDragRunning() const { return mController && mController->m
 bool CSimpleSlider::hitThumb(double x, double y) const
 {
     const CAreaRect& area = mArea->getTotalRect();
-    return std::fabs(x - (mThumbX - area.x)) <= kHitFraction * mThumbWidth &&
-           std::fabs(y - (mThumbY - area.y)) <= kHitFraction * mThumbHeight;
+    return std::fabs(x - (mThumbX - area.x)) <= kHitFraction * mThumbWidth
+        && std::fabs(y - (mThumbY - area.y)) <= kHitFraction * mThumbHeight;
 }
 
 CErrorChain* CSimpleSlider::onMouseMove(CAttrMap& parameters)
@@ -181,7 +181,8 @@ CErrorChain* CSimpleSlider::onMouseExit()
 
 CErrorChain* CSimpleSlider::onMouseWheel(CAttrMap& parameters)
 {
-    mController->changeValuesBy(parameters.valueFor("delta").getDouble(), 0, 1, parameters.valueFor("is-shift").getBool());
+    mController->changeValuesBy(parameters.valueFor("delta").getDouble(), 0, 1,
+                                parameters.valueFor("is-shift").getBool());
     return nullptr;
 }
 

@@ -34,12 +34,14 @@ protected:
     // A gradient of the attributes at kTop, above a picture of kUnder when asked.
     bool draw(const std::string& attributes, bool isOverPicture)
     {
-        const std::string under = isOverPicture ? R"(<ui:picture name="p" width="40" height="200" placement="overlay" image-set="shared::under" image-set-range="pic"/>)"
-                                                : "";
-        mRoot = load("", R"(width="40" height="300")",
-                     R"(<ui:view name="spacer" width="40" height="100" placement="top"/><ui:view name="box" width="40" height="200" placement="top">)" + under +
-                         R"(<ui:gradient-base name="g" width="40" height="200" placement="overlay" )" + attributes +
-                         "/></ui:view>");
+        const std::string under = isOverPicture
+            ? R"(<ui:picture name="p" width="40" height="200" placement="overlay" image-set="shared::under" image-set-range="pic"/>)"
+            : "";
+        mRoot = load(
+            "", R"(width="40" height="300")",
+            R"(<ui:view name="spacer" width="40" height="100" placement="top"/><ui:view name="box" width="40" height="200" placement="top">)"
+                + under + R"(<ui:gradient-base name="g" width="40" height="200" placement="overlay" )" + attributes
+                + "/></ui:view>");
         if (!mRoot)
             return false;
         mPass = std::make_unique<CTestRenderPass>(*mRoot, kWidth, kWindowHeight);
@@ -54,7 +56,8 @@ protected:
         const std::uint8_t* row = bitmap.getPixels() + y * bitmap.getStride();
         const std::uint32_t first = std::uint32_t(row[2]) << 16 | std::uint32_t(row[1]) << 8 | row[0];
         for (int x = 1; x < kWidth; ++x)
-            EXPECT_EQ(std::uint32_t(row[4 * x + 2]) << 16 | std::uint32_t(row[4 * x + 1]) << 8 | row[4 * x], first) << y;
+            EXPECT_EQ(std::uint32_t(row[4 * x + 2]) << 16 | std::uint32_t(row[4 * x + 1]) << 8 | row[4 * x], first)
+                << y;
         return first;
     }
 
@@ -64,13 +67,13 @@ protected:
 
 TEST_F(GradientAndFill, RgbRowsRunThroughTheThreeColours)
 {
-    ASSERT_TRUE(draw(R"(is-rgb-mode="true" color-top="0xa95928" color-center="0x512208" color-bottom="0xe1c8b4")", false));
+    ASSERT_TRUE(
+        draw(R"(is-rgb-mode="true" color-top="0xa95928" color-center="0x512208" color-bottom="0xe1c8b4")", false));
     const struct {
         int row;
         std::uint32_t colour;
     } rows[] = {
-        {0, 0xa95928},
-        {50, 0x7d3e18},  // t 0.25: the mean of top and centre, (89 + 34) / 2 = 61.5 rounded up
+        {0, 0xa95928},   {50, 0x7d3e18}, // t 0.25: the mean of top and centre, (89 + 34) / 2 = 61.5 rounded up
         {100, 0x512208}, // t 0.5
         {150, 0x99755e}, // t 0.75
         {199, 0xe0c6b2}, // u 0.99: close to the bottom colour

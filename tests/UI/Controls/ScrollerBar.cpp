@@ -7,8 +7,8 @@
 #include "support/TestRenderPass.h"
 
 #include "UI/Controls/CScrollerBar.h"
-#include "UI/Text/CTextView.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Windows/CHIDInfo.h"
 #include "UI/Windows/CUpdateTimer.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -34,8 +34,9 @@ protected:
         // Middle, end cap, start cap, end handle, start handle: 22 across.
         addImageSet("sb", "VBar", {{22, 8}, {22, 14}, {22, 14}, {22, 10}, {22, 10}}, 2);
         // The scroll timer's group ticks only when the test says.
-        mUiObjects = R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" timer-tag="test:manual-timer"/>)"
-                     R"(<template name="test:manual-timer" tag="core:object"/>)";
+        mUiObjects =
+            R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" timer-tag="test:manual-timer"/>)"
+            R"(<template name="test:manual-timer" tag="core:object"/>)";
     }
     void TearDown() override
     {
@@ -47,17 +48,21 @@ protected:
     CScrollerBar* loadBar(const std::string& barAttributes, double ratio, double offset = 0, int length = kBarLength)
     {
         const std::string size = std::to_string(length);
-        mRoot = load(R"(<ui:dynamic-color name="ScrollerBar" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/>)"
-                     R"(<ui:dynamic-color name="ScrollerBar_Hilite" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/>)",
-                     R"(width="400" height="300")",
-                     R"(<ui:view name="doc" width="300" height=")" + size + R"(" is-scrollable="true">
-                          <ui:view name="scroller-v" placement="scroller-v" scrolled-view="^" width="22" height=")" + size +
-                         R"(" has-view-states="true">
+        mRoot = load(
+            R"(<ui:dynamic-color name="ScrollerBar" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/>)"
+            R"(<ui:dynamic-color name="ScrollerBar_Hilite" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/>)",
+            R"(width="400" height="300")",
+            R"(<ui:view name="doc" width="300" height=")" + size + R"(" is-scrollable="true">
+                          <ui:view name="scroller-v" placement="scroller-v" scrolled-view="^" width="22" height=")"
+                + size +
+                R"(" has-view-states="true">
                             <ui:view-state name="s" state-name="shown" state-attrs="opacity" opacity="100%"/>
-                            <ui:scroller-bar name="bar" placement="full" is-vertical="true" width="22" height=")" + size +
-                         R"(" image-set="shared::sb" image-set-range="VBar" color="ScrollerBar" scroll-timer=".scroll-timer"
+                            <ui:scroller-bar name="bar" placement="full" is-vertical="true" width="22" height=")"
+                + size +
+                R"(" image-set="shared::sb" image-set-range="VBar" color="ScrollerBar" scroll-timer=".scroll-timer"
                                  scroll-fast-fps="8" scroll-frame-size="0.9" scroll-hold-time="0.2"
-                                 scroll-screens-per-second="4" )" + barAttributes + R"(>
+                                 scroll-screens-per-second="4" )"
+                + barAttributes + R"(>
                               <ui:update-timer name="scroll-timer" fps="40"/>
                             </ui:scroller-bar>
                           </ui:view>
@@ -106,7 +111,9 @@ protected:
     void tick(CScrollerBar& bar, int ms)
     {
         mClock.advanceMs(ms);
-        EXPECT_EQ(objecttest::takeFirstLine(find<CUpdateTimer>(mRoot, "main.doc.scroller-v.bar.scroll-timer")->sendTick()), "");
+        EXPECT_EQ(
+            objecttest::takeFirstLine(find<CUpdateTimer>(mRoot, "main.doc.scroller-v.bar.scroll-timer")->sendTick()),
+            "");
     }
 
     CFakeClock mClock{1'000'000'000};
@@ -126,13 +133,12 @@ TEST_F(ScrollerBar, TheThumbIsAtLeastFortyPixelsAndTravelsAtHalfSpeedInsideIt)
     const struct {
         double requested, offset, thumbOffset;
     } steps[] = {
-        {0.1, 0.1, 0.05},   // half of the step
-        {0.3, 0.3, 0.2},    // held so that the window stays inside
-        {0.9, 0.9, 0.8},    // the end brings the thumb to the bar's end
-        {0.5, 0.5, 0.5},    // back: the window's start pins the thumb's start
-        {1.5, 0.9, 0.8},    // clamped to 1 - ratio
-        {-0.2, 0, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 0, 0},
+        {0.1, 0.1, 0.05}, // half of the step
+        {0.3, 0.3, 0.2}, // held so that the window stays inside
+        {0.9, 0.9, 0.8}, // the end brings the thumb to the bar's end
+        {0.5, 0.5, 0.5}, // back: the window's start pins the thumb's start
+        {1.5, 0.9, 0.8}, // clamped to 1 - ratio
+        {-0.2, 0, 0},     {std::numeric_limits<double>::quiet_NaN(), 0, 0},
     };
     for (const auto& step : steps) {
         scrollDoc(0.1, step.requested);
@@ -183,7 +189,7 @@ TEST_F(ScrollerBar, PageClicksRepeatUntilTheWindowReachesThePointer)
     CScrollerBar* bar = loadBar(R"(scroll-step-size="0.1")", 0.1);
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(objecttest::takeFirstLine(mouse(*bar, "mouse-press", 150)), ""); // below the thumb: 0.75
-    EXPECT_NEAR(bar->getOffset(), 0.09, kTolerance);                          // 0.9 of the window at once
+    EXPECT_NEAR(bar->getOffset(), 0.09, kTolerance); // 0.9 of the window at once
     EXPECT_NEAR(docOffset(), 0.09, kTolerance);
     tick(*bar, 100);
     EXPECT_NEAR(bar->getOffset(), 0.09, kTolerance) << "the first repeat waits 0.2 seconds";
@@ -277,8 +283,8 @@ TEST_F(ScrollerBar, HandlesKeepTheOtherEndAndTheBodyDragMovesTheWindow)
     } drags[] = {
         {147, 20, 0.25, 0.6}, // end handle: the start stays
         {52, -20, 0.15, 0.6}, // start handle: the end stays
-        {100, 30, 0.4, 0.5},  // body
-        {100, -100, 0, 0.5},  // body, held at the content's start
+        {100, 30, 0.4, 0.5}, // body
+        {100, -100, 0, 0.5}, // body, held at the content's start
     };
     for (const auto& drag : drags) {
         CScrollerBar* bar = loadBar(R"(scroll-step-size="0.1" is-resizeable="true")", 0.5, 0.25);
@@ -322,20 +328,24 @@ TEST_F(ScrollerBar, TheRowHidesWhileAllContentIsVisible)
 
 TEST_F(ScrollerBar, TheDataSetsRowScrollsATextViewHalfAPagePerWheelNotchAndByStepsFromItsArrows)
 {
-    mUiObjects += R"(<core:object name="global-data"><core:object name="frames-per-second" frames-per-second="40"/></core:object>)";
+    mUiObjects +=
+        R"(<core:object name="global-data"><core:object name="frames-per-second" frames-per-second="40"/></core:object>)";
     mWindowTag = "test:window"; // a wheel ends editing through the window's "focus-lost"
     // 50 lines of 13 pixels in a view of 130: a window of 0.2.
     std::string title = "0";
     for (int line = 1; line < 50; ++line)
         title += "[BR]" + std::to_string(line % 10);
     mRoot = load("", R"(width="400" height="300")",
-                 dataSetTemplate("scroller-v") + R"(<ui:textview name="t" width="300" height="130" is-scrollable="true" )"
-                                                 R"(font-name="shared::font" title=")" + title + R"("/>)");
+                 dataSetTemplate("scroller-v")
+                     + R"(<ui:textview name="t" width="300" height="130" is-scrollable="true" )"
+                       R"(font-name="shared::font" title=")"
+                     + title + R"("/>)");
     ASSERT_NE(mRoot, nullptr);
     auto* text = find<CTextView>(mRoot, "main.t");
     ASSERT_NE(text, nullptr);
     CView* row = nullptr;
-    ASSERT_EQ(objecttest::takeFirstLine(text->createChild(row, "scroller-v", "scroller-v", true, nullptr, nullptr)), "");
+    ASSERT_EQ(objecttest::takeFirstLine(text->createChild(row, "scroller-v", "scroller-v", true, nullptr, nullptr)),
+              "");
     mPass = std::make_unique<CTestRenderPass>(*mRoot, 400, 300);
     mPass->run();
     ASSERT_EQ(objecttest::takeFirstLine(text->updateScrollRange()), "");

@@ -42,8 +42,9 @@ protected:
     // A slider 101 x 20 at the window's left edge showing value.
     CSimpleSlider* loadSlider(double value)
     {
-        mRoot = load("", R"(width="400" height="100")",
-                     R"(<ui:simple-slider name="s" width="101" height="20" image-set="shared::sl" image-set-range="HSlider">
+        mRoot =
+            load("", R"(width="400" height="100")",
+                 R"(<ui:simple-slider name="s" width="101" height="20" image-set="shared::sl" image-set-range="HSlider">
                           <ui:ui-param name="ui-param" is-simple-attr="true" simple-min-value="0" simple-max-value="1"/>
                           <ui:ui-param-controller name="ui-param-controller" ui-param="^ui-param" is-vertical="false"/>
                         </ui:simple-slider>)");
@@ -168,7 +169,8 @@ TEST_F(SimpleSlider, TheMultiChangeDisplayListsTheGroupEntriesAndReusesItsItems)
         list += R"(<ui:textview-p name="p">)" + entry + "</ui:textview-p>";
     mRoot = load("", R"(width="400" height="100")",
                  R"(<template name="item" tag="ui:view" width="10" height="10"/>)"
-                 R"(<ui:value-list-manual name="groups">)" + list + R"(</ui:value-list-manual>
+                 R"(<ui:value-list-manual name="groups">)"
+                     + list + R"(</ui:value-list-manual>
                     <ui:simple-slider name="s" width="101" height="20" multichange-display="^d">
                       <ui:ui-param name="ui-param" is-simple-attr="true" simple-min-value="0" simple-max-value="1"/>
                       <ui:ui-param-controller name="ui-param-controller" ui-param="^ui-param"/>
@@ -203,11 +205,12 @@ TEST_F(SimpleSlider, TheMultiChangeDisplayListsTheGroupEntriesAndReusesItsItems)
     // Three entries: the last two items hide now and go later; the first three are reused.
     CObject* first = items->getChildren()[0];
     ASSERT_EQ(objecttest::takeFirstLine(find<CValueList>(mRoot, "main.groups")->setItems([] {
-        COwnedArray<CFlexString> three;
-        for (const char* entry : {"A;1", "B;2", "C;3"})
-            three.addNew(entry);
-        return three;
-    }())), "");
+                  COwnedArray<CFlexString> three;
+                  for (const char* entry : {"A;1", "B;2", "C;3"})
+                      three.addNew(entry);
+                  return three;
+              }())),
+              "");
     ASSERT_EQ(objecttest::takeFirstLine(display->updateItems()), "");
     EXPECT_EQ(items->getChildren()[0], first);
     EXPECT_EQ(items->getChildren()[0]->getAttrString("group-name").toUtf8(), "A");

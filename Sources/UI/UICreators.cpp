@@ -10,12 +10,15 @@
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CControlArray.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CReadOutAlt.h"
 #include "UI/Controls/CScrollerBar.h"
+#include "UI/Controls/CSimpleSlider.h"
 #include "UI/Controls/CStatusLineController.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Controls/CWinDrag.h"
@@ -48,6 +51,7 @@ const CCreatorEntry kUiViewCreators[] = {
     {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
     {"ui:button-base", createObject<CButton>, CButton::registerHandlers},
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
+    {"ui:color-fill", createObject<CColorFill>, CView::registerHandlers},
     {"ui:control-array", createObject<CControlArray>, CControlArray::registerHandlers},
     {"ui:dynlist-value-list", createObject<CDynListValueList>, CDynListValueList::registerHandlers},
     {"ui:dynlist-whats-new", createObject<CDynListWhatsNew>, CObject::registerHandlers},
@@ -55,11 +59,13 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:dynamic-color", createObject<CDynamicColor>, CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
     {"ui:frame-base", createObject<CFrame>, CFrame::registerHandlers},
+    {"ui:gradient-base", createObject<CGradientBase>, CView::registerHandlers},
     {"ui:global-settings", createObject<CGlobalSettings>, CGlobalSettings::registerHandlers},
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
     {"ui:shadow", createObject<CFrame>, CFrame::registerHandlers},
+    {"ui:simple-slider", createObject<CSimpleSlider>, CSimpleSlider::registerHandlers},
     {"ui:status-line-controller", createObject<CStatusLineController>, CFrame::registerHandlers},
     {"ui:ui-param-controller", createObject<CUIParamController>, CUIParamController::registerHandlers},
     {"ui:picture", createObject<CPicture>, CView::registerHandlers},

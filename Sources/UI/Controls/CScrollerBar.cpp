@@ -259,8 +259,8 @@ CErrorChain* CScrollerBar::updateShownState()
         return nullptr;
     // Rows appear and vanish without animation while the window opens.
     const bool isImmediate = getCurrentTime() - mInitTime < 1;
-    CErrorChain* error = mRatio == 1 ? mParentCView->unsetState("shown", isImmediate)
-                                     : mParentCView->setState("shown", isImmediate);
+    CErrorChain* error =
+        mRatio == 1 ? mParentCView->unsetState("shown", isImmediate) : mParentCView->setState("shown", isImmediate);
     if (error)
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
@@ -376,13 +376,14 @@ bool CScrollerBar::prepareDraw()
 
 void CScrollerBar::draw(CSector& sector)
 {
-    drawPreparedImage(sector, mImages[kImageMiddle], mImageX[kImageMiddle], mImageY[kImageMiddle], mRectIndices[kImageMiddle], !mIsVertical,
-                      mIsVertical);
+    drawPreparedImage(sector, mImages[kImageMiddle], mImageX[kImageMiddle], mImageY[kImageMiddle],
+                      mRectIndices[kImageMiddle], !mIsVertical, mIsVertical);
     for (int image : {kImageEndCap, kImageStartCap})
         drawPreparedImage(sector, mImages[image], mImageX[image], mImageY[image], mRectIndices[image], false, false);
     if (mIsResizeable)
         for (int image : {kImageEndHandle, kImageStartHandle})
-            drawPreparedImage(sector, mImages[image], mImageX[image], mImageY[image], mRectIndices[image], false, false);
+            drawPreparedImage(sector, mImages[image], mImageX[image], mImageY[image], mRectIndices[image], false,
+                              false);
     if (mIsShowRealRange)
         invertDrawRect(sector, mRealRangeRectIndex);
 }

@@ -99,9 +99,9 @@ private:
     static double secondsNow();
 
     int32_t mRectIndices[kImageCount] = {};
-    double mRepeatRate = 0;     // repeats per second
-    double mRepeatStep = 0;     // signed fraction of the content
-    double mTarget = -1;        // fraction of the bar length; -1 none
+    double mRepeatRate = 0; // repeats per second
+    double mRepeatStep = 0; // signed fraction of the content
+    double mTarget = -1; // fraction of the bar length; -1 none
     double mNextRepeatTime = 0; // seconds of the performance counter
     int32_t mImageX[kImageCount] = {};
     int32_t mImageY[kImageCount] = {};

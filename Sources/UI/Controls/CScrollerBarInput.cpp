@@ -31,8 +31,8 @@ CErrorChain* CScrollerBar::onMousePress(CAttrMap& parameters)
             return QLX_PASS_OBJ(error, getFullName());
         return nullptr;
     }
-    if (CErrorChain* error = startDrag(parameters.valueFor("x").getDouble(), parameters.valueFor("y").getDouble(), false,
-                                       isPanning, true))
+    if (CErrorChain* error = startDrag(parameters.valueFor("x").getDouble(), parameters.valueFor("y").getDouble(),
+                                       false, isPanning, true))
         return QLX_PASS_OBJ(error, getFullName());
     if (isPanning)
         setHoverZone(kBody);
@@ -61,8 +61,8 @@ CErrorChain* CScrollerBar::startDrag(double x, double y, bool isRightButton, boo
         if (zone == mActiveZone)
             return nullptr;
         mActiveZone = zone;
-        const bool isHidden = !mIsDragStartedByMove &&
-                              (isRightButton || isPanning || zone != kBody || mThumbRatio > mRatio);
+        const bool isHidden =
+            !mIsDragStartedByMove && (isRightButton || isPanning || zone != kBody || mThumbRatio > mRatio);
         if (CErrorChain* error = mDrag.begin(this, nullptr, mIsVertical, isHidden, false))
             return QLX_PASS_OBJ(error, getFullName());
         if (!mIsResizeable)
@@ -89,8 +89,8 @@ CErrorChain* CScrollerBar::onMouseMove(CAttrMap& parameters)
     const bool isPanning = parameters.valueFor("is-pan").getBool();
     const int64_t button = parameters.valueFor("button").getInt();
     // A popup opened by a press follows that press's drag from its first move.
-    if (button == kLeftButton && mActiveZone == kNoZone && !mIsPressReceived && mRootCView &&
-        mRootCView->getAttrBool("is-popup-window")) {
+    if (button == kLeftButton && mActiveZone == kNoZone && !mIsPressReceived && mRootCView
+        && mRootCView->getAttrBool("is-popup-window")) {
         mIsDragStartedByMove = true;
         if (CErrorChain* error = startDrag(x, y, false, isPanning, false))
             return QLX_PASS_OBJ(error, getFullName());

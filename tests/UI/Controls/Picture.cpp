@@ -34,8 +34,9 @@ protected:
     // The window's views, drawn once at the visual scale.
     bool draw(const std::string& views, double scale = 1.0)
     {
-        mRoot = load("", "width=\"" + std::to_string(kWindowWidth / scale) + "\" height=\"" +
-                             std::to_string(kWindowHeight / scale) + "\"",
+        mRoot = load("",
+                     "width=\"" + std::to_string(kWindowWidth / scale) + "\" height=\""
+                         + std::to_string(kWindowHeight / scale) + "\"",
                      views);
         if (!mRoot)
             return false;
@@ -83,8 +84,8 @@ TEST_F(Picture, TheImageIsAlignedAndClippedToItsCropRectangle)
         {R"(width="60" height="16")", 1, {0, 0, 60, 16}},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(draw(std::string(R"(<ui:picture name="p" image-set="shared::block" image-set-range="pic" )") +
-                             c.attributes + "/>",
+        ASSERT_TRUE(draw(std::string(R"(<ui:picture name="p" image-set="shared::block" image-set-range="pic" )")
+                             + c.attributes + "/>",
                          c.scale));
         EXPECT_EQ(paintedBox(), c.box) << c.attributes << " at " << c.scale;
     }
@@ -130,8 +131,9 @@ TEST_F(Picture, ACropIndexTheTargetLacksAlignsInTheTargetsArea)
 TEST_F(Picture, TheCompactSizeIsTheImagesUnscaledSize)
 {
     for (double scale : {1.0, 2.0}) {
-        ASSERT_TRUE(draw(R"(<ui:picture name="p" width="compact" height="compact" image-set="shared::small" image-set-range="pic"/>)",
-                         scale));
+        ASSERT_TRUE(draw(
+            R"(<ui:picture name="p" width="compact" height="compact" image-set="shared::small" image-set-range="pic"/>)",
+            scale));
         auto* picture = find<CPicture>(mRoot, "main.p");
         ASSERT_NE(picture, nullptr);
         EXPECT_DOUBLE_EQ(picture->getAttrDouble("compact-width"), 32) << scale;

@@ -8,6 +8,7 @@
 
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Windows/CHIDInfo.h"
 #include "UI/Windows/CUpdateTimer.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -33,8 +34,9 @@ protected:
         // Middle, end cap, start cap, end handle, start handle: 22 across.
         addImageSet("sb", "VBar", {{22, 8}, {22, 14}, {22, 14}, {22, 10}, {22, 10}}, 2);
         // The scroll timer's group ticks only when the test says.
-        mUiObjects = R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" timer-tag="test:manual-timer"/>)"
-                     R"(<template name="test:manual-timer" tag="core:object"/>)";
+        mUiObjects =
+            R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" timer-tag="test:manual-timer"/>)"
+            R"(<template name="test:manual-timer" tag="core:object"/>)";
     }
     void TearDown() override
     {
@@ -46,16 +48,21 @@ protected:
     CScrollerBar* loadBar(const std::string& barAttributes, double ratio, double offset = 0, int length = kBarLength)
     {
         const std::string size = std::to_string(length);
-        mRoot = load(R"(<core:object name="ScrollerBar" tone="d02010"/><core:object name="ScrollerBar_Hilite" tone="20c040"/>)",
-                     R"(width="400" height="300")",
-                     R"(<ui:view name="doc" width="300" height=")" + size + R"(" is-scrollable="true">
-                          <ui:view name="scroller-v" placement="scroller-v" scrolled-view="^" width="22" height=")" + size +
-                         R"(" has-view-states="true">
+        mRoot = load(
+            R"(<ui:dynamic-color name="ScrollerBar" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/>)"
+            R"(<ui:dynamic-color name="ScrollerBar_Hilite" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/>)",
+            R"(width="400" height="300")",
+            R"(<ui:view name="doc" width="300" height=")" + size + R"(" is-scrollable="true">
+                          <ui:view name="scroller-v" placement="scroller-v" scrolled-view="^" width="22" height=")"
+                + size +
+                R"(" has-view-states="true">
                             <ui:view-state name="s" state-name="shown" state-attrs="opacity" opacity="100%"/>
-                            <ui:scroller-bar name="bar" placement="full" is-vertical="true" width="22" height=")" + size +
-                         R"(" image-set="shared::sb" image-set-range="VBar" color="ScrollerBar" scroll-timer=".scroll-timer"
+                            <ui:scroller-bar name="bar" placement="full" is-vertical="true" width="22" height=")"
+                + size +
+                R"(" image-set="shared::sb" image-set-range="VBar" color="ScrollerBar" scroll-timer=".scroll-timer"
                                  scroll-fast-fps="8" scroll-frame-size="0.9" scroll-hold-time="0.2"
-                                 scroll-screens-per-second="4" )" + barAttributes + R"(>
+                                 scroll-screens-per-second="4" )"
+                + barAttributes + R"(>
                               <ui:update-timer name="scroll-timer" fps="40"/>
                             </ui:scroller-bar>
                           </ui:view>
@@ -104,7 +111,9 @@ protected:
     void tick(CScrollerBar& bar, int ms)
     {
         mClock.advanceMs(ms);
-        EXPECT_EQ(objecttest::takeFirstLine(find<CUpdateTimer>(mRoot, "main.doc.scroller-v.bar.scroll-timer")->sendTick()), "");
+        EXPECT_EQ(
+            objecttest::takeFirstLine(find<CUpdateTimer>(mRoot, "main.doc.scroller-v.bar.scroll-timer")->sendTick()),
+            "");
     }
 
     CFakeClock mClock{1'000'000'000};
@@ -124,13 +133,12 @@ TEST_F(ScrollerBar, TheThumbIsAtLeastFortyPixelsAndTravelsAtHalfSpeedInsideIt)
     const struct {
         double requested, offset, thumbOffset;
     } steps[] = {
-        {0.1, 0.1, 0.05},   // half of the step
-        {0.3, 0.3, 0.2},    // held so that the window stays inside
-        {0.9, 0.9, 0.8},    // the end brings the thumb to the bar's end
-        {0.5, 0.5, 0.5},    // back: the window's start pins the thumb's start
-        {1.5, 0.9, 0.8},    // clamped to 1 - ratio
-        {-0.2, 0, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 0, 0},
+        {0.1, 0.1, 0.05}, // half of the step
+        {0.3, 0.3, 0.2}, // held so that the window stays inside
+        {0.9, 0.9, 0.8}, // the end brings the thumb to the bar's end
+        {0.5, 0.5, 0.5}, // back: the window's start pins the thumb's start
+        {1.5, 0.9, 0.8}, // clamped to 1 - ratio
+        {-0.2, 0, 0},     {std::numeric_limits<double>::quiet_NaN(), 0, 0},
     };
     for (const auto& step : steps) {
         scrollDoc(0.1, step.requested);
@@ -181,7 +189,7 @@ TEST_F(ScrollerBar, PageClicksRepeatUntilTheWindowReachesThePointer)
     CScrollerBar* bar = loadBar(R"(scroll-step-size="0.1")", 0.1);
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(objecttest::takeFirstLine(mouse(*bar, "mouse-press", 150)), ""); // below the thumb: 0.75
-    EXPECT_NEAR(bar->getOffset(), 0.09, kTolerance);                          // 0.9 of the window at once
+    EXPECT_NEAR(bar->getOffset(), 0.09, kTolerance); // 0.9 of the window at once
     EXPECT_NEAR(docOffset(), 0.09, kTolerance);
     tick(*bar, 100);
     EXPECT_NEAR(bar->getOffset(), 0.09, kTolerance) << "the first repeat waits 0.2 seconds";
@@ -275,8 +283,8 @@ TEST_F(ScrollerBar, HandlesKeepTheOtherEndAndTheBodyDragMovesTheWindow)
     } drags[] = {
         {147, 20, 0.25, 0.6}, // end handle: the start stays
         {52, -20, 0.15, 0.6}, // start handle: the end stays
-        {100, 30, 0.4, 0.5},  // body
-        {100, -100, 0, 0.5},  // body, held at the content's start
+        {100, 30, 0.4, 0.5}, // body
+        {100, -100, 0, 0.5}, // body, held at the content's start
     };
     for (const auto& drag : drags) {
         CScrollerBar* bar = loadBar(R"(scroll-step-size="0.1" is-resizeable="true")", 0.5, 0.25);
@@ -316,6 +324,50 @@ TEST_F(ScrollerBar, TheRowHidesWhileAllContentIsVisible)
     EXPECT_FALSE(mRow->isStateActive("shown"));
     scrollDoc(0.8, 0);
     EXPECT_TRUE(mRow->isStateActive("shown"));
+}
+
+TEST_F(ScrollerBar, TheDataSetsRowScrollsATextViewHalfAPagePerWheelNotchAndByStepsFromItsArrows)
+{
+    mUiObjects +=
+        R"(<core:object name="global-data"><core:object name="frames-per-second" frames-per-second="40"/></core:object>)";
+    mWindowTag = "test:window"; // a wheel ends editing through the window's "focus-lost"
+    // 50 lines of 13 pixels in a view of 130: a window of 0.2.
+    std::string title = "0";
+    for (int line = 1; line < 50; ++line)
+        title += "[BR]" + std::to_string(line % 10);
+    mRoot = load("", R"(width="400" height="300")",
+                 dataSetTemplate("scroller-v")
+                     + R"(<ui:textview name="t" width="300" height="130" is-scrollable="true" )"
+                       R"(font-name="shared::font" title=")"
+                     + title + R"("/>)");
+    ASSERT_NE(mRoot, nullptr);
+    auto* text = find<CTextView>(mRoot, "main.t");
+    ASSERT_NE(text, nullptr);
+    CView* row = nullptr;
+    ASSERT_EQ(objecttest::takeFirstLine(text->createChild(row, "scroller-v", "scroller-v", true, nullptr, nullptr)),
+              "");
+    mPass = std::make_unique<CTestRenderPass>(*mRoot, 400, 300);
+    mPass->run();
+    ASSERT_EQ(objecttest::takeFirstLine(text->updateScrollRange()), "");
+    auto* bar = find<CScrollerBar>(mRoot, "main.t.scroller-v.bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NEAR(bar->getRatio(), 0.2, kTolerance);
+    EXPECT_TRUE(row->isStateActive("shown"));
+
+    CAttrMap wheel;
+    wheel.valueFor("delta").setInt(-1);
+    ASSERT_EQ(objecttest::takeFirstLine(text->runEvent("mouse-wheel", wheel)), "");
+    EXPECT_NEAR(text->getAttrDouble("offset-y"), 0.1, kTolerance);
+
+    // The lower arrow: one step of 0.1 x the window at the press, nothing more after the release.
+    auto* next = find<CView>(mRoot, "main.t.scroller-v.button-next");
+    ASSERT_NE(next, nullptr);
+    CAttrMap click;
+    ASSERT_EQ(objecttest::takeFirstLine(next->runEvent("mouse-press", click)), "");
+    EXPECT_NEAR(text->getAttrDouble("offset-y"), 0.12, kTolerance);
+    EXPECT_TRUE(bar->isAutoScrolling());
+    ASSERT_EQ(objecttest::takeFirstLine(next->runEvent("mouse-release", click)), "");
+    EXPECT_FALSE(bar->isAutoScrolling());
 }
 
 } // namespace

@@ -118,7 +118,10 @@ public:
     [[nodiscard]] virtual CErrorChain* onMouseMove(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onMouseWheel(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onMouseExit();
-    // "reset-auto-click": the next automatic click waits a whole "auto-click-timeout" again.
+    // Automatic clicks: while the pointer rests over an enabled text view, "auto-click-timer" gives
+    // it "auto-click" ("x", "y" in its pixels) every "auto-click-timeout" seconds of the shared
+    // clock; "reset-auto-click" makes the next one wait a whole timeout again.
+    [[nodiscard]] virtual CErrorChain* onAutoClickTimer();
     [[nodiscard]] virtual CErrorChain* onResetAutoClick();
     // The window's top-left corner in screen pixels, read afresh from the native window when it has one.
     void getWindowOrigin(double& x, double& y);
@@ -251,6 +254,8 @@ private:
     [[nodiscard]] CErrorChain* routeRelease(int32_t button, CView*& view, CView* pressed, CObject* opener,
                                             CView* popupRoot, bool& isDelivered);
     [[nodiscard]] CErrorChain* deliverButton(CAttrMap& parameters, int32_t button, bool isDown, CView& view);
+    // The shared clock's time one "auto-click-timeout" from now.
+    double nextAutoClickTime();
 };
 
 } // namespace qlx

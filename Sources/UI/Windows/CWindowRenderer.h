@@ -16,6 +16,7 @@ class CAppData;
 class CIntervalTimer;
 class CLinearBitmap;
 class CSector;
+class CSectorMap;
 class CUpdateTimer;
 class CView;
 class CWindowSharedData;
@@ -195,9 +196,12 @@ public:
     [[nodiscard]] virtual CErrorChain* onPaint(CAttrMap& parameters);
     // The root area's layout pass, then its redraw queue as dirty sectors.
     [[nodiscard]] CErrorChain* flushLayoutAndRedraws();
-    // The sector's part to redraw in this pass (its mDrawRect) and the views drawn there, each
-    // with its part of the sector; adds their pixels to the map's pass cost.
-    void buildSectorDrawList(CSector& sector);
+    // The redraw requests of the views whose areas the layout queued, as dirty sectors of the
+    // root view's map.
+    static void flushRedrawQueue(CView& rootView);
+    // The sector's part to redraw in pass (its mDrawRect) and the views drawn there, each with
+    // its part of the sector, each prepared once per pass; adds their pixels to the map's pass cost.
+    static void buildSectorDrawList(CSector& sector, CSectorMap& map, int32_t pass);
     // Takes one pending sector and draws it (any thread of the pass); whether another was still
     // pending after it.
     bool renderNextSector();

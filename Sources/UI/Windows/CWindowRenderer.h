@@ -52,9 +52,13 @@ public:
     [[nodiscard]] virtual CErrorChain* onKeyPress(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onKeyRelease(CAttrMap& parameters);
     [[nodiscard]] CErrorChain* sendKeyEvent(CAttrMap& parameters, bool isPress);
-    // "change-key-focus" ("key-focus-view", "is-tab") moves the key focus; "focus-lost" clears it.
+    // "change-key-focus" ("key-focus-view", "is-tab") moves the key focus; "focus-lost" clears it
+    // unless the shared clock has not passed mFocusLostGuardTime.
     [[nodiscard]] virtual CErrorChain* onChangeKeyFocus(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onFocusLost();
+    // Seconds on the shared clock up to which "focus-lost" is ignored (a text view opening its
+    // on-screen keyboard sets it, one ending its edit clears it); 0: none.
+    double mFocusLostGuardTime = 0;
 
     // Placement. updateWindowPlacement brings the position up to date (a new size waits for the
     // render pass, which draws it first); alignWindow places by "window-alignment";

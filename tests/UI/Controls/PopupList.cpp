@@ -8,23 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace controltest {
 namespace {
-
-// The template's block, as the data set's source has it.
-std::string popupListTemplate()
-{
-    std::ifstream in(ZENTROVA_GFX_DIR "/UserInterface.xml");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string xml = text.str();
-    const std::size_t start = xml.find(R"(<template name="ui:window-app-popup-list")");
-    const std::size_t end = xml.find("</template>", start);
-    return start == std::string::npos || end == std::string::npos ? "" : xml.substr(start, end + 11 - start);
-}
 
 class PopupList : public ControlFixture {
 protected:
@@ -37,7 +22,7 @@ protected:
     // of the opener gives; its list filled with three items.
     CTextView* openList(const char* redirect = nullptr)
     {
-        const std::string block = popupListTemplate();
+        const std::string block = dataSetTemplate("ui:window-app-popup-list");
         EXPECT_NE(block, "");
         mRoot = load("", R"(width="400" height="300")", block + R"(<ui:view name="opener" width="50" height="20"/>)");
         if (!mRoot)

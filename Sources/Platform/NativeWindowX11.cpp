@@ -294,10 +294,17 @@ void onButton(WindowSystem& system, const XButtonEvent& event)
 
 void onMotion(WindowSystem& system, XMotionEvent event)
 {
-    // Only the last of the moves queued for the window counts.
+    // Of the moves queued one after the other for the window only the last counts; a move behind
+    // another event keeps its place, so that a press or release sees the pointer where it was.
+    Display* d = display();
     XEvent next;
-    while (XCheckTypedWindowEvent(display(), event.window, MotionNotify, &next))
+    while (XEventsQueued(d, QueuedAfterReading) > 0) {
+        XPeekEvent(d, &next);
+        if (next.type != MotionNotify || next.xmotion.window != event.window)
+            break;
+        XNextEvent(d, &next);
         event = next.xmotion;
+    }
     const WindowHandle window = system.capture != WindowHandle::none ? system.capture : handleOf(event.window);
     if (window == WindowHandle::none || isWindowInputDisabled(window))
         return;

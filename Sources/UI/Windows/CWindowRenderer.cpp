@@ -19,6 +19,7 @@ void CWindowRenderer::registerHandlers(CClassEventTable& table)
     table.addAttr<&CWindowRenderer::attrXY>("x");
     table.addAttr<&CWindowRenderer::attrXY>("y");
     table.addEvent<&CWindowRenderer::onActivateWindow>("activate-window");
+    table.addEvent<&CWindowRenderer::onAutoClickTimer>("auto-click-timer");
     table.addEvent<&CWindowRenderer::onChangeKeyFocus>("change-key-focus");
     table.addEvent<&CWindowRenderer::onCloseApp>("close-app");
     table.addEvent<&CWindowRenderer::onCloseWindow>("close-window");

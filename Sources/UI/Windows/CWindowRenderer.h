@@ -16,6 +16,7 @@ class CAppData;
 class CIntervalTimer;
 class CLinearBitmap;
 class CSector;
+class CSectorMap;
 class CUpdateTimer;
 class CView;
 class CWindowSharedData;
@@ -122,7 +123,10 @@ public:
     [[nodiscard]] virtual CErrorChain* onMouseMove(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onMouseWheel(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onMouseExit();
-    // "reset-auto-click": the next automatic click waits a whole "auto-click-timeout" again.
+    // Automatic clicks: while the pointer rests over an enabled text view, "auto-click-timer" gives
+    // it "auto-click" ("x", "y" in its pixels) every "auto-click-timeout" seconds of the shared
+    // clock; "reset-auto-click" makes the next one wait a whole timeout again.
+    [[nodiscard]] virtual CErrorChain* onAutoClickTimer();
     [[nodiscard]] virtual CErrorChain* onResetAutoClick();
     // The window's top-left corner in screen pixels, read afresh from the native window when it has one.
     void getWindowOrigin(double& x, double& y);
@@ -196,9 +200,12 @@ public:
     [[nodiscard]] virtual CErrorChain* onPaint(CAttrMap& parameters);
     // The root area's layout pass, then its redraw queue as dirty sectors.
     [[nodiscard]] CErrorChain* flushLayoutAndRedraws();
-    // The sector's part to redraw in this pass (its mDrawRect) and the views drawn there, each
-    // with its part of the sector; adds their pixels to the map's pass cost.
-    void buildSectorDrawList(CSector& sector);
+    // The redraw requests of the views whose areas the layout queued, as dirty sectors of the
+    // root view's map.
+    static void flushRedrawQueue(CView& rootView);
+    // The sector's part to redraw in pass (its mDrawRect) and the views drawn there, each with
+    // its part of the sector, each prepared once per pass; adds their pixels to the map's pass cost.
+    static void buildSectorDrawList(CSector& sector, CSectorMap& map, int32_t pass);
     // Takes one pending sector and draws it (any thread of the pass); whether another was still
     // pending after it.
     bool renderNextSector();
@@ -255,6 +262,8 @@ private:
     [[nodiscard]] CErrorChain* routeRelease(int32_t button, CView*& view, CView* pressed, CObject* opener,
                                             CView* popupRoot, bool& isDelivered);
     [[nodiscard]] CErrorChain* deliverButton(CAttrMap& parameters, int32_t button, bool isDown, CView& view);
+    // The shared clock's time one "auto-click-timeout" from now.
+    double nextAutoClickTime();
 };
 
 } // namespace qlx

@@ -346,11 +346,37 @@ CErrorChain* CWindowRenderer::onMouseExit()
     return nullptr;
 }
 
-CErrorChain* CWindowRenderer::onResetAutoClick()
+double CWindowRenderer::nextAutoClickTime()
 {
     CWindowSharedData* shared = getSharedData();
-    const double now = shared ? shared->getCurrentTime() : 0;
-    mAutoClickDeadline = now + (mRootView ? mRootView->getAttrDouble("auto-click-timeout") : 0);
+    return (shared ? shared->getCurrentTime() : 0) + (mRootView ? mRootView->getAttrDouble("auto-click-timeout") : 0);
+}
+
+CErrorChain* CWindowRenderer::onResetAutoClick()
+{
+    mAutoClickDeadline = nextAutoClickTime();
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onAutoClickTimer()
+{
+    CWindowSharedData* shared = getSharedData();
+    if (!shared)
+        return nullptr;
+    if (mAutoClickDeadline < 1)
+        mAutoClickDeadline = nextAutoClickTime();
+    if (shared->getCurrentTime() < mAutoClickDeadline)
+        return nullptr;
+    mAutoClickDeadline = nextAutoClickTime();
+    // A click-through view lying on a text view leaves the click to it.
+    auto* textView = dynamic_cast<CTextView*>(shared->findViewAtCursor(this, false, true));
+    CWindowRenderer* window = textView ? textView->getWindowRenderer() : nullptr;
+    if (!window || textView->isDisabledInTree())
+        return nullptr;
+    CAttrMap event;
+    addViewPosition(event, shared->getHIDInfo(), *window, *textView);
+    if (CErrorChain* error = textView->runEvent("auto-click", event))
+        return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }
 

@@ -101,7 +101,7 @@ CErrorChain* CWindowRenderer::renderWindow(bool isInvalidating)
         keys.append(dirty.key);
     for (int32_t index = keys.count() - 1; index >= 0; --index) {
         CSector* sector = map.getSector(keys[index] & 0xFFFF, keys[index] >> 16);
-        buildSectorDrawList(*sector);
+        buildSectorDrawList(*sector, map, int32_t(mRenderCount));
         if (sector->mDrawList.isEmpty())
             continue;
         map.mPendingSectors.append(sector);
@@ -159,15 +159,20 @@ CErrorChain* CWindowRenderer::renderWindow(bool isInvalidating)
 
 CErrorChain* CWindowRenderer::flushLayoutAndRedraws()
 {
-    CViewArea* rootArea = mRootView->mArea;
-    if (CErrorChain* error = rootArea->updateLayout()) {
+    if (CErrorChain* error = mRootView->mArea->updateLayout()) {
         error = QLX_PASS_OBJ(error, mRootView->getFullName());
         return QLX_PASS_OBJ(error, getFullName());
     }
-    std::unique_ptr<CAreaQueue> queue(rootArea->getSolver()->takeQueue(queueRedraw));
+    flushRedrawQueue(*mRootView);
+    return nullptr;
+}
+
+void CWindowRenderer::flushRedrawQueue(CView& rootView)
+{
+    std::unique_ptr<CAreaQueue> queue(rootView.mArea->getSolver()->takeQueue(queueRedraw));
     if (!queue)
-        return nullptr;
-    CSectorMap& map = *mRootView->mSectorMap;
+        return;
+    CSectorMap& map = *rootView.mSectorMap;
     for (int32_t position = 0; position < queue->endPosition(); ++position) {
         CViewArea* area = queue->at(position);
         auto* view = area ? dynamic_cast<CView*>(area->getUpdateHandler()) : nullptr;
@@ -181,12 +186,10 @@ CErrorChain* CWindowRenderer::flushLayoutAndRedraws()
         view->mIsFullRedraw = false;
         view->mDirtyRects.clear();
     }
-    return nullptr;
 }
 
-void CWindowRenderer::buildSectorDrawList(CSector& sector)
+void CWindowRenderer::buildSectorDrawList(CSector& sector, CSectorMap& map, int32_t pass)
 {
-    CSectorMap& map = *mRootView->mSectorMap;
     const CIntRect whole{0, 0, sector.mValidRect.width, sector.mValidRect.height};
     CIntRect redrawn = whole;
     if (!sector.mStaticLayers.isEmpty()) {
@@ -198,7 +201,6 @@ void CWindowRenderer::buildSectorDrawList(CSector& sector)
     sector.mDrawRect = redrawn;
     sector.mDrawList.clear();
     sector.mDrawRects.clear();
-    const auto pass = int32_t(mRenderCount);
     for (const auto& level : sector.mZLevels)
         for (CView* view : level.value) {
             CIntRect rect;

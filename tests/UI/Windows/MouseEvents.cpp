@@ -6,6 +6,7 @@
 #include "UI/Windows/CSectorMap.h"
 #include "UI/Windows/CDragInfo.h"
 #include "UI/Windows/CDragItem.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Windows/CWindowProc.h"
 
 #include "SharedDataFixture.h"
@@ -86,6 +87,26 @@ public:
     CDragInfo drag;
 };
 
+// A text view that notes its automatic clicks: "name:auto-click@x,y".
+class CProbeTextView : public CTextView {
+public:
+    static void registerHandlers(CClassEventTable& table)
+    {
+        CTextView::registerHandlers(table);
+        table.addEvent<&CProbeTextView::onAutoClickProbe>("auto-click");
+    }
+    CErrorChain* onAutoClickProbe(CAttrMap& parameters)
+    {
+        CFlexString name;
+        getShortName(name);
+        char line[96];
+        std::snprintf(line, sizeof line, ":auto-click@%g,%g", parameters.valueFor("x").getDouble(),
+                      parameters.valueFor("y").getDouble());
+        CProbeView::trace.push_back(text(name) + line);
+        return nullptr;
+    }
+};
+
 class MouseEvents : public SharedDataFixture {
 protected:
     void SetUp() override
@@ -99,7 +120,9 @@ protected:
         for (const CCreatorEntry& entry : {CCreatorEntry{"test:screenshot-probe", createObject<CScreenshotProbe>,
                                                          CScreenshotProbe::registerHandlers},
                                            CCreatorEntry{"test:drag-view", createObject<CDragView>,
-                                                         CDragView::registerHandlers}})
+                                                         CDragView::registerHandlers},
+                                           CCreatorEntry{"test:probe-textview", createObject<CProbeTextView>,
+                                                         CProbeTextView::registerHandlers}})
             if (!CCreatorRegistry::global().find(entry.tag)) {
                 ASSERT_EQ(takeFirstLine(CCreatorRegistry::global().registerCreator(entry.tag, entry.create,
                                                                                    entry.registerHandlers)),
@@ -144,7 +167,7 @@ protected:
     // The window pixel (x, y) of view path, from its area's top-left corner, on the screen.
     std::pair<int, int> at(const std::string& path, double x, double y) const
     {
-        const CViewArea& area = *view(path)->mArea;
+        const CViewArea& area = *find<CView>("ui." + path)->mArea;
         return {kOriginX + int(area.getValue(varX) + x), kOriginY + int(area.getValue(varY) + y)};
     }
 
@@ -487,6 +510,58 @@ TEST_F(MouseEvents, APressBesideEveryViewClosesThePopup)
     const Trace events = sendPointer(WM_LBUTTONDOWN, MK_LBUTTON, {10, 10});
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(), "popup:close-window");
+}
+
+// "list" a text view, "picture" a click-through view lying on it, "plain" a view beside it.
+const char* const kTextViews =
+    "<test:probe-textview name=\"list\" placement=\"overlay\" width=\"60\" height=\"40\" outer-border=\"L10 T10\"/>"
+    "<test:probe-view name=\"picture\" placement=\"overlay\" width=\"20\" height=\"20\" outer-border=\"L20 T20\" "
+    "is-click-through=\"true\"/>"
+    "<test:probe-view name=\"plain\" placement=\"overlay\" width=\"50\" height=\"50\" outer-border=\"L150 T10\" "
+    "is-focusable=\"true\"/>";
+
+TEST_F(MouseEvents, AutomaticClicksComeWhileThePointerRestsOnATextView)
+{
+    ASSERT_NO_FATAL_FAILURE(open(kTextViews, "auto-click-timeout=\"0.5\" "));
+    auto tick = [&](int afterMs) {
+        mClock.advanceMs(afterMs);
+        sharedData()->updateTime();
+        CProbeView::trace.clear();
+        EXPECT_EQ(takeFirstLine(mWindow->runEvent("auto-click-timer")), "");
+        return std::exchange(CProbeView::trace, {});
+    };
+    tick(2000);
+    sendPointer(WM_MOUSEMOVE, 0, at("main.list", 5, 6));
+    EXPECT_EQ(tick(0), Trace{}) << "the first tick arms the countdown";
+    EXPECT_EQ(tick(250), Trace{});
+    EXPECT_EQ(tick(250), Trace{"list:auto-click@5,6"});
+    EXPECT_EQ(tick(500), Trace{"list:auto-click@5,6"});
+    // Through a click-through picture lying on the text view.
+    sendPointer(WM_MOUSEMOVE, 0, at("main.picture", 3, 3));
+    EXPECT_EQ(tick(500), Trace{"list:auto-click@13,13"});
+    // "reset-auto-click" starts the countdown again.
+    EXPECT_EQ(tick(250), Trace{});
+    ASSERT_EQ(takeFirstLine(mWindow->runEvent("reset-auto-click")), "");
+    EXPECT_EQ(tick(250), Trace{});
+    EXPECT_EQ(tick(250), Trace{"list:auto-click@13,13"});
+    // Not over a view that is no text view, nor over a disabled one.
+    sendPointer(WM_MOUSEMOVE, 0, at("main.plain", 3, 3));
+    EXPECT_EQ(tick(500), Trace{});
+    sendPointer(WM_MOUSEMOVE, 0, at("main.list", 5, 6));
+    ASSERT_EQ(takeFirstLine(find<CView>("ui.main.list")->setAttrText("is-disabled", "true", true)), "");
+    EXPECT_EQ(tick(500), Trace{});
+}
+
+TEST_F(MouseEvents, ARightClickOnATextViewKeepsTheKeyFocus)
+{
+    ASSERT_NO_FATAL_FAILURE(open(kTextViews));
+    click(at("main.plain", 5, 5));
+    ASSERT_EQ(sharedData()->getKeyFocusView(), view("main.plain"));
+    sendPointer(WM_RBUTTONDOWN, MK_RBUTTON, at("main.list", 5, 5));
+    sendPointer(WM_RBUTTONUP, 0, at("main.list", 5, 5));
+    EXPECT_EQ(sharedData()->getKeyFocusView(), view("main.plain"));
+    click(at("main.list", 5, 5));
+    EXPECT_NE(sharedData()->getKeyFocusView(), view("main.plain")) << "a left press moves it";
 }
 
 } // namespace

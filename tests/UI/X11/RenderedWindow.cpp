@@ -5,6 +5,7 @@
 #include "Platform/BitmapSurface.h"
 #include "Platform/DisplayConnection.h"
 #include "Platform/MessageLoop.h"
+#include "Platform/NativeWindow.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CSector.h"
 #include "UI/Windows/CSectorMap.h"
@@ -21,6 +22,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "XTestInput.h"
+
 #include <chrono>
 #include <map>
 #include <sys/resource.h>
@@ -34,8 +37,8 @@ using namespace shareddatatest;
 const std::map<std::string, uint32_t> kFills = {
     {"main", 0x203040}, {"a", 0xD02010}, {"b", 0x10E040}, {"c", 0x4060F0}, {"d", 0xF0F0F0}};
 
-// Fills its part of each sector with the colour of its name, opaque.
-class CFillView : public CView {
+// Fills its part of each sector with the colour of its name, opaque; traces its pointer events.
+class CFillView : public CProbeView {
 public:
     static inline uint32_t sFillChange = 0; // xor-ed into every fill, to tell passes apart
     static inline std::map<CView*, int> sPrepareCounts;
@@ -65,7 +68,9 @@ struct RenderCase {
     bool isSharedMemory;
 };
 
-class RenderedWindow : public SharedDataFixture, public ::testing::WithParamInterface<RenderCase> {
+class RenderedWindow : public SharedDataFixture,
+                       public ::testing::WithParamInterface<RenderCase>,
+                       protected test::CXTestInput {
 protected:
     void SetUp() override
     {
@@ -137,20 +142,22 @@ protected:
                 paintAreas(*childView, pixelFactor, width, picture);
     }
 
-    // The test's window of width x height: a root with nested views, opened and painted once.
-    CWindowRenderer* openPainted(int width, int height)
+    // The test's window of width x height: a root with nested views (by default unplaced, at the
+    // corners of their parents' inner borders), opened and painted once.
+    CWindowRenderer* openPainted(int width, int height,
+                                 const std::string& views =
+                                     "<test:fill-view name=\"a\" width=\"100\" height=\"60\" inner-border=\"L30 T20\">"
+                                     "<test:fill-view name=\"b\" width=\"40\" height=\"20\"/></test:fill-view>"
+                                     "<test:fill-view name=\"c\" width=\"50\" height=\"30\" inner-border=\"L10 T14\">"
+                                     "<test:fill-view name=\"d\" width=\"4\" height=\"2\"/></test:fill-view>",
+                                 const std::string& rootAttributes = "inner-border=\"L20 T10\"")
     {
         const std::string renderer = rendererXml(
             false, "ui:window-renderer",
             std::string("is-main-window=\"true\" is-retina-mode=\"") + (GetParam().isRetina ? "true" : "false") + "\"");
         build("<test:fill-view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(width) +
-              "\" height=\"" + std::to_string(height) + "\" window-alignment=\"center\" inner-border=\"L20 T10\">" +
-              renderer +
-              "<test:fill-view name=\"a\" width=\"100\" height=\"60\" inner-border=\"L30 T20\">"
-              "<test:fill-view name=\"b\" width=\"40\" height=\"20\"/></test:fill-view>"
-              "<test:fill-view name=\"c\" width=\"50\" height=\"30\" inner-border=\"L10 T14\">"
-              "<test:fill-view name=\"d\" width=\"4\" height=\"2\"/></test:fill-view>"
-              "</test:fill-view>");
+              "\" height=\"" + std::to_string(height) + "\" window-alignment=\"center\" " + rootAttributes + ">" +
+              renderer + views + "</test:fill-view>");
         CWindowRenderer* window = find<CWindowRenderer>("ui.main.window");
         EXPECT_NE(window, nullptr);
         if (!window)
@@ -181,7 +188,6 @@ protected:
     }
 
     test::CXvfbServer server;
-    Display* peer = nullptr;
 };
 
 TEST_P(RenderedWindow, ReadsBackAsTheAreasGive)
@@ -289,6 +295,149 @@ TEST_P(RenderedWindowPass, InvalidatedPartIsTheRedrawnViewInScreenPixels)
 
 INSTANTIATE_TEST_SUITE_P(PixelFactors, RenderedWindowPass,
                          ::testing::Values(RenderCase{false, false}, RenderCase{true, false}),
+                         [](const auto& info) { return std::string(info.param.isRetina ? "J2" : "J1"); });
+
+} // namespace
+} // namespace qlx
+
+namespace qlx {
+namespace {
+
+// Real pointer input from XTest on views of a window opened through the program's renderer: each
+// reaches exactly the view under it, in that view's bitmap pixels.
+class RenderedWindowInput : public RenderedWindow {
+protected:
+    // The screen point dx, dy screen pixels into view path's area (rounded up to a whole pixel).
+    std::pair<int, int> screenPoint(const std::string& path, int dx, int dy)
+    {
+        const CViewArea& area = *find<CView>("ui." + path)->mArea;
+        return {int(mWindow->mWindowOriginX) + int(std::ceil(area.getValue(varX) / mPixelFactor)) + dx,
+                int(mWindow->mWindowOriginY) + int(std::ceil(area.getValue(varY) / mPixelFactor)) + dy};
+    }
+    // The trace line of view path's event at that screen point: its position from the area's corner
+    // in bitmap pixels, then the extras the probe writes.
+    std::string line(const std::string& path, const char* event, std::pair<int, int> point, const char* extras = "")
+    {
+        const CViewArea& area = *find<CView>("ui." + path)->mArea;
+        char text[160];
+        std::snprintf(text, sizeof text, "%s:%s@%g,%g%s", path.substr(path.rfind('.') + 1).c_str(), event,
+                      (point.first - mWindow->mWindowOriginX) * mPixelFactor - area.getValue(varX),
+                      (point.second - mWindow->mWindowOriginY) * mPixelFactor - area.getValue(varY), extras);
+        return text;
+    }
+    // The pointer events (not the enter and exit ones) until count have come.
+    std::vector<std::string> waitForPointer(size_t count)
+    {
+        std::vector<std::string> events;
+        pumpUntil([&] {
+            for (const std::string& line : CProbeView::trace)
+                if (line.find('@') != std::string::npos || line.find(":mouse-cancel") != std::string::npos)
+                    events.push_back(line);
+            CProbeView::trace.clear();
+            return events.size() >= count;
+        });
+        return events;
+    }
+    void moveTo(std::pair<int, int> point) { movePointer(point.first, point.second); }
+
+    void SetUp() override
+    {
+        RenderedWindow::SetUp();
+        // "a" on the left holding "b", "c" the rest holding the tiny "d".
+        mWindow = openPainted(240, 160,
+                              "<test:fill-view name=\"a\" placement=\"left\" width=\"100\" height=\"100%\">"
+                              "<test:fill-view name=\"b\" placement=\"overlay\" width=\"40\" height=\"20\" "
+                              "outer-border=\"L30 T20\"/></test:fill-view>"
+                              "<test:fill-view name=\"c\" placement=\"full\" width=\"100%\" height=\"100%\">"
+                              "<test:fill-view name=\"d\" placement=\"overlay\" width=\"4\" height=\"2\" "
+                              "outer-border=\"L10 T14\"/></test:fill-view>",
+                              "");
+        ASSERT_NE(mWindow, nullptr);
+        mPixelFactor = mWindow->mRootView->mArea->getScaleRecord()[0];
+        CProbeView::trace.clear();
+    }
+
+    CWindowRenderer* mWindow = nullptr;
+    double mPixelFactor = 1;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_P(RenderedWindowInput, MovesAndClicksReachTheViewUnderThePointer)
+{
+    const auto b = screenPoint("main.a.b", 3, 2), d = screenPoint("main.c.d", 1, 0), a = screenPoint("main.a", 2, 1);
+    moveTo(b);
+    EXPECT_EQ(waitForPointer(1), Lines{line("main.a.b", "mouse-move", b)});
+    click(Button1);
+    EXPECT_EQ(waitForPointer(2), (Lines{line("main.a.b", "mouse-press", b), line("main.a.b", "mouse-release", b)}));
+    // The smallest view, one screen pixel into it, and its parent's corner beside it.
+    moveTo(d);
+    click(Button3);
+    EXPECT_EQ(waitForPointer(3), (Lines{line("main.c.d", "mouse-move", d), line("main.c.d", "mouse-press-r", d),
+                                        line("main.c.d", "mouse-release-r", d)}));
+    moveTo(a);
+    click(Button1);
+    click(Button1);
+    EXPECT_EQ(waitForPointer(5),
+              (Lines{line("main.a", "mouse-move", a), line("main.a", "mouse-press", a), line("main.a", "mouse-release", a),
+                     line("main.a", "mouse-press", a, " double"), line("main.a", "mouse-release", a)}));
+}
+
+TEST_P(RenderedWindowInput, WheelAndExtraButtonReachTheViewUnderThePointer)
+{
+    const auto c = screenPoint("main.c", 4, 3);
+    moveTo(c);
+    click(Button4);
+    click(Button5);
+    button(8, true);
+    button(8, false);
+    EXPECT_EQ(waitForPointer(5),
+              (Lines{line("main.c", "mouse-move", c), line("main.c", "mouse-wheel", c, " delta=1"),
+                     line("main.c", "mouse-wheel", c, " delta=-1"), line("main.c", "mouse-xbutton-press", c, " xbutton=2"),
+                     line("main.c", "mouse-xbutton-release", c, " xbutton=2")}));
+}
+
+TEST_P(RenderedWindowInput, APressKeepsThePointerOutsideTheWindow)
+{
+    const auto b = screenPoint("main.a.b", 1, 1);
+    const std::pair<int, int> outside{int(mWindow->mWindowOriginX) - 30, int(mWindow->mWindowOriginY) + 300};
+    // A plain view: the release outside cancels its press.
+    moveTo(b);
+    button(Button1, true);
+    moveTo(outside);
+    button(Button1, false);
+    EXPECT_EQ(waitForPointer(3), (Lines{line("main.a.b", "mouse-move", b), line("main.a.b", "mouse-press", b), "b:mouse-cancel"}));
+    // An intercepting one hears the moves beyond the window and the release there (pressed at
+    // another point: no double click).
+    find<CView>("ui.main.a.b")->mIsIntercepting = true;
+    const auto b2 = screenPoint("main.a.b", 12, 6);
+    moveTo(b2);
+    button(Button1, true);
+    moveTo(outside);
+    button(Button1, false);
+    EXPECT_EQ(waitForPointer(4),
+              (Lines{line("main.a.b", "mouse-move", b2), line("main.a.b", "mouse-press", b2),
+                     line("main.a.b", "mouse-move", outside, " button=L"), line("main.a.b", "mouse-release", outside)}));
+    EXPECT_EQ(getCapture(), WindowHandle::none);
+}
+
+// A window that opens under a pointer at rest shows what lies there without waiting for a move, and
+// that look is no move of the user's.
+TEST_P(RenderedWindowInput, AnOpeningWindowLooksUnderThePointer)
+{
+    const auto c = screenPoint("main.c", 2, 2);
+    sharedData()->getHIDInfo().mCursorX = c.first;
+    sharedData()->getHIDInfo().mCursorY = c.second;
+    mWindow->mHasMouseMoved = false;
+    ASSERT_EQ(takeFirstLine(mWindow->runEvent("content-ready")), "");
+    const Lines expected{line("main.c", "mouse-move", c), "c:mouse-enter", "main:mouse-enter", "main:mouse-top-exit",
+                         "c:mouse-enter-top"};
+    EXPECT_EQ(CProbeView::trace, expected);
+    EXPECT_FALSE(mWindow->mHasMouseMoved);
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelFactors, RenderedWindowInput,
+                         ::testing::Values(RenderCase{false, true}, RenderCase{true, true}),
                          [](const auto& info) { return std::string(info.param.isRetina ? "J2" : "J1"); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "UI/Text/CTextView.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -25,7 +26,11 @@ public:
     static constexpr const char* kEvents[] = {"title-changed", "text-changed", "selected-paragraph-changed",
                                               "editbox-text-changed", "popup-result", "paragraph-text-changed",
                                               "text-source-updated", "editbox-shown", "editbox-hidden",
-                                              "paragraph-dbl-clicked"};
+                                              "paragraph-dbl-clicked", "state-changed",
+                                              // what button commands run on a recorder
+                                              "mouse-press", "mouse-release", "mouse-cancel", "mouse-press-r",
+                                              "mouse-release-r", "mouse-cancel-r", "mouse-enter", "mouse-exit",
+                                              "mouse-xbutton-release"};
     static CObject* create() { return new CEventRecorder; }
     static void registerHandlers(CClassEventTable& table)
     {
@@ -109,20 +114,29 @@ private:
     std::vector<std::string> mTrace;
 };
 
-// The block of the run-time template of that name, as the user-interface data set's source has it.
+constexpr int kImageWidth = 11, kImageHeight = 20;
+
+// The block of the run-time template of that name, as the user-interface data set's source has it;
+// empty (and a failed test) when it is not there. Its fonts and image sets become the fixture's one font and set.
 inline std::string dataSetTemplate(const std::string& name)
 {
     std::ifstream in(ZENTROVA_GFX_DIR "/UserInterface.xml");
     std::stringstream text;
     text << in.rdbuf();
     const std::string xml = text.str();
-    const std::size_t start = xml.find(R"(<template name=")" + name + R"(")");
+    const std::size_t start = xml.find("<template name=\"" + name + "\"");
     const std::size_t end = xml.find("</template>", start);
     EXPECT_NE(start, std::string::npos) << name;
-    return start == std::string::npos || end == std::string::npos ? "" : xml.substr(start, end + 11 - start);
+    if (start == std::string::npos || end == std::string::npos)
+        return "";
+    std::string block = xml.substr(start, end + 11 - start);
+    for (const char* resource : {"font", "is"}) {
+        const std::string prefix = std::string("\"shared::") + resource;
+        for (std::size_t at; (at = block.find(prefix + ".")) != std::string::npos;)
+            block.replace(at, block.find('"', at + 1) + 1 - at, prefix + "\"");
+    }
+    return block;
 }
-
-constexpr int kImageWidth = 11, kImageHeight = 20;
 
 class ControlFixture : public viewtest::ViewFixture {
 protected:
@@ -139,19 +153,56 @@ protected:
         EXPECT_EQ(objecttest::takeFirstLine(style->setAttrText("file", regular.c_str(), true)), "");
         ASSERT_EQ(objecttest::takeFirstLine(font->initChilds()), "");
 
+        addImageSet("is", "tall", {{kImageWidth, kImageHeight}});
+    }
+
+    // An image set "shared::<name>" of images of these sizes, one layer each in colour slot 0, all
+    // of them in the range given; stored as colour pixels (4 bytes) or as tones that take the colour
+    // of their slot (2 bytes). Pixels are opaque white unless pixel gives them (0xAARRGGBB at x, y).
+    void addImageSet(const char* name, const char* range, std::initializer_list<std::pair<int, int>> sizes,
+                     int storedBytesPerPixel = 4, const std::function<std::uint32_t(int, int)>& pixel = {})
+    {
         CImageSet images;
-        const std::vector<std::uint8_t> pixels(std::size_t(kImageWidth) * kImageHeight * 4, 255);
-        images.addImage(0)->addLayer()->encode(0, pixels.data(), kImageWidth, kImageHeight, 32, 0, 0, 0, 0, 0, 0.0,
-                                               4, 1.0, false, 0, -1); // a variant of scale 1: what a file keeps
-        images.setRange("tall", 0, 0);
+        int index = 0;
+        for (const auto& [width, height] : sizes) {
+            std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4, 255);
+            if (pixel)
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        for (int byte = 0; byte < 4; ++byte) // blue, green, red, alpha
+                            pixels[(std::size_t(y) * width + x) * 4 + byte] = std::uint8_t(pixel(x, y) >> (8 * byte));
+            images.addImage(index++)->addLayer()->encode(0, pixels.data(), width, height, 32, 0, 0, 0, 0, 0, 0.0,
+                                                         storedBytesPerPixel, 1.0, false, 0,
+                                                         -1); // a variant of scale 1: what a file keeps
+        }
+        images.setRange(range, 0, index - 1);
+        addImageSet(name, images);
+    }
+
+    // The set saved to a file and loaded by an image-set object "shared::<name>".
+    void addImageSet(const char* name, CImageSet& images)
+    {
         CWriteSeqBuffer out(4096);
         ASSERT_EQ(objecttest::takeFirstLine(images.save(out)), "");
         CInlineBuf<std::uint8_t> bytes;
         out.takeData(bytes);
-        const std::string path = (mFolder.path() / "icons.is").string();
+        const std::string path = (mFolder.path() / (std::string(name) + ".is")).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        CObject* set = add(shared, "is", "imageset");
+        CObject* set = add(shared, name, "imageset");
         ASSERT_EQ(objecttest::takeFirstLine(set->setAttrText("file", path.c_str(), true)), "");
+    }
+
+    // An image of one coverage layer (colour slot 0, tone 255) whose pixel at (x, y) is
+    // coverage(x, y), 0..255; a variant of scale 1.
+    template <class F>
+    static void addCoverageImage(CImageSet& images, int slot, int width, int height, F coverage)
+    {
+        std::vector<std::uint8_t> pixels(std::size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[std::size_t(y) * width + x] = std::uint8_t(coverage(x, y));
+        images.addImage(slot)->addLayer()->encode(0, pixels.data(), width, height, 8, 0, 0, 0, 0, 0, 0.0, 1, 1.0,
+                                                  false, 0, 255);
     }
 
     // A recorder under the root view of the tree, listening to these events of the sender.

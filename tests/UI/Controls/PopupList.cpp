@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace controltest {
 namespace {
 
@@ -24,6 +23,7 @@ protected:
     CTextView* openList(const char* redirect = nullptr)
     {
         const std::string block = dataSetTemplate("ui:window-app-popup-list");
+        EXPECT_NE(block, "");
         mRoot = load("", R"(width="400" height="300")", block + R"(<ui:view name="opener" width="50" height="20"/>)");
         if (!mRoot)
             return nullptr;

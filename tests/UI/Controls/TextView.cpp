@@ -18,8 +18,8 @@ namespace {
 
 using testsupport::CTestRenderPass;
 
-constexpr const char* kColors = R"(<core:object name="Ink" tone="d02010"/><core:object name="Pick" tone="102030"/>)"
-                                R"(<core:object name="PickText" tone="20c040"/><core:object name="Over" tone="404040"/>)";
+constexpr const char* kColors = R"(<ui:dynamic-color name="Ink" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/><ui:dynamic-color name="Pick" palette="ui.palette" gradient-size="1" tone="102030" contrast="0.5" opacity="1"/>)"
+                                R"(<ui:dynamic-color name="PickText" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/><ui:dynamic-color name="Over" palette="ui.palette" gradient-size="1" tone="404040" contrast="0.5" opacity="1"/>)";
 
 class TextView : public ControlFixture {
 protected:

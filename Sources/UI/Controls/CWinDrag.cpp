@@ -1,0 +1,67 @@
+#include "UI/Controls/CWinDrag.h"
+
+#include "UI/Windows/CHIDInfo.h"
+
+namespace qlx {
+
+CErrorChain* CWinDrag::init()
+{
+    if (CErrorChain* error = CFrame::init())
+        return QLX_PASS_OBJ(error, getFullName());
+    mWindow.init(*mRootView, CFlexString(), CFlexString(), nullptr, "window");
+    mWindow.setRequired(true);
+    mIsDraggable = mRootCView->mIsWindowDraggable;
+    return nullptr;
+}
+
+CErrorChain* CWinDrag::onMousePress(CAttrMap& parameters)
+{
+    if (CErrorChain* error = runCommand("mouse-press", &parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (!mIsDraggable)
+        return nullptr;
+    CObject* window = mWindow.resolve();
+    if (!window)
+        return nullptr;
+    mIsDragging = true;
+    mWindowStartX = window->getAttrDouble("actual-x");
+    mWindowStartY = window->getAttrDouble("actual-y");
+    const CHIDInfo& pointer = getHIDInfo();
+    mMouseStartX = pointer.mCursorX;
+    mMouseStartY = pointer.mCursorY;
+    return nullptr;
+}
+
+CErrorChain* CWinDrag::onMouseMove(CAttrMap& parameters)
+{
+    if (!mIsDragging || !mIsDraggable)
+        return nullptr;
+    if (CErrorChain* error = runCommand("mouse-move", &parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    CObject* window = mWindow.getChecked();
+    if (!window)
+        return nullptr;
+    // x waits for y, so the window moves once, to both.
+    const CHIDInfo& pointer = getHIDInfo();
+    if (CErrorChain* error = window->setAttrDouble("x", pointer.mCursorX - mMouseStartX + mWindowStartX, false))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = window->setAttrDouble("y", pointer.mCursorY - mMouseStartY + mWindowStartY, true))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CWinDrag::onMouseRelease(CAttrMap& parameters)
+{
+    if (CErrorChain* error = runCommand("mouse-release", &parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (!mIsDraggable)
+        return nullptr;
+    mIsDragging = false;
+    // Also after a click without movement: a window may have been placed off its monitor before.
+    if (CObject* window = mWindow.resolve())
+        if (CErrorChain* error = window->runEvent("constrain-window"))
+            return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+} // namespace qlx

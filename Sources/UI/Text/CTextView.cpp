@@ -3,6 +3,7 @@
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/Rounding.h"
 #include "Other/Image/CImage.h"
+#include "Other/Image/CImageLayer.h"
 #include "UI/Drawing/CLinearBitmap.h"
 #include "UI/Layout/CLayoutSolver.h"
 #include "UI/Layout/CViewArea.h"
@@ -665,6 +666,19 @@ void CTextView::prepareLine(CTextViewLine& record, const CTextLine& line, double
         }
         x = glyph.right + (item.isSpace ? line.mJustifyExtra : 0);
     }
+    record.mHasArrow = mArrowLayer && hasSubList(line.mParagraphIndex);
+    if (record.mHasArrow) {
+        const double s = getVisualScale();
+        const double w = std::trunc((mArrowLayer->mWidth + mArrowLayer->mExtraWidth) * mArrowLayer->mInvScale * s);
+        const double h = std::trunc((mArrowLayer->mHeight + mArrowLayer->mExtraHeight) * mArrowLayer->mInvScale * s);
+        const CAreaRect& content = mArea->getTotalRect();
+        record.mArrowX = int32_t(roundHalfAway(content.x + content.width - w));
+        record.mArrowY = int32_t(roundHalfAway(originY + line.mY + (line.mHeight - h) * 0.5 + line.mRaise));
+        const CColor* color = isSelected && mSelectTextColor ? mSelectTextColor : mColorSlots->getSlotColor(kTextSlot);
+        if (color)
+            prepareImage(record.mArrow, mArrowLayer, color, 1.0, false, false);
+        record.mHasArrow = color != nullptr;
+    }
 }
 
 void CTextView::draw(CSector& sector)
@@ -690,6 +704,8 @@ void CTextView::draw(CSector& sector)
             for (int32_t n = 0; n < glyph.layerCount; ++n)
                 sector.mTarget->drawPreparedLayer(*glyph.layers[n], glyph.x - grid.x, glyph.y - grid.y, sector.mDrawRect);
         }
+        if (record.mHasArrow)
+            sector.mTarget->drawPreparedLayer(*record.mArrow, record.mArrowX - grid.x, record.mArrowY - grid.y, sector.mDrawRect);
     }
     if (mHasHighlight) {
         for (int32_t rect : mSelectionRects)

@@ -89,6 +89,7 @@ protected:
     bool mIsPaletteApplied = true;
     // XML of objects and templates that load puts into "ui" before the shared data.
     std::string mUiObjects;
+    // The tag of the object "win" that stands in for the window.
     std::string mWindowTag = "core:object";
 
 private:

@@ -3,9 +3,11 @@
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/Rounding.h"
 #include "Other/Image/CImage.h"
+#include "Other/Image/CImageLayer.h"
 #include "UI/Drawing/CLinearBitmap.h"
 #include "UI/Layout/CLayoutSolver.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Lists/CDynList.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
@@ -99,23 +101,9 @@ CErrorChain* CTextView::initChilds()
         static constexpr const char* kNames[] = {"text-color", "text-color1", "text-color2"};
         mColorSlots->setSlotName(kTextSlot + slot, getAttrString(kNames[slot]));
     }
-    if (mTitle.isEmpty()) {
-        mWrapper->clearParagraphs();
-        mValueList.init(*this, CFlexString(), CFlexString(), nullptr, "text-source");
-        mValueList.setRequired(getAttrBool("is-text-source-forced"));
-        mValueList.addEventLink("values-changed", "text-source-update");
-        if (mValueList.resolve()) {
-            if (CErrorChain* error = readTextSource())
-                return QLX_PASS_OBJ(error, getFullName());
-        } else {
-            COwnedArray<CFlexString> texts;
-            CValueList::collectContentTexts(*this, texts);
-            for (const CFlexString* text : texts)
-                addParagraph(*text);
-            if (CErrorChain* error = updateCompactSize())
-                return QLX_PASS_OBJ(error, getFullName());
-        }
-    }
+    if (mTitle.isEmpty())
+        if (CErrorChain* error = bindTextSource())
+            return QLX_PASS_OBJ(error, getFullName());
     if (const int32_t n = getAttrInt("max-item-count"); n > 0) {
         const double height = ((n + 1) * (mWrapper->getAscent() + mWrapper->getDescent()) +
                                n * getAttrDouble("paragraph-spacing")) / getVisualScale();
@@ -128,6 +116,30 @@ CErrorChain* CTextView::initChilds()
     if (mArea)
         mArea->getSolver()->queueCompactSizeUpdate(mArea);
     return nullptr;
+}
+
+CErrorChain* CTextView::bindTextSource()
+{
+    mWrapper->clearParagraphs();
+    mDynList.init(*this, CFlexString(), CFlexString(), nullptr, "text-source");
+    if (mDynList.resolve()) {
+        mParentListId = getAttrInt("dynamic-list-parent-id");
+        mParentItem = getAttrInt("dynamic-list-parent-item");
+        mDynList.addEventLink("dynamic-list-updated", "text-source-update");
+        if (CImage* arrow = CImageSetObject::findImage("is.button", "DynListArrow", false))
+            mArrowLayer = arrow->getLayerCount() > 0 ? arrow->getLayer(0) : nullptr;
+        return readTextSource();
+    }
+    mValueList.init(*this, CFlexString(), CFlexString(), nullptr, "text-source");
+    mValueList.setRequired(getAttrBool("is-text-source-forced"));
+    mValueList.addEventLink("values-changed", "text-source-update");
+    if (mValueList.resolve())
+        return readTextSource();
+    COwnedArray<CFlexString> texts;
+    CValueList::collectContentTexts(*this, texts);
+    for (const CFlexString* text : texts)
+        addParagraph(*text);
+    return updateCompactSize();
 }
 
 CErrorChain* CTextView::attrFontName(CAttrValue& value)
@@ -290,7 +302,25 @@ CErrorChain* CTextView::readTextSource()
 {
     COwnedArray<CFlexString> titles;
     mSourceTitles.clear();
-    if (const CValueList* list = mValueList.resolve()) {
+    int32_t activeIndex = -1;
+    if (CDynListObject* list = mDynList.resolve()) {
+        mListKey = list->getListKey(mParentListId, mParentItem);
+        list->collectItemTitles(mListKey, mSourceTitles);
+        for (int32_t index = 0; index < mSourceTitles.count(); ++index) {
+            CFlexString title = cutAtSeparator(*mSourceTitles[index], mSeparator);
+            if (!list->findItemStates(mListKey))
+                list->updateItemStates(mListKey);
+            const CDynListItemStates* states = list->findItemStates(mListKey);
+            const auto* state = states ? states->find(index) : nullptr;
+            if (state && state->value.isUnavailable && isSelectableItemTitle(title)) {
+                CFlexString marked(kUnavailableMarker);
+                marked.append(title);
+                title = marked;
+            }
+            titles.addCopy(title);
+        }
+        activeIndex = list->getSelectedIndex(mListKey);
+    } else if (const CValueList* list = mValueList.resolve()) {
         mSourceTitles = list->getTitles();
         const int32_t single = getAttrInt("text-source-single-value");
         if (single < 0) {
@@ -301,7 +331,7 @@ CErrorChain* CTextView::readTextSource()
                                                           : CFlexString());
         }
     }
-    if (CErrorChain* error = showTitles(titles, -1))
+    if (CErrorChain* error = showTitles(titles, activeIndex))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }
@@ -360,7 +390,11 @@ CErrorChain* CTextView::deliverResult(const CObject& resultTarget)
     while (root->mParentView)
         root = root->mParentView;
     CAttrMap parameters;
-    parameters.valueFor("list-id").setInt(-1);
+    CDynListObject* list = mDynList.resolve();
+    if (list)
+        if (CErrorChain* error = list->getItemParams(mListKey, selected, parameters))
+            return QLX_PASS_OBJ(error, getFullName());
+    parameters.valueFor("list-id").setInt(list ? mListKey : -1);
     parameters.valueFor("index").setInt(selected);
     parameters.valueFor("text").setLiteral(selected >= 0 && selected < mSourceTitles.count()
                                                ? *mSourceTitles[selected]
@@ -632,6 +666,19 @@ void CTextView::prepareLine(CTextViewLine& record, const CTextLine& line, double
         }
         x = glyph.right + (item.isSpace ? line.mJustifyExtra : 0);
     }
+    record.mHasArrow = mArrowLayer && hasSubList(line.mParagraphIndex);
+    if (record.mHasArrow) {
+        const double s = getVisualScale();
+        const double w = std::trunc((mArrowLayer->mWidth + mArrowLayer->mExtraWidth) * mArrowLayer->mInvScale * s);
+        const double h = std::trunc((mArrowLayer->mHeight + mArrowLayer->mExtraHeight) * mArrowLayer->mInvScale * s);
+        const CAreaRect& content = mArea->getTotalRect();
+        record.mArrowX = int32_t(roundHalfAway(content.x + content.width - w));
+        record.mArrowY = int32_t(roundHalfAway(originY + line.mY + (line.mHeight - h) * 0.5 + line.mRaise));
+        const CColor* color = isSelected && mSelectTextColor ? mSelectTextColor : mColorSlots->getSlotColor(kTextSlot);
+        if (color)
+            prepareImage(record.mArrow, mArrowLayer, color, 1.0, false, false);
+        record.mHasArrow = color != nullptr;
+    }
 }
 
 void CTextView::draw(CSector& sector)
@@ -657,6 +704,8 @@ void CTextView::draw(CSector& sector)
             for (int32_t n = 0; n < glyph.layerCount; ++n)
                 sector.mTarget->drawPreparedLayer(*glyph.layers[n], glyph.x - grid.x, glyph.y - grid.y, sector.mDrawRect);
         }
+        if (record.mHasArrow)
+            sector.mTarget->drawPreparedLayer(*record.mArrow, record.mArrowX - grid.x, record.mArrowY - grid.y, sector.mDrawRect);
     }
     if (mHasHighlight) {
         for (int32_t rect : mSelectionRects)

@@ -21,7 +21,9 @@
 
 namespace qlx {
 
+class CDynListObject;
 class CGlobalSettings;
+class CImageLayer;
 class CValueList;
 
 class CTextView : public CView, public CTextWrapperOwner {
@@ -101,6 +103,10 @@ public:
     [[nodiscard]] CErrorChain* editParagraph(int32_t index, bool isAsk);
     [[nodiscard]] CErrorChain* openEditBox();
     void closeEditBox();
+    // A list item that opens a sub-list opens it as a popup list to the right, level with the item.
+    [[nodiscard]] CErrorChain* openPopupList(int32_t index, bool& isOpened);
+    // The dynamic list has a sub-list for the item.
+    bool hasSubList(int32_t index);
     const CFlexString& getEditBoxPath() const { return mEditBoxPath; }
     int32_t getEditedParagraph() const { return mEditedParagraph; }
     // A title shown from a list: the part before the last separator, when there is one.
@@ -124,6 +130,8 @@ public:
 private:
     // "popup-result" to the object named by the result target's redirect attribute, when it exists.
     [[nodiscard]] CErrorChain* deliverResult(const CObject& resultTarget);
+    // The text comes from a dynamic list, else a value list, else the content children.
+    [[nodiscard]] CErrorChain* bindTextSource();
     // The window renderer's focus-lost guard cleared and "focus-lost" sent: editing ends now.
     [[nodiscard]] CErrorChain* endEditNow();
     [[nodiscard]] CErrorChain* startClickEditTimer();
@@ -169,7 +177,12 @@ private:
     CTabGroup mTabGroup;
     CFlexString mEditBoxPath;
     CObject* mClickEditTimer = nullptr; // child "editbox-timer"
+    CTarget<CDynListObject*> mDynList;
     CTarget<CValueList*> mValueList;
+    int32_t mListKey = 0;          // the dynamic list's key of the items shown
+    int32_t mParentListId = 0;
+    int32_t mParentItem = 0;
+    CImageLayer* mArrowLayer = nullptr; // the sub-list arrow, not owned
     CTarget<CGlobalSettings*> mGlobalSettings;
     COwnedArray<CFlexString> mSourceTitles; // the text source's titles as it gave them
     bool mIsTextWrapped = false;

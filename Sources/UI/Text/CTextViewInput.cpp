@@ -1,9 +1,10 @@
 // The text view's input: key focus and editing through the wrapper, keys, Tab through the tab
-// group, the mouse (hover, selection, clicks that answer a popup's opener or start an in-place
-// edit), the wheel, copy and paste.
+// group, the mouse (hover, selection, clicks that open a sub-list, answer a popup's opener or start
+// an in-place edit), the wheel, copy and paste.
 #include "UI/Text/CTextView.h"
 
 #include "UI/Binding/CGlobalSettings.h"
+#include "UI/Lists/CDynList.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/EKeyCode.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -247,7 +248,11 @@ CErrorChain* CTextView::onMouseRelease(CAttrMap& parameters)
             return QLX_PASS_OBJ(error, getFullName());
         closeEditBox();
         const CFlexString& targetPath = getAttrString("result-target");
-        if (CObject* target = targetPath.isEmpty() ? nullptr : findObject(targetPath)) {
+        CObject* target = targetPath.isEmpty() ? nullptr : findObject(targetPath);
+        bool isOpened = false;
+        if (CErrorChain* error = openPopupList(selected, isOpened))
+            return QLX_PASS_OBJ(error, getFullName());
+        if (!isOpened && target) {
             const CFlexString& indexAttr = getAttrString("result-target-index-attr");
             if (!indexAttr.isEmpty())
                 if (CErrorChain* error = target->setAttrInt(indexAttr, selected, true))
@@ -257,7 +262,7 @@ CErrorChain* CTextView::onMouseRelease(CAttrMap& parameters)
                     return QLX_PASS_OBJ(error, getFullName());
         }
     }
-    if (isOnSelected && getAttrBool("is-selected-paragraph-click-cancels"))
+    if (isOnSelected && getAttrBool("is-selected-paragraph-click-cancels") && !hasSubList(selected))
         if (CErrorChain* error = runEvent("close-window"))
             return QLX_PASS_OBJ(error, getFullName());
     dropClickEditTimer();
@@ -302,7 +307,48 @@ CErrorChain* CTextView::onMouseWheel(CAttrMap& parameters)
 
 CErrorChain* CTextView::onAutoClick(CAttrMap& parameters)
 {
+    const int32_t old = mWrapper->mSelectedParagraph;
     mWrapper->clickSelect(parameters.valueFor("y").getDouble());
+    bool isOpened = false;
+    if (mWrapper->mSelectedParagraph != old) // cascading lists open by resting on an item
+        if (CErrorChain* error = openPopupList(mWrapper->mSelectedParagraph, isOpened))
+            return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+bool CTextView::hasSubList(int32_t index)
+{
+    CDynListObject* list = mDynList.resolve();
+    return list && list->getListKey(mListKey, index) != -1;
+}
+
+CErrorChain* CTextView::openPopupList(int32_t index, bool& isOpened)
+{
+    isOpened = false;
+    if (!mDynList.resolve())
+        return nullptr;
+    CAttrMap none;
+    if (CErrorChain* error = runEvent("popup-toggle", none)) // the sub-list opened before closes
+        return QLX_PASS_OBJ(error, getFullName());
+    if (!hasSubList(index))
+        return nullptr;
+    isOpened = true;
+    CAttrMap p;
+    p.valueFor("popup-tag").setText("ui:window-app-popup-list");
+    p.valueFor("is-local-popup").setInt(1);
+    p.valueFor("is-popup-window").setInt(0);
+    p.valueFor("is-same-width").setInt(0);
+    p.valueFor("original-opener").setText("{original-opener}"); // every level knows the first opener
+    p.valueFor("popup-dynamic-list-parent-id").setInt(mListKey);
+    p.valueFor("popup-dynamic-list-parent-item").setInt(index);
+    p.valueFor("popup-inner-border").setText("LR6");
+    p.valueFor("popup-result-target-redirect-attr").setText("original-opener");
+    p.valueFor("popup-text-alignment").setText("left");
+    p.valueFor("shift-x").setInt(-5);
+    p.valueFor("shift-y").setDouble(mWrapper->getParagraph(index).mY / getVisualScale());
+    p.valueFor("window-alignment").setText("right");
+    if (CErrorChain* error = runEvent("popup-toggle", p))
+        return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // CTextViewLine: the draw record of one visible line of a text view, rebuilt by every prepare pass:
-// the line's top in content coordinates and the prepared layers of the items that overlap the view.
+// the line's top in content coordinates, the prepared layers of the items that overlap the view and
+// the arrow of an item that opens a sub-list.
 #pragma once
 
 #include "Core/Memory/CBlockPool.h"
@@ -24,6 +25,9 @@ public:
     double mY = 0;         // the key by which the draw step culls lines
     bool mIsRule = false;  // a rule's items are not culled by their right edge
     CInlineArray<CTextViewGlyph> mGlyphs;
+    bool mHasArrow = false; // the line's item opens a sub-list
+    int32_t mArrowX = 0, mArrowY = 0;
+    CPreparedLayer* mArrow = nullptr;
 };
 
 } // namespace qlx

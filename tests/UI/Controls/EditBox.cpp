@@ -96,6 +96,17 @@ TEST_F(EditBox, TheResultIsTheEmptyValueOrNothingAfterEscapeOrWithoutChange)
     EXPECT_EQ(text(rate), "0");
     EXPECT_EQ(recorder->take(), (Trace{"text-changed", "paragraph-text-changed(paragraph-index=0)"}));
 
+    // The user's text goes into the box as it is, never expanded as an attribute reference.
+    ASSERT_EQ(objecttest::takeFirstLine(rate.setAttrLiteral("title", "{paragraph-index}", true)), "");
+    ASSERT_EQ(objecttest::takeFirstLine(mouse(rate, "mouse-press", 0, true)), "");
+    mPass->run();
+    auto* readout = find<CTextView>(mRoot, "main.rate.temp-editbox.readout");
+    ASSERT_NE(readout, nullptr);
+    EXPECT_EQ(text(*readout), "{paragraph-index}");
+    key(keyEscape);
+    eventtest::pumpMessages();
+    EXPECT_EQ(text(rate), "{paragraph-index}");
+
     // Tab in the readout goes along the owner's group, past the owner, and commits.
     mWindow->take();
     edit({'7', keyTab});

@@ -4,12 +4,40 @@
 #include "ControlTestSupport.h"
 #include "support/TestRenderPass.h"
 
+#include "UI/Lists/CDynList.h"
 #include "UI/Text/CTextView.h"
 
 #include <gtest/gtest.h>
 
 namespace controltest {
 namespace {
+
+// A tree of two lists: the top list (key 0) holds "Rates", which opens list 1, an unavailable
+// "Plain" and "Fixed"; list 1 the rates with their numbers. Item 2 of the top list is current; a
+// picked item's parameters carry "picked-key".
+class CTestDynList : public CDynListObject {
+public:
+    static CObject* create() { return new CTestDynList; }
+    std::int32_t getListKey(std::int32_t parentListKey, std::int32_t parentItem) override
+    {
+        return parentListKey == -1 ? 0 : parentListKey == 0 && parentItem == 0 ? 1 : -1;
+    }
+    std::int32_t getSelectedIndex(std::int32_t listKey) override { return listKey == 0 ? 2 : -1; }
+    CErrorChain* getItemParams(std::int32_t listKey, std::int32_t, CAttrMap& params) override
+    {
+        params.valueFor("picked-key").setInt(listKey);
+        return nullptr;
+    }
+    void getItemTitles(std::int32_t listKey, COwnedArray<CFlexString>& titles) override
+    {
+        const std::vector<const char*> items = listKey == 0 ? std::vector<const char*>{"Rates", "Plain|3", "Fixed"}
+                                                            : std::vector<const char*>{"44100|1", "48000|2"};
+        for (const char* item : items)
+            titles.addNew(item);
+        if (listKey == 0)
+            getItemState(0, 1).isUnavailable = true;
+    }
+};
 
 class PopupList : public ControlFixture {
 protected:
@@ -79,11 +107,11 @@ TEST_F(PopupList, TheTemplateMakesAHoverableSelectableListAnsweringItsOpener)
     EXPECT_GT(list->getAttrDouble("compact-height"), 0);
 
     ASSERT_EQ(objecttest::takeFirstLine(release(*list, 1)), "");
-    EXPECT_EQ(mRecorder->take(), std::vector<std::string>{"popup-result(text=Mid,index=1)"});
+    EXPECT_EQ(mRecorder->take(), std::vector<std::string>{"popup-result(text=Mid,index=1,list-id=-1)"});
     EXPECT_EQ(list->getWrapper()->mSelectedParagraph, 1);
     // The right button selects too.
     ASSERT_EQ(objecttest::takeFirstLine(release(*list, 2, "mouse-release-r")), "");
-    EXPECT_EQ(mRecorder->take(), std::vector<std::string>{"popup-result(text=High,index=2)"});
+    EXPECT_EQ(mRecorder->take(), std::vector<std::string>{"popup-result(text=High,index=2,list-id=-1)"});
 }
 
 TEST_F(PopupList, AClickOnTheSelectedItemSendsNothingAndASubListAnswersTheFirstOpener)
@@ -104,7 +132,41 @@ TEST_F(PopupList, AClickOnTheSelectedItemSendsNothingAndASubListAnswersTheFirstO
                   find<CView>(mRoot, "main.popup-1")->setAttrText("original-opener", mRecorder->getFullName(), true)),
               "");
     ASSERT_EQ(objecttest::takeFirstLine(release(*list, 2)), "");
-    EXPECT_EQ(mRecorder->take(), std::vector<std::string>{"popup-result(text=High,index=2)"});
+    EXPECT_EQ(mRecorder->take(), std::vector<std::string>{"popup-result(text=High,index=2,list-id=-1)"});
+}
+
+TEST_F(PopupList, ADynamicListGivesTheItemsAndOnlyItemsWithoutASubListAnswer)
+{
+    objecttest::ensureCreator("test:dynlist", CTestDynList::create, CObject::registerHandlers);
+    mWindowTag = "test:window";
+    mRoot = load("", R"(width="400" height="300")",
+                 R"(<test:dynlist name="rates"/><ui:view name="opener" width="50" height="20"/>)"
+                 R"(<ui:textview name="list" font-name="shared::font" width="200" height="compact" is-read-only="true" )"
+                 R"(is-paragraph-hoverable="true" is-paragraph-selectable="true" text-source="main.rates" separator-char="|" )"
+                 R"(dynamic-list-parent-id="-1" active-paragraph-prefix="* " result-target="main.opener" )"
+                 R"(result-target-redirect-attr="answer-to"/>)");
+    ASSERT_NE(mRoot, nullptr);
+    mPass = std::make_unique<testsupport::CTestRenderPass>(*mRoot, 400, 300);
+    mPass->run();
+    auto* list = find<CTextView>(mRoot, "main.list");
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> shown;
+    for (int i = 0; i < list->getWrapper()->getParagraphCount(); ++i)
+        shown.push_back(list->getWrapper()->getParagraph(i).mStoredText.toUtf8());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Rates", "[N/A]Plain", "Fixed"}));
+    EXPECT_EQ(list->getWrapper()->mActiveParagraph, 2);
+
+    mOpener = find<CView>(mRoot, "main.opener");
+    mRecorder = record(mRoot, *mOpener, {});
+    ASSERT_EQ(objecttest::takeFirstLine(mOpener->setAttrText("answer-to", mRecorder->getFullName(), true)), "");
+    // "Rates" opens its sub-list (no window here to show it) and answers nothing; "Fixed" answers
+    // with the list's parameters; the unavailable item cannot be picked.
+    for (int index : {0, 1})
+        ASSERT_EQ(objecttest::takeFirstLine(release(*list, index)), "");
+    EXPECT_EQ(list->getWrapper()->mSelectedParagraph, 0);
+    EXPECT_TRUE(mRecorder->take().empty());
+    ASSERT_EQ(objecttest::takeFirstLine(release(*list, 2)), "");
+    EXPECT_EQ(mRecorder->take(), std::vector<std::string>{"popup-result(text=Fixed,index=2,list-id=0,picked-key=0)"});
 }
 
 } // namespace

@@ -238,6 +238,26 @@ TEST_F(TextView, ScrollRatiosAreTheVisibleFractionOfTheText)
     }
 }
 
+TEST_F(TextView, AListLoadedWithASelectionOpensScrolledToItUnlessItIsAtTheTop)
+{
+    // 20 items of 13 pixels in a view 100 high: the selected item centred, (91 + 104 - 100) / 2 of 260.
+    std::string list = R"(<ui:value-list-manual name="items">)";
+    for (int item = 0; item < 20; ++item)
+        list += "<content name=\"c" + std::to_string(item) + "\" value=\"" + std::to_string(item) + "\"/><ui:textview-p name=\"p" +
+                std::to_string(item) + "\"/>";
+    list += "</ui:value-list-manual>";
+    for (const char* selected : {"7", "0"}) {
+        CTextView* view = loadView(std::string(R"(width="200" height="100" is-scrollable="true" is-paragraph-selectable="true" )"
+                                               R"(text-source="main.items" text-source-single-value="-1" selected-paragraph=")") +
+                                       selected + "\"",
+                                   1.0, 200, list);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->getWrapper()->getParagraphCount(), 20);
+        EXPECT_NEAR(view->getAttrDouble("offset-y"), selected[0] == '7' ? 95 * 0.5 / 260 : 0.0, 1e-12) << selected;
+        EXPECT_NEAR(view->getAttrDouble("ratio-y"), 100.0 / 260, 1e-12);
+    }
+}
+
 TEST_F(TextView, TheSelectedParagraphTakesTheSelectTextColourAndDisabledOnesTheirOpacity)
 {
     CTextView* view = loadView(R"(width="200" height="100" is-paragraph-selectable="true" paragraph-select-text-color="/PickText" )"

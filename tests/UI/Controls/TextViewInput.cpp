@@ -48,7 +48,7 @@ TEST_F(TextViewInput, FocusEditsACopyThatBlurCommitsAndEscapeTakesBack)
     EXPECT_EQ(recorder->take(), Trace{"editbox-text-changed(text=xy,paragraph-index=3,is-cancelled=1)"});
 }
 
-TEST_F(TextViewInput, TheWindowsCursorTimerBlinksTheCursorWhileFocused)
+TEST_F(TextViewInput, TheWindowsCursorTimerBlinksTheCursorUntilAWheelEndsTheEdit)
 {
     ASSERT_TRUE(loadViews(R"(<ui:textview name="t" font-name="shared::font" width="200" height="compact" is-focusable="true" title="ab"/>)"));
     CTextView& t = *view("t");
@@ -59,7 +59,13 @@ TEST_F(TextViewInput, TheWindowsCursorTimerBlinksTheCursorWhileFocused)
         ASSERT_EQ(objecttest::takeFirstLine(timer.sendEvent("tick")), "");
         EXPECT_EQ(t.getWrapper()->mIsCursorVisible, isVisible);
     }
-    ASSERT_EQ(objecttest::takeFirstLine(mWindow->runEvent("focus-lost")), "");
+    // A wheel ends the edit.
+    mWindow->take();
+    CAttrMap wheel;
+    wheel.valueFor("delta").setInt(-120);
+    ASSERT_EQ(objecttest::takeFirstLine(t.runEvent("mouse-wheel", wheel)), "");
+    EXPECT_EQ(mWindow->take(), Trace{"focus-lost"});
+    EXPECT_FALSE(t.isFocused());
     EXPECT_FALSE(t.getWrapper()->mIsCursorVisible);
     ASSERT_EQ(objecttest::takeFirstLine(timer.sendEvent("tick")), "");
     EXPECT_FALSE(t.getWrapper()->mIsCursorVisible) << "no longer subscribed";

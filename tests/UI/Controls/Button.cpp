@@ -56,7 +56,8 @@ protected:
             inner += std::string(R"(<ui:view-command name="c-)") + command + R"(" on-event=")" + command +
                      R"(" run-event=")" + command + R"(" run-event-target="main.rec"/>)";
         mRoot = load("", R"(width="200" height="100")",
-                     R"(<test:recorder name="rec"/><ui:view name="p" width="200" height="100" )" + parentAttributes +
+                     R"(<test:recorder name="rec"/>)" + extraViews() + R"(<ui:view name="p" width="200" height="100" )" +
+                         parentAttributes +
                          R"(><test:button name="b" has-view-states="true" )" +
                          (attributes.find("width=") == std::string::npos ? R"(width="100" height="50" )" : "") +
                          attributes + ">" +
@@ -68,6 +69,8 @@ protected:
         mStateChanges = record(mRoot, *button, {"state-changed"});
         return button;
     }
+    // More children of the root view, before the button's parent.
+    virtual std::string extraViews() { return ""; }
     // The button's active states among hover, pushed, active and temp-pushed, blank-separated.
     static std::string states(CButton& button)
     {

@@ -135,7 +135,8 @@ void buildTree(benchmark::State& state, CWindowTree& window)
     CObject::makeRoot(*window.tree);
     CObject* ui = buildObject(state, *window.tree, "core:object", "ui", {}, true);
     if (!ui || !buildObject(state, *ui, "ui:window-shared-data", "window-shared-data", {}) ||
-        !buildObject(state, *ui, "ui:dynamic-palette", "palette", {}))
+        !buildObject(state, *ui, "ui:value-list-manual", "colors", {}) ||
+        !buildObject(state, *ui, "ui:dynamic-palette", "palette", {{"color-list", "ui.colors"}}))
         return;
     if (CErrorChain* error = ui->initChilds()) {
         state.SkipWithError(takeErrorText(error).toUtf8().c_str());

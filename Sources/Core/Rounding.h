@@ -18,4 +18,17 @@ inline std::int64_t roundHalfAway(double value)
     return std::int64_t(roundHalfAwayDouble(value));
 }
 
+// The equality of the controls: |a - b| <= (|a| + |b|) x 2^-52.
+inline bool isNearlyEqual(double a, double b)
+{
+    return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * 2.220446049250313e-16;
+}
+
+// A drawing coordinate on the pixel grid: to 1/128 pixel first, then to a whole pixel, halves away
+// from zero both times.
+inline std::int32_t snapToPixel(double value)
+{
+    return std::int32_t(roundHalfAwayDouble(roundHalfAwayDouble(128 * value) / 128));
+}
+
 } // namespace qlx

@@ -1,19 +1,30 @@
 #include "UI/UICreators.h"
 
+#include "UI/Binding/CColorSwatch.h"
+#include "UI/Binding/CDynamicColor.h"
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Binding/CGlobalSettings.h"
 #include "UI/Binding/CParamBridge.h"
 #include "UI/Binding/CParamGroupSelector.h"
+#include "UI/Binding/CStyle.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CControlArray.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CPicture.h"
+#include "UI/Controls/CReadOutAlt.h"
+#include "UI/Controls/CScrollerBar.h"
 #include "UI/Controls/CStatusLineController.h"
+#include "UI/Controls/CUIParamController.h"
 #include "UI/Controls/CWinDrag.h"
 #include "UI/Controls/CWinErrorMessage.h"
+#include "UI/Lists/CDynListValueList.h"
+#include "UI/Lists/CDynListWhatsNew.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
+#include "UI/Shell/CURLOpener.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewColorSlot.h"
@@ -35,6 +46,11 @@ const CCreatorEntry kUiViewCreators[] = {
     {"imageset", CImageSetObject::create, CImageSetObject::registerHandlers},
     {"ui:button-base", createObject<CButton>, CButton::registerHandlers},
     {"ui:caption", createObject<CCaption>, CCaption::registerHandlers},
+    {"ui:control-array", createObject<CControlArray>, CControlArray::registerHandlers},
+    {"ui:dynlist-value-list", createObject<CDynListValueList>, CDynListValueList::registerHandlers},
+    {"ui:dynlist-whats-new", createObject<CDynListWhatsNew>, CObject::registerHandlers},
+    {"ui:color-swatch", createObject<CColorSwatch>, CObject::registerHandlers},
+    {"ui:dynamic-color", createObject<CDynamicColor>, CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", CDynamicPalette::create, CDynamicPalette::registerHandlers},
     {"ui:frame-base", createObject<CFrame>, CFrame::registerHandlers},
     {"ui:global-settings", createObject<CGlobalSettings>, CGlobalSettings::registerHandlers},
@@ -43,10 +59,16 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
     {"ui:shadow", createObject<CFrame>, CFrame::registerHandlers},
     {"ui:status-line-controller", createObject<CStatusLineController>, CFrame::registerHandlers},
+    {"ui:ui-param-controller", createObject<CUIParamController>, CUIParamController::registerHandlers},
+    {"ui:picture", createObject<CPicture>, CView::registerHandlers},
+    {"ui:scroller-bar", createObject<CScrollerBar>, CScrollerBar::registerHandlers},
     {"ui:ui-param", createObject<CUIParam>, CUIParam::registerHandlers},
+    {"ui:style", createObject<CStyle>, CStyle::registerHandlers},
+    {"ui:readout-alt", createObject<CReadOutAlt>, CReadOutAlt::registerHandlers},
     {"ui:textview", createObject<CTextView>, CTextView::registerHandlers},
     {"ui:update-timer", createObject<CUpdateTimer>, CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", createObject<CUpdateTimerGroup>, CUpdateTimerGroup::registerHandlers},
+    {"ui:url-opener", createObject<CURLOpener>, CURLOpener::registerHandlers},
     {"ui:value-list-manual", createObject<CValueList>, CValueList::registerHandlers},
     {"ui:view", CView::create, CView::registerHandlers},
     {"ui:view-color-slot", CViewColorSlot::create, CObject::registerHandlers},

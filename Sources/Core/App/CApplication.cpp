@@ -1,5 +1,6 @@
 #include "Core/App/CApplication.h"
 
+#include "Core/App/CAppData.h"
 #include "Core/Objects/CListenerRegistry.h"
 #include "Core/Objects/CObject.h"
 #include "Core/Errors/DebugLog.h"
@@ -45,6 +46,8 @@ CErrorChain* CApplication::init(std::span<const CCreatorEntry* const> creatorTab
             return QLX_PASS(error);
     }
     registerResources();
+    // The embedded items stand in for application-data files the user's folders lack.
+    CAppData::setEmbeddedDefaults(findResource);
     if (CErrorChain* error = initSharedObject(sharedDataSetName))
         return QLX_PASS(error);
     return nullptr;

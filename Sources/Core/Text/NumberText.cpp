@@ -73,7 +73,8 @@ template <typename Unit> int32_t digitValue(Unit unit, uint32_t radix)
     return -1;
 }
 
-template <typename Unit> int32_t parseInteger(const Unit* unit, bool* isValid)
+// With isRangeChecked, a value outside the int32 range is no number instead of wrapping.
+template <typename Unit> int32_t parseInteger(const Unit* unit, bool* isValid, bool isRangeChecked)
 {
     const bool isNegative = *unit == Unit('-');
     if (isNegative)
@@ -96,15 +97,27 @@ template <typename Unit> int32_t parseInteger(const Unit* unit, bool* isValid)
         setFlag(isValid, false);
         return 0;
     }
-    uint32_t accumulated = 0;
+    // The magnitude beyond 32 bits is kept only as far as the range check needs it.
+    constexpr uint64_t kBeyondRange = uint64_t(1) << 32;
+    uint64_t magnitude = 0;
     for (; *unit != 0; ++unit) {
         const int32_t digit = digitValue(*unit, radix);
         if (digit < 0) {
             setFlag(isValid, false);
             return 0;
         }
-        accumulated = accumulated * radix + uint32_t(digit);
+        magnitude = magnitude * radix + uint64_t(digit);
+        if (isRangeChecked)
+            magnitude = std::min(magnitude, kBeyondRange);
+        else
+            magnitude &= 0xFFFFFFFFu;
     }
+    const uint64_t rangeLimit = isNegative ? uint64_t(1) << 31 : (uint64_t(1) << 31) - 1;
+    if (isRangeChecked && magnitude > rangeLimit) {
+        setFlag(isValid, false);
+        return 0;
+    }
+    const uint32_t accumulated = uint32_t(magnitude);
     setFlag(isValid, true);
     return int32_t(isNegative ? 0 - accumulated : accumulated);
 }
@@ -231,12 +244,22 @@ CFlexString formatFixed(int64_t value, int32_t fractionDigits)
 
 int32_t parseIntA(const char* text, bool* isValid)
 {
-    return parseInteger(text, isValid);
+    return parseInteger(text, isValid, false);
 }
 
 int32_t parseIntW(const char16_t* text, bool* isValid)
 {
-    return parseInteger(text, isValid);
+    return parseInteger(text, isValid, false);
+}
+
+int32_t parseIntInRangeA(const char* text, bool* isValid)
+{
+    return parseInteger(text, isValid, true);
+}
+
+int32_t parseIntInRangeW(const char16_t* text, bool* isValid)
+{
+    return parseInteger(text, isValid, true);
 }
 
 double parseDoubleA(const char* text, bool* isValid)

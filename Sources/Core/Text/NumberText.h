@@ -22,6 +22,9 @@ CFlexString formatFixed(int64_t value, int32_t fractionDigits);
 // 32 bits ("#FFFFFFFF" is -1). Invalid text gives 0; no blank is skipped.
 int32_t parseIntA(const char* text, bool* isValid = nullptr);
 int32_t parseIntW(const char16_t* text, bool* isValid = nullptr);
+// The same syntax, but a value outside the int32 range ("4294967297", "0x100000001") is no number.
+int32_t parseIntInRangeA(const char* text, bool* isValid = nullptr);
+int32_t parseIntInRangeW(const char16_t* text, bool* isValid = nullptr);
 // Doubles: optional sign, digits, optional "." or "," with digits, optional exponent. Invalid text gives
 // the value of the parts read before the fault (see NumberText.cpp); overflow runs to infinity.
 double parseDoubleA(const char* text, bool* isValid = nullptr);

@@ -161,6 +161,19 @@ CErrorChain* CColor::save(COutputStream& stream) const
     return nullptr;
 }
 
+void CColor::ensureTable()
+{
+    if (mTable)
+        return;
+    mTable = newTable();
+    constexpr std::uint8_t kGrey = 64;
+    for (int entry = 0; entry < kEntryCount; ++entry) {
+        std::uint8_t* out = mTable + 4 * entry;
+        out[0] = out[1] = out[2] = kGrey;
+        out[3] = 255;
+    }
+}
+
 const std::uint8_t* CColor::getTableOrWhite() const { return mTable ? mTable : whiteTable(); }
 
 const std::uint8_t* CColor::getEntryOrWhite(std::int32_t index) const

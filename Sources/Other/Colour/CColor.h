@@ -37,6 +37,10 @@ public:
     [[nodiscard]] CErrorChain* load(CInputStream& stream);
     [[nodiscard]] CErrorChain* save(COutputStream& stream) const;
 
+    // Gives a colour without a table one of grey 64 throughout (what a colour that was never
+    // built shows); a colour with a table keeps it.
+    void ensureTable();
+
     double getOpacity() const { return mOpacity; }
     void setOpacity(double opacity) { mOpacity = opacity; }
     // 256 entries of blue, green, red, alpha (always 255); null before the first build or load.

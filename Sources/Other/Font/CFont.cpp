@@ -2,7 +2,11 @@
 
 #include "Core/Streams/CInputStream.h"
 #include "Core/Streams/COutputStream.h"
+#include "Core/Rounding.h"
 #include "Core/Streams/CPosInputStream.h"
+#include "Other/Image/CImage.h"
+
+#include <cmath>
 
 namespace qlx {
 
@@ -12,6 +16,20 @@ void CFont::setMetrics(double ascent, double descent, double thirdMetric, double
     mDescent = descent;
     mThirdMetric = thirdMetric;
     mFontHeight = fontHeight;
+}
+
+CImageLayer* CFont::findGlyph(std::uint32_t code) const
+{
+    if (std::int64_t(code) >= getImageCount())
+        return nullptr;
+    const CImage* glyph = getImage(std::int32_t(code));
+    return glyph && glyph->getLayerCount() > 0 ? glyph->getLayer(0) : nullptr;
+}
+
+double CFont::lineAdvance(const CImageLayer& glyph, double s, bool isLast)
+{
+    const double exact = glyph.mAdvance * glyph.mInvScale * s;
+    return isLast ? roundHalfAwayDouble(exact) : std::floor(exact);
 }
 
 CErrorChain* CFont::load(CPosInputStream& stream)

@@ -26,6 +26,13 @@ public:
     double getFontHeight() const { return mFontHeight; }   // height of the letters above the baseline
     void setMetrics(double ascent, double descent, double thirdMetric, double fontHeight);
 
+    // The first layer of the glyph of a character code; null when the font has no glyph with a
+    // layer for it.
+    CImageLayer* findGlyph(std::uint32_t code) const;
+    // A glyph's advance in window pixels at display scale s, as a line of text places it: floored,
+    // but rounded half away from zero for the text's last character.
+    static double lineAdvance(const CImageLayer& glyph, double s, bool isLast);
+
 private:
     double mAscent = 0.0;
     double mDescent = 0.0;

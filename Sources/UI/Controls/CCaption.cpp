@@ -22,18 +22,9 @@ namespace {
 constexpr int kTextSlot = 0;
 constexpr int kShadowSlot = 1;
 
-// To 1/128 pixel, then to a whole pixel, halves away from zero both times.
-int32_t snapPixel(double v) { return int32_t(roundHalfAway(roundHalfAwayDouble(128 * v) / 128)); }
 
 double imageWidth(const CImageLayer& layer, double s) { return (layer.mWidth + layer.mExtraWidth) * layer.mInvScale * s; }
 double imageHeight(const CImageLayer& layer, double s) { return (layer.mHeight + layer.mExtraHeight) * layer.mInvScale * s; }
-
-// A glyph's advance: floored, but rounded for the text's last character.
-double glyphAdvance(const CImageLayer& layer, double s, bool isLast)
-{
-    const double exact = layer.mAdvance * layer.mInvScale * s;
-    return isLast ? roundHalfAwayDouble(exact) : std::floor(exact);
-}
 
 } // namespace
 
@@ -171,10 +162,7 @@ CImageLayer* CCaption::nextItem(int32_t& index, CFlexString& colorName, bool& is
     const unsigned c = mText.unitAt(index);
     if (c != '[') {
         const CFont* style = regularStyle();
-        if (!style || int64_t(c) >= style->getImageCount())
-            return nullptr;
-        const CImage* glyph = style->getImage(int32_t(c));
-        return glyph && glyph->getLayerCount() > 0 ? glyph->getLayer(0) : nullptr;
+        return style ? style->findGlyph(c) : nullptr;
     }
     const int32_t length = mText.length();
     if (length - index > 4 && mText.substring(index + 1, 4) == CFlexString("IMG=")) {
@@ -224,7 +212,7 @@ void CCaption::measureText(double& width, double& height)
         if (!layer)
             continue;
         if (!isImage) {
-            width += glyphAdvance(*layer, s, index == mText.length() - 1);
+            width += CFont::lineAdvance(*layer, s, index == mText.length() - 1);
             continue;
         }
         width += roundHalfAwayDouble(imageWidth(*layer, s));
@@ -277,17 +265,17 @@ void CCaption::layoutCopy(double dx, double dy, const CColor* color)
         CImageLayer* layer = nextItem(index, colorName, isImage);
         if (!layer)
             continue;
-        SRun& run = *mRuns.append({snapPixel(x), 0, nullptr});
+        SRun& run = *mRuns.append({snapToPixel(x), 0, nullptr});
         double advance;
         const CColor* runColor = color;
         if (isImage) {
-            run.y = snapPixel(area.y + (area.height - imageHeight(*layer, s)) * 0.5);
+            run.y = snapToPixel(area.y + (area.height - imageHeight(*layer, s)) * 0.5);
             advance = roundHalfAwayDouble(imageWidth(*layer, s));
             if (!runColor && !(colorName == CFlexString("Text")))
                 runColor = mColorSlots->findNamedColor(colorName, 0);
         } else {
-            run.y = snapPixel(baseline);
-            advance = glyphAdvance(*layer, s, index == mText.length() - 1);
+            run.y = snapToPixel(baseline);
+            advance = CFont::lineAdvance(*layer, s, index == mText.length() - 1);
         }
         if (!runColor)
             runColor = mColorSlots->getSlotColor(kTextSlot);

@@ -6,6 +6,7 @@
 #include "UI/Drawing/CLinearBitmap.h"
 #include "UI/Layout/CLayoutSolver.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Lists/CValueList.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CColorSlotSet.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace qlx {
 
@@ -45,7 +47,14 @@ void CTextView::registerHandlers(CClassEventTable& table)
     table.addAttr<&CTextView::attrTextColor1>("text-color1");
     table.addAttr<&CTextView::attrTextColor2>("text-color2");
     table.addAttr<&CTextView::attrTitle>("title");
+    table.addEvent<&CTextView::onAutoClick>("auto-click");
+    table.addEvent<&CTextView::onCopy>("copy");
+    table.addEvent<&CTextView::onCursorTimer>("cursor-timer");
+    table.addEvent<&CTextView::onEditboxTextChanged>("editbox-text-changed");
+    table.addEvent<&CTextView::onEditboxTimer>("editbox-timer");
+    table.addEvent<&CTextView::onPaste>("paste");
     table.addEvent<&CTextView::onTextSourceUpdate>("text-source-update");
+    table.addEvent<&CTextView::onVirtualKeyboardPress>("virtual-keyboard-press");
 }
 
 CErrorChain* CTextView::init()
@@ -55,6 +64,14 @@ CErrorChain* CTextView::init()
     mDisabledOpacity = getAttrDouble("disabled-paragraph-opacity");
     mSeparator = getAttrString("separator-char");
     mIsUpdateWhenFocused = getAttrBool("do-update-when-focused");
+    mIsAcceptEnter = getAttrBool("is-accept-enter");
+    mIsEditOnDoubleClick = getAttrBool("is-editbox-on-dblclick");
+    mIsEditOnSingleClick = !mIsEditOnDoubleClick && getAttrBool("is-editbox-on-singleclick");
+    mIsEditOnClick = !mIsEditOnDoubleClick && getAttrBool("is-editbox-on-click");
+    mIsSelectAllOnFocus = getAttrBool("is-select-all-on-focus");
+    mIsVirtualKeyboardAllowed = getAttrBool("is-virtual-keyboard-allowed");
+    if (CErrorChain* error = mTabGroup.join(*this, getAttrString("tab-group"), getAttrString("value-list-manual-tag")))
+        return QLX_PASS_OBJ(error, getFullName());
     mCursorRect = addDrawRect();
     mHoverRect = addDrawRect();
     mSelectedRect = addDrawRect();
@@ -69,6 +86,8 @@ CErrorChain* CTextView::init()
     mIsTextWrapped = getAttrBool("is-text-wrapped");
     mWrapper->setTextWrapped(mIsTextWrapped);
     mWrapper->mMaxParagraphLength = getAttrInt("max-paragraph-length");
+    mGlobalSettings.init(*this, "ui.global-settings", CFlexString(), nullptr, CFlexString());
+    mGlobalSettings.setRequired(true);
     return nullptr;
 }
 
@@ -80,9 +99,23 @@ CErrorChain* CTextView::initChilds()
         static constexpr const char* kNames[] = {"text-color", "text-color1", "text-color2"};
         mColorSlots->setSlotName(kTextSlot + slot, getAttrString(kNames[slot]));
     }
-    if (mTitle.isEmpty() && !getAttrString("text-source").isEmpty())
-        if (CErrorChain* error = readTextSource())
-            return QLX_PASS_OBJ(error, getFullName());
+    if (mTitle.isEmpty()) {
+        mWrapper->clearParagraphs();
+        mValueList.init(*this, CFlexString(), CFlexString(), nullptr, "text-source");
+        mValueList.setRequired(getAttrBool("is-text-source-forced"));
+        mValueList.addEventLink("values-changed", "text-source-update");
+        if (mValueList.resolve()) {
+            if (CErrorChain* error = readTextSource())
+                return QLX_PASS_OBJ(error, getFullName());
+        } else {
+            COwnedArray<CFlexString> texts;
+            CValueList::collectContentTexts(*this, texts);
+            for (const CFlexString* text : texts)
+                addParagraph(*text);
+            if (CErrorChain* error = updateCompactSize())
+                return QLX_PASS_OBJ(error, getFullName());
+        }
+    }
     if (const int32_t n = getAttrInt("max-item-count"); n > 0) {
         const double height = ((n + 1) * (mWrapper->getAscent() + mWrapper->getDescent()) +
                                n * getAttrDouble("paragraph-spacing")) / getVisualScale();
@@ -90,6 +123,8 @@ CErrorChain* CTextView::initChilds()
             return QLX_PASS_OBJ(error, getFullName());
     }
     mWrapper->selectParagraph(getAttrInt("selected-paragraph"));
+    mScrollParagraph = mWrapper->mSelectedParagraph;
+    mScrollUntil = getCurrentTime() + 1.0;
     if (mArea)
         mArea->getSolver()->queueCompactSizeUpdate(mArea);
     return nullptr;
@@ -253,9 +288,19 @@ void CTextView::itemsWithoutRow(const COwnedArray<CFlexString>& items, int32_t i
 
 CErrorChain* CTextView::readTextSource()
 {
-    // The lists that feed a text view are not built yet: a view without one shows its no-items
-    // paragraph.
-    const COwnedArray<CFlexString> titles{};
+    COwnedArray<CFlexString> titles;
+    mSourceTitles.clear();
+    if (const CValueList* list = mValueList.resolve()) {
+        mSourceTitles = list->getTitles();
+        const int32_t single = getAttrInt("text-source-single-value");
+        if (single < 0) {
+            for (const CFlexString* title : mSourceTitles)
+                titles.addCopy(cutAtSeparator(*title, mSeparator));
+        } else {
+            titles.addCopy(single < mSourceTitles.count() ? cutAtSeparator(*mSourceTitles[single], mSeparator)
+                                                          : CFlexString());
+        }
+    }
     if (CErrorChain* error = showTitles(titles, -1))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
@@ -305,57 +350,6 @@ CErrorChain* CTextView::checkSelectedParagraph(bool isSendEvent)
     return nullptr;
 }
 
-CErrorChain* CTextView::onMouseMove(CAttrMap& parameters)
-{
-    mWrapper->trackMouse(parameters.valueFor("x").getDouble(), parameters.valueFor("y").getDouble(), false);
-    if (CErrorChain* error = CView::onMouseMove(parameters))
-        return QLX_PASS_OBJ(error, getFullName());
-    return nullptr;
-}
-
-CErrorChain* CTextView::onMouseRelease(CAttrMap& parameters)
-{
-    const double y = parameters.valueFor("y").getDouble();
-    CTextWrapper& w = *mWrapper;
-    if (w.isDisabledAtY(y))
-        return nullptr;
-    const int32_t old = w.mSelectedParagraph;
-    w.clickSelect(y);
-    const int32_t selected = w.mSelectedParagraph;
-    const bool isChanged = selected != old;
-    const bool isOnSelected = !isChanged && selected >= 0 && w.mHoverParagraph >= 0 &&
-                              !w.getParagraph(w.mHoverParagraph).mIsDisabled;
-    if (isChanged || getAttrBool("do-send-same-result")) {
-        if (CErrorChain* error = sendEvent("selected-paragraph-changed"))
-            return QLX_PASS_OBJ(error, getFullName());
-        if (CObject* target = findObject(getAttrString("result-target"))) {
-            const CFlexString& indexAttr = getAttrString("result-target-index-attr");
-            if (!indexAttr.isEmpty())
-                if (CErrorChain* error = target->setAttrInt(indexAttr, selected, true))
-                    return QLX_PASS_OBJ(error, getFullName());
-            if (!getAttrString("result-target-redirect-attr").isEmpty())
-                if (CErrorChain* error = deliverResult(*target))
-                    return QLX_PASS_OBJ(error, getFullName());
-        }
-    }
-    if (isOnSelected && getAttrBool("is-selected-paragraph-click-cancels"))
-        if (CErrorChain* error = runEvent("close-window"))
-            return QLX_PASS_OBJ(error, getFullName());
-    if (CErrorChain* error = CView::onMouseRelease(parameters))
-        return QLX_PASS_OBJ(error, getFullName());
-    return nullptr;
-}
-
-CErrorChain* CTextView::onMouseReleaseR(CAttrMap& parameters)
-{
-    if (getAttrBool("is-right-click-selects"))
-        if (CErrorChain* error = onMouseRelease(parameters))
-            return QLX_PASS_OBJ(error, getFullName());
-    if (CErrorChain* error = CView::onMouseReleaseR(parameters))
-        return QLX_PASS_OBJ(error, getFullName());
-    return nullptr;
-}
-
 CErrorChain* CTextView::deliverResult(const CObject& resultTarget)
 {
     CObject* receiver = findObject(resultTarget.getAttrString(getAttrString("result-target-redirect-attr")));
@@ -368,7 +362,9 @@ CErrorChain* CTextView::deliverResult(const CObject& resultTarget)
     CAttrMap parameters;
     parameters.valueFor("list-id").setInt(-1);
     parameters.valueFor("index").setInt(selected);
-    parameters.valueFor("text").setText(mWrapper->getParagraph(selected).mStoredText);
+    parameters.valueFor("text").setLiteral(selected >= 0 && selected < mSourceTitles.count()
+                                               ? *mSourceTitles[selected]
+                                               : mWrapper->getParagraph(selected).mStoredText);
     parameters.valueFor("source-popup").setText(root->getFullName());
     if (CErrorChain* error = receiver->runEvent("popup-result", parameters))
         return QLX_PASS_OBJ(error, getFullName());
@@ -412,6 +408,12 @@ CErrorChain* CTextView::handleViewAreaUpdate(const CAreaRect& total, const CArea
         solver.queueCompactSizeUpdate(mArea);
     }
     updateHighlightRects();
+    if (std::exchange(mIsEditBoxPending, false))
+        if (CErrorChain* error = openEditBox())
+            return QLX_PASS_OBJ(error, getFullName());
+    if (std::exchange(mIsKeyboardPending, false))
+        if (CErrorChain* error = openVirtualKeyboard())
+            return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }
 
@@ -433,6 +435,33 @@ CErrorChain* CTextView::updateCompactSize()
     if (CErrorChain* error = updateScrollRange())
         return QLX_PASS_OBJ(error, getFullName());
     mWrapper->refreshCursor();
+    if (getCurrentTime() < mScrollUntil) // a list opens scrolled to its selected item
+        if (CErrorChain* error = scrollToParagraph(true))
+            return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::scrollToParagraph(bool onlyWhenNotAtTop)
+{
+    if (mScrollParagraph < 0 || !mArea || mArea->getTotalRect().height < 1)
+        return nullptr;
+    const double ratio = findAttr("ratio-y") ? getAttrDouble("ratio-y") : 1.0;
+    double offset = 1 - ratio;
+    if (mScrollParagraph < mWrapper->getParagraphCount()) {
+        const double top = mWrapper->getParagraph(mScrollParagraph).mY;
+        double next = mScrollParagraph + 1 < mWrapper->getParagraphCount() ? mWrapper->getParagraph(mScrollParagraph + 1).mY : 0;
+        if (top <= 1 && onlyWhenNotAtTop)
+            return nullptr;
+        if (next < 1)
+            next = top;
+        double width = 0, height = 0;
+        mWrapper->getTextSize(width, height);
+        offset = std::clamp(((top + next) - mArea->getClipRect().height) * 0.5 / height, 0.0, std::max(0.0, 1 - ratio));
+    }
+    if (CErrorChain* error = setAttrDouble("offset-y", offset, true))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = updateScroller())
+        return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }
 
@@ -483,13 +512,17 @@ void CTextView::updateHighlightRects()
         const bool isShown = index >= 0 && index < mWrapper->getParagraphCount();
         setDrawRect(rect, 0, paragraph.mY, isShown ? width : 0, isShown ? paragraph.mHeight : 0);
     };
-    placeParagraph(mHoverRect, mWrapper->mHoverParagraph);
+    placeParagraph(mHoverRect, mWrapper->mHoverParagraph == mWrapper->mSelectedParagraph ? -1 : mWrapper->mHoverParagraph);
     placeParagraph(mSelectedRect, mWrapper->mSelectedParagraph);
     for (int i = 0; i < 3; ++i) {
         const CTextWrapper::SRect& r = mWrapper->mSelectionRects[i];
         setDrawRect(mSelectionRects[i], r.x, r.y, r.width, r.height);
-        mHasHighlight = mHasHighlight || (r.width > 0 && r.height > 0);
+        mHasHighlight = mHasHighlight || (r.width >= 1e-5 && r.height >= 1e-5);
     }
+    // Two pixels wide at the cursor while it shows, the height of its line.
+    const CTextLine* line = mWrapper->mIsCursorVisible ? mWrapper->lineAtY(mWrapper->mCursor.y, false) : nullptr;
+    setDrawRect(mCursorRect, line ? mWrapper->mCursor.x : 0, line ? line->mY : 0, line ? 2 : 0, line ? line->mHeight : 0);
+    mHasHighlight = mHasHighlight || line;
 }
 
 bool CTextView::isDisabledHere() const

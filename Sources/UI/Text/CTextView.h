@@ -1,12 +1,18 @@
 // CTextView ("ui:textview"): paragraphs of marked-up text laid out by its own CTextWrapper: a label,
-// a multi-line text or a list whose paragraphs can be hovered and selected. The text is the "title"
-// (one paragraph) or the items of a text source (one paragraph each, titles cut before the last
-// separator; "no-items-title" and a disabled view when there is none). Measures itself into its
-// compact size, keeps its scroll ratios, prepares the visible lines and draws them with the
-// hover and selection fills. Lives on the user-interface thread; drawn by the render threads.
+// a multi-line text, an editable field or a list whose paragraphs can be hovered and selected. The
+// text is the "title" (one paragraph), the items of a text source (one paragraph each, titles cut
+// before the last separator; "no-items-title" and a disabled view when there is none) or the texts
+// of its content children. Measures itself into its compact size, keeps its scroll ratios, prepares
+// the visible lines and draws them with the hover and selection fills. With the key focus it edits
+// through the wrapper (cursor blinking on the window's cursor timer); Tab moves along its tab group;
+// a release on an item answers the popup's opener; a click can replace a paragraph by an in-place
+// edit box (a child made from "editbox-popup-tag" whose "readout" edits a copy). Lives on the
+// user-interface thread; drawn by the render threads.
 #pragma once
 
 #include "Core/Memory/COwnedArray.h"
+#include "Core/Objects/CTarget.h"
+#include "UI/Lists/CTabGroup.h"
 #include "UI/Text/CTextViewLine.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CView.h"
@@ -14,6 +20,9 @@
 #include <memory>
 
 namespace qlx {
+
+class CGlobalSettings;
+class CValueList;
 
 class CTextView : public CView, public CTextWrapperOwner {
 public:
@@ -46,12 +55,28 @@ public:
     [[nodiscard]] virtual CErrorChain* attrTextColor1(CAttrValue& value);
     [[nodiscard]] virtual CErrorChain* attrTextColor2(CAttrValue& value);
     [[nodiscard]] virtual CErrorChain* attrTitle(CAttrValue& value);
+    [[nodiscard]] virtual CErrorChain* onAutoClick(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onCopy();
+    [[nodiscard]] virtual CErrorChain* onCursorTimer();
+    [[nodiscard]] virtual CErrorChain* onEditboxTextChanged(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onEditboxTimer();
+    [[nodiscard]] virtual CErrorChain* onPaste();
     [[nodiscard]] virtual CErrorChain* onTextSourceUpdate();
+    [[nodiscard]] virtual CErrorChain* onVirtualKeyboardPress(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* sendTextChanged();
 
+    void detach() override;
+    [[nodiscard]] CErrorChain* onBlur() override;
+    [[nodiscard]] CErrorChain* onFocus(CAttrMap& parameters) override;
+    [[nodiscard]] CErrorChain* onKeyPress(CAttrMap& parameters) override;
+    [[nodiscard]] CErrorChain* onMouseEnter() override;
+    [[nodiscard]] CErrorChain* onMouseExit() override;
+    [[nodiscard]] CErrorChain* onMouseTopExit() override;
     [[nodiscard]] CErrorChain* onMouseMove(CAttrMap& parameters) override;
+    [[nodiscard]] CErrorChain* onMousePress(CAttrMap& parameters) override;
     [[nodiscard]] CErrorChain* onMouseRelease(CAttrMap& parameters) override;
     [[nodiscard]] CErrorChain* onMouseReleaseR(CAttrMap& parameters) override;
+    [[nodiscard]] CErrorChain* onMouseWheel(CAttrMap& parameters) override;
 
     [[nodiscard]] CErrorChain* handleViewAreaUpdate(const CAreaRect& total, const CAreaRect& clip) override;
     [[nodiscard]] CErrorChain* updateCompactSize() override;
@@ -63,6 +88,21 @@ public:
     [[nodiscard]] CErrorChain* readTextSource();
     [[nodiscard]] CErrorChain* checkSelectedParagraph(bool isSendEvent);
     [[nodiscard]] CErrorChain* updateScrollRange();
+    // Centres the paragraph to scroll to in the view; with onlyWhenNotAtTop nothing for one at the top.
+    [[nodiscard]] CErrorChain* scrollToParagraph(bool onlyWhenNotAtTop);
+
+    // Key focus: "change-key-focus" on the view's window (an empty name takes the focus away);
+    // Tab and Shift+Tab through the tab group (an edit box's readout: its owner's).
+    [[nodiscard]] CErrorChain* changeKeyFocus(const CFlexString& viewName, bool isTab);
+    [[nodiscard]] CErrorChain* moveKeyFocusInTabGroup(bool isBackwards);
+
+    // In-place editing: the edit box over the paragraph (-1: the selected one) opens at the next
+    // layout update; with ask the "editbox-can-rename-event" target is asked first.
+    [[nodiscard]] CErrorChain* editParagraph(int32_t index, bool isAsk);
+    [[nodiscard]] CErrorChain* openEditBox();
+    void closeEditBox();
+    const CFlexString& getEditBoxPath() const { return mEditBoxPath; }
+    int32_t getEditedParagraph() const { return mEditedParagraph; }
     // A title shown from a list: the part before the last separator, when there is one.
     static CFlexString cutAtSeparator(const CFlexString& title, const CFlexString& separator);
     // The items a list keeps when the row at index is removed: the others, values and all.
@@ -71,6 +111,7 @@ public:
     CTextWrapper* getWrapper() const { return mWrapper.get(); }
     const COwnedArray<CTextViewLine>& getLines() const { return mLines; }
     bool isNoItems() const { return mIsNoItems; }
+    bool isFocused() const { return mIsFocused; }
 
     // CTextWrapperOwner
     double getTextDisplayScale() const override { return getVisualScale(); }
@@ -83,6 +124,16 @@ public:
 private:
     // "popup-result" to the object named by the result target's redirect attribute, when it exists.
     [[nodiscard]] CErrorChain* deliverResult(const CObject& resultTarget);
+    // The window renderer's focus-lost guard cleared and "focus-lost" sent: editing ends now.
+    [[nodiscard]] CErrorChain* endEditNow();
+    [[nodiscard]] CErrorChain* startClickEditTimer();
+    void dropClickEditTimer();
+    // The cursor timer of the view's window, or its full name when not yet made.
+    CFlexString cursorTimerName() const;
+    bool isVirtualKeyboardShown();
+    [[nodiscard]] CErrorChain* openVirtualKeyboard();
+    // "reset-auto-click" on the view's window.
+    [[nodiscard]] CErrorChain* resetAutoClick();
     // The next layout pass reports the view's area to handleViewAreaUpdate.
     void requestAreaUpdate();
     // It or a placement ancestor is disabled.
@@ -100,6 +151,27 @@ private:
     bool mIsNoItems = false;
     bool mIsFocused = false;
     bool mIsUpdateWhenFocused = false;
+    bool mIsAcceptEnter = false;
+    bool mIsEditOnClick = false;
+    bool mIsEditOnSingleClick = false;
+    bool mIsEditOnDoubleClick = false;
+    bool mIsSelectAllOnFocus = false;
+    bool mIsVirtualKeyboardAllowed = false;
+    bool mIsButtonDown = false;
+    bool mIsDoubleClickSeen = false; // the next left release starts no click-edit timer
+    bool mIsEditBoxPending = false;
+    bool mIsKeyboardPending = false;
+    int32_t mRequestedEditParagraph = -1;
+    int32_t mEditedParagraph = -1;
+    int32_t mScrollParagraph = -1;
+    double mScrollUntil = 0;       // window time until which a compact-size update scrolls there
+    CFlexString mSavedTitle;       // the first paragraph when the focus came
+    CTabGroup mTabGroup;
+    CFlexString mEditBoxPath;
+    CObject* mClickEditTimer = nullptr; // child "editbox-timer"
+    CTarget<CValueList*> mValueList;
+    CTarget<CGlobalSettings*> mGlobalSettings;
+    COwnedArray<CFlexString> mSourceTitles; // the text source's titles as it gave them
     bool mIsTextWrapped = false;
     double mDisabledOpacity = 0;
     double mMaxTextHeight = 0;

@@ -2,6 +2,7 @@
 
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/Errors/DebugLog.h"
+#include "Core/Rounding.h"
 #include "Other/Colour/CPaletteObject.h"
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Layout/CViewArea.h"
@@ -19,15 +20,12 @@ namespace qlx {
 
 namespace {
 
-// p(v): snapped to 1/128 pixel, then rounded, halves away from zero.
-int32_t snapPixel(double v) { return static_cast<int32_t>(roundHalfAwayDouble(roundHalfAwayDouble(128 * v) / 128)); }
-
 void placeDrawRect(CDrawRect& rect, const CAreaRect& area)
 {
-    rect.fullX = snapPixel(area.x);
-    rect.fullY = snapPixel(area.y);
-    rect.fullWidth = snapPixel(area.x + area.width) - rect.fullX;
-    rect.fullHeight = snapPixel(area.y + area.height) - rect.fullY;
+    rect.fullX = snapToPixel(area.x);
+    rect.fullY = snapToPixel(area.y);
+    rect.fullWidth = snapToPixel(area.x + area.width) - rect.fullX;
+    rect.fullHeight = snapToPixel(area.y + area.height) - rect.fullY;
     rect.clipToParent();
 }
 
@@ -404,8 +402,8 @@ void CView::setDrawRect(int32_t index, double x, double y, double width, double 
     if (index < 2 || index >= mDrawRects.count())
         return;
     CDrawRect& rect = *mDrawRects[index];
-    const int32_t x0 = snapPixel(x), y0 = snapPixel(y), x1 = snapPixel(x + width), y1 = snapPixel(y + height);
-    const int32_t ox = snapPixel(mArea->getTotalRect().x), oy = snapPixel(mArea->getTotalRect().y);
+    const int32_t x0 = snapToPixel(x), y0 = snapToPixel(y), x1 = snapToPixel(x + width), y1 = snapToPixel(y + height);
+    const int32_t ox = snapToPixel(mArea->getTotalRect().x), oy = snapToPixel(mArea->getTotalRect().y);
     rect.fullX = ox + x0;
     rect.fullY = oy + y0;
     rect.fullWidth = x1 - x0;

@@ -88,12 +88,7 @@ void CView::getWindowOrigin(double& x, double& y) const
     CWindowRenderer* window = getWindowRenderer();
     if (!window || !window->mIsWindowOpen)
         return;
-    if (CErrorChain* error = window->updateWindowPosition(true)) {
-        logError(error);
-        discardError(error);
-    }
-    x = window->mWindowOriginX;
-    y = window->mWindowOriginY;
+    window->getWindowOrigin(x, y);
 }
 
 bool CView::getMousePosition(double& x, double& y, bool isClipped, bool isRelative) const

@@ -28,6 +28,11 @@ void CWindowRenderer::registerHandlers(CClassEventTable& table)
     table.addEvent<&CWindowRenderer::onKeyPress>("key-press");
     table.addEvent<&CWindowRenderer::onKeyRelease>("key-release");
     table.addEvent<&CWindowRenderer::onMinimizeWindow>("minimize-window");
+    table.addEvent<&CWindowRenderer::onMouseButton>("mouse-button");
+    table.addEvent<&CWindowRenderer::onMouseExit>("mouse-exit");
+    table.addEvent<&CWindowRenderer::onMouseMove>("mouse-move");
+    table.addEvent<&CWindowRenderer::onMouseWheel>("mouse-wheel");
+    table.addEvent<&CWindowRenderer::onMouseXButton>("mouse-xbutton");
     table.addEvent<&CWindowRenderer::onMoveMouseCursor>("move-mouse-cursor");
     table.addEvent<&CWindowRenderer::onPerformCloseWindow>("perform-close-window");
     table.addEvent<&CWindowRenderer::onPopupChanged>("popup-changed");
@@ -35,6 +40,7 @@ void CWindowRenderer::registerHandlers(CClassEventTable& table)
     table.addEvent<&CWindowRenderer::onPopupPositionTimer>("popup-position-timer");
     table.addEvent<&CWindowRenderer::onPaint>("paint");
     table.addEvent<&CWindowRenderer::onRenderTimer>("render-timer");
+    table.addEvent<&CWindowRenderer::onResetAutoClick>("reset-auto-click");
     table.addEvent<&CWindowRenderer::onContentReady>("content-ready");
     table.addEvent<&CWindowRenderer::onConstrainWindow>("constrain-window");
     table.addEvent<&CWindowRenderer::onUpdateActualPosTimer>("update-actual-pos-timer");

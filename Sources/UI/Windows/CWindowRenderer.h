@@ -51,9 +51,13 @@ public:
     [[nodiscard]] virtual CErrorChain* onKeyPress(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onKeyRelease(CAttrMap& parameters);
     [[nodiscard]] CErrorChain* sendKeyEvent(CAttrMap& parameters, bool isPress);
-    // "change-key-focus" ("key-focus-view", "is-tab") moves the key focus; "focus-lost" clears it.
+    // "change-key-focus" ("key-focus-view", "is-tab") moves the key focus; "focus-lost" clears it
+    // unless the shared clock has not passed mFocusLostGuardTime.
     [[nodiscard]] virtual CErrorChain* onChangeKeyFocus(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onFocusLost();
+    // Seconds on the shared clock up to which "focus-lost" is ignored (a text view opening its
+    // on-screen keyboard sets it, one ending its edit clears it); 0: none.
+    double mFocusLostGuardTime = 0;
 
     // Placement. updateWindowPlacement brings the position up to date (a new size waits for the
     // render pass, which draws it first); alignWindow places by "window-alignment";
@@ -70,7 +74,8 @@ public:
     // it lies outside (and its top is not above the work area).
     static bool findPullInPosition(const CPixelRect& rect, const CPixelRect& work, double& x, double& y);
 
-    // "content-ready": the root view's first layout pass is done; the window opens.
+    // "content-ready": the root view's first layout pass is done; the window opens, and the views
+    // under the pointer learn it at once, as if it had moved.
     [[nodiscard]] virtual CErrorChain* onContentReady();
     // "update-window-bounds": places the window again after its root area changed; with
     // "is-winsize" it is first pulled onto its monitor.
@@ -105,6 +110,22 @@ public:
     // "wrap-around-mouse-cursor": a cursor within 70 pixels of an edge of its monitor's work area
     // moves to the opposite side, so that a drag can go on.
     [[nodiscard]] virtual CErrorChain* onWrapAroundMouseCursor();
+
+    // Mouse events ("x", "y" in screen pixels, the button and modifier flags; "mouse-wheel" with
+    // "delta"). The view under the pointer, or the capture view while its press lasts, gets them in
+    // its own pixels; a release reaches only the view pressed, which hears "mouse-cancel" when the
+    // pointer left it; a press outside the open popup closes it. Blocked windows stay deaf. Moves
+    // and clicks keep the mouse-over and hover views; "mouse-exit" (the pointer left the window)
+    // clears them unless a capture view holds the pointer.
+    [[nodiscard]] virtual CErrorChain* onMouseButton(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onMouseXButton(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onMouseMove(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onMouseWheel(CAttrMap& parameters);
+    [[nodiscard]] virtual CErrorChain* onMouseExit();
+    // "reset-auto-click": the next automatic click waits a whole "auto-click-timeout" again.
+    [[nodiscard]] virtual CErrorChain* onResetAutoClick();
+    // The window's top-left corner in screen pixels, read afresh from the native window when it has one.
+    void getWindowOrigin(double& x, double& y);
 
     // Reads the native window's rectangle into the origin; without originOnly also stores the
     // position and sets "actual-x", "actual-y", "x" and "y".
@@ -224,6 +245,16 @@ public:
     bool mIsConstrained = false; // the next apply first pulls the window onto its monitor
     bool mIsPopupWindow = false;
     bool mIsCloseDone = false; // "perform-close-window" ran
+    double mAutoClickDeadline = 0; // the shared clock's time of the next automatic click; below 1: not armed
+
+private:
+    // The mouse events' steps: a move without its bookkeeping (the window's first look at the
+    // pointer uses it too); the view a release goes to, after the pressed view heard of a release
+    // elsewhere; a press or release delivered to view.
+    [[nodiscard]] CErrorChain* trackMouse(CAttrMap& parameters);
+    [[nodiscard]] CErrorChain* routeRelease(int32_t button, CView*& view, CView* pressed, CObject* opener,
+                                            CView* popupRoot, bool& isDelivered);
+    [[nodiscard]] CErrorChain* deliverButton(CAttrMap& parameters, int32_t button, bool isDown, CView& view);
 };
 
 } // namespace qlx

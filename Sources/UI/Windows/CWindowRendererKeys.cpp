@@ -105,7 +105,7 @@ CErrorChain* CWindowRenderer::onChangeKeyFocus(CAttrMap& parameters)
 CErrorChain* CWindowRenderer::onFocusLost()
 {
     CWindowSharedData* sharedData = getSharedData();
-    if (!sharedData)
+    if (!sharedData || (mFocusLostGuardTime > 0 && sharedData->getCurrentTime() <= mFocusLostGuardTime))
         return nullptr;
     if (CErrorChain* error = sharedData->setKeyFocusView(nullptr, false))
         return QLX_PASS_OBJ(error, getFullName());

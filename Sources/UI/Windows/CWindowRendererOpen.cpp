@@ -1,6 +1,7 @@
 // The window renderer's native window: opening on "content-ready" and creation.
 #include "UI/Windows/CWindowRenderer.h"
 
+#include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CAttrValue.h"
 #include "Core/Rounding.h"
 #include "Core/Text/NumberText.h"
@@ -34,6 +35,17 @@ CErrorChain* CWindowRenderer::onContentReady()
     if (CErrorChain* error = openWindow())
         return QLX_PASS_OBJ(error, getFullName());
     if (CErrorChain* error = pullIntoMonitor())
+        return QLX_PASS_OBJ(error, getFullName());
+    // The views under a pointer that has not moved yet: a move to where it is, without buttons or
+    // keys. The user did not move it, so the position stays unsaved, and a skip the program asked
+    // for stays for the move that comes.
+    CWindowSharedData* shared = getSharedData();
+    if (!shared)
+        return nullptr;
+    CAttrMap pointer;
+    pointer.valueFor("x").setDouble(shared->getHIDInfo().mCursorX);
+    pointer.valueFor("y").setDouble(shared->getHIDInfo().mCursorY);
+    if (CErrorChain* error = trackMouse(pointer))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }

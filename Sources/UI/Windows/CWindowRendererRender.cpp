@@ -83,6 +83,11 @@ CErrorChain* CWindowRenderer::renderWindow(bool isInvalidating)
     ++mRenderCount;
     if (CErrorChain* error = sendEvent("render"))
         return QLX_PASS_OBJ(error, getFullName());
+    // Drags read the pointer of the pass, not one that moves while it draws.
+    if (CWindowSharedData* sharedData = getSharedData()) {
+        sharedData->getHIDInfo().mFrameX = sharedData->getHIDInfo().mCursorX;
+        sharedData->getHIDInfo().mFrameY = sharedData->getHIDInfo().mCursorY;
+    }
     if (CErrorChain* error = flushLayoutAndRedraws())
         return error;
     CSectorMap& map = *mRootView->mSectorMap;

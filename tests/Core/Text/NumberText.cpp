@@ -135,6 +135,39 @@ TEST(NumberParse, Integers)
     }
 }
 
+// The range-checked form takes what parseIntA takes, but no wrapped value.
+TEST(NumberParse, RangeCheckedIntegersRefuseWhatWouldWrap)
+{
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const struct {
+        std::string text;
+        int32_t value;
+        bool isValid;
+    } cases[] = {
+        {"2147483647", 2147483647, true},
+        {"-2147483648", kMin, true},
+        {"0x7FFFFFFF", 2147483647, true},
+        {"-0x80000000", kMin, true},
+        {"0xBB80", 48000, true},
+        {"2147483648", 0, false},
+        {"-2147483649", 0, false},
+        {"4294967297", 0, false}, // wraps to 1
+        {"#FFFFFFFF", 0, false},
+        {"0x100000001", 0, false},
+        {"99999999999999999999999", 0, false},
+        {"12a", 0, false},
+        {"", 0, false},
+    };
+    for (const auto& c : cases) {
+        bool isValid = !c.isValid;
+        EXPECT_EQ(parseIntInRangeA(c.text.c_str(), &isValid), c.value) << "'" << c.text << "'";
+        EXPECT_EQ(isValid, c.isValid) << "'" << c.text << "'";
+        isValid = !c.isValid;
+        EXPECT_EQ(parseIntInRangeW(widened(c.text).c_str(), &isValid), c.value) << "UTF-16 '" << c.text << "'";
+        EXPECT_EQ(isValid, c.isValid) << "UTF-16 '" << c.text << "'";
+    }
+}
+
 TEST(NumberParse, WideUnitsAreNotTakenByTheirLowByte)
 {
     bool isValid = true;

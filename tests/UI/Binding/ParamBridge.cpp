@@ -5,6 +5,7 @@
 #include "UI/Binding/CParamBridge.h"
 #include "UI/Binding/CParamGroupSelector.h"
 #include "UI/Binding/CUIParam.h"
+#include "UI/Binding/CUIParamUndoGroup.h"
 #include "UI/Binding/CUIParamUpdateHandler.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/UICreators.h"
@@ -238,6 +239,53 @@ TEST_F(ParamBridges, SelectorFollowsItsGroupParameterAndTheActiveList)
     EXPECT_EQ(byList->getGroupIndex(), 0) << "5 is not listed: the first listed";
     EXPECT_EQ(takeFirstLine(byList->setGroupIndex(1)), "");
     EXPECT_EQ(byList->getGroupIndex(), 1);
+}
+
+// One action over several UI parameters: one record, named after what changed.
+TEST_F(ParamBridges, AnUndoGroupMakesOneNamedRecordOfAnAction)
+{
+    addBridge("gain", "plugin.c.pair");
+    addBridge("offset", "plugin.c.group");
+    auto* owner = build<CChangeProbe>(ui, "test:change-probe", "owner", {});
+    auto* left = build<CUIParam>(owner, "ui:ui-param", "left", {{"bridge", "ui.gain"}, {"group-selector", "2"}});
+    auto* right = build<CUIParam>(owner, "ui:ui-param", "right", {{"bridge", "ui.gain"}, {"group-selector", "3"}});
+    auto* offset = build<CUIParam>(owner, "ui:ui-param", "offset", {{"bridge", "ui.offset"}, {"group-selector", "2"}});
+    CUIParamUndoGroup group;
+    group.setClient(client);
+    const auto change = [&](CUIParam* param, double value) {
+        group.addParam(*param);
+        param->beginEdit(false, -1, nullptr, true);
+        param->setValues(0, {value, value, 0, 0});
+        param->endEdit(true);
+    };
+    const struct {
+        std::vector<std::pair<CUIParam*, double>> changes;
+        const char* name; // empty: no record
+    } cases[] = {
+        {{{left, 10}, {right, 20}}, "Gain change (Left) (Right)"},
+        {{{left, 30}, {left, 40}}, "Gain change (Left)"},   // added twice: one entry
+        {{{left, 50}, {offset, 5}}, "Gain change (Left)"},  // two in one group: the first's name
+        {{}, ""},                                            // nothing changed: no record
+        {{{right, 60}}, "Gain change (Right)"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const int history = client->getHistoryNames().count();
+        const std::int32_t openId = group.getUndoId();
+        EXPECT_NE(openId, -1);
+        for (const auto& [param, value] : testCase.changes)
+            change(param, value);
+        group.finish(CFlexString());
+        poll(client);
+        EXPECT_EQ(client->getHistoryNames().count(), history + (*testCase.name ? 1 : 0));
+        if (*testCase.name)
+            EXPECT_EQ(lastRecordName(), testCase.name);
+        EXPECT_NE(group.getUndoId(), -1) << "a new record is open";
+        EXPECT_NE(group.getUndoId(), openId);
+        EXPECT_EQ(left->getBridge()->getUndoId(), -1) << "the bridges forget the record";
+    }
+    EXPECT_EQ(groupValues(pair, 2), (std::vector<double>{50, 50}));
+    EXPECT_EQ(groupValues(pair, 3), (std::vector<double>{60, 60}));
 }
 
 } // namespace

@@ -18,8 +18,8 @@ namespace {
 
 using testsupport::CTestRenderPass;
 
-constexpr const char* kColors = R"(<core:object name="CapText" tone="d02010"/><core:object name="CapShadow" tone="102030"/>)"
-                                R"(<core:object name="Accent" tone="20c040"/>)";
+constexpr const char* kColors = R"(<ui:dynamic-color name="CapText" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/><ui:dynamic-color name="CapShadow" palette="ui.palette" gradient-size="1" tone="102030" contrast="0.5" opacity="1"/>)"
+                                R"(<ui:dynamic-color name="Accent" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/>)";
 
 class Caption : public ControlFixture {
 protected:

@@ -1,14 +1,17 @@
 // Text controls from data sets: the view fixture with a small font made here (the text engine
-// tests' glyphs: advance 6.6, ascent 10, descent 3) as "shared::font", and an image set "shared::is"
-// holding one 11 x 20 image named "tall".
+// tests' glyphs: advance 6.6, ascent 10, descent 3) as "shared::font", an image set "shared::is"
+// holding one 11 x 20 image named "tall", and a stand-in window "win" that moves the key focus.
 #pragma once
 
 #include "../Text/TextTestSupport.h"
 #include "../Views/ViewTestSupport.h"
+#include "support/TestRenderPass.h"
 
 #include "UI/Resources/CImageSetObject.h"
+#include "UI/Text/CTextView.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -58,10 +61,64 @@ private:
     std::vector<std::string> mHeard;
 };
 
+// Stands in for the window renderer of the root view: "change-key-focus" moves the key focus
+// ("blur" to the old view, "focus" with "is-tab" to the new one; an empty or unknown name leaves
+// none), "focus-lost" takes it away; each call is traced as "change-key-focus(name,is-tab)",
+// "focus-lost" or "reset-auto-click".
+class CTestWindow : public CObject {
+public:
+    static CObject* create() { return new CTestWindow; }
+    static void registerHandlers(CClassEventTable& table)
+    {
+        CObject::registerHandlers(table);
+        table.addEvent<&CTestWindow::onChangeKeyFocus>("change-key-focus");
+        table.addEvent<&CTestWindow::onFocusLost>("focus-lost");
+        table.addEvent<&CTestWindow::onResetAutoClick>("reset-auto-click");
+    }
+    CView* getFocus() const { return mFocus.isEmpty() ? nullptr : dynamic_cast<CView*>(findObject(mFocus)); }
+    std::vector<std::string> take() { return std::exchange(mTrace, {}); }
+
+private:
+    CErrorChain* onChangeKeyFocus(CAttrMap& parameters)
+    {
+        const CFlexString& name = parameters.valueFor("key-focus-view").getText();
+        const bool isTab = parameters.valueFor("is-tab").getBool();
+        mTrace.push_back("change-key-focus(" + name.toUtf8() + "," + (isTab ? "1" : "0") + ")");
+        return moveFocus(name.isEmpty() ? nullptr : dynamic_cast<CView*>(findObject(name)), isTab);
+    }
+    CErrorChain* onFocusLost()
+    {
+        mTrace.push_back("focus-lost");
+        return moveFocus(nullptr, false);
+    }
+    CErrorChain* onResetAutoClick()
+    {
+        mTrace.push_back("reset-auto-click");
+        return nullptr;
+    }
+    CErrorChain* moveFocus(CView* view, bool isTab)
+    {
+        CView* old = getFocus();
+        if (old == view)
+            return nullptr;
+        mFocus = view ? view->getFullName() : CFlexString();
+        if (old)
+            if (CErrorChain* error = old->runEvent("blur"))
+                return error;
+        if (!view)
+            return nullptr;
+        CAttrMap focus;
+        focus.valueFor("is-tab").setInt(isTab ? 1 : 0);
+        return view->runEvent("focus", focus);
+    }
+    CFlexString mFocus;
+    std::vector<std::string> mTrace;
+};
+
 constexpr int kImageWidth = 11, kImageHeight = 20;
 
 // The block of the run-time template of that name, as the user-interface data set's source has it;
-// empty when it is not there. Its fonts and image sets become the fixture's one font and set.
+// empty (and a failed test) when it is not there. Its fonts and image sets become the fixture's one font and set.
 inline std::string dataSetTemplate(const std::string& name)
 {
     std::ifstream in(ZENTROVA_GFX_DIR "/UserInterface.xml");
@@ -70,6 +127,7 @@ inline std::string dataSetTemplate(const std::string& name)
     const std::string xml = text.str();
     const std::size_t start = xml.find("<template name=\"" + name + "\"");
     const std::size_t end = xml.find("</template>", start);
+    EXPECT_NE(start, std::string::npos) << name;
     if (start == std::string::npos || end == std::string::npos)
         return "";
     std::string block = xml.substr(start, end + 11 - start);
@@ -87,6 +145,7 @@ protected:
     {
         ViewFixture::SetUp();
         objecttest::ensureCreator("test:recorder", CEventRecorder::create, CEventRecorder::registerHandlers);
+        objecttest::ensureCreator("test:window", CTestWindow::create, CTestWindow::registerHandlers);
         const std::string regular = (mFolder.path() / "regular.fnt").string();
         texttest::saveFont(regular, texttest::kRegularAdvance);
         CObject* font = add(shared, "font", "font");
@@ -95,12 +154,30 @@ protected:
         EXPECT_EQ(objecttest::takeFirstLine(style->setAttrText("file", regular.c_str(), true)), "");
         ASSERT_EQ(objecttest::takeFirstLine(font->initChilds()), "");
 
+        addImageSet("is", "tall", {{kImageWidth, kImageHeight}});
+    }
+
+    // An image set "shared::<name>" of images of these sizes, one layer each in colour slot 0, all
+    // of them in the range given; stored as colour pixels (4 bytes) or as tones that take the colour
+    // of their slot (2 bytes). Pixels are opaque white unless pixel gives them (0xAARRGGBB at x, y).
+    void addImageSet(const char* name, const char* range, std::initializer_list<std::pair<int, int>> sizes,
+                     int storedBytesPerPixel = 4, const std::function<std::uint32_t(int, int)>& pixel = {})
+    {
         CImageSet images;
-        const std::vector<std::uint8_t> pixels(std::size_t(kImageWidth) * kImageHeight * 4, 255);
-        images.addImage(0)->addLayer()->encode(0, pixels.data(), kImageWidth, kImageHeight, 32, 0, 0, 0, 0, 0, 0.0,
-                                               4, 1.0, false, 0, -1); // a variant of scale 1: what a file keeps
-        images.setRange("tall", 0, 0);
-        addImageSet("is", images);
+        int index = 0;
+        for (const auto& [width, height] : sizes) {
+            std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4, 255);
+            if (pixel)
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        for (int byte = 0; byte < 4; ++byte) // blue, green, red, alpha
+                            pixels[(std::size_t(y) * width + x) * 4 + byte] = std::uint8_t(pixel(x, y) >> (8 * byte));
+            images.addImage(index++)->addLayer()->encode(0, pixels.data(), width, height, 32, 0, 0, 0, 0, 0, 0.0,
+                                                         storedBytesPerPixel, 1.0, false, 0,
+                                                         -1); // a variant of scale 1: what a file keeps
+        }
+        images.setRange(range, 0, index - 1);
+        addImageSet(name, images);
     }
 
     // The set saved to a file and loaded by an image-set object "shared::<name>".
@@ -140,6 +217,81 @@ protected:
 
     testsupport::TempFolder mFolder{"controls"};
     int mRecorders = 0;
+};
+
+using Trace = std::vector<std::string>;
+
+// Views of a window whose stand-in moves the key focus, with a cursor timer under it, laid out and
+// drawn by a test render pass; keys go to the focus view as the renderer sends them.
+class InputFixture : public ControlFixture {
+protected:
+    void SetUp() override
+    {
+        ControlFixture::SetUp();
+        mWindowTag = "test:window";
+    }
+    void TearDown() override
+    {
+        mPass.reset();
+        ControlFixture::TearDown();
+    }
+    // The views under the root view (a cursor timer under the window), laid out once.
+    bool loadViews(const std::string& views)
+    {
+        mRoot = load("", R"(width="400" height="300")", views);
+        if (!mRoot)
+            return false;
+        mWindow = dynamic_cast<CTestWindow*>(mRoot->findObject("win"));
+        CObject* timer = nullptr;
+        EXPECT_EQ(objecttest::takeFirstLine(mWindow->addChild(timer, "core:object", "cursor-timer", false)), "");
+        mPass = std::make_unique<testsupport::CTestRenderPass>(*mRoot, 400, 300);
+        mPass->run();
+        return true;
+    }
+    CTextView* view(const char* name) { return find<CTextView>(mRoot, (std::string("main.") + name).c_str()); }
+    CErrorChain* focus(CTextView& target, bool isTab = false)
+    {
+        CAttrMap parameters;
+        parameters.valueFor("key-focus-view").setText(target.getFullName());
+        parameters.valueFor("is-tab").setInt(isTab ? 1 : 0);
+        return mWindow->runEvent("change-key-focus", parameters);
+    }
+    // Keys go where the window has the focus, as the renderer sends them.
+    void key(int code, bool isCtrl = false, bool isShift = false)
+    {
+        CView* target = mWindow->getFocus();
+        ASSERT_NE(target, nullptr);
+        CAttrMap parameters;
+        parameters.valueFor("keycode").setInt(code);
+        parameters.valueFor("is-ctrl").setInt(isCtrl ? 1 : 0);
+        parameters.valueFor("is-shift").setInt(isShift ? 1 : 0);
+        EXPECT_EQ(objecttest::takeFirstLine(target->runEvent("key-press", parameters)), "");
+    }
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            key(*c);
+    }
+    static std::string text(CTextView& target, int paragraph = 0)
+    {
+        return target.getWrapper()->getParagraph(paragraph).mStoredText.toUtf8();
+    }
+    // A mouse event at the middle of the paragraph's first line.
+    CErrorChain* mouse(CTextView& target, const char* event, int paragraph, bool isDouble = false)
+    {
+        const CTextParagraph& p = target.getWrapper()->getParagraph(paragraph);
+        CAttrMap parameters;
+        parameters.valueFor("x").setDouble(3);
+        parameters.valueFor("y").setDouble(paragraph < 0 ? 250 : p.mY + p.mHeight / 2);
+        parameters.valueFor("is-double-click").setInt(isDouble ? 1 : 0);
+        mLastMouse = parameters;
+        return target.runEvent(event, mLastMouse);
+    }
+
+    CView* mRoot = nullptr;
+    CTestWindow* mWindow = nullptr;
+    CAttrMap mLastMouse;
+    std::unique_ptr<testsupport::CTestRenderPass> mPass;
 };
 
 } // namespace controltest

@@ -8,6 +8,7 @@
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Drawing/CPreparedLayer.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Lists/CValueList.h"
 #include "UI/Text/CTextView.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@ namespace {
 
 using testsupport::CTestRenderPass;
 
-constexpr const char* kColors = R"(<core:object name="Ink" tone="d02010"/><core:object name="Pick" tone="102030"/>)"
-                                R"(<core:object name="PickText" tone="20c040"/><core:object name="Over" tone="404040"/>)";
+constexpr const char* kColors = R"(<ui:dynamic-color name="Ink" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/><ui:dynamic-color name="Pick" palette="ui.palette" gradient-size="1" tone="102030" contrast="0.5" opacity="1"/>)"
+                                R"(<ui:dynamic-color name="PickText" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/><ui:dynamic-color name="Over" palette="ui.palette" gradient-size="1" tone="404040" contrast="0.5" opacity="1"/>)";
 
 class TextView : public ControlFixture {
 protected:
@@ -27,10 +28,12 @@ protected:
         mPass.reset(); // before the trees: it lends the sectors their bitmaps
         ControlFixture::TearDown();
     }
-    CTextView* loadView(const std::string& attributes, double scale = 1.0, int height = 200)
+    CTextView* loadView(const std::string& attributes, double scale = 1.0, int height = 200,
+                        const std::string& before = "", const std::string& children = "")
     {
         mRoot = load(kColors, R"(width="400" height=")" + std::to_string(height) + "\"",
-                     R"(<ui:textview name="t" font-name="shared::font" text-color="/Ink" )" + attributes + "/>");
+                     before + R"(<ui:textview name="t" font-name="shared::font" text-color="/Ink" )" + attributes + ">" +
+                         children + "</ui:textview>");
         if (!mRoot)
             return nullptr;
         mPass = std::make_unique<CTestRenderPass>(*mRoot, 400, height, scale);
@@ -69,7 +72,8 @@ TEST_F(TextView, TheTitleIsOneParagraphAndAnEqualTitleChangesNothing)
 
 TEST_F(TextView, AnEmptyTextSourceShowsTheNoItemsTitleAndDisablesTheView)
 {
-    CTextView* view = loadView(R"x(text-source="nowhere" no-items-title="(none)" is-paragraph-selectable="true")x");
+    CTextView* view = loadView(R"x(text-source="main.empty" text-source-single-value="-1" no-items-title="(none)" is-paragraph-selectable="true")x",
+                               1.0, 200, R"(<ui:value-list-manual name="empty"/>)");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(paragraphs(*view), std::vector<std::string>{"(none)"});
     EXPECT_TRUE(view->isNoItems());
@@ -89,10 +93,43 @@ TEST_F(TextView, AnEmptyTextSourceShowsTheNoItemsTitleAndDisablesTheView)
     EXPECT_EQ(view->getWrapper()->mSelectedParagraph, 1);
     EXPECT_EQ(recorder->take(), (std::vector<std::string>{"text-source-updated", "text-source-updated"}));
 
-    // The source's "text-source-update" reads it again: there is none, so the no-items paragraph.
+    // The source's "text-source-update" reads it again: still empty, so the no-items paragraph.
     ASSERT_EQ(objecttest::takeFirstLine(view->runEvent("text-source-update")), "");
     EXPECT_EQ(paragraphs(*view), std::vector<std::string>{"(none)"});
     EXPECT_TRUE(view->getAttrBool("is-disabled"));
+}
+
+TEST_F(TextView, AValueListGivesItsTitlesOrOneOfThemAndContentChildrenStandInForAMissingList)
+{
+    const std::string list = R"(<ui:value-list-manual name="rates"><content name="a" value="Low|1"/><ui:textview-p name="p"/>)"
+                             R"(<content name="b" value="High|2"/></ui:value-list-manual>)";
+    struct SCase {
+        const char* single;
+        std::vector<std::string> shown;
+    } cases[] = {{R"(text-source-single-value="-1")", {"Low", "High"}},
+                 {R"(text-source-single-value="1")", {"High"}},
+                 {R"(text-source-single-value="5")", {""}},
+                 {"", {"Low"}}};
+    for (const SCase& c : cases) {
+        CTextView* view = loadView(std::string(R"(text-source="main.rates" separator-char="|" )") + c.single, 1.0, 200, list);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(paragraphs(*view), c.shown) << c.single;
+    }
+
+    // The list's "values-changed" reads it again.
+    CTextView* view = loadView(R"(text-source="main.rates" separator-char="|" text-source-single-value="-1")", 1.0, 200, list);
+    ASSERT_NE(view, nullptr);
+    COwnedArray<CFlexString> items;
+    items.addNew("Mid|5");
+    ASSERT_EQ(objecttest::takeFirstLine(find<CValueList>(mRoot, "main.rates")->setItems(items)), "");
+    EXPECT_EQ(paragraphs(*view), std::vector<std::string>{"Mid"});
+
+    // Without the list: the view's own content, a paragraph per "ui:textview-p".
+    view = loadView(R"(text-source="main.nowhere")", 1.0, 200, "",
+                    R"(<content name="a" value="one"/><ui:textview-br name="br"/><content name="b" value="line"/>)"
+                    R"(<ui:textview-p name="p"/><content name="c" value="two"/>)");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(paragraphs(*view), (std::vector<std::string>{"one[BR]line", "two"}));
 }
 
 TEST_F(TextView, CheckSelectedParagraphClampsIntoTheParagraphs)

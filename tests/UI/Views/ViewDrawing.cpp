@@ -89,8 +89,8 @@ Pixel blendRule(const Pixel& d, const Pixel& s, double opacity)
     return out;
 }
 
-constexpr const char* kColors = R"(<core:object name="Panel" tone="d02010"/><core:object name="Panel_Hover" tone="1040e0"/>)"
-                                R"(<core:object name="Panel_Pushed" tone="20c040"/>)";
+constexpr const char* kColors = R"(<ui:dynamic-color name="Panel" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/><ui:dynamic-color name="Panel_Hover" palette="ui.palette" gradient-size="1" tone="1040e0" contrast="0.5" opacity="1"/>)"
+                                R"(<ui:dynamic-color name="Panel_Pushed" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/>)";
 
 class ViewDrawing : public ViewFixture {
 protected:

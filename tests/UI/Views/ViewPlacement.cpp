@@ -12,7 +12,7 @@
 namespace viewtest {
 namespace {
 
-constexpr const char* kColors = R"(<core:object name="Panel" tone="808080"/>)";
+constexpr const char* kColors = R"(<ui:dynamic-color name="Panel" palette="ui.palette" gradient-size="1" tone="808080" contrast="0.5" opacity="1"/>)";
 
 class ViewPlacement : public ViewFixture {};
 
@@ -162,7 +162,7 @@ TEST_F(ViewPlacement, InitErrors)
                        R"(<ui:view name="main" is-root-view="true"/></root>)",
          "Unable to find object 'ui.palette' ('ui.palette')"},
         {"shared colour missing",
-         R"(<root><core:object name="ui"><ui:window-shared-data name="window-shared-data"/><ui:dynamic-palette name="palette"/></core:object>)"
+         R"(<root><core:object name="ui"><ui:window-shared-data name="window-shared-data"/><ui:dynamic-palette name="palette" color-list="ui.palette.color-list"><ui:value-list-manual name="color-list"/></ui:dynamic-palette></core:object>)"
          R"(<ui:view name="main" is-root-view="true"><ui:view name="v" shared-color="main.none"/></ui:view></root>)",
          "Unable to find shared color."},
         {"unknown palette object",

@@ -13,7 +13,7 @@
 namespace viewtest {
 namespace {
 
-constexpr const char* kColors = R"(<core:object name="Panel" tone="808080"/>)";
+constexpr const char* kColors = R"(<ui:dynamic-color name="Panel" palette="ui.palette" gradient-size="1" tone="808080" contrast="0.5" opacity="1"/>)";
 
 class ViewStates : public ViewFixture {
 protected:

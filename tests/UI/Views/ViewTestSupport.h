@@ -1,11 +1,13 @@
 // Views from data sets compiled by xmlc: the window objects a view needs ("ui.window-shared-data",
-// the palette "ui.palette" with the colours given, a plain object "win" standing in for the window)
-// and a root view "main" of the window holding the views given.
+// the palette "ui.palette" with the colours given, an object "win" standing in for the window: a
+// plain one unless the test names another tag in mWindowTag) and a root view "main" of the window
+// holding the views given.
 #pragma once
 
 #include "support/ErrorText.h"
 #include "support/ObjectTestSupport.h"
 #include "support/CompiledXml.h"
+#include "support/PaletteTestSupport.h"
 
 #include "Core/DataSets/XMLDataLoader.h"
 #include "Core/Objects/CListenerRegistry.h"
@@ -31,19 +33,25 @@ protected:
     }
     void TearDown() override
     {
-        for (CObject* tree : mTrees)
-            CObject::destroyObject(tree);
+        destroyTrees();
         ObjectFixture::TearDown();
     }
+    // Destroys the trees loaded so far, as the program's exit does.
+    void destroyTrees()
+    {
+        for (CObject* tree : mTrees)
+            CObject::destroyObject(tree);
+        mTrees.clear();
+    }
 
-    // A tree with the window objects, the palette colours (XML of plain objects named after them)
+    // A tree with the window objects, the palette colours (XML of dynamic colours)
     // and the root view's attributes and children; the root view, or null with the error's first line.
     CView* load(const std::string& colors, const std::string& rootAttributes, const std::string& views,
                 std::string* error = nullptr, const std::string& rootTag = "ui:view")
     {
-        const std::string xml = R"(<root><core:object name="ui"><ui:window-shared-data name="window-shared-data"/>)"
-                                R"(<ui:dynamic-palette name="palette">)" + colors +
-                                R"(</ui:dynamic-palette></core:object><core:object name="win"/>)"
+        const std::string xml = R"(<root><core:object name="ui">)" + mUiObjects +
+                                R"(<ui:window-shared-data name="window-shared-data"/>)" + testsupport::paletteXml(colors) +
+                                R"(</core:object><)" + mWindowTag + R"( name="win"/>)" +
                                 "<" + rootTag + R"( name="main" is-root-view="true" window="win" )" +
                                 rootAttributes + ">" + views + "</" + rootTag + "></root>";
         return dynamic_cast<CView*>(loadXml(xml, error) ? mTrees.back()->findObject("main") : nullptr);
@@ -63,14 +71,26 @@ protected:
             *error = message;
         else
             EXPECT_EQ(message, "");
+        if (message.empty() && mIsPaletteApplied)
+            testsupport::applyDefaultPalette(*tree);
         return message.empty();
     }
+
+    // The tree the last load made.
+    CObject* lastTree() const { return mTrees.back(); }
 
     template <class T>
     static T* find(CView* root, const char* path)
     {
         return dynamic_cast<T*>(root->findObject(path));
     }
+
+    CObject* lastTree() const { return mTrees.back(); }
+    // Whether loadXml computes the colours of "ui.palette" from their defaults.
+    bool mIsPaletteApplied = true;
+    // XML of objects and templates that load puts into "ui" before the shared data.
+    std::string mUiObjects;
+    std::string mWindowTag = "core:object";
 
 private:
     std::vector<std::vector<std::uint8_t>> mBytes; // in place: they outlive the trees

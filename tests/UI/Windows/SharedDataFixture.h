@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -77,6 +78,19 @@ public:
         return note(key.c_str(), CView::onKeyPress(parameters));
     }
 
+    // Pointer events in the view's pixels: "mouse-press@x,y", with " double" for a double click,
+    // " delta=D", " xbutton=N" and, for moves during a press, " button=C" where they come.
+    CErrorChain* onMousePress(CAttrMap& parameters) override { return pointer("mouse-press", parameters, CView::onMousePress(parameters)); }
+    CErrorChain* onMouseRelease(CAttrMap& parameters) override { return pointer("mouse-release", parameters, CView::onMouseRelease(parameters)); }
+    CErrorChain* onMousePressR(CAttrMap& parameters) override { return pointer("mouse-press-r", parameters, CView::onMousePressR(parameters)); }
+    CErrorChain* onMouseReleaseR(CAttrMap& parameters) override { return pointer("mouse-release-r", parameters, CView::onMouseReleaseR(parameters)); }
+    CErrorChain* onMouseXbuttonPress(CAttrMap& parameters) override { return pointer("mouse-xbutton-press", parameters, CView::onMouseXbuttonPress(parameters)); }
+    CErrorChain* onMouseXbuttonRelease(CAttrMap& parameters) override { return pointer("mouse-xbutton-release", parameters, CView::onMouseXbuttonRelease(parameters)); }
+    CErrorChain* onMouseMove(CAttrMap& parameters) override { return pointer("mouse-move", parameters, CView::onMouseMove(parameters)); }
+    CErrorChain* onMouseWheel(CAttrMap& parameters) override { return pointer("mouse-wheel", parameters, CView::onMouseWheel(parameters)); }
+    CErrorChain* onMouseCancel() override { return note("mouse-cancel", CView::onMouseCancel()); }
+    CErrorChain* onMouseCancelR() override { return note("mouse-cancel-r", CView::onMouseCancelR()); }
+
     // Runs after the trace line is written; may fail the event.
     std::function<CErrorChain*(CProbeView& self, const char* event)> action;
     // Answers close queues with "deny-close-window".
@@ -90,6 +104,22 @@ private:
         answer.valueFor("queue-id").setInt(parameters.valueFor("queue-id").getInt());
         answer.valueFor("window").setText(getFullName());
         return closer ? closer->runEvent("deny-close-window", answer) : nullptr;
+    }
+    CErrorChain* pointer(const char* event, CAttrMap& parameters, CErrorChain* baseError)
+    {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s@%g,%g", event, parameters.valueFor("x").getDouble(),
+                      parameters.valueFor("y").getDouble());
+        std::string described = line;
+        if (parameters.valueFor("is-double-click").getBool())
+            described += " double";
+        if (const int32_t delta = parameters.valueFor("delta").getInt())
+            described += " delta=" + std::to_string(delta);
+        if (const int32_t xbutton = parameters.valueFor("xbutton").getInt())
+            described += " xbutton=" + std::to_string(xbutton);
+        if (const int32_t button = parameters.valueFor("button").getInt(); button && button != '?')
+            described += std::string(" button=") + char(button);
+        return note(described.c_str(), baseError);
     }
     CErrorChain* note(const char* event, CErrorChain* baseError)
     {
@@ -250,7 +280,8 @@ protected:
             "<ui:update-timer name=\"update-timer\" order-asc=\"0\" fps=\"40\"/></template>"
             "<core:object name=\"global-data\"><core:object name=\"frames-per-second\" frames-per-second=\"40\"/>"
             "</core:object>"
-            "<ui:dynamic-palette name=\"palette\"/>"
+            "<ui:dynamic-palette name=\"palette\" color-list=\"ui.palette.color-list\">"
+            "<ui:value-list-manual name=\"color-list\"/></ui:dynamic-palette>"
             "<ui:window-shared-data name=\"window-shared-data\" " + sharedAttributes + ">"
             "<ui:window-closer name=\"window-closer\"/>"
             "<ui:window-opener name=\"window-opener\" interval-timer-tag=\"ui:interval-timer\" "

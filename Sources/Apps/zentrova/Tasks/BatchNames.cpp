@@ -1,0 +1,41 @@
+#include "Apps/zentrova/Tasks/BatchNames.h"
+
+#include "Apps/zentrova/Tasks/CRanmar.h"
+#include "Core/System/ProcessValues.h"
+
+namespace qlx {
+
+CFlexString makeBatchOutputName(const CFlexString& inputPath, const CFlexString& prefix, const CFlexString& suffix)
+{
+    const int lastDot = inputPath.findLast('.');
+    CFlexString name = lastDot < 0 ? inputPath : inputPath.substring(0, lastDot);
+    // Only "/" separates: the scan joins with it, and "\" is a legal character of a file name.
+    const int lastSlash = name.findLast('/');
+    if (!prefix.isEmpty() && lastSlash >= 0) {
+        CFlexString prefixed = name.substring(0, lastSlash + 1);
+        prefixed.append(prefix);
+        prefixed.append(name.substring(lastSlash + 1));
+        name = prefixed;
+    }
+    name.append(suffix);
+    name.appendChars(".wav");
+    return name;
+}
+
+CFlexString makeTemporaryName(const CFlexString& outputFile, std::uint32_t seed)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    CRanmar generator(seed);
+    CFlexString name = outputFile;
+    name.appendChars(".temporary_");
+    for (int index = 0; index < 8; ++index)
+        name.appendChar(std::uint32_t(kDigits[int(16 * generator.next())]));
+    return name;
+}
+
+CFlexString makeTemporaryName(const CFlexString& outputFile)
+{
+    return makeTemporaryName(outputFile, takeRandomSeed());
+}
+
+} // namespace qlx

@@ -16,8 +16,6 @@ namespace qlx {
 
 namespace {
 
-bool isNearlyEqual(double a, double b) { return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * 2.220446049250313e-16; }
-
 std::int32_t firstValue(CUIParam& param, std::int32_t element)
 {
     return std::int32_t(roundHalfAway(param.getValues(element)[0]));

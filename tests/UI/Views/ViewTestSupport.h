@@ -85,7 +85,6 @@ protected:
         return dynamic_cast<T*>(root->findObject(path));
     }
 
-    CObject* lastTree() const { return mTrees.back(); }
     // Whether loadXml computes the colours of "ui.palette" from their defaults.
     bool mIsPaletteApplied = true;
     // XML of objects and templates that load puts into "ui" before the shared data.

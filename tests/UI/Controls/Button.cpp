@@ -427,5 +427,31 @@ TEST_F(ButtonItemList, ShortListsCycleByClicks)
     EXPECT_TRUE(results().empty());
 }
 
+TEST_F(ButtonItemList, WheelStepsOnlyWhereTheSettingsAllowIt)
+{
+    // Without the global settings object, or with lists off, the wheel does nothing at all.
+    for (const char* settings : {"", R"(<ui:global-settings name="global-settings"/>)"}) {
+        mUiObjects = settings;
+        CHookedButton* button = loadList({"A", "B", "C"}, 1, R"(is-x-button-allowed="true")");
+        ASSERT_NE(button, nullptr);
+        CAttrMap parameters;
+        parameters.valueFor("delta").setDouble(-1);
+        ASSERT_EQ(objecttest::takeFirstLine(button->runEvent("mouse-wheel", parameters)), "");
+        EXPECT_TRUE(mCommands->take().empty()) << settings;
+    }
+    // Allowed: a negative delta is the next item, 0 counts as the previous one.
+    mUiObjects = R"(<ui:global-settings name="global-settings" is-mouse-wheel-on-lists="true"/>)";
+    for (const auto& [delta, index] : {std::pair{-1.0, 2}, {0.0, 0}, {3.0, 0}}) {
+        CHookedButton* button = loadList({"A", "B", "C"}, 1, R"(is-x-button-allowed="true")");
+        ASSERT_NE(button, nullptr);
+        CAttrMap parameters;
+        parameters.valueFor("delta").setDouble(delta);
+        ASSERT_EQ(objecttest::takeFirstLine(button->runEvent("mouse-wheel", parameters)), "");
+        const std::vector<std::string> picked = results();
+        ASSERT_EQ(picked.size(), 1u) << delta;
+        EXPECT_NE(picked[0].find("index=" + std::to_string(index) + ","), std::string::npos) << picked[0];
+    }
+}
+
 } // namespace
 } // namespace controltest

@@ -5,6 +5,7 @@
 #include "Core/Objects/CSharedAttribute.h"
 #include "UI/Binding/CGlobalSettings.h"
 #include "UI/Binding/CUIParam.h"
+#include "UI/Lists/CDynList.h"
 
 namespace qlx {
 
@@ -54,6 +55,8 @@ CErrorChain* CButton::init()
     mIsInverse = getAttrBool("is-inverse");
     mIsCheckbox = getAttrBool("is-checkbox");
     mIsRightClickAllowed = getAttrBool("is-right-click-allowed");
+    if (CErrorChain* error = bindItemList())
+        return QLX_PASS_OBJ(error, getFullName());
     if (CErrorChain* error = updateItemListFlags())
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;

@@ -13,6 +13,7 @@
 
 namespace qlx {
 
+class CDynListObject;
 class CGlobalSettings;
 class CSharedAttribute;
 
@@ -83,6 +84,7 @@ private:
     // The pushed look on (hover pushed) or off; the hook and the shadow follow.
     [[nodiscard]] CErrorChain* showPushed(bool isPushed, const char* states);
     bool isActivityParamInactive();
+    [[nodiscard]] CErrorChain* bindItemList();
 
     CTarget<CGlobalSettings*> mGlobalSettings;
     CPreparedImage mPicture;
@@ -98,6 +100,7 @@ private:
     bool mIsRightClickAllowed = false;
     bool mIsTempPushed = false;
     bool mIsXButtonAllowed = false;
+    CTarget<CDynListObject*> mItemList;
     int32_t mPictureX = 0; // window pixels
     int32_t mPictureY = 0;
     CTarget<CSharedAttribute*> mSharedAttribute;

@@ -7,6 +7,7 @@
 #include "Core/Objects/CSharedAttribute.h"
 #include "UI/Binding/CGlobalSettings.h"
 #include "UI/Binding/CUIParam.h"
+#include "UI/Lists/CDynListValueList.h"
 
 #include <cmath>
 
@@ -14,16 +15,32 @@ namespace qlx {
 
 namespace {
 
+// The title of the one item of an empty list.
+constexpr const char* kEmptyListTitle = "---";
+// A list of at most this many items never opens its popup.
+constexpr int32_t kShortListItems = 2;
 constexpr int32_t kNextItemButton = 1;
 constexpr int32_t kPreviousItemButton = 2;
 
 } // namespace
 
+CErrorChain* CButton::bindItemList()
+{
+    // Not required: a button without a usable list is a plain button.
+    if (CErrorChain* error = CDynListValueList::bindDynList(*this, mItemList, "item-list", "item-list-updated", false))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
 CErrorChain* CButton::updateItemListFlags()
 {
-    const bool isEmpty = false;
+    bool isEmpty = false;
+    if (CDynListObject* list = mItemList.resolve()) {
+        const int32_t count = list->getItemCount(0);
+        isEmpty = count == 0 || (count == 1 && list->getItemTitle(0, 0) == CFlexString(kEmptyListTitle));
+    }
     const CFlexString& title = getAttrString("title");
-    const bool isUndefined = title == CFlexString("---") || title == CFlexString("?") || isEmpty;
+    const bool isUndefined = title == CFlexString(kEmptyListTitle) || title == CFlexString("?") || isEmpty;
     if (CErrorChain* error = setAttrInt("is-value-undefined", isUndefined ? 1 : 0, true))
         return QLX_PASS_OBJ(error, getFullName());
     if (CErrorChain* error = setAttrInt("is-item-list-empty", isEmpty ? 1 : 0, true))
@@ -35,16 +52,69 @@ CErrorChain* CButton::attrSelectedItem(CAttrValue&) { return updateItemListFlags
 CErrorChain* CButton::attrTitle(CAttrValue&) { return updateItemListFlags(); }
 CErrorChain* CButton::onItemListUpdated() { return updateItemListFlags(); }
 
-CErrorChain* CButton::selectNextItem(int32_t, bool) { return nullptr; }
+CErrorChain* CButton::selectNextItem(int32_t step, bool combineChanges)
+{
+    CDynListObject* list = mItemList.resolve();
+    if (!list)
+        return nullptr;
+    const int32_t current = getAttrInt("selected-item");
+    const int32_t count = list->getItemCount(0);
+    int32_t candidate = current;
+    for (int32_t tries = count; tries > 0;) {
+        // Wraps from any start, also one outside the list.
+        candidate += step;
+        if (candidate < 0)
+            candidate = count - 1;
+        if (candidate >= count)
+            candidate = 0;
+        const CFlexString title = list->getItemTitle(0, candidate);
+        if (!isSelectableItemTitle(title)) {
+            --tries;
+            continue;
+        }
+        if (candidate == current)
+            return nullptr;
+        CAttrMap result;
+        result.valueFor("combine-changes").setInt(combineChanges ? 1 : 0);
+        result.valueFor("index").setInt(candidate);
+        result.valueFor("text").setText(title);
+        if (CErrorChain* error = runEvent("popup-result", result))
+            return QLX_PASS_OBJ(error, getFullName());
+        return nullptr;
+    }
+    return nullptr;
+}
 
 CErrorChain* CButton::onPopupToggleCheckPress(CAttrMap& parameters)
 {
+    // A short list is cycled by clicks instead.
+    if (CDynListObject* list = mItemList.resolve())
+        if (list->getItemCount(0) <= kShortListItems)
+            return nullptr;
     if (CErrorChain* error = runEvent("popup-toggle", parameters))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }
 
-CErrorChain* CButton::onPopupToggleCheckRelease() { return nullptr; }
+CErrorChain* CButton::onPopupToggleCheckRelease()
+{
+    CDynListObject* list = mItemList.resolve();
+    if (!list)
+        return nullptr;
+    const int32_t count = list->getItemCount(0);
+    if (count > kShortListItems)
+        return nullptr;
+    int32_t next = getAttrInt("selected-item") + 1;
+    if (next >= count)
+        next = 0;
+    if (!isSelectableItemTitle(list->getItemTitle(0, next)))
+        return nullptr;
+    CAttrMap result;
+    result.valueFor("index").setInt(next);
+    if (CErrorChain* error = runEvent("popup-result", result))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
 
 CErrorChain* CButton::onMouseWheel(CAttrMap& parameters)
 {

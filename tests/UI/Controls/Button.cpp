@@ -56,7 +56,8 @@ protected:
             inner += std::string(R"(<ui:view-command name="c-)") + command + R"(" on-event=")" + command +
                      R"(" run-event=")" + command + R"(" run-event-target="main.rec"/>)";
         mRoot = load("", R"(width="200" height="100")",
-                     R"(<test:recorder name="rec"/><ui:view name="p" width="200" height="100" )" + parentAttributes +
+                     R"(<test:recorder name="rec"/>)" + extraViews() + R"(<ui:view name="p" width="200" height="100" )" +
+                         parentAttributes +
                          R"(><test:button name="b" has-view-states="true" )" +
                          (attributes.find("width=") == std::string::npos ? R"(width="100" height="50" )" : "") +
                          attributes + ">" +
@@ -68,6 +69,8 @@ protected:
         mStateChanges = record(mRoot, *button, {"state-changed"});
         return button;
     }
+    // More children of the root view, before the button's parent.
+    virtual std::string extraViews() { return ""; }
     // The button's active states among hover, pushed, active and temp-pushed, blank-separated.
     static std::string states(CButton& button)
     {
@@ -277,6 +280,177 @@ TEST_F(Button, ActivityParameterMirrorsTheActiveFlag)
     EXPECT_DOUBLE_EQ(param->getValues(0)[0], 1.0);
     ASSERT_EQ(objecttest::takeFirstLine(button->setAttrInt("is-active", 0, true)), "");
     EXPECT_DOUBLE_EQ(param->getValues(0)[0], 0.0);
+}
+
+// A value list "main.list" of the titles, one paragraph child each.
+std::string valueList(std::initializer_list<const char*> titles)
+{
+    std::string xml = R"(<ui:value-list-manual name="list">)";
+    int index = 0;
+    for (const char* title : titles)
+        xml += R"(<ui:textview-p name="i)" + std::to_string(index++) + R"(" content=")" + std::string(title) + R"("/>)";
+    return xml + "</ui:value-list-manual>";
+}
+
+class ButtonItemList : public Button {
+protected:
+    // A drop-down over the titles (no list for none) whose choices go to the recorder.
+    CHookedButton* loadList(std::initializer_list<const char*> titles, int selected, const std::string& more = "")
+    {
+        mListXml = titles.size() ? valueList(titles) : "";
+        CHookedButton* button = loadButton(std::string(titles.size() ? R"(item-list="main.list" )" : "") +
+                                           R"(dynlist-value-list-tag="ui:dynlist-value-list" popup-result-target="main.rec" selected-item=")" +
+                                           std::to_string(selected) + "\" " + more);
+        if (button)
+            mCommands->take();
+        return button;
+    }
+    std::string extraViews() override
+    {
+        return mListXml + R"(<template name="ui:dynlist-value-list" tag="ui:dynlist-value-list"/>)";
+    }
+    std::vector<std::string> results()
+    {
+        std::vector<std::string> picked;
+        for (const std::string& line : mCommands->take())
+            if (line.rfind("popup-result", 0) == 0)
+                picked.push_back(line);
+        return picked;
+    }
+    std::string mListXml;
+};
+
+TEST_F(ButtonItemList, EmptyAndUndefinedFlags)
+{
+    const struct {
+        std::vector<const char*> titles;
+        const char* title;
+        int isEmpty, isUndefined;
+        bool isDisabled;
+    } cases[] = {
+        {{"---"}, "", 1, 1, true},
+        {{"A", "B"}, "---", 0, 1, false},
+        {{"A"}, "?", 0, 1, false},
+        {{"A", "---"}, "A", 0, 0, false},
+        {{}, "", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        mListXml = "";
+        CHookedButton* button = nullptr;
+        switch (c.titles.size()) {
+        case 0: button = loadList({}, 0, std::string("title=\"") + c.title + "\""); break;
+        case 1: button = loadList({c.titles[0]}, 0, std::string("title=\"") + c.title + "\""); break;
+        default: button = loadList({c.titles[0], c.titles[1]}, 0, std::string("title=\"") + c.title + "\""); break;
+        }
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->getAttrInt("is-item-list-empty"), c.isEmpty);
+        EXPECT_EQ(button->getAttrInt("is-value-undefined"), c.isUndefined);
+        EXPECT_EQ(button->mIsDisabled, c.isDisabled);
+    }
+}
+
+TEST_F(ButtonItemList, StepsOverSeparatorsAndUnavailableItems)
+{
+    const struct {
+        int selected;
+        const char* next;     // "popup-result" of the extra button 1, "" for none
+        const char* previous; // of the extra button 2
+    } fourItems[] = {
+        {0, "popup-result(text=C,index=3,combine-changes=1)", "popup-result(text=C,index=3,combine-changes=1)"},
+        {3, "popup-result(text=A,index=0,combine-changes=1)", "popup-result(text=A,index=0,combine-changes=1)"},
+    };
+    for (const auto& c : fourItems) {
+        SCOPED_TRACE(c.selected);
+        CHookedButton* button =
+            loadList({"A", "[IMG=is.button#HR:Action]", "[N/A] B", "C"}, c.selected, R"(is-x-button-allowed="true")");
+        ASSERT_NE(button, nullptr);
+        for (const auto& [xbutton, expected] : {std::pair{1, c.next}, {2, c.previous}}) {
+            CAttrMap parameters;
+            parameters.valueFor("xbutton").setInt(xbutton);
+            ASSERT_EQ(objecttest::takeFirstLine(button->runEvent("mouse-xbutton-release", parameters)), "");
+            EXPECT_EQ(results(), std::vector<std::string>{expected}) << xbutton;
+        }
+    }
+    const struct {
+        int selected;
+        int next, previous;
+    } threeItems[] = {{7, 0, 0}, {3, 0, 2}, {-1, 0, 2}, {1, 2, 0}};
+    for (const auto& c : threeItems) {
+        SCOPED_TRACE(c.selected);
+        CHookedButton* button = loadList({"A", "B", "C"}, c.selected, R"(is-x-button-allowed="true")");
+        ASSERT_NE(button, nullptr);
+        for (const auto& [xbutton, expected] : {std::pair{1, c.next}, {2, c.previous}}) {
+            CAttrMap parameters;
+            parameters.valueFor("xbutton").setInt(xbutton);
+            ASSERT_EQ(objecttest::takeFirstLine(button->runEvent("mouse-xbutton-release", parameters)), "");
+            const std::vector<std::string> picked = results();
+            ASSERT_EQ(picked.size(), 1u) << xbutton;
+            EXPECT_NE(picked[0].find("index=" + std::to_string(expected) + ","), std::string::npos) << picked[0];
+            EXPECT_NE(picked[0].find("combine-changes=1"), std::string::npos) << picked[0];
+        }
+    }
+    // The only selectable item is the current one: nothing; the extra button without permission
+    // runs its commands and changes nothing.
+    CHookedButton* button = loadList({"A", "[N/A] B"}, 0, R"(is-x-button-allowed="true")");
+    ASSERT_NE(button, nullptr);
+    CAttrMap parameters;
+    parameters.valueFor("xbutton").setInt(1);
+    ASSERT_EQ(objecttest::takeFirstLine(button->runEvent("mouse-xbutton-release", parameters)), "");
+    EXPECT_TRUE(results().empty());
+    button = loadList({"A", "B", "C"}, 0);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(objecttest::takeFirstLine(button->runEvent("mouse-xbutton-release", parameters)), "");
+    EXPECT_EQ(mCommands->take(), std::vector<std::string>{"mouse-xbutton-release"});
+}
+
+TEST_F(ButtonItemList, ShortListsCycleByClicks)
+{
+    const struct {
+        int selected;
+        int index;
+    } cases[] = {{0, 1}, {1, 0}, {5, 0}};
+    for (const auto& c : cases) {
+        CHookedButton* button = loadList({"A", "B"}, c.selected);
+        ASSERT_NE(button, nullptr);
+        CAttrMap parameters;
+        ASSERT_EQ(objecttest::takeFirstLine(button->runEvent("popup-toggle-check-press", parameters)), "");
+        ASSERT_EQ(objecttest::takeFirstLine(button->runEvent("popup-toggle-check-release", parameters)), "");
+        EXPECT_EQ(results(), std::vector<std::string>{"popup-result(index=" + std::to_string(c.index) + ")"})
+            << c.selected;
+    }
+    // Three items: the release does nothing (the press opens the popup, which needs a window).
+    CHookedButton* button = loadList({"A", "B", "C"}, 0);
+    ASSERT_NE(button, nullptr);
+    CAttrMap parameters;
+    ASSERT_EQ(objecttest::takeFirstLine(button->runEvent("popup-toggle-check-release", parameters)), "");
+    EXPECT_TRUE(results().empty());
+}
+
+TEST_F(ButtonItemList, WheelStepsOnlyWhereTheSettingsAllowIt)
+{
+    // Without the global settings object, or with lists off, the wheel does nothing at all.
+    for (const char* settings : {"", R"(<ui:global-settings name="global-settings"/>)"}) {
+        mUiObjects = settings;
+        CHookedButton* button = loadList({"A", "B", "C"}, 1, R"(is-x-button-allowed="true")");
+        ASSERT_NE(button, nullptr);
+        CAttrMap parameters;
+        parameters.valueFor("delta").setDouble(-1);
+        ASSERT_EQ(objecttest::takeFirstLine(button->runEvent("mouse-wheel", parameters)), "");
+        EXPECT_TRUE(mCommands->take().empty()) << settings;
+    }
+    // Allowed: a negative delta is the next item, 0 counts as the previous one.
+    mUiObjects = R"(<ui:global-settings name="global-settings" is-mouse-wheel-on-lists="true"/>)";
+    for (const auto& [delta, index] : {std::pair{-1.0, 2}, {0.0, 0}, {3.0, 0}}) {
+        CHookedButton* button = loadList({"A", "B", "C"}, 1, R"(is-x-button-allowed="true")");
+        ASSERT_NE(button, nullptr);
+        CAttrMap parameters;
+        parameters.valueFor("delta").setDouble(delta);
+        ASSERT_EQ(objecttest::takeFirstLine(button->runEvent("mouse-wheel", parameters)), "");
+        const std::vector<std::string> picked = results();
+        ASSERT_EQ(picked.size(), 1u) << delta;
+        EXPECT_NE(picked[0].find("index=" + std::to_string(index) + ","), std::string::npos) << picked[0];
+    }
 }
 
 } // namespace

@@ -20,8 +20,8 @@ namespace controltest {
 using namespace qlx;
 
 // Records the events of other objects it listens to (listen): "name" or "name(key=value,...)" with
-// the parameters "text", "index", "list-id", "picked-key", "paragraph-index" and "is-cancelled" that
-// the event carries.
+// the parameters "text", "index", "list-id", "picked-key", "paragraph-index", "is-cancelled" and
+// "combine-changes" that the event carries.
 class CEventRecorder : public CObject {
 public:
     static constexpr const char* kEvents[] = {"title-changed", "text-changed", "selected-paragraph-changed",
@@ -52,7 +52,8 @@ private:
     CErrorChain* heard(CAttrMap& parameters)
     {
         std::string line = kEvents[N], keys;
-        for (const char* key : {"text", "index", "list-id", "picked-key", "paragraph-index", "is-cancelled"})
+        for (const char* key :
+             {"text", "index", "list-id", "picked-key", "paragraph-index", "is-cancelled", "combine-changes"})
             if (const CAttrValue* value = parameters.findValue(key))
                 keys += (keys.empty() ? "" : ",") + std::string(key) + "=" + value->getText().toUtf8();
         mHeard.push_back(keys.empty() ? line : line + "(" + keys + ")");

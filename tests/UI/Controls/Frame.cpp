@@ -119,6 +119,14 @@ TEST_F(Frame, CaptionGapFollowsTheCaptionsTitle)
     EXPECT_EQ(piece(*frame, 3, 0), (std::array<int, 4>{60, 26, 0, 14}));
     for (int x = 10; x < 90; ++x)
         EXPECT_EQ(isPainted(x, 13), x < 37 || x >= 60) << x;
+
+    // A caption wider than the top edge leaves no top-edge piece at all, not one of negative width.
+    ASSERT_EQ(objecttest::takeFirstLine(find<CView>(mRoot, "main.cap")->setAttrText("title", "ABABABABABABAB", true)), "");
+    mPass->run();
+    EXPECT_EQ(piece(*frame, 1, 0)[1], 0);
+    EXPECT_EQ(piece(*frame, 3, 0)[1], 0);
+    for (int x = 10; x < 86; ++x)
+        EXPECT_FALSE(isPainted(x, 13)) << x;
 }
 
 TEST_F(Frame, CornersOnlyPlainFillAndTexture)

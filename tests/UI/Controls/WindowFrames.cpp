@@ -19,14 +19,14 @@ namespace {
 // The window object's side of a drag: its position attributes and the positions it was moved to
 // (each time the handler of "y" runs, as the renderer moves on that one), and the count of
 // "constrain-window".
-class CTestWindow : public CObject {
+class CDragWindow : public CObject {
 public:
-    static CObject* create() { return new CTestWindow; }
+    static CObject* create() { return new CDragWindow; }
     static void registerHandlers(CClassEventTable& table)
     {
         CObject::registerHandlers(table);
-        table.addAttr<&CTestWindow::attrY>("y");
-        table.addEvent<&CTestWindow::onConstrainWindow>("constrain-window");
+        table.addAttr<&CDragWindow::attrY>("y");
+        table.addEvent<&CDragWindow::onConstrainWindow>("constrain-window");
     }
     std::vector<std::pair<double, double>> mMoves;
     int mConstrainCount = 0;
@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         ControlFixture::SetUp();
-        objecttest::ensureCreator("test:window", CTestWindow::create, CTestWindow::registerHandlers);
+        objecttest::ensureCreator("test:drag-window", CDragWindow::create, CDragWindow::registerHandlers);
     }
     // A draggable root (or not) of the given tag whose window object is "win2" at (50, 60).
     template <class T>
@@ -58,7 +58,7 @@ protected:
         CView* root = load("", R"(width="200" height="100" )" + attributes, views, nullptr, tag);
         if (!root)
             return nullptr;
-        mWindow = dynamic_cast<CTestWindow*>(add(root, "win2", "test:window"));
+        mWindow = dynamic_cast<CDragWindow*>(add(root, "win2", "test:drag-window"));
         EXPECT_EQ(objecttest::takeFirstLine(mWindow->setAttrDouble("actual-x", 50, true)), "");
         EXPECT_EQ(objecttest::takeFirstLine(mWindow->setAttrDouble("actual-y", 60, true)), "");
         EXPECT_EQ(objecttest::takeFirstLine(root->setAttrText("window", mWindow->getFullName(), true)), "");
@@ -76,7 +76,7 @@ protected:
         return objecttest::takeFirstLine(view.runEvent(event, parameters));
     }
 
-    CTestWindow* mWindow = nullptr;
+    CDragWindow* mWindow = nullptr;
 };
 
 TEST_F(WindowFrames, DragMovesTheWindowByThePointersWaySinceThePress)

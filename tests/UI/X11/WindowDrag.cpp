@@ -1,0 +1,117 @@
+// A draggable window of the program's renderer on the test's own Xvfb, dragged with XTest as a user
+// would: it moves exactly by the pointer's way, whatever path the pointer took.
+#include "Platform/DisplayConnection.h"
+#include "UI/Controls/CWinDrag.h"
+#include "UI/UICreators.h"
+#include "UI/Windows/CWindowClass.h"
+#include "XvfbServer.h"
+
+#include "../Windows/SharedDataFixture.h"
+
+#include "XTestInput.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace qlx {
+namespace {
+
+using namespace shareddatatest;
+
+constexpr int kWidth = 200, kHeight = 120;
+constexpr int kScreenWidth = 1920; // the server's screen
+
+class WindowDrag : public SharedDataFixture, protected test::CXTestInput {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(server.start(), "") << "the X11 tests need Xvfb";
+        ASSERT_FALSE(CDisplayConnection::open(server.displayName().c_str()).isFailure());
+        peer = XOpenDisplay(server.displayName().c_str());
+        ASSERT_NE(peer, nullptr);
+        SharedDataFixture::SetUp();
+        ASSERT_EQ(takeFirstLine(CWindowClass::instance().init("Window drag test ")), "");
+        for (const CCreatorEntry* row = kUiViewCreators; row->tag[0]; ++row) {
+            if (!CCreatorRegistry::global().find(row->tag)) {
+                ASSERT_EQ(takeFirstLine(CCreatorRegistry::global().registerCreator(row->tag, row->create,
+                                                                                   row->registerHandlers)),
+                          "");
+            }
+        }
+    }
+    void TearDown() override
+    {
+        SharedDataFixture::TearDown();
+        if (peer)
+            XCloseDisplay(peer);
+        CDisplayConnection::close();
+        server.stop();
+    }
+
+    bool pumpUntil(const std::function<bool()>& isDone, int timeoutMs = 5000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!isDone()) {
+            pumpMessages();
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // The window, centred and painted, with its real timers (the position is read back by one).
+    CWindowRenderer* openWindow()
+    {
+        build("<ui:window-drag name=\"main\" is-root-view=\"true\" is-window-draggable=\"true\" width=\"" +
+                  std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
+                  "\" window-alignment=\"center\">" +
+                  rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") + "</ui:window-drag>",
+              "", "core:timer");
+        CWindowRenderer* window = find<CWindowRenderer>("ui.main.window");
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return nullptr;
+        EXPECT_TRUE(pumpUntil([&] { return window->mIsPainted; })) << "no paint came";
+        return window;
+    }
+    static double actual(CWindowRenderer& window, const char* axis)
+    {
+        return window.getAttrDouble(axis[0] == 'x' ? "actual-x" : "actual-y");
+    }
+    // Presses the left button at (x, y) on the screen, moves the pointer along the points and
+    // releases it at the last one.
+    void drag(int x, int y, const std::vector<std::pair<int, int>>& path)
+    {
+        movePointer(x, y);
+        pumpUntil([] { return false; }, 50);
+        button(1, true);
+        pumpUntil([] { return false; }, 50);
+        for (const auto& [px, py] : path) {
+            movePointer(px, py);
+            pumpUntil([] { return false; }, 50);
+        }
+        button(1, false);
+    }
+
+    test::CXvfbServer server;
+};
+
+TEST_F(WindowDrag, MovesExactlyByThePointersWay)
+{
+    CWindowRenderer* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    const double x0 = actual(*window, "x"), y0 = actual(*window, "y");
+    EXPECT_EQ(x0, (kScreenWidth - kWidth) / 2);
+    const int pressX = int(x0) + 40, pressY = int(y0) + 30;
+    drag(pressX, pressY, {{pressX + 6, pressY + 4}, {pressX + 15, pressY - 10}});
+    EXPECT_TRUE(pumpUntil([&] { return actual(*window, "x") == x0 + 15 && actual(*window, "y") == y0 - 10; }))
+        << actual(*window, "x") - x0 << ", " << actual(*window, "y") - y0;
+    // Still there once the release's pull-in has had its position update.
+    pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(actual(*window, "x"), x0 + 15);
+    EXPECT_EQ(actual(*window, "y"), y0 - 10);
+}
+
+} // namespace
+} // namespace qlx

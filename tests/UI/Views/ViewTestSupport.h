@@ -76,6 +76,9 @@ protected:
         return message.empty();
     }
 
+    // The tree the last load made.
+    CObject* lastTree() const { return mTrees.back(); }
+
     template <class T>
     static T* find(CView* root, const char* path)
     {

@@ -38,15 +38,15 @@ std::string paletteBlock()
 }
 
 // The colour names of a data set: the values of attributes whose names end in "color" (a shared
-// colour is a path, not a name) and the colours of image tags ("[IMG=set#image:Color]"), leaving
-// out references in braces.
+// colour is a path, not a name; a leading "/" only says the name is taken whatever the prefix) and
+// the colours of image tags ("[IMG=set#image:Color]"), leaving out references in braces.
 std::set<std::string> colorNames(const std::string& xml)
 {
     std::set<std::string> names;
     const std::regex attribute(R"(([a-z-]*color)=\"([^\"]*)\")");
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), attribute); it != std::sregex_iterator(); ++it)
         if ((*it)[1] != "shared-color" && !(*it)[2].str().empty() && (*it)[2].str()[0] != '{')
-            names.insert((*it)[2]);
+            names.insert((*it)[2].str()[0] == '/' ? (*it)[2].str().substr(1) : (*it)[2].str());
     const std::regex imageTag(R"(\[IMG=[^\]#]*#[^\]:]*:([A-Za-z0-9_]+)\])");
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), imageTag); it != std::sregex_iterator(); ++it)
         names.insert((*it)[1]);

@@ -71,12 +71,9 @@ CErrorChain* CCaption::initChilds()
 
 CErrorChain* CCaption::attrFontName(CAttrValue& value)
 {
-    const CFlexString& name = value.getText();
-    if (name.isEmpty())
-        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CCaption_attrFontName_FontNameEmpty Attribute 'font-name' is empty");
-    const auto* font = dynamic_cast<const CFontObject*>(findObject(name));
-    if (!font)
-        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CCaption_attrFontName_NoFont Font '%1' not found.", name);
+    const CFontObject* font = nullptr;
+    if (CErrorChain* error = CFontObject::findNamed(*this, value.getText(), font))
+        return error;
     if (font == mFont)
         return nullptr;
     mFont = font;

@@ -329,12 +329,9 @@ CErrorChain* CReadOutAlt::attrElement(CAttrValue& value) { return setElement(val
 
 CErrorChain* CReadOutAlt::attrFontName(CAttrValue& value)
 {
-    const CFlexString& name = value.getText();
-    if (name.isEmpty())
-        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CReadOutAlt_attrFontName_FontNameEmpty Attribute 'font-name' is empty");
-    const auto* font = dynamic_cast<const CFontObject*>(findObject(name));
-    if (!font)
-        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CReadOutAlt_attrFontName_NoFont Font '%1' not found.", name);
+    const CFontObject* font = nullptr;
+    if (CErrorChain* error = CFontObject::findNamed(*this, value.getText(), font))
+        return error;
     if (font == mFont)
         return nullptr;
     mFont = font;

@@ -21,6 +21,16 @@ int findStyle(const CFlexString& name)
 
 CObject* CFontObject::create() { return new CFontObject; }
 
+CErrorChain* CFontObject::findNamed(const CObject& view, const CFlexString& name, const CFontObject*& font)
+{
+    if (name.isEmpty())
+        return QLX_ERROR_OBJ(view.getFullName(), "@qlxstr_CFontObject_findNamed_FontNameEmpty Attribute 'font-name' is empty");
+    font = dynamic_cast<const CFontObject*>(view.findObject(name));
+    if (!font)
+        return QLX_ERROR_OBJ(view.getFullName(), "@qlxstr_CFontObject_findNamed_NoFont Font '%1' not found.", name);
+    return nullptr;
+}
+
 CErrorChain* CFontObject::initChilds()
 {
     if (CErrorChain* error = CObject::initChilds())

@@ -22,6 +22,11 @@ public:
 
     static CObject* create();
 
+    // The font object that a view's "font-name" names, looked up from that view; an empty name or
+    // one that names no font object is an error raised for the view.
+    [[nodiscard]] static CErrorChain* findNamed(const CObject& view, const CFlexString& name,
+                                                const CFontObject*& font);
+
     // Loads the declared styles; an unknown style name or a failed load ends it with an error
     // (the styles before it stay loaded).
     [[nodiscard]] CErrorChain* initChilds() override;

@@ -145,14 +145,12 @@ CErrorChain* CTextView::bindTextSource()
 CErrorChain* CTextView::attrFontName(CAttrValue& value)
 {
     const CFlexString& name = value.getText();
-    if (name.isEmpty())
-        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CTextView_attrFontName_FontNameEmpty Attribute 'font-name' is empty");
-    if (name == mFontName)
+    if (!name.isEmpty() && name == mFontName)
         return nullptr;
     mFontName = name;
-    const auto* font = dynamic_cast<const CFontObject*>(findObject(name));
-    if (!font)
-        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CTextView_attrFontName_NoFont Font '%1' not found.", name);
+    const CFontObject* font = nullptr;
+    if (CErrorChain* error = CFontObject::findNamed(*this, name, font))
+        return error;
     if (CErrorChain* error = mWrapper->setFontObject(font))
         return QLX_PASS_OBJ(error, getFullName());
     if (CErrorChain* error = updateCompactSize())

@@ -37,6 +37,13 @@ public:
         const auto found = mOutcomes.find(processId);
         return found == mOutcomes.end() ? std::nullopt : std::optional(found->second);
     }
+    // On the window's thread, as the scheduler makes each job.
+    void noteCreated(std::int32_t processId)
+    {
+        std::lock_guard lock(mMutex);
+        mCreated.push_back(processId);
+    }
+    // On the job's thread, once its conversion runs.
     void noteStart(std::int32_t processId)
     {
         std::lock_guard lock(mMutex);
@@ -48,10 +55,19 @@ public:
         std::lock_guard lock(mMutex);
         --mRunning;
     }
+    // The jobs whose conversion has run, in the order the scheduler made them: the job threads
+    // themselves may begin in any order.
     std::vector<std::int32_t> started()
     {
         std::lock_guard lock(mMutex);
-        return mStarted;
+        std::vector<std::int32_t> notYetMatched = mStarted, inOrder;
+        for (const std::int32_t id : mCreated)
+            if (const auto found = std::find(notYetMatched.begin(), notYetMatched.end(), id);
+                found != notYetMatched.end()) {
+                notYetMatched.erase(found);
+                inOrder.push_back(id);
+            }
+        return inOrder;
     }
     int peakRunning()
     {
@@ -62,6 +78,7 @@ public:
 private:
     std::mutex mMutex;
     std::map<std::int32_t, Outcome> mOutcomes;
+    std::vector<std::int32_t> mCreated;
     std::vector<std::int32_t> mStarted;
     int mRunning = 0;
     int mPeakRunning = 0;
@@ -71,7 +88,10 @@ private:
 // it), then finishes or fails.
 class CFakeJob : public CProcessorBase {
 public:
-    using CProcessorBase::CProcessorBase;
+    CFakeJob(const CProcessorParams& task, CObject* window) : CProcessorBase(task, window)
+    {
+        FakeJobControl::current->noteCreated(getProcessId());
+    }
     ~CFakeJob() override { stopThread(); }
 
 protected:

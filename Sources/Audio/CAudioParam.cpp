@@ -265,17 +265,22 @@ void CAudioParam::resetToGroupDefaults(std::int32_t group, std::int32_t element,
     const std::int32_t elementSize = mValues.getFormat().elementSize;
     if (element < 0 || element >= mValues.getFormat().getMaxElementCount())
         return;
-    CInlineBuf<double> value;
-    value.allocate(elementSize);
-    while (mValues.getElementCount(group) < element) {
-        const std::int32_t missing = mValues.getElementCount(group);
-        mValues.copyDefaultElement(missing, value.data());
-        applyUpdate(makeUpdate(group, missing, 1, false, value.data(), &mValues.getData()), &holder, context);
-        if (mValues.getElementCount(group) <= missing)
-            return; // the storage refused the element: nothing more can be filled
+    // The elements before it get their defaults in one update: one at a time, a reset far beyond
+    // the end took a time quadratic in the element count.
+    if (const std::int32_t missing = mValues.getElementCount(group); missing < element) {
+        const std::int32_t count = element - missing;
+        CInlineBuf<double> fill;
+        fill.allocate(count * elementSize);
+        for (std::int32_t index = 0; index < count; ++index)
+            mValues.copyDefaultElement(missing + index, fill.data() + std::size_t(index) * elementSize);
+        applyUpdate(makeUpdate(group, missing, count, false, fill.data(), &mValues.getData()), &holder, context);
+        if (mValues.getElementCount(group) < element)
+            return; // the storage refused the elements: nothing more can be filled
     }
     const std::int32_t sourceGroup = useFirst ? 0 : group;
     const std::int32_t sourceElement = useFirst ? 0 : element;
+    CInlineBuf<double> value;
+    value.allocate(elementSize);
     CAudioParamUpdate update;
     if (sourceElement < mGroupDefaults.getElementCount(sourceGroup)) {
         update = makeUpdate(group, element, 1, false,

@@ -186,6 +186,8 @@ TEST_F(JobScheduler, RunsAsManyJobsAsProcessorsAtMost)
     CJobScheduler& scheduler = makeScheduler(limit + 2, limit);
     ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
     EXPECT_EQ(scheduler.getJobs().count(), limit);
+    // Ended before every thread of the first round runs, one job could finish before another began.
+    ASSERT_TRUE(pumpUntil([&] { return control.started().size() == std::size_t(limit); }));
     for (int id = 0; id < limit + 2; ++id)
         control.end(id, FakeJobControl::Outcome::finish);
     ASSERT_TRUE(pumpUntil([&] { return window->closeCount == 1; }));

@@ -195,6 +195,18 @@ void storeLocalSetting(const testsupport::TempFolder& home, const char* item, co
     store.setBaseFolders("", "");
 }
 
+// A setting of the local store in the user's folders under home, as the program left it.
+std::string storedLocalSetting(const testsupport::TempFolder& home, const char* item)
+{
+    const std::string config = home / ".config/";
+    qlx::CAppDataLocal& store = qlx::CAppDataLocal::instance();
+    store.setBaseFolders("", qlx::CFlexString::fromUtf8(config.data(), int(config.size())));
+    qlx::CFlexString value;
+    store.readString(value, item, "");
+    store.setBaseFolders("", "");
+    return value.toUtf8();
+}
+
 } // namespace
 
 TEST_F(ProgramOnDisplay, TheMainWindowOpensCentredAndACloseRequestEndsTheProgram)
@@ -263,6 +275,17 @@ TEST_F(ProgramOnDisplay, TheFirstArgumentGoesToTheMainWindowWhateverItIsSpelledL
     }
 }
 
+// The stored input file outlives the shell's folder: a relative argument is stored absolute.
+TEST_F(ProgramOnDisplay, ARelativeArgumentIsStoredAsAnAbsolutePath)
+{
+    testsupport::TempFolder home("relative-argument");
+    const std::string input = home.makeFile("take.wav", "not audio");
+    const std::filesystem::path relative = std::filesystem::relative(input);
+    ASSERT_TRUE(relative.is_relative());
+    openAndClose({relative.string()}, home, "");
+    EXPECT_EQ(storedLocalSetting(home, "input-file"), (std::filesystem::current_path() / relative).string());
+}
+
 // A launcher that starts the desktop entry with a file (as a file dropped on its icon) hands the
 // program that file: the program must be found on PATH by the entry's Exec line.
 TEST_F(ProgramOnDisplay, TheDesktopEntryOpensTheFileItIsGiven)
@@ -294,11 +317,6 @@ TEST_F(ProgramOnDisplay, TheDesktopEntryOpensTheFileItIsGiven)
     // The program has ended once its window is gone; its settings are on disk.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    const std::string config = home / ".config/";
-    qlx::CAppDataLocal::instance().setBaseFolders("", qlx::CFlexString::fromUtf8(config.data(), int(config.size())));
-    qlx::CFlexString stored;
-    qlx::CAppDataLocal::instance().readString(stored, "input-file", "");
-    qlx::CAppDataLocal::instance().setBaseFolders("", "");
-    EXPECT_EQ(stored.toUtf8(), input);
+    EXPECT_EQ(storedLocalSetting(home, "input-file"), input);
     EXPECT_EQ(testsupport::readWholeFile(log), "");
 }

@@ -1,5 +1,6 @@
-// The process-manager window headless: a data set with its parts, the task list of a folder from
-// the local settings, fake jobs in place of conversions, and the update timer's ticks by hand.
+// The process-manager window headless, made from the user-interface data set's templates: the task
+// list of a folder from the local settings, fake jobs in place of conversions, and the update
+// timer's ticks by hand.
 #include "Apps/zentrova/Windows/CProcessManagerWindow.h"
 
 #include "Apps/zentrova/FakeJobs.h"
@@ -9,7 +10,7 @@
 
 #include "support/EventTestSupport.h"
 #include "support/TempFolder.h"
-#include "UI/Views/ViewTestSupport.h"
+#include "Apps/zentrova/WindowTemplates.h"
 
 #include <sndfile.h>
 
@@ -77,11 +78,11 @@ bool hasTemporaryFile(const std::filesystem::path& folder)
     return false;
 }
 
-class ProcessManagerWindow : public viewtest::ViewFixture {
+class ProcessManagerWindow : public controltest::ControlFixture {
 protected:
     void SetUp() override
     {
-        ViewFixture::SetUp();
+        ControlFixture::SetUp();
         eventtest::ensureEventCreators();
         eventtest::CEventProbe::trace.clear();
         objecttest::ensureCreator("test:process-manager", createObject<CTestProcessManager>,
@@ -97,34 +98,32 @@ protected:
     }
     void TearDown() override
     {
-        ViewFixture::TearDown();
+        ControlFixture::TearDown();
         FakeJobControl::current = nullptr;
     }
 
-    // The opener "main" holding the window "pm" (a batch run unless attributes say otherwise).
-    CTestProcessManager* load(const std::string& attributes = R"(is-batch="true" main-window="^")")
+    // The window "pm" made from the template under the opener "main" (a batch run unless told otherwise).
+    CTestProcessManager* load(bool isBatch = true)
     {
-        return dynamic_cast<CTestProcessManager*>(loadWindow("test:process-manager", attributes));
+        return dynamic_cast<CTestProcessManager*>(loadWindow("test:process-manager", isBatch));
     }
-    CObject* loadWindow(const std::string& tag, const std::string& attributes)
+    CObject* loadWindow(const std::string& tag, bool isBatch)
     {
+        const std::string block = apptest::headlessWindowTemplate("ui:process-manager-window", tag);
         mUiObjects = R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" interval="")"
                      R"( timer-tag="core:timer"/><template name="core:timer" tag="core:timer" fps="" interval=""/>)";
-        CView* main = ViewFixture::load("", "",
-            R"(<template name="ui:process-manager-item" tag="ui:view" percent="0%" title="Untitled"/>)"
-            R"(<test:event-probe name="probe"/>)"
-            "<" + tag + R"( name="pm" update-timer=".update-timer" path-cancel-button=".c.buttons.cancel")"
-            R"( path-items=".c.items.items-inner.content" path-pause-button=".c.buttons.pause")"
-            R"( path-total-progress=".c.total-progress.bar" process-manager-item-tag="ui:process-manager-item" )" +
-            attributes + R"(><ui:update-timer name="update-timer" fps="10"/><ui:view name="c"><ui:view name="buttons">)"
-            R"(<ui:button-base name="pause" title="Pause"/><ui:button-base name="cancel" title="Cancel"/></ui:view>)"
-            R"(<ui:view name="items"><ui:view name="items-inner"><ui:view name="content"/></ui:view></ui:view>)"
-            R"(<ui:view name="total-progress"><ui:view name="bar" is-hidden="true" percent="0%")"
-            R"( title="%1 of %2 files processed"/></ui:view></ui:view></)" + tag + ">");
+        CView* main = ViewFixture::load("", R"(width="600" height="400")",
+                                        block + controltest::dataSetTemplate("ui:process-manager-item") +
+                                            R"(<test:event-probe name="probe"/>)");
         if (!main)
             return nullptr;
         probe = main->findObject(".probe");
-        return main->findObject(".pm");
+        CAttrMap attributes;
+        attributes.valueFor("is-batch").setInt(isBatch ? 1 : 0);
+        attributes.valueFor("main-window").setText("main");
+        CObject* window = nullptr;
+        EXPECT_EQ(takeFirstLine(main->createChild(window, "ui:process-manager-window", "pm", true, &attributes, nullptr)), "");
+        return window;
     }
     template <class Condition>
     bool pumpUntil(Condition done)
@@ -218,7 +217,7 @@ TEST_F(ProcessManagerWindow, TheSingleFileReplacesTheChosenOutputOnlyWhenComplet
     settings.set("output-file", output);
     settings.set("out-sample-rate", "48000");
     settings.set("resample-freq-value", "48000");
-    ASSERT_NE(loadWindow("test:counted-process-manager", R"(is-batch="false" main-window="^")"), nullptr);
+    ASSERT_NE(loadWindow("test:counted-process-manager", false), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return CCountedProcessManager::closeCount == 1; }));
     SF_INFO info{};
     SNDFILE* converted = sf_open(output.c_str(), SFM_READ, &info);
@@ -237,7 +236,7 @@ TEST_F(ProcessManagerWindow, ACancelledSingleFileKeepsTheFileOfTheChosenName)
     inputs.makeFile("out.wav", "the user's file");
     settings.set("input-file", input);
     settings.set("output-file", output);
-    CObject* window = loadWindow("test:counted-process-manager", R"(is-batch="false" main-window="^")");
+    CObject* window = loadWindow("test:counted-process-manager", false);
     ASSERT_NE(window, nullptr);
     eventtest::pumpMessages(); // "create-processes" starts the job
     ASSERT_EQ(takeAllLines(window->runEvent("cancel")), "");

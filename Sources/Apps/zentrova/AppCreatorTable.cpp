@@ -1,5 +1,6 @@
 #include "Apps/zentrova/AppCreatorTable.h"
 
+#include "Apps/zentrova/Windows/CBatchWindow.h"
 #include "Apps/zentrova/Windows/CProcessManagerWindow.h"
 #include "Audio/AudioCreatorTable.h"
 #include "Core/Objects/CObject.h"
@@ -14,6 +15,7 @@ namespace {
 // The two "ui:" tags stand for views still to be built, as plain objects so the data sets load
 // meanwhile.
 const CCreatorEntry kAppCreators[] = {
+    {"ui:batch-window", createObject<CBatchWindow>, CBatchWindow::registerHandlers},
     {"ui:param-data", CObject::create, CObject::registerHandlers},
     {"ui:process-manager-window", createObject<CProcessManagerWindow>, CProcessManagerWindow::registerHandlers},
     {"ui:textview-p", CObject::create, CObject::registerHandlers},

@@ -40,14 +40,17 @@ public:
     }
 };
 
-// The local settings the window's template binds to, as shared attributes named like their items.
+// The local settings the window's template binds to, as the main window's data set has them.
 std::string localData()
 {
     std::string xml = R"(<core:object name="local-data">)";
     for (const char* item : {"batch-input-dir", "batch-prefix", "batch-suffix", "batch-delete-orig", "batch-scan-subdirs",
-                             "resample-freq-value", "out-sample-rate", "bandwidth", "bit-depth"})
-        xml += std::string(R"(<core:shared-attribute name=")") + item + R"(" storage-type="local" attribute=")" + item +
+                             "resample-freq-value", "out-sample-rate", "bandwidth", "bit-depth"}) {
+        const std::string name = item;
+        const std::string attribute = name == "bandwidth" || name == "bit-depth" ? name : "value";
+        xml += R"(<core:shared-attribute name=")" + name + R"(" storage-type="local" attribute=")" + attribute +
                R"(" def-value=""/>)";
+    }
     return xml + "</core:object>";
 }
 

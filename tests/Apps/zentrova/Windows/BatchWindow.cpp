@@ -7,6 +7,12 @@
 #include "Apps/zentrova/WindowTemplates.h"
 #include "Apps/zentrova/Windows/CProbedInput.h"
 #include "Core/Objects/CSharedAttribute.h"
+#include "UI/Dialogs/CFileDialog.h"
+
+#include "support/EventTestSupport.h"
+#include "support/FakeDialogPrograms.h"
+
+#include <algorithm>
 
 #include <map>
 #include <string>
@@ -240,6 +246,37 @@ TEST_F(BatchWindow, TheFolderPickedInTheDialogIsStoredAtOnce)
     CFlexString stored;
     CAppDataLocal::instance().readString(stored, "batch-input-dir", "");
     EXPECT_EQ(text(stored), "/music/new");
+}
+
+// Browse asks the dialog program for a folder, starting in the stored one; a pick is stored at
+// once, a cancelled dialog stores nothing.
+TEST_F(BatchWindow, BrowseStartsInTheStoredFolderAndOnlyAPickIsStored)
+{
+    ASSERT_EQ(takeFirstLine(CFileDialog::init("zentrova batch test ")), "");
+    test::CFakeDialogPrograms programs;
+    CScopedService<IDialogPrograms> scoped{programs};
+    settings.set("batch-input-dir", "/old");
+    CTestBatchWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    const auto stored = [] {
+        CFlexString value;
+        CAppDataLocal::instance().readString(value, "batch-input-dir", "");
+        return text(value);
+    };
+    programs.answers = {CDialogOutcome{0, "/music/picked\n"}};
+    ASSERT_EQ(takeFirstLine(window->runEvent("browse-input-dir")), "");
+    eventtest::pumpMessages();
+    ASSERT_EQ(programs.commands.size(), 1u);
+    const std::vector<std::string>& arguments = programs.commands[0].arguments;
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--directory"), arguments.end());
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--filename=/old/"), arguments.end());
+    EXPECT_EQ(stored(), "/music/picked");
+
+    ASSERT_EQ(takeFirstLine(window->runEvent("browse-input-dir")), ""); // no answer: cancelled
+    eventtest::pumpMessages();
+    EXPECT_EQ(programs.commands.size(), 2u);
+    EXPECT_EQ(stored(), "/music/picked");
+    EXPECT_EQ(CFileDialog::getPendingCount(), 0);
 }
 
 } // namespace

@@ -32,11 +32,36 @@ using testsupport::text;
 class CTestProcessManager : public CProcessManagerWindow {
 public:
     static inline int closeCount = 0;
+    // Answers of the popups, as "event process-id", when they are recorded instead of handled.
+    static inline std::vector<std::string> answers;
+    static inline bool isRecordingAnswers = false;
 
     CProcessorBase* createProcessor(const CProcessorParams& task) override { return new CFakeJob(task, this); }
     CErrorChain* onCloseWindow() override
     {
         ++closeCount;
+        return nullptr;
+    }
+    CErrorChain* onQuestionConfirmed(CAttrMap& parameters) override
+    {
+        return isRecordingAnswers ? record("question-confirmed", parameters) : CProcessManagerWindow::onQuestionConfirmed(parameters);
+    }
+    CErrorChain* onQuestionDenied(CAttrMap& parameters) override
+    {
+        return isRecordingAnswers ? record("question-denied", parameters) : CProcessManagerWindow::onQuestionDenied(parameters);
+    }
+    CErrorChain* onCancel() override
+    {
+        if (!isRecordingAnswers)
+            return CProcessManagerWindow::onCancel();
+        answers.push_back("cancel"); // the window's own cancel takes no parameters
+        return nullptr;
+    }
+
+private:
+    static CErrorChain* record(const char* event, CAttrMap& parameters)
+    {
+        answers.push_back(std::string(event) + " " + text(parameters.valueFor("process-id").getText()));
         return nullptr;
     }
 };
@@ -91,6 +116,8 @@ protected:
                                   CProcessManagerWindow::registerHandlers);
         FakeJobControl::current = &control;
         CTestProcessManager::closeCount = 0;
+        CTestProcessManager::answers.clear();
+        CTestProcessManager::isRecordingAnswers = false;
         CCountedProcessManager::closeCount = 0;
         for (const char* name : {"a.wav", "b.wav", "c.wav"})
             inputs.makeFile(name);
@@ -113,7 +140,7 @@ protected:
         mUiObjects = R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" interval="")"
                      R"( timer-tag="core:timer"/><template name="core:timer" tag="core:timer" fps="" interval=""/>)";
         CView* main = ViewFixture::load("", R"(width="600" height="400")",
-                                        block + controltest::dataSetTemplate("ui:process-manager-item") +
+                                        block + controltest::dataSetTemplate("ui:process-manager-item") + popups() +
                                             R"(<test:event-probe name="probe"/>)");
         if (!main)
             return nullptr;
@@ -124,6 +151,13 @@ protected:
         CObject* window = nullptr;
         EXPECT_EQ(takeFirstLine(main->createChild(window, "ui:process-manager-window", "pm", true, &attributes, nullptr)), "");
         return window;
+    }
+    static std::string popups()
+    {
+        std::string blocks;
+        for (const char* name : {"ui:process-manager-question", "ui:process-manager-error", "ui:process-manager-error-no-continue"})
+            blocks += apptest::headlessWindowTemplate(name, "ui:window-drag");
+        return blocks;
     }
     template <class Condition>
     bool pumpUntil(Condition done)
@@ -243,6 +277,51 @@ TEST_F(ProcessManagerWindow, ACancelledSingleFileKeepsTheFileOfTheChosenName)
     EXPECT_EQ(CCountedProcessManager::closeCount, 1);
     EXPECT_EQ(testsupport::readWholeFile(output), "the user's file");
     EXPECT_FALSE(hasTemporaryFile(inputs.path()));
+}
+
+// The three popups of a job's question: the question and message they are given, the buttons each
+// shows, and what each button sends to the window with the popup's process id.
+TEST_F(ProcessManagerWindow, EachQuestionPopupShowsItsButtonsAndAnswersTheWindow)
+{
+    CTestProcessManager* window = load();
+    ASSERT_NE(window, nullptr);
+    CTestProcessManager::isRecordingAnswers = true;
+    const struct {
+        const char* name;
+        const char* titles[3]; // yes, no, cancel; null: hidden
+        const char* events[3];
+    } cases[] = {
+        {"ui:process-manager-question", {"Yes", "No", "Cancel"}, {"question-confirmed", "question-denied", "cancel"}},
+        {"ui:process-manager-error", {"Continue", nullptr, "Cancel"}, {"question-confirmed", nullptr, "cancel"}},
+        {"ui:process-manager-error-no-continue", {nullptr, nullptr, "Cancel"}, {nullptr, nullptr, "cancel"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        CAttrMap attributes;
+        attributes.valueFor("process-id").setInt(7);
+        attributes.valueFor("title").setText("/music/a.wav");
+        attributes.valueFor("title-message").setText("Unable to read");
+        CObject* popup = nullptr;
+        ASSERT_EQ(takeFirstLine(window->createChild(popup, test.name, "question", true, &attributes, nullptr)), "");
+        EXPECT_EQ(text(popup->findObject(".title")->getAttrString("title")), "/music/a.wav");
+        EXPECT_EQ(text(popup->findObject(".message")->getAttrString("title")), "Unable to read");
+        const char* const buttons[] = {".buttons.yes", ".buttons.no", ".buttons.cancel"};
+        for (int index = 0; index < 3; ++index) {
+            CObject* button = popup->findObject(buttons[index]);
+            ASSERT_NE(button, nullptr) << buttons[index];
+            EXPECT_EQ(button->getAttrBool("is-hidden"), test.titles[index] == nullptr) << buttons[index];
+            if (!test.titles[index])
+                continue;
+            EXPECT_EQ(text(button->getAttrString("title")), test.titles[index]);
+            CTestProcessManager::answers.clear();
+            CAttrMap mouse;
+            ASSERT_EQ(takeFirstLine(button->runEvent("mouse-press", mouse)), "");
+            ASSERT_EQ(takeFirstLine(button->runEvent("mouse-release", mouse)), "");
+            const std::string event = test.events[index];
+            EXPECT_EQ(CTestProcessManager::answers, std::vector<std::string>{event == "cancel" ? event : event + " 7"});
+        }
+        CObject::destroyObject(popup);
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
-// The in-place edit box of the user-interface data set, end to end: a click on the selected
-// paragraph starts the click-edit timer, its tick opens the box at the next layout, the readout
-// edits with the key focus and its blur writes the result back (the empty value, Escape, an
-// unchanged text, Tab along the owner's group); and the on-screen keyboard's keys.
+// The in-place edit box of the user-interface data set (a frame holding a read-out), end to end:
+// a click on the selected paragraph starts the click-edit timer, its tick opens the box at the
+// next layout, the readout edits with the key focus and its blur writes the result back (the empty
+// value, Escape, an unchanged text, Tab along the owner's group); and the on-screen keyboard's keys.
 #include "ControlTestSupport.h"
 
 #include "support/EventTestSupport.h"
 
+#include "UI/Controls/CFrame.h"
+#include "UI/Controls/CReadOut.h"
 #include "UI/Text/EKeyCode.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,8 @@ TEST_F(EditBox, AClickOnTheSelectedParagraphEditsItAfterTheDelayAndTheResultCome
     EXPECT_EQ(mWindow->take(), Trace{"change-key-focus(main.rate.temp-editbox.readout,1)"});
     auto* readout = find<CTextView>(mRoot, "main.rate.temp-editbox.readout");
     ASSERT_NE(readout, nullptr);
+    EXPECT_NE(dynamic_cast<CReadOut*>(readout), nullptr);
+    EXPECT_NE(dynamic_cast<CFrame*>(rate.findChild("temp-editbox")), nullptr);
     EXPECT_EQ(readout->getAttrString("text-alignment").toUtf8(), "right") << "inherited";
     EXPECT_EQ(rate.findChild("temp-editbox")->getAttrString("outer-border").toUtf8(), "L0.0000 T0.0000");
     EXPECT_TRUE(readout->isFocused());

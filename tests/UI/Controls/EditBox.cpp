@@ -6,6 +6,7 @@
 
 #include "support/EventTestSupport.h"
 
+#include "UI/Controls/CButton.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CReadOut.h"
 #include "UI/Text/EKeyCode.h"
@@ -164,12 +165,15 @@ TEST_F(EditBox, TheKeyboardTemplatesKeysTypeIntoTheViewThatOpenedThem)
                                                "special.key-bkspace", "alpha.space"}
                     : std::vector<const char*>{"digits.key-1", "digits.key-minus", "special.key-bkspace", "digits.key-0"};
         for (const char* key : keys) {
-            auto* button = dynamic_cast<CView*>(keyboard->findObject((std::string(".main.") + key).c_str()));
-            ASSERT_NE(button, nullptr) << key;
+            auto* button = dynamic_cast<CButton*>(keyboard->findObject((std::string(".main.") + key).c_str()));
+            ASSERT_NE(button, nullptr) << key << " is a button";
             CAttrMap parameters;
-            EXPECT_EQ(objecttest::takeFirstLine(button->runEvent("mouse-release", parameters)), "") << key;
+            for (const char* event : {"mouse-press", "mouse-release"})
+                EXPECT_EQ(objecttest::takeFirstLine(button->runEvent(event, parameters)), "") << key;
         }
         EXPECT_EQ(text(t), hasCaps ? "qQ7 " : "10");
+        if (hasCaps)
+            EXPECT_TRUE(dynamic_cast<CButton*>(keyboard->findObject(".main.alpha.caps"))->isActive()) << "shows the caps state";
         mWindow->take();
         auto* ok = dynamic_cast<CView*>(keyboard->findObject(".main.special.key-ok"));
         ASSERT_NE(ok, nullptr);

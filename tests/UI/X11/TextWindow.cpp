@@ -243,18 +243,16 @@ TEST_F(TextWindow, TypedTextAndAPickedItemShowAsFreeTypeDrawsThem)
     // Click behind the box's text, type two digits and a letter it refuses, Enter commits.
     pointAt(*box, 400, 10);
     click(Button1);
-    settle(100);
-    ASSERT_TRUE(box->isFocused());
+    ASSERT_TRUE(pumpUntil([&] { return box->isFocused(); }));
     for (KeySym keysym : {XK_0, XK_x, XK_0, XK_Return})
         type(keysym);
-    EXPECT_FALSE(box->isFocused());
+    EXPECT_TRUE(pumpUntil([&] { return !box->isFocused(); }));
     EXPECT_EQ(box->getWrapper()->getParagraph(0).mStoredText.toUtf8(), "44100");
     // The second item of the list.
     const CTextParagraph& second = list->getWrapper()->getParagraph(1);
     pointAt(*list, 20, second.mY + second.mHeight / 2);
     click(Button1);
-    settle();
-    EXPECT_EQ(list->getWrapper()->mSelectedParagraph, 1);
+    EXPECT_TRUE(pumpUntil([&] { return list->getWrapper()->mSelectedParagraph == 1; }));
 
     // A render pass of what changed, painted.
     ASSERT_EQ(takeFirstLine(mWindow->renderWindow(true)), "");

@@ -162,11 +162,13 @@ protected:
         addImageSet("is", "tall", {{kImageWidth, kImageHeight}});
     }
 
-    // An image set "shared::<name>" of images of these sizes, one layer each in colour slot 0, all
-    // of them in the range given; stored as colour pixels (4 bytes) or as tones that take the colour
-    // of their slot (2 bytes). Pixels are opaque white unless pixel gives them (0xAARRGGBB at x, y).
+    // An image set "shared::<name>" (or the child name of parent) of images of these sizes, one
+    // layer each in colour slot 0, all of them in the range given; stored as colour pixels (4 bytes)
+    // or as tones that take the colour of their slot (2 bytes). Pixels are opaque white unless pixel
+    // gives them (0xAARRGGBB at x, y).
     void addImageSet(const char* name, const char* range, std::initializer_list<std::pair<int, int>> sizes,
-                     int storedBytesPerPixel = 4, const std::function<std::uint32_t(int, int)>& pixel = {})
+                     int storedBytesPerPixel = 4, const std::function<std::uint32_t(int, int)>& pixel = {},
+                     CObject* parent = nullptr)
     {
         CImageSet images;
         int index = 0;
@@ -182,11 +184,11 @@ protected:
                                                          -1); // a variant of scale 1: what a file keeps
         }
         images.setRange(range, 0, index - 1);
-        addImageSet(name, images);
+        addImageSet(name, images, parent);
     }
 
-    // The set saved to a file and loaded by an image-set object "shared::<name>".
-    void addImageSet(const char* name, CImageSet& images)
+    // The set saved to a file and loaded by an image-set object "shared::<name>" (or the child name of parent).
+    void addImageSet(const char* name, CImageSet& images, CObject* parent = nullptr)
     {
         CWriteSeqBuffer out(4096);
         ASSERT_EQ(objecttest::takeFirstLine(images.save(out)), "");
@@ -194,7 +196,7 @@ protected:
         out.takeData(bytes);
         const std::string path = (mFolder.path() / (std::string(name) + ".is")).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        CObject* set = add(shared, name, "imageset");
+        CObject* set = add(parent ? parent : shared, name, "imageset");
         ASSERT_EQ(objecttest::takeFirstLine(set->setAttrText("file", path.c_str(), true)), "");
     }
 

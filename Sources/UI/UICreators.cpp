@@ -11,6 +11,7 @@
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CColorFill.h"
+#include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CControlArray.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CGradientBase.h"
@@ -91,6 +92,9 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:window-drag", createObject<CWinDrag>, CFrame::registerHandlers},
     {"ui:window-renderer", CWindowRenderer::create, CWindowRenderer::registerHandlers},
     {"ui:window-shared-data", CWindowSharedData::create, CWindowSharedData::registerHandlers},
+    // The colour editor's controller.
+    {"ui:color-picker", createObject<CColorPicker>, CColorPicker::registerHandlers},
+    // End of the colour editor.
     {"", nullptr, nullptr},
 };
 

@@ -20,6 +20,7 @@
 #include "UI/Controls/CReadOutAlt.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Controls/CSimpleSlider.h"
+#include "UI/Controls/CSpotlightBase.h"
 #include "UI/Controls/CStatusLineController.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Controls/CWinDrag.h"
@@ -95,6 +96,9 @@ const CCreatorEntry kUiViewCreators[] = {
     // The colour editor's controller.
     {"ui:color-picker", createObject<CColorPicker>, CColorPicker::registerHandlers},
     // End of the colour editor.
+    // The spotlight.
+    {"ui:spotlight-base", createObject<CSpotlightBase>, CView::registerHandlers},
+    // End of the spotlight.
     {"", nullptr, nullptr},
 };
 

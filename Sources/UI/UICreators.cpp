@@ -11,6 +11,7 @@
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CColorFill.h"
+#include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CControlArray.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CGradientBase.h"
@@ -19,6 +20,7 @@
 #include "UI/Controls/CReadOutAlt.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Controls/CSimpleSlider.h"
+#include "UI/Controls/CSpotlightBase.h"
 #include "UI/Controls/CStatusLineController.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Controls/CWinDrag.h"
@@ -91,6 +93,12 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:window-drag", createObject<CWinDrag>, CFrame::registerHandlers},
     {"ui:window-renderer", CWindowRenderer::create, CWindowRenderer::registerHandlers},
     {"ui:window-shared-data", CWindowSharedData::create, CWindowSharedData::registerHandlers},
+    // The colour editor's controller.
+    {"ui:color-picker", createObject<CColorPicker>, CColorPicker::registerHandlers},
+    // End of the colour editor.
+    // The spotlight.
+    {"ui:spotlight-base", createObject<CSpotlightBase>, CView::registerHandlers},
+    // End of the spotlight.
     {"", nullptr, nullptr},
 };
 

@@ -318,7 +318,7 @@ CErrorChain* CTextView::onAutoClick(CAttrMap& parameters)
 
 bool CTextView::hasSubList(int32_t index)
 {
-    CDynListObject* list = mDynList.resolve();
+    CDynList* list = mDynList.resolve();
     return list && list->getListKey(mListKey, index) != -1;
 }
 

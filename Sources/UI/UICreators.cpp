@@ -16,6 +16,7 @@
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CReadOutAlt.h"
 #include "UI/Controls/CScrollerBar.h"
@@ -29,6 +30,7 @@
 #include "UI/Lists/CDynListWhatsNew.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Lists/CValueListAudio.h"
+#include "UI/Presets/CPresetManager.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Shell/CURLOpener.h"
@@ -66,6 +68,10 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
+    // Presets.
+    {"ui:preset-manager", createObject<CPresetManager>, CPresetManager::registerHandlers},
+    {"ui:quick-preset-selector", createObject<CQuickPresetSelector>, CQuickPresetSelector::registerHandlers},
+    // End of presets.
     {"ui:shadow", createObject<CFrame>, CFrame::registerHandlers},
     {"ui:simple-slider", createObject<CSimpleSlider>, CSimpleSlider::registerHandlers},
     {"ui:status-line-controller", createObject<CStatusLineController>, CFrame::registerHandlers},

@@ -126,11 +126,16 @@ CErrorChain* CTextView::initChilds()
             return QLX_PASS_OBJ(error, getFullName());
     }
     mWrapper->selectParagraph(getAttrInt("selected-paragraph"));
+    revealSelectedParagraph();
+    return nullptr;
+}
+
+void CTextView::revealSelectedParagraph()
+{
     mScrollParagraph = mWrapper->mSelectedParagraph;
     mScrollUntil = getCurrentTime() + 1.0;
     if (mArea)
         mArea->getSolver()->queueCompactSizeUpdate(mArea);
-    return nullptr;
 }
 
 CErrorChain* CTextView::bindTextSource()
@@ -316,7 +321,7 @@ CErrorChain* CTextView::readTextSource()
     COwnedArray<CFlexString> titles;
     mSourceTitles.clear();
     int32_t activeIndex = -1;
-    if (CDynListObject* list = mDynList.resolve()) {
+    if (CDynList* list = mDynList.resolve()) {
         mListKey = list->getListKey(mParentListId, mParentItem);
         list->collectItemTitles(mListKey, mSourceTitles);
         for (int32_t index = 0; index < mSourceTitles.count(); ++index) {
@@ -403,7 +408,7 @@ CErrorChain* CTextView::deliverResult(const CObject& resultTarget)
     while (root->mParentView)
         root = root->mParentView;
     CAttrMap parameters;
-    CDynListObject* list = mDynList.resolve();
+    CDynList* list = mDynList.resolve();
     if (list)
         if (CErrorChain* error = list->getItemParams(mListKey, selected, parameters))
             return QLX_PASS_OBJ(error, getFullName());

@@ -22,7 +22,7 @@
 
 namespace qlx {
 
-class CDynListObject;
+class CDynList;
 class CGlobalSettings;
 class CImageLayer;
 class CValueList;
@@ -91,6 +91,8 @@ public:
     [[nodiscard]] CErrorChain* readTextSource();
     [[nodiscard]] CErrorChain* checkSelectedParagraph(bool isSendEvent);
     [[nodiscard]] CErrorChain* updateScrollRange();
+    // The next compact-size update (within a second) scrolls the selected paragraph into view.
+    void revealSelectedParagraph();
     // Centres the paragraph to scroll to in the view; with onlyWhenNotAtTop nothing for one at the top.
     [[nodiscard]] CErrorChain* scrollToParagraph(bool onlyWhenNotAtTop);
 
@@ -190,7 +192,7 @@ private:
     CTabGroup mTabGroup;
     CFlexString mEditBoxPath;
     CObject* mClickEditTimer = nullptr; // child "editbox-timer"
-    CTarget<CDynListObject*> mDynList;
+    CTarget<CDynList*> mDynList; // any object offering a dynamic list (a quick preset selector is a button)
     CTarget<CValueList*> mValueList;
     int32_t mListKey = 0;          // the dynamic list's key of the items shown
     int32_t mParentListId = 0;

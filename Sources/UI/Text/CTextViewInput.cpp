@@ -330,7 +330,7 @@ CErrorChain* CTextView::onAutoClick(CAttrMap& parameters)
 
 bool CTextView::hasSubList(int32_t index)
 {
-    CDynListObject* list = mDynList.resolve();
+    CDynList* list = mDynList.resolve();
     return list && list->getListKey(mListKey, index) != -1;
 }
 

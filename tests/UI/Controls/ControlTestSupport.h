@@ -31,7 +31,8 @@ public:
                                               // what button commands run on a recorder
                                               "mouse-press", "mouse-release", "mouse-cancel", "mouse-press-r",
                                               "mouse-release-r", "mouse-cancel-r", "mouse-enter", "mouse-exit",
-                                              "mouse-xbutton-release"};
+                                              "mouse-xbutton-release", "mouse-enter-top", "mouse-exit-top",
+                                              "mouse-top-exit", "mouse-move", "mouse-wheel", "mouse-xbutton-press"};
     static CObject* create() { return new CEventRecorder; }
     static void registerHandlers(CClassEventTable& table)
     {

@@ -15,11 +15,17 @@
 #include "UI/Controls/CControlArray.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CGradientBase.h"
+#include "UI/Controls/CLastCheckDate.h"
+#include "UI/Controls/CMouseMoveNotifier.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CPluginInfoList.h"
 #include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CReadOutAlt.h"
+#include "UI/Controls/CScreenshotSaver.h"
 #include "UI/Controls/CScrollerBar.h"
+#include "UI/Controls/CSelectorFPS.h"
+#include "UI/Controls/CSelectorScale.h"
 #include "UI/Controls/CSimpleSlider.h"
 #include "UI/Controls/CSpotlightBase.h"
 #include "UI/Controls/CStatusLineController.h"
@@ -105,6 +111,14 @@ const CCreatorEntry kUiViewCreators[] = {
     // The spotlight.
     {"ui:spotlight-base", createObject<CSpotlightBase>, CView::registerHandlers},
     // End of the spotlight.
+    // Selector rows, the scale selector and the small helpers.
+    {"ui:selector-fps", createObject<CSelectorFPS>, CSelectorFPS::registerHandlers},
+    {"ui:selector-scale", createObject<CSelectorScale>, CSelectorScale::registerHandlers},
+    {"ui:mouse-move-notifier", createObject<CMouseMoveNotifier>, CView::registerHandlers},
+    {"ui:screenshot-saver", createObject<CScreenshotSaver>, CScreenshotSaver::registerHandlers},
+    {"ui:last-check-date", createObject<CLastCheckDate>, CLastCheckDate::registerHandlers},
+    {"ui:plugin-infolist", createObject<CPluginInfoList>, CPluginInfoList::registerHandlers},
+    // End of the selector rows and helpers.
     {"", nullptr, nullptr},
 };
 

@@ -31,7 +31,8 @@ public:
                                               // what button commands run on a recorder
                                               "mouse-press", "mouse-release", "mouse-cancel", "mouse-press-r",
                                               "mouse-release-r", "mouse-cancel-r", "mouse-enter", "mouse-exit",
-                                              "mouse-xbutton-release"};
+                                              "mouse-xbutton-release", "mouse-enter-top", "mouse-exit-top",
+                                              "mouse-top-exit", "mouse-move", "mouse-wheel", "mouse-xbutton-press"};
     static CObject* create() { return new CEventRecorder; }
     static void registerHandlers(CClassEventTable& table)
     {
@@ -119,8 +120,9 @@ private:
 constexpr int kImageWidth = 11, kImageHeight = 20;
 
 // The block of the run-time template of that name, as the user-interface data set's source has it;
-// empty (and a failed test) when it is not there. Its fonts and image sets become the fixture's one font and set.
-inline std::string dataSetTemplate(const std::string& name)
+// empty (and a failed test) when it is not there. Its fonts and image sets become the fixture's one
+// font and set unless the test loads the real ones (isKeepingResources).
+inline std::string dataSetTemplate(const std::string& name, bool isKeepingResources = false)
 {
     std::ifstream in(ZENTROVA_GFX_DIR "/UserInterface.xml");
     std::stringstream text;
@@ -137,6 +139,8 @@ inline std::string dataSetTemplate(const std::string& name)
         return "";
     std::string block = xml.substr(start, xml[close - 1] == '/' ? end - start : end + 11 - start);
     for (const char* resource : {"font", "is"}) {
+        if (isKeepingResources)
+            break;
         const std::string prefix = std::string("\"shared::") + resource;
         for (std::size_t at; (at = block.find(prefix + ".")) != std::string::npos;)
             block.replace(at, block.find('"', at + 1) + 1 - at, prefix + "\"");

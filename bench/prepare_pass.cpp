@@ -1,7 +1,9 @@
 // The prepare pass over 200 image layers requested at 1.5 (each source its own rescale), on 1, 2,
 // 4 and 8 threads (the calling one and its workers), against plain getScaled calls on one thread.
 // Each iteration starts from fresh layers, since a source is rescaled only once per scale. A
-// warm pass (every copy known, records filled at once) is measured with its heap growth.
+// warm pass (every copy known, records filled at once) is measured with its heap growth and its
+// calls to the C heap (none means every block came from the pools).
+#include "HeapHooks.h"
 #include "HeapUsage.h"
 
 #include "Core/System/CWorkerThreadPool.h"
@@ -14,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -106,7 +109,8 @@ void BM_PlainGetScaled(benchmark::State& state)
 }
 BENCHMARK(BM_PlainGetScaled)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Every copy known: the pass only fills and recycles records. Heap growth after the first passes.
+// Every copy known: the pass only fills and recycles records. Heap growth and heap calls per pass
+// after the first passes.
 void BM_WarmPreparePass(benchmark::State& state)
 {
     CColor color;
@@ -117,10 +121,13 @@ void BM_WarmPreparePass(benchmark::State& state)
         sharedData.prepare(7);
     }
     const std::size_t before = mallocBytesInUse();
+    const long long callsBefore = heaphooks::gCallCount.load();
     for (auto _ : state) {
         queueAll(sharedData, layers, color);
         sharedData.prepare(7);
     }
+    state.counters["heap_calls_per_pass"] =
+        double(heaphooks::gCallCount.load() - callsBefore) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["heap_growth_bytes"] = double(mallocBytesInUse()) - double(before);
     state.SetItemsProcessed(state.iterations() * kLayerCount);
 }

@@ -7,85 +7,16 @@
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Streams/CompressedRecord.h"
+#include "HeapHooks.h"
 #include "MedianReporter.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdio>
 #include <random>
 #include <string>
 
 using namespace qlx;
-
-// Live and peak bytes of the C heap, for the one measured load (the pools take their chunks and
-// large blocks from it).
-namespace {
-std::atomic<long long> liveBytes{0};
-std::atomic<long long> peakBytes{0};
-void countAllocated(void* block)
-{
-    if (!block)
-        return;
-    const long long live = liveBytes += (long long)malloc_usable_size(block);
-    long long peak = peakBytes.load();
-    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
-    }
-}
-void countFreed(void* block)
-{
-    if (block)
-        liveBytes -= (long long)malloc_usable_size(block);
-}
-} // namespace
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-void* __libc_memalign(size_t, size_t);
-void* malloc(size_t size)
-{
-    void* block = __libc_malloc(size);
-    countAllocated(block);
-    return block;
-}
-void* calloc(size_t count, size_t size)
-{
-    void* block = __libc_calloc(count, size);
-    countAllocated(block);
-    return block;
-}
-void* realloc(void* old, size_t size)
-{
-    countFreed(old);
-    void* block = __libc_realloc(old, size);
-    countAllocated(block);
-    return block;
-}
-void free(void* block)
-{
-    countFreed(block);
-    __libc_free(block);
-}
-void* memalign(size_t alignment, size_t size)
-{
-    void* block = __libc_memalign(alignment, size);
-    countAllocated(block);
-    return block;
-}
-int posix_memalign(void** out, size_t alignment, size_t size)
-{
-    *out = memalign(alignment, size);
-    return *out ? 0 : 12;
-}
-void* aligned_alloc(size_t alignment, size_t size)
-{
-    return memalign(alignment, size);
-}
-}
 
 namespace {
 
@@ -228,11 +159,11 @@ int main(int argc, char** argv)
         auto* warmUp = new CAudioPresetBank;
         discardError(loadBank(file, *warmUp));
         delete warmUp;
-        const long long before = liveBytes.load();
-        peakBytes = before;
+        const long long before = heaphooks::gLiveBytes.load();
+        heaphooks::gPeakBytes = before;
         auto* bank = new CAudioPresetBank;
         discardError(loadBank(file, *bank));
-        const long long peak = peakBytes.load() - before;
+        const long long peak = heaphooks::gPeakBytes.load() - before;
         delete bank;
         std::printf("Peak heap added by one load: %lld bytes = %.2f x the unpacked size\n", peak,
                     double(peak) / unpackedByteCount);

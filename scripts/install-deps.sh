@@ -21,8 +21,8 @@ packages=(
     desktop-file-utils libglib2.0-bin
     # the desktop dialog program behind the file dialogs and the "Application Message" window
     zenity
-    # an independent client of the clipboard
-    xclip
+    # an independent client of the clipboard, and the decoder that judges its screenshots
+    xclip libpng-dev
     # independent judges of the rasteriser and the rescaler
     libpixman-1-dev libvips-dev libstb-dev
     # the peer of the palette's colour conversions

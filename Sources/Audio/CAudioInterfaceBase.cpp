@@ -121,9 +121,7 @@ CErrorChain* CAudioInterfaceBase::onRequestVizData()
         return QLX_PASS_OBJ(error, getFullName());
     CParamMessageWriter writer("viz-data");
     writer.check(mCollector->writeVizData(writer.getStream(), frameRate));
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(clientId, message);
+    sendMessage(clientId, writer);
     return nullptr;
 }
 
@@ -172,9 +170,7 @@ void CAudioInterfaceBase::sendExportSlotNames(std::int32_t clientId)
         return;
     CParamMessageWriter writer("export-slot-names");
     writer.check(mCollector->writeExportSlotNames(writer.getStream()));
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(clientId, message);
+    sendMessage(clientId, writer);
 }
 
 void CAudioInterfaceBase::sendInts(std::int32_t clientId, const char* eventName, std::initializer_list<std::int32_t> values)
@@ -182,9 +178,7 @@ void CAudioInterfaceBase::sendInts(std::int32_t clientId, const char* eventName,
     CParamMessageWriter writer(eventName);
     for (std::int32_t value : values)
         writer.writeInt(value);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(clientId, message);
+    sendMessage(clientId, writer);
 }
 
 void CAudioInterfaceBase::sendInternalChannelCount(std::int32_t clientId)
@@ -209,9 +203,7 @@ void CAudioInterfaceBase::sendSampleRate(std::int32_t clientId)
     CParamMessageWriter writer("update-sample-rate");
     writer.writeInt(++mSampleRateCount);
     writer.writeDouble(kSampleRate);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(clientId, message);
+    sendMessage(clientId, writer);
 }
 
 } // namespace qlx

@@ -80,9 +80,7 @@ void CAudioInterfaceClient::sendClientRequest(const char* eventName)
 {
     CParamMessageWriter writer(eventName);
     writer.writeInt(getClientId());
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 void CAudioInterfaceClient::requestVizData(double frameRate)
@@ -90,9 +88,7 @@ void CAudioInterfaceClient::requestVizData(double frameRate)
     CParamMessageWriter writer("request-viz-data");
     writer.writeInt(getClientId());
     writer.writeDouble(frameRate);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 void CAudioInterfaceClient::requestExportSlotNames()
@@ -124,9 +120,19 @@ void CAudioInterfaceClient::sendUnlistenViz(std::int32_t listenerId)
 {
     CParamMessageWriter writer("unlisten-viz");
     writer.writeInt(listenerId);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
+}
+
+std::int32_t CAudioInterfaceClient::listenViz(std::int32_t slot, const CFlexString& name)
+{
+    const std::int32_t id = makeId(mVizListenerCount, [this](std::int32_t held) { return mVizListenerIds.find(held); });
+    mVizListenerIds.findOrInsert(id)->value = name;
+    CParamMessageWriter writer("listen-viz");
+    writer.writeInt(slot);
+    writer.writeString(name);
+    writer.writeInt(id);
+    sendMessage(writer);
+    return id;
 }
 
 void CAudioInterfaceClient::unlistenViz(std::int32_t listenerId)
@@ -255,9 +261,7 @@ CErrorChain* CAudioInterfaceClient::onStopViz()
 CErrorChain* CAudioInterfaceClient::onImportChannelLabels()
 {
     CParamMessageWriter writer("import-channel-labels");
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
     return nullptr;
 }
 

@@ -53,6 +53,9 @@ public:
     void requestGroupCount();
     void requestIoChannelCounts();
     void requestSampleRate();
+    // "listen-viz": the records of export slot 0..47 from the source named name, or with slot -1
+    // those of the named source itself. The new listener id, held until unlistenViz.
+    std::int32_t listenViz(std::int32_t slot, const CFlexString& name);
     // Only for an id this client registered.
     void unlistenViz(std::int32_t listenerId);
     // The group's display name from the group-names parameter, else its number from 1.
@@ -90,6 +93,7 @@ private:
     void sendUnlistenViz(std::int32_t listenerId);
 
     CTreeMap<std::int32_t, CFlexString> mVizListenerIds; // registered through this client
+    std::int32_t mVizListenerCount = 0;
     CAudioInterfaceVizProcessor* mVizProcessor = nullptr; // not owned
     std::int32_t mLastSampleRateSequence = 0;
     CAudioParamInfo* mGroupNamesInfo = nullptr; // owned

@@ -7,6 +7,7 @@
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioParamRegistry.h"
+#include "Audio/CAudioParamUndoRecord.h"
 #include "Audio/CPendingParamUpdate.h"
 
 namespace qlx {
@@ -78,7 +79,13 @@ void CAudioParam::markPresetNamesUser(CAudioParamLock* holder, std::int32_t grou
         CAudioParamUpdate update = presetName->makeUpdate(group, 0, 1, false, &id, &items);
         update.source = this;
         update.format = description->getFormat();
+        // Recorded whatever the name's own flags say (a scheme name is neither storable nor
+        // persistent): undoing the change must bring the name back with the values.
+        if (undo)
+            undo->recordBefore(presetName->getName(), group, presetName->getValues(), false);
         presetName->applyUpdate(update, &nameLock, {undo, nullptr, false});
+        if (undo)
+            undo->recordAfter(presetName->getName(), group, presetName->getValues(), false);
     }
 }
 

@@ -18,6 +18,13 @@ inline std::int64_t roundHalfAway(double value)
     return std::int64_t(roundHalfAwayDouble(value));
 }
 
+// roundHalfAway of a value from outside (a setting, a stored text): clamped to [-limit, limit]
+// first so that no conversion overflows, NaN as 0. limit is at most 2^62.
+inline std::int64_t roundHalfAwayClamped(double value, double limit)
+{
+    return std::isnan(value) ? 0 : roundHalfAway(value < -limit ? -limit : value > limit ? limit : value);
+}
+
 // The equality of the controls: |a - b| <= (|a| + |b|) x 2^-52.
 inline bool isNearlyEqual(double a, double b)
 {

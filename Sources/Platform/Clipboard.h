@@ -1,5 +1,5 @@
-// The system clipboard as text: set it to UTF-16 text, or read its text waiting at most a timeout
-// for the program that owns it. A service (CServiceSlot.h): tests set an in-memory fake; the real
+// The system clipboard as text: set it to UTF-16 text (with a PNG image beside it), or read its text
+// waiting at most a timeout for the program that owns it. A service (CServiceSlot.h): tests set an in-memory fake; the real
 // backend serves the CLIPBOARD selection of the X display from a hidden window and is used on the
 // user-interface thread.
 #pragma once
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qlx {
 
@@ -18,6 +19,9 @@ public:
     // The clipboard's text; empty when it holds none, has no owner, or the owner does not answer
     // within timeoutMs.
     virtual std::u16string getText(std::uint32_t timeoutMs) = 0;
+    // Offers a PNG image ("image/png") beside the text of the last setText, in the same ownership;
+    // false when the clipboard is no longer this program's. The next setText drops it.
+    virtual bool addImagePng(const std::vector<std::uint8_t>& png) = 0;
 
 protected:
     ~IClipboard() = default;
@@ -39,12 +43,20 @@ public:
     bool setText(const std::u16string& text) override
     {
         mText = text;
+        mImagePng.clear();
         return true;
     }
     std::u16string getText(std::uint32_t) override { return mText; }
+    bool addImagePng(const std::vector<std::uint8_t>& png) override
+    {
+        mImagePng = png;
+        return true;
+    }
+    const std::vector<std::uint8_t>& getImagePng() const { return mImagePng; }
 
 private:
     std::u16string mText;
+    std::vector<std::uint8_t> mImagePng;
 };
 
 } // namespace qlx

@@ -21,6 +21,11 @@ public:
         IClipboard* display = gDisplayClipboard.load();
         return display ? display->getText(timeoutMs) : mMemory.getText(timeoutMs);
     }
+    bool addImagePng(const std::vector<std::uint8_t>& png) override
+    {
+        IClipboard* display = gDisplayClipboard.load();
+        return display ? display->addImagePng(png) : mMemory.addImagePng(png);
+    }
 
 private:
     CMemoryClipboard mMemory;

@@ -1,6 +1,6 @@
 // The clipboard of the X display: a hidden window of the user-interface thread's connection owns the
-// CLIPBOARD selection and serves it (TARGETS, UTF8_STRING, STRING; INCR above the server's largest
-// request); a paste converts the selection of another owner and waits for it, taking only the events
+// CLIPBOARD selection and serves it (TARGETS, UTF8_STRING, STRING, image/png when an image was added;
+// INCR above the server's largest request); a paste converts the selection of another owner and waits for it, taking only the events
 // of that window.
 #include "Platform/Clipboard.h"
 #include "Platform/DisplayClipboard.h"
@@ -115,6 +115,7 @@ public:
 
     bool setText(const std::u16string& text) override;
     std::u16string getText(std::uint32_t timeoutMs) override;
+    bool addImagePng(const std::vector<std::uint8_t>& png) override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -131,9 +132,10 @@ private:
 
     Display* mDisplay = nullptr;
     Window mWindow = 0;
-    Atom mClipboard = 0, mTargets = 0, mUtf8 = 0, mIncr = 0, mProperty = 0;
+    Atom mClipboard = 0, mTargets = 0, mUtf8 = 0, mIncr = 0, mProperty = 0, mPng = 0;
     bool mIsOwner = false;
     std::u16string mText;
+    std::string mImagePng; // empty: no image offered
     std::vector<SOutgoingTransfer> mTransfers;
 };
 
@@ -152,6 +154,7 @@ bool CX11Clipboard::ensureWindow()
     mUtf8 = XInternAtom(mDisplay, "UTF8_STRING", False);
     mIncr = XInternAtom(mDisplay, "INCR", False);
     mProperty = XInternAtom(mDisplay, "QLX_CLIPBOARD", False);
+    mPng = XInternAtom(mDisplay, "image/png", False);
     return true;
 }
 
@@ -173,11 +176,21 @@ bool CX11Clipboard::setText(const std::u16string& text)
     if (!ensureWindow())
         return false;
     mText = text;
+    mImagePng.clear();
     const CDisplayConnection* connection = CDisplayConnection::current();
     const Time time = connection && connection->lastEventTime() ? connection->lastEventTime() : CurrentTime;
     XSetSelectionOwner(mDisplay, mClipboard, mWindow, time);
     mIsOwner = XGetSelectionOwner(mDisplay, mClipboard) == mWindow;
     return mIsOwner;
+}
+
+bool CX11Clipboard::addImagePng(const std::vector<std::uint8_t>& png)
+{
+    // The server decides: a SelectionClear still unread means the text is another's by now.
+    if (!mWindow || !mIsOwner || XGetSelectionOwner(mDisplay, mClipboard) != mWindow)
+        return false;
+    mImagePng.assign(png.begin(), png.end());
+    return true;
 }
 
 std::u16string CX11Clipboard::getText(std::uint32_t timeoutMs)
@@ -336,15 +349,16 @@ void CX11Clipboard::answerRequest(const XSelectionRequestEvent& request)
 
 bool CX11Clipboard::sendProperty(Window requestor, Atom property, Atom target)
 {
+    const bool hasImage = !mImagePng.empty();
     if (target == mTargets) {
-        const Atom targets[] = {mTargets, mUtf8, XA_STRING};
+        const Atom targets[] = {mTargets, mUtf8, XA_STRING, mPng};
         XChangeProperty(mDisplay, requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(targets), 3);
+                        reinterpret_cast<const unsigned char*>(targets), hasImage ? 4 : 3);
         return true;
     }
-    if (target != mUtf8 && target != XA_STRING)
+    if (target != mUtf8 && target != XA_STRING && !(target == mPng && hasImage))
         return false;
-    std::string data = target == mUtf8 ? toUtf8(mText) : toLatin1(mText);
+    std::string data = target == mPng ? mImagePng : target == mUtf8 ? toUtf8(mText) : toLatin1(mText);
     long maxRequest = XExtendedMaxRequestSize(mDisplay);
     if (maxRequest == 0)
         maxRequest = XMaxRequestSize(mDisplay);

@@ -11,14 +11,23 @@
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CColorFill.h"
+#include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CControlArray.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CGradientBase.h"
+#include "UI/Controls/CLastCheckDate.h"
+#include "UI/Controls/CMouseMoveNotifier.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CPluginInfoList.h"
+#include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CReadOutAlt.h"
+#include "UI/Controls/CScreenshotSaver.h"
 #include "UI/Controls/CScrollerBar.h"
+#include "UI/Controls/CSelectorFPS.h"
+#include "UI/Controls/CSelectorScale.h"
 #include "UI/Controls/CSimpleSlider.h"
+#include "UI/Controls/CSpotlightBase.h"
 #include "UI/Controls/CStatusLineController.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Controls/CWinDrag.h"
@@ -27,6 +36,7 @@
 #include "UI/Lists/CDynListWhatsNew.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Lists/CValueListAudio.h"
+#include "UI/Presets/CPresetManager.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Shell/CURLOpener.h"
@@ -64,6 +74,10 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:interval-timer", createObject<CIntervalTimer>, CIntervalTimer::registerHandlers},
     {"ui:param-bridge", createObject<CParamBridge>, CParamBridge::registerHandlers},
     {"ui:param-group-selector", createObject<CParamGroupSelector>, CParamGroupSelector::registerHandlers},
+    // Presets.
+    {"ui:preset-manager", createObject<CPresetManager>, CPresetManager::registerHandlers},
+    {"ui:quick-preset-selector", createObject<CQuickPresetSelector>, CQuickPresetSelector::registerHandlers},
+    // End of presets.
     {"ui:shadow", createObject<CFrame>, CFrame::registerHandlers},
     {"ui:simple-slider", createObject<CSimpleSlider>, CSimpleSlider::registerHandlers},
     {"ui:status-line-controller", createObject<CStatusLineController>, CFrame::registerHandlers},
@@ -91,6 +105,20 @@ const CCreatorEntry kUiViewCreators[] = {
     {"ui:window-drag", createObject<CWinDrag>, CFrame::registerHandlers},
     {"ui:window-renderer", CWindowRenderer::create, CWindowRenderer::registerHandlers},
     {"ui:window-shared-data", CWindowSharedData::create, CWindowSharedData::registerHandlers},
+    // The colour editor's controller.
+    {"ui:color-picker", createObject<CColorPicker>, CColorPicker::registerHandlers},
+    // End of the colour editor.
+    // The spotlight.
+    {"ui:spotlight-base", createObject<CSpotlightBase>, CView::registerHandlers},
+    // End of the spotlight.
+    // Selector rows, the scale selector and the small helpers.
+    {"ui:selector-fps", createObject<CSelectorFPS>, CSelectorFPS::registerHandlers},
+    {"ui:selector-scale", createObject<CSelectorScale>, CSelectorScale::registerHandlers},
+    {"ui:mouse-move-notifier", createObject<CMouseMoveNotifier>, CView::registerHandlers},
+    {"ui:screenshot-saver", createObject<CScreenshotSaver>, CScreenshotSaver::registerHandlers},
+    {"ui:last-check-date", createObject<CLastCheckDate>, CLastCheckDate::registerHandlers},
+    {"ui:plugin-infolist", createObject<CPluginInfoList>, CPluginInfoList::registerHandlers},
+    // End of the selector rows and helpers.
     {"", nullptr, nullptr},
 };
 

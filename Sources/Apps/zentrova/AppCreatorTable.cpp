@@ -1,6 +1,7 @@
 #include "Apps/zentrova/AppCreatorTable.h"
 
 #include "Apps/zentrova/Windows/CAppMainWindow.h"
+#include "Apps/zentrova/Windows/CBatchWindow.h"
 #include "Apps/zentrova/Windows/CProcessManagerWindow.h"
 #include "Audio/AudioCreatorTable.h"
 #include "Core/Objects/CObject.h"
@@ -15,6 +16,7 @@ namespace {
 // The two "ui:" tags stand for views still to be built, as plain objects so the data sets load
 // meanwhile.
 const CCreatorEntry kAppCreators[] = {
+    {"ui:batch-window", createObject<CBatchWindow>, CBatchWindow::registerHandlers},
     {"ui:param-data", CObject::create, CObject::registerHandlers},
     {"ui:process-manager-window", createObject<CProcessManagerWindow>, CProcessManagerWindow::registerHandlers},
     {"ui:textview-p", CObject::create, CObject::registerHandlers},

@@ -3,13 +3,11 @@
 
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Streams/CFileReader.h"
-#include "Core/Streams/CFileWriter.h"
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/System/CSystem.h"
 #include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Streams/CompressedRecord.h"
-#include "Core/Text/NumberText.h"
-#include "Core/System/ProcessValues.h"
+#include "Core/Streams/WholeFileWriter.h"
 
 #include <initializer_list>
 
@@ -18,7 +16,6 @@ namespace qlx {
 namespace {
 
 constexpr char kPortableSuffix[] = " Settings";
-constexpr char kTemporaryMark[] = ".temporary_";
 constexpr std::int32_t kStringChunkByteCount = 2048;
 
 CEmbeddedResourceFinder gEmbeddedDefaults = nullptr;
@@ -30,12 +27,16 @@ CFlexString joined(const CFlexString& first, const CFlexString& second)
     return path;
 }
 
-// Reads one record of the id into payload; a failure leaves payload as it was.
-bool readRecord(CInputStream& stream, CInlineBuf<std::uint8_t>& payload, std::int32_t recordId)
+// Reads one record of the id into payload; a failure leaves payload as it was and is logged with
+// the file's name (a damaged or foreign item file is read as empty and left as it is).
+bool readRecord(CInputStream& stream, CInlineBuf<std::uint8_t>& payload, std::int32_t recordId, const CFlexString& fileName)
 {
     CInlineBuf<std::uint8_t> bytes;
-    if (discardError(stream.readCompressedData(bytes, recordId)))
+    if (CErrorChain* error = stream.readCompressedData(bytes, recordId)) {
+        logAndDiscardError(QLX_PASS_MSG(error, "@qlxstr_CAppData_read_Damaged Unreadable application data '%1' ignored.",
+                                        fileName));
         return false;
+    }
     payload.takeOver(bytes);
     return true;
 }
@@ -194,7 +195,7 @@ bool CAppData::readItem(const CFlexString& name, CInlineBuf<std::uint8_t>& paylo
         CFileReader reader;
         if (discardError(reader.open(joined(*folder, fileName))))
             continue;
-        const bool isRead = readRecord(reader, payload, recordId);
+        const bool isRead = readRecord(reader, payload, recordId, joined(*folder, fileName));
         discardError(reader.close());
         return isRead;
     }
@@ -203,7 +204,7 @@ bool CAppData::readItem(const CFlexString& name, CInlineBuf<std::uint8_t>& paylo
     if (!gEmbeddedDefaults || !gEmbeddedDefaults(fileName, bytes, byteCount))
         return false;
     CMemoryReader reader(bytes, byteCount);
-    return readRecord(reader, payload, recordId);
+    return readRecord(reader, payload, recordId, fileName);
 }
 
 void CAppData::readString(CFlexString& value, const CFlexString& name, const CFlexString& defaultValue)
@@ -247,27 +248,13 @@ void CAppData::write(const CFlexString& name, const CInlineBuf<std::uint8_t>& pa
     notifyListeners(&info);
 }
 
-// Writes a temporary file beside the item's file and puts it in the item file's place only when
-// it is whole, so a failed write or a crash keeps the previous setting.
+// A failed write or a crash keeps the previous setting: the file is replaced only when whole.
 bool CAppData::writeItemFile(const CFlexString& name, const CInlineBuf<std::uint8_t>& payload,
                              std::int32_t recordId) const
 {
     const CFlexString path = joined(mStoreFolder, joined(mPrefix, name));
-    CFlexString temporaryPath = path;
-    temporaryPath.appendChars(kTemporaryMark);
-    temporaryPath.append(formatUInt(takeRandomSeed(), 8, 16).toLower());
-
-    CFileWriter writer;
-    if (discardError(writer.open(temporaryPath))) {
-        CSystem::deleteFile(temporaryPath);
-        return false;
-    }
-    const bool isWritten = !discardError(writer.writeCompressedData(payload, recordId));
-    const bool isClosed = !discardError(writer.close());
-    if (isWritten && isClosed && CSystem::replaceFile(temporaryPath, path))
-        return true;
-    CSystem::deleteFile(temporaryPath);
-    return false;
+    return !discardError(writeWholeFile(
+        path, [&](COutputStream& stream) { return stream.writeCompressedData(payload, recordId); }));
 }
 
 void CAppData::writeString(const CFlexString& name, const CFlexString& value, const void* sender)

@@ -1,5 +1,6 @@
 #include "Core/DataSets/CMemoryTemplate.h"
 
+#include "Core/DataSets/XMLDataLoader.h"
 #include "Core/Objects/CObject.h"
 
 namespace qlx {
@@ -65,7 +66,7 @@ CErrorChain* CMemoryElement::applyAttributes(CObject& target) const
     for (const Assignment* assignment : mAssignments) {
         // Data sets leave these out (most of their assignments are such defaults); so do we, so
         // that a template built here behaves as the same template read from a data set.
-        if (assignment->value.isEmpty() || assignment->value == "false")
+        if (isDefaultAssignment(assignment->name, assignment->value))
             continue;
         if (CErrorChain* error = target.setAttrText(assignment->name, assignment->value, false))
             return QLX_PASS_OBJ(error, target.getFullName());

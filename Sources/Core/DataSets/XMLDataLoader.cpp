@@ -121,7 +121,7 @@ private:
         if (CErrorChain* error = readString(object, cursor, value))
             return error;
         // Defaults: two thirds of the program's assignments, never applied.
-        if (value->isEmpty() || *value == "false")
+        if (isDefaultAssignment(*name, *value))
             return nullptr;
         if (CErrorChain* error = object.setAttrText(*name, *value, false))
             return QLX_PASS_OBJ(error, object.getFullName());
@@ -191,6 +191,11 @@ std::uint32_t readU32(const std::uint8_t* bytes)
 }
 
 } // namespace
+
+bool isDefaultAssignment(const CFlexString& name, const CFlexString& value)
+{
+    return value.isEmpty() || (value == "false" && name != "is-visible");
+}
 
 CErrorChain* parseXMLNode(CObject& object, CXMLCursor& cursor, CXMLData& data, bool inPlace,
                           const CXMLParseOptions& options)

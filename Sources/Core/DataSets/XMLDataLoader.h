@@ -44,4 +44,9 @@ struct CXMLParseOptions {
 [[nodiscard]] CErrorChain* parseXMLNode(CObject& object, CXMLCursor& cursor, CXMLData& data, bool inPlace,
                                         const CXMLParseOptions& options);
 
+// True for an assignment that data sets and templates leave out: an empty value, or "false", which
+// every boolean attribute reads as when absent. "is-visible" reads as true when absent, so its
+// "false" is applied (else a view its data set hides would show).
+bool isDefaultAssignment(const CFlexString& name, const CFlexString& value);
+
 } // namespace qlx

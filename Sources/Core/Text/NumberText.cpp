@@ -272,4 +272,14 @@ double parseDoubleW(const char16_t* text, bool* isValid)
     return parseReal(text, isValid);
 }
 
+int32_t parseIntFlex(const CFlexString& text, bool* isValid)
+{
+    return text.isWide() ? parseIntW(text.textW(), isValid) : parseIntA(text.textA(), isValid);
+}
+
+double parseDoubleFlex(const CFlexString& text, bool* isValid)
+{
+    return text.isWide() ? parseDoubleW(text.textW(), isValid) : parseDoubleA(text.textA(), isValid);
+}
+
 } // namespace qlx

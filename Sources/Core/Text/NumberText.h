@@ -29,5 +29,8 @@ int32_t parseIntInRangeW(const char16_t* text, bool* isValid = nullptr);
 // the value of the parts read before the fault (see NumberText.cpp); overflow runs to infinity.
 double parseDoubleA(const char* text, bool* isValid = nullptr);
 double parseDoubleW(const char16_t* text, bool* isValid = nullptr);
+// The same of a string of either width.
+int32_t parseIntFlex(const CFlexString& text, bool* isValid = nullptr);
+double parseDoubleFlex(const CFlexString& text, bool* isValid = nullptr);
 
 } // namespace qlx

@@ -131,10 +131,13 @@ void CParamInterfaceBase::onUndoHistoryChanged()
     sendUndoHistory(-1);
 }
 
-void CParamInterfaceBase::sendMessage(std::int32_t clientId, CParamMessage& message)
+void CParamInterfaceBase::sendMessage(std::int32_t clientId, CParamMessageWriter& writer)
 {
-    if (mConnector)
-        mConnector->sendToClient(clientId, message);
+    if (!mConnector)
+        return;
+    CParamMessage message;
+    writer.take(message);
+    mConnector->sendToClient(clientId, message);
 }
 
 void CParamInterfaceBase::sendUndoHistory(std::int32_t clientId)
@@ -149,9 +152,7 @@ void CParamInterfaceBase::sendUndoHistory(std::int32_t clientId)
     writer.writeInt(names.count());
     for (const CFlexString* name : names)
         writer.writeString(*name);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(clientId, message);
+    sendMessage(clientId, writer);
 }
 
 void CParamInterfaceBase::sendUpdateParamInfo(std::int32_t listenerId, const CAudioParamInfo* info,
@@ -167,9 +168,7 @@ void CParamInterfaceBase::sendUpdateParamInfo(std::int32_t listenerId, const CAu
     writer.writeFlag(update != nullptr);
     if (update)
         writer.check(update->write(writer.getStream()));
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(clientOf(listenerId), message);
+    sendMessage(clientOf(listenerId), writer);
 }
 
 void CParamInterfaceBase::sendUpdateParam(std::int32_t listenerId, const CAudioParamUpdate& update)
@@ -179,9 +178,7 @@ void CParamInterfaceBase::sendUpdateParam(std::int32_t listenerId, const CAudioP
     CParamMessageWriter writer("update-param");
     writer.writeInt(listenerId);
     writer.check(update.write(writer.getStream()));
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(clientOf(listenerId), message);
+    sendMessage(clientOf(listenerId), writer);
 }
 
 void CParamInterfaceBase::sendUpdateRegistry(std::int32_t listenerId, bool factory)
@@ -204,9 +201,7 @@ void CParamInterfaceBase::sendUpdateRegistry(std::int32_t listenerId, bool facto
     writer.writeInt(names.count());
     for (const CFlexString* name : names)
         writer.writeString(*name);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(clientOf(listenerId), message);
+    sendMessage(clientOf(listenerId), writer);
 }
 
 CErrorChain* CParamInterfaceBase::getRegistry(std::int32_t listenerId, CAudioParamRegistry*& registry)
@@ -548,9 +543,7 @@ CErrorChain* CParamInterfaceBase::onRequestPreset()
     writer.writeInt(requestId);
     writer.writeFlag(true);
     writer.check(registry->acquirePreset(factory, index, group, writer.getStream()));
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(clientOf(listenerId), message);
+    sendMessage(clientOf(listenerId), writer);
     return nullptr;
 }
 
@@ -574,9 +567,7 @@ CErrorChain* CParamInterfaceBase::onRequestBank()
     writer.writeInt(requestId);
     writer.writeFlag(false);
     writer.check(registry->acquireBank(factory, writer.getStream()));
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(clientOf(listenerId), message);
+    sendMessage(clientOf(listenerId), writer);
     return nullptr;
 }
 

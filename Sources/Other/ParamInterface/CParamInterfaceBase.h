@@ -21,6 +21,7 @@ class CAudioParamCollector;
 class CAudioParamInfo;
 class CAudioParamRegistry;
 struct CAudioParamUpdate;
+class CParamMessageWriter;
 
 class CParamInterfaceBase : public CAudioParamUndo, public CParamMessageReceiver {
 public:
@@ -65,8 +66,8 @@ public:
     void sendUpdateParamInfo(std::int32_t listenerId, const CAudioParamInfo* info, const CAudioParamUpdate* update);
     void sendUpdateParam(std::int32_t listenerId, const CAudioParamUpdate& update);
     void sendUpdateRegistry(std::int32_t listenerId, bool factory);
-    // Hands a finished message to the connector.
-    void sendMessage(std::int32_t clientId, CParamMessage& message);
+    // Hands the written message to the connector.
+    void sendMessage(std::int32_t clientId, CParamMessageWriter& writer);
 
     // Handlers of the messages to the base, in the order of its event table.
     [[nodiscard]] virtual CErrorChain* onCreateUndoData();

@@ -9,12 +9,6 @@
 
 namespace qlx {
 
-namespace {
-
-constexpr std::int32_t kIdsPerKind = 0xFFFF;
-
-} // namespace
-
 CParamInterfaceClient::~CParamInterfaceClient() = default;
 
 void CParamInterfaceClient::registerHandlers(CClassEventTable& table)
@@ -52,16 +46,12 @@ void CParamInterfaceClient::release()
     for (std::int32_t id : params) {
         CParamMessageWriter writer("unlisten-param");
         writer.writeInt(id);
-        CParamMessage message;
-        writer.take(message);
-        sendMessage(message);
+        sendMessage(writer);
     }
     for (std::int32_t id : registries) {
         CParamMessageWriter writer("unlisten-registry");
         writer.writeInt(id);
-        CParamMessage message;
-        writer.take(message);
-        sendMessage(message);
+        sendMessage(writer);
     }
     if (mConnector)
         mConnector->setClientObject(nullptr);
@@ -76,23 +66,13 @@ CErrorChain* CParamInterfaceClient::runMessage(CMemoryReader& message)
     return nullptr;
 }
 
-template <class Held>
-std::int32_t CParamInterfaceClient::makeId(std::int32_t& count, Held held) const
+bool CParamInterfaceClient::sendMessage(CParamMessageWriter& writer)
 {
-    for (int attempt = 0; attempt < kIdsPerKind; ++attempt) {
-        count = count % kIdsPerKind + 1;
-        const std::int32_t id = std::int32_t(std::uint32_t(mClientId) << 16) + count;
-        if (!held(id))
-            return id;
-    }
-    // Every id of the kind is held: the count's next one is reused.
-    count = count % kIdsPerKind + 1;
-    return std::int32_t(std::uint32_t(mClientId) << 16) + count;
-}
-
-bool CParamInterfaceClient::sendMessage(CParamMessage& message)
-{
-    return mConnector && mConnector->sendToBase(message);
+    if (!mConnector)
+        return false;
+    CParamMessage message;
+    writer.take(message);
+    return mConnector->sendToBase(message);
 }
 
 std::int32_t CParamInterfaceClient::listenParam(const CFlexString& name, CParamInterfaceParamListener& listener)
@@ -104,9 +84,7 @@ std::int32_t CParamInterfaceClient::listenParam(const CFlexString& name, CParamI
     CParamMessageWriter writer("listen-param");
     writer.writeString(name);
     writer.writeInt(id);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
     return id;
 }
 
@@ -116,9 +94,7 @@ void CParamInterfaceClient::unlistenParam(std::int32_t listenerId)
         return;
     CParamMessageWriter writer("unlisten-param");
     writer.writeInt(listenerId);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 void CParamInterfaceClient::changeParam(std::int32_t listenerId, const CAudioParamUpdate& update, std::int32_t undoId)
@@ -127,9 +103,7 @@ void CParamInterfaceClient::changeParam(std::int32_t listenerId, const CAudioPar
     writer.writeInt(listenerId);
     writer.writeInt(undoId);
     writer.check(update.write(writer.getStream()));
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 void CParamInterfaceClient::resetParam(std::int32_t listenerId, std::int32_t group, std::int32_t element,
@@ -141,9 +115,7 @@ void CParamInterfaceClient::resetParam(std::int32_t listenerId, std::int32_t gro
     writer.writeInt(element);
     writer.writeInt(undoId);
     writer.writeFlag(useFirst);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 std::int32_t CParamInterfaceClient::createUndoData(const CFlexString& name, bool canMerge, std::int32_t mergeId)
@@ -155,9 +127,7 @@ std::int32_t CParamInterfaceClient::createUndoData(const CFlexString& name, bool
     writer.writeString(name);
     writer.writeFlag(canMerge);
     writer.writeInt(mergeId);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
     return id;
 }
 
@@ -166,9 +136,7 @@ void CParamInterfaceClient::removeUndoData(std::int32_t undoId)
     mUndoIds.eraseKey(undoId);
     CParamMessageWriter writer("remove-undo-data");
     writer.writeInt(undoId);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 void CParamInterfaceClient::submitUndoData(std::int32_t undoId, const CFlexString& name)
@@ -177,9 +145,7 @@ void CParamInterfaceClient::submitUndoData(std::int32_t undoId, const CFlexStrin
     CParamMessageWriter writer("submit-undo-data");
     writer.writeInt(undoId);
     writer.writeString(name);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 void CParamInterfaceClient::listenRegistry(const CFlexString& registryName, CParamInterfaceRegistryListener& listener,
@@ -192,9 +158,7 @@ void CParamInterfaceClient::listenRegistry(const CFlexString& registryName, CPar
     CParamMessageWriter writer("listen-registry");
     writer.writeString(registryName);
     writer.writeInt(listenerId);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
     listener.onRegistryListen();
 }
 
@@ -204,9 +168,7 @@ void CParamInterfaceClient::unlistenRegistry(std::int32_t listenerId)
         return;
     CParamMessageWriter writer("unlisten-registry");
     writer.writeInt(listenerId);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 void CParamInterfaceClient::setCurrentProgram(std::int32_t listenerId, std::int32_t index)
@@ -214,9 +176,7 @@ void CParamInterfaceClient::setCurrentProgram(std::int32_t listenerId, std::int3
     CParamMessageWriter writer("set-current-program");
     writer.writeInt(listenerId);
     writer.writeInt(index);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 void CParamInterfaceClient::renamePreset(std::int32_t listenerId, std::int32_t index, const CFlexString& name)
@@ -225,9 +185,7 @@ void CParamInterfaceClient::renamePreset(std::int32_t listenerId, std::int32_t i
     writer.writeInt(listenerId);
     writer.writeInt(index);
     writer.writeString(name);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 void CParamInterfaceClient::activateFactoryPreset(std::int32_t listenerId, std::int32_t index)
@@ -235,9 +193,7 @@ void CParamInterfaceClient::activateFactoryPreset(std::int32_t listenerId, std::
     CParamMessageWriter writer("activate-factory-preset");
     writer.writeInt(listenerId);
     writer.writeInt(index);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 bool CParamInterfaceClient::activatePreset(std::int32_t listenerId, const CAudioPreset& preset, std::int32_t group)
@@ -246,9 +202,7 @@ bool CParamInterfaceClient::activatePreset(std::int32_t listenerId, const CAudio
     writer.writeInt(listenerId);
     writer.writeInt(group);
     writer.check(preset.write(writer.getStream()));
-    CParamMessage message;
-    writer.take(message);
-    return sendMessage(message);
+    return sendMessage(writer);
 }
 
 void CParamInterfaceClient::requestPreset(std::int32_t listenerId, std::int32_t requestId, bool factory,
@@ -260,9 +214,7 @@ void CParamInterfaceClient::requestPreset(std::int32_t listenerId, std::int32_t 
     writer.writeFlag(factory);
     writer.writeInt(index);
     writer.writeInt(group);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 void CParamInterfaceClient::requestBank(std::int32_t listenerId, std::int32_t requestId, bool factory)
@@ -271,18 +223,14 @@ void CParamInterfaceClient::requestBank(std::int32_t listenerId, std::int32_t re
     writer.writeInt(listenerId);
     writer.writeInt(requestId);
     writer.writeFlag(factory);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 void CParamInterfaceClient::requestUndoHistory()
 {
     CParamMessageWriter writer("request-undo-history");
     writer.writeInt(mClientId);
-    CParamMessage message;
-    writer.take(message);
-    sendMessage(message);
+    sendMessage(writer);
 }
 
 CFlexString CParamInterfaceClient::getGroupName(std::int32_t group) const

@@ -18,6 +18,7 @@ namespace qlx {
 class CAudioPreset;
 class CAudioPresetBank;
 struct CAudioParamUpdate;
+class CParamMessageWriter;
 
 // Receives one parameter's description and values.
 class CParamInterfaceParamListener {
@@ -76,8 +77,8 @@ public:
     void requestPreset(std::int32_t listenerId, std::int32_t requestId, bool factory, std::int32_t index, std::int32_t group);
     void requestBank(std::int32_t listenerId, std::int32_t requestId, bool factory);
     void requestUndoHistory();
-    // Hands a finished message to the connector; false without one or when the base failed.
-    bool sendMessage(CParamMessage& message);
+    // Hands the written message to the connector; false without one or when the base failed.
+    bool sendMessage(CParamMessageWriter& writer);
 
     // Handlers of the messages to the client.
     [[nodiscard]] virtual CErrorChain* onUpdateUndoHistory();
@@ -96,6 +97,9 @@ public:
 
 protected:
     CMemoryReader& getReader() { return *mReader; }
+    // The next id of a kind; held(id) tells ids still in use.
+    template <class Held>
+    std::int32_t makeId(std::int32_t& count, Held held) const;
 
 private:
     struct SParamEntry {
@@ -106,10 +110,6 @@ private:
         CFlexString name;
         CParamInterfaceRegistryListener* listener = nullptr; // not owned
     };
-    // The next id of a kind; held(id) tells ids still in use.
-    template <class Held>
-    std::int32_t makeId(std::int32_t& count, Held held) const;
-
     std::int32_t mClientId = 0;
     CParamInterfaceClientConnector* mConnector = nullptr; // not owned
     COwnedArray<CFlexString> mHistoryNames;
@@ -123,5 +123,20 @@ private:
     CTreeMap<std::int32_t, SRegistryEntry> mRegistryListeners;
     CTreeMap<std::int32_t, bool> mUndoIds; // made and not yet submitted or removed
 };
+
+template <class Held>
+std::int32_t CParamInterfaceClient::makeId(std::int32_t& count, Held held) const
+{
+    constexpr std::int32_t kIdsPerKind = 0xFFFF;
+    for (int attempt = 0; attempt < kIdsPerKind; ++attempt) {
+        count = count % kIdsPerKind + 1;
+        const std::int32_t id = std::int32_t(std::uint32_t(mClientId) << 16) + count;
+        if (!held(id))
+            return id;
+    }
+    // Every id of the kind is held: the count's next one is reused.
+    count = count % kIdsPerKind + 1;
+    return std::int32_t(std::uint32_t(mClientId) << 16) + count;
+}
 
 } // namespace qlx

@@ -11,6 +11,10 @@ CErrorChain* CWinDrag::init()
     mWindow.init(*mRootView, CFlexString(), CFlexString(), nullptr, "window");
     mWindow.setRequired(true);
     mIsDraggable = mRootCView->mIsWindowDraggable;
+    // The pointer runs ahead of the window it drags: a press on the frame keeps its moves and its
+    // release wherever the pointer goes, also beyond the window.
+    if (mIsDraggable)
+        mIsIntercepting = true;
     return nullptr;
 }
 

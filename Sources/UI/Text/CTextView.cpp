@@ -23,9 +23,6 @@ namespace qlx {
 
 namespace {
 
-// To 1/128 pixel, then to a whole pixel, so that tiny layout changes do not make glyphs flicker.
-int32_t snapPixel(double v) { return int32_t(roundHalfAway(roundHalfAwayDouble(128 * v) / 128)); }
-
 bool differs(double a, double b) { return std::fabs(a - b) > std::fabs(a) * 2.220446049250313e-16; }
 
 } // namespace
@@ -90,6 +87,24 @@ CErrorChain* CTextView::init()
     mWrapper->mMaxParagraphLength = getAttrInt("max-paragraph-length");
     mGlobalSettings.init(*this, "ui.global-settings", CFlexString(), nullptr, CFlexString());
     mGlobalSettings.setRequired(true);
+    if (getAttrBool("is-paragraph-removable"))
+        if (CErrorChain* error = findRemoveGlyph())
+            return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CTextView::findRemoveGlyph()
+{
+    if (getAttrString("remove-paragraph-image-set").isEmpty())
+        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CTextView_init_BadRemoveParagraphImageSet Image set not found");
+    CImageSetObject* set = nullptr;
+    if (CErrorChain* error = findObjectByAttr(set, "remove-paragraph-image-set", true))
+        return error;
+    const CImageSet* images = set->getImageSet();
+    const CImage* glyph = images ? images->getImage(images->findRange(getAttrString("remove-paragraph-glyph"))) : nullptr;
+    if (!glyph || glyph->getLayerCount() == 0)
+        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CTextView_init_BadRemoveGlyph Glyph not found");
+    mRemoveGlyph = glyph->getLayer(0);
     return nullptr;
 }
 
@@ -111,11 +126,16 @@ CErrorChain* CTextView::initChilds()
             return QLX_PASS_OBJ(error, getFullName());
     }
     mWrapper->selectParagraph(getAttrInt("selected-paragraph"));
+    revealSelectedParagraph();
+    return nullptr;
+}
+
+void CTextView::revealSelectedParagraph()
+{
     mScrollParagraph = mWrapper->mSelectedParagraph;
     mScrollUntil = getCurrentTime() + 1.0;
     if (mArea)
         mArea->getSolver()->queueCompactSizeUpdate(mArea);
-    return nullptr;
 }
 
 CErrorChain* CTextView::bindTextSource()
@@ -301,7 +321,7 @@ CErrorChain* CTextView::readTextSource()
     COwnedArray<CFlexString> titles;
     mSourceTitles.clear();
     int32_t activeIndex = -1;
-    if (CDynListObject* list = mDynList.resolve()) {
+    if (CDynList* list = mDynList.resolve()) {
         mListKey = list->getListKey(mParentListId, mParentItem);
         list->collectItemTitles(mListKey, mSourceTitles);
         for (int32_t index = 0; index < mSourceTitles.count(); ++index) {
@@ -388,7 +408,7 @@ CErrorChain* CTextView::deliverResult(const CObject& resultTarget)
     while (root->mParentView)
         root = root->mParentView;
     CAttrMap parameters;
-    CDynListObject* list = mDynList.resolve();
+    CDynList* list = mDynList.resolve();
     if (list)
         if (CErrorChain* error = list->getItemParams(mListKey, selected, parameters))
             return QLX_PASS_OBJ(error, getFullName());
@@ -598,6 +618,10 @@ bool CTextView::prepareDraw()
         return true;
     }
     const CAreaRect& content = mArea->getTotalRect();
+    if (mPendingHoverX != 0 || mPendingHoverY != 0) { // the item under the mouse after a removal
+        mWrapper->trackMouse(mPendingHoverX - content.x, mPendingHoverY - content.y, false);
+        mPendingHoverX = mPendingHoverY = 0;
+    }
     const CAreaRect& view = mArea->getClipRect();
     const double top = view.y - content.y, bottom = top + view.height;
     int32_t count = 0;
@@ -617,6 +641,7 @@ bool CTextView::prepareDraw()
     CTextLine* line = first;
     for (int32_t i = 0; i < count; ++i, line = line->mNext)
         prepareLine(*mLines[i], *line, content.x, std::round(content.y), view);
+    placeRemoveGlyph(true);
     return true;
 }
 
@@ -651,8 +676,8 @@ void CTextView::prepareLine(CTextViewLine& record, const CTextLine& line, double
         CTextViewGlyph& glyph = record.mGlyphs[i - firstItem];
         glyph.left = x;
         glyph.right = x + item.advance;
-        glyph.x = snapPixel(x);
-        glyph.y = snapPixel(originY + line.mY + line.mRaise + item.verticalShift);
+        glyph.x = snapToPixel(x);
+        glyph.y = snapToPixel(originY + line.mY + line.mRaise + item.verticalShift);
         const int32_t layers = item.image ? std::min(int32_t(item.image->getLayerCount()), CTextViewGlyph::kMaxLayers) : 0;
         glyph.layerCount = 0;
         for (int32_t n = 0; n < layers; ++n) {
@@ -687,6 +712,8 @@ void CTextView::draw(CSector& sector)
         fillDrawRect(sector, mHoverRect, mHoverColor, 255);
     }
     const CIntRect& grid = sector.mGridRect;
+    const CIntRect& removeBox = mRemoveGlyphBox; // height 0 while not shown
+    const double removeLeft = removeBox.x - 16 * getVisualScale();
     const double t = grid.y - (mArea ? mArea->getTotalRect().y : 0), b = t + grid.height;
     for (int32_t i = 0; i < mLines.count(); ++i) {
         const CTextViewLine& record = *mLines[i];
@@ -699,6 +726,8 @@ void CTextView::draw(CSector& sector)
                 continue;
             if (glyph.left >= grid.x + grid.width)
                 break;
+            if (glyph.y > removeBox.y && glyph.y < removeBox.y + removeBox.height && glyph.x > removeLeft)
+                continue; // the remove glyph covers the paragraph's end
             for (int32_t n = 0; n < glyph.layerCount; ++n)
                 sector.mTarget->drawPreparedLayer(*glyph.layers[n], glyph.x - grid.x, glyph.y - grid.y, sector.mDrawRect);
         }
@@ -710,6 +739,8 @@ void CTextView::draw(CSector& sector)
             invertDrawRect(sector, rect);
         invertDrawRect(sector, mCursorRect);
     }
+    if (removeBox.width > 0 && mRemoveGlyphPrepared)
+        sector.mTarget->drawPreparedLayer(*mRemoveGlyphPrepared, removeBox.x - grid.x, removeBox.y - grid.y, sector.mDrawRect);
 }
 
 } // namespace qlx

@@ -12,6 +12,7 @@
 
 #include "Core/Memory/COwnedArray.h"
 #include "Core/Objects/CTarget.h"
+#include "UI/Drawing/CIntRect.h"
 #include "UI/Lists/CTabGroup.h"
 #include "UI/Text/CTextViewLine.h"
 #include "UI/Text/CTextWrapper.h"
@@ -21,7 +22,7 @@
 
 namespace qlx {
 
-class CDynListObject;
+class CDynList;
 class CGlobalSettings;
 class CImageLayer;
 class CValueList;
@@ -90,6 +91,8 @@ public:
     [[nodiscard]] CErrorChain* readTextSource();
     [[nodiscard]] CErrorChain* checkSelectedParagraph(bool isSendEvent);
     [[nodiscard]] CErrorChain* updateScrollRange();
+    // The next compact-size update (within a second) scrolls the selected paragraph into view.
+    void revealSelectedParagraph();
     // Centres the paragraph to scroll to in the view; with onlyWhenNotAtTop nothing for one at the top.
     [[nodiscard]] CErrorChain* scrollToParagraph(bool onlyWhenNotAtTop);
 
@@ -107,6 +110,13 @@ public:
     [[nodiscard]] CErrorChain* openPopupList(int32_t index, bool& isOpened);
     // The dynamic list has a sub-list for the item.
     bool hasSubList(int32_t index);
+    // The remove glyph of a removable list sits at the right end of the hover paragraph (width 0:
+    // not shown); with isDraw it is also prepared for this pass.
+    void placeRemoveGlyph(bool isDraw);
+    // The mouse at (x, y) in content pixels is over the remove glyph, with 4 pixels to spare.
+    void updateRemoveGlyphHover(double x, double y);
+    const CIntRect& getRemoveGlyphBox() const { return mRemoveGlyphBox; }
+    bool isRemoveGlyphHover() const { return mIsRemoveGlyphHover; }
     const CFlexString& getEditBoxPath() const { return mEditBoxPath; }
     int32_t getEditedParagraph() const { return mEditedParagraph; }
     // A title shown from a list: the part before the last separator, when there is one.
@@ -130,10 +140,15 @@ public:
 private:
     // "popup-result" to the object named by the result target's redirect attribute, when it exists.
     [[nodiscard]] CErrorChain* deliverResult(const CObject& resultTarget);
+    // The first layer of "remove-paragraph-glyph" in the set "remove-paragraph-image-set".
+    [[nodiscard]] CErrorChain* findRemoveGlyph();
     // The text comes from a dynamic list, else a value list, else the content children.
     [[nodiscard]] CErrorChain* bindTextSource();
     // The window renderer's focus-lost guard cleared and "focus-lost" sent: editing ends now.
     [[nodiscard]] CErrorChain* endEditNow();
+    // A release on the pressed remove glyph: the hover item leaves the value list and the text,
+    // the selection and the scroll offset stay with the items that remain.
+    [[nodiscard]] CErrorChain* removeHoverParagraph(double x, double y);
     [[nodiscard]] CErrorChain* startClickEditTimer();
     void dropClickEditTimer();
     // The cursor timer of the view's window, or its full name when not yet made.
@@ -177,12 +192,18 @@ private:
     CTabGroup mTabGroup;
     CFlexString mEditBoxPath;
     CObject* mClickEditTimer = nullptr; // child "editbox-timer"
-    CTarget<CDynListObject*> mDynList;
+    CTarget<CDynList*> mDynList; // any object offering a dynamic list (a quick preset selector is a button)
     CTarget<CValueList*> mValueList;
     int32_t mListKey = 0;          // the dynamic list's key of the items shown
     int32_t mParentListId = 0;
     int32_t mParentItem = 0;
     CImageLayer* mArrowLayer = nullptr; // the sub-list arrow, not owned
+    CImageLayer* mRemoveGlyph = nullptr; // first layer of the remove glyph, not owned
+    CPreparedLayer* mRemoveGlyphPrepared = nullptr;
+    CIntRect mRemoveGlyphBox;            // window pixels
+    bool mIsRemoveGlyphHover = false;
+    bool mIsRemoveGlyphPressed = false;  // from a press on the glyph to the next release
+    double mPendingHoverX = 0, mPendingHoverY = 0; // window pixels; (0, 0) none
     CTarget<CGlobalSettings*> mGlobalSettings;
     COwnedArray<CFlexString> mSourceTitles; // the text source's titles as it gave them
     bool mIsTextWrapped = false;

@@ -199,6 +199,7 @@ CErrorChain* CTextView::onMouseMove(CAttrMap& parameters)
     if (hover != mWrapper->mHoverParagraph)
         if (CErrorChain* error = resetAutoClick())
             return QLX_PASS_OBJ(error, getFullName());
+    updateRemoveGlyphHover(parameters.valueFor("x").getDouble(), parameters.valueFor("y").getDouble());
     if (CErrorChain* error = CView::onMouseMove(parameters))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
@@ -208,11 +209,17 @@ CErrorChain* CTextView::onMousePress(CAttrMap& parameters)
 {
     const double x = parameters.valueFor("x").getDouble(), y = parameters.valueFor("y").getDouble();
     bool isDouble = parameters.valueFor("is-double-click").getBool();
-    if (isDouble && mWrapper->isDisabledAtY(y)) {
+    updateRemoveGlyphHover(x, y);
+    if (isDouble && (mIsRemoveGlyphHover || mWrapper->isDisabledAtY(y))) {
         parameters.valueFor("is-double-click").setInt(0); // the commands see a single click
         isDouble = false;
     }
     mIsButtonDown = true;
+    if (mIsRemoveGlyphHover) {
+        mIsRemoveGlyphPressed = true;
+        mWrapper->invalidateParagraph(mWrapper->mHoverParagraph);
+        return nullptr;
+    }
     if (mWrapper->mIsReadOnly) {
         if ((!isDouble && mIsEditOnSingleClick) || (isDouble && mIsEditOnDoubleClick)) {
             if (CErrorChain* error = editParagraph(0, true))
@@ -237,6 +244,11 @@ CErrorChain* CTextView::onMouseRelease(CAttrMap& parameters)
     CTextWrapper& w = *mWrapper;
     if (w.isDisabledAtY(y))
         return nullptr;
+    if (mIsRemoveGlyphPressed) {
+        if (CErrorChain* error = removeHoverParagraph(parameters.valueFor("x").getDouble(), y))
+            return QLX_PASS_OBJ(error, getFullName());
+        return nullptr;
+    }
     const int32_t old = w.mSelectedParagraph;
     w.clickSelect(y);
     const int32_t selected = w.mSelectedParagraph;
@@ -318,7 +330,7 @@ CErrorChain* CTextView::onAutoClick(CAttrMap& parameters)
 
 bool CTextView::hasSubList(int32_t index)
 {
-    CDynListObject* list = mDynList.resolve();
+    CDynList* list = mDynList.resolve();
     return list && list->getListKey(mListKey, index) != -1;
 }
 

@@ -199,12 +199,22 @@ void CVizExchange::deliverFrame(const CFlexString& slotName, const CAudioVizData
     }
 }
 
-void CVizExchange::addListener(const CFlexString& slotName, CVizListener* listener, const CVizListenerEntry& entry)
+std::int32_t CVizExchange::addListener(const CFlexString& slotName, std::int32_t exportSlot, CVizListener* listener,
+                                       const CVizListenerEntry& filters)
 {
-    CVizListenerEntry& added = mListeners.findOrInsert(slotName)->value.findOrInsert(listener)->value;
-    added = entry;
+    CAudioInterfaceClient* client = mClient.getChecked();
+    if (!client)
+        return 0;
+    auto* node = mListeners.findOrInsert(slotName)->value.findOrInsert(listener);
+    // The entry's id is 0 only when it was just made.
+    if (node->value.listenerId != 0)
+        client->unlistenViz(node->value.listenerId);
+    CVizListenerEntry& added = node->value;
+    added = filters;
+    added.listenerId = client->listenViz(exportSlot, slotName);
     added.ticksSinceFed = 0;
     added.isStale = false;
+    return added.listenerId;
 }
 
 const CVizListenerEntry* CVizExchange::findEntry(const CFlexString& slotName, CVizListener* listener)

@@ -29,7 +29,7 @@ public:
 };
 
 struct CVizListenerEntry {
-    std::int32_t listenerId = 0; // under which the client knows the listener
+    std::int32_t listenerId = 0; // under which the client knows the listener (given by addListener)
     std::int32_t slotKey = 0;    // must equal a frame's kind
     std::int32_t secondFilter = -1; // -1 = any; against the channel of frames of a negative kind
     std::int32_t thirdFilter = -1;  // -1 = any; against the index
@@ -64,8 +64,12 @@ public:
 
     // To the listeners of the slot whose slot key and filters accept the frame.
     void deliverFrame(const CFlexString& slotName, const CAudioVizData& frame);
-    // An entry for a listener the client already knows under listenerId (fed, not stale).
-    void addListener(const CFlexString& slotName, CVizListener* listener, const CVizListenerEntry& entry);
+    // Registers the listener with the client ("listen-viz" of export slot exportSlot, or -1: the
+    // source named slotName) and adds its entry under slotName with the slot key and filters of
+    // filters, the id the client gave, fed and not stale. A listener added to the slot again
+    // replaces its registration. The listener id; 0 without a client, and no entry.
+    std::int32_t addListener(const CFlexString& slotName, std::int32_t exportSlot, CVizListener* listener,
+                             const CVizListenerEntry& filters);
     void unlistenAll();
 
     double getMeasuredRate() const { return mMeasuredRate; }

@@ -22,6 +22,19 @@ CErrorChain* CWindowRenderer::onUpdateActualPosTimer()
 {
     if (CErrorChain* error = updateWindowPosition(true))
         return QLX_PASS_OBJ(error, getFullName());
+    // The position attributes follow the native window also when no pointer event comes to read
+    // it: after the program moved the window itself (the pull back onto its monitor) the pointer
+    // may never move again.
+    if (!mWindowHandle)
+        return nullptr;
+    const struct {
+        const char* name;
+        double value;
+    } origin[] = {{"actual-x", mWindowOriginX}, {"actual-y", mWindowOriginY}};
+    for (const auto& [name, value] : origin)
+        if (!isNearlyEqual(getAttrDouble(name), value))
+            if (CErrorChain* error = setAttrDouble(name, value, true))
+                return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }
 

@@ -160,7 +160,7 @@ const char kFixture[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <template name="inner" tag="core:object" depth="2"/>
   </template>
   <template name="row" tag="core:object" second="yes"/>
-  <core:object name="panel" a="1" b="False" c="0" d="" e="false" wide="&#x3c6;&#x3c0;" latin="caf&#xe9;">
+  <core:object name="panel" a="1" b="False" c="0" d="" e="false" is-visible="false" wide="&#x3c6;&#x3c0;" latin="caf&#xe9;">
     <core:object name="param"/>
     <core:object name="param"/>
     <core:object name="param#5"/>
@@ -344,6 +344,8 @@ TEST_F(DataSetFixture, TreeHoldsTheDocument)
     EXPECT_EQ(text(panel->getAttrString("c")), "0");
     EXPECT_FALSE(panel->findAttr("d"));
     EXPECT_FALSE(panel->findAttr("e"));
+    // Absent, "is-visible" reads as true: its "false" is no default.
+    EXPECT_EQ(text(panel->getAttrString("is-visible")), "false");
     EXPECT_TRUE(panel->getAttrString("wide").isWide());
     EXPECT_EQ(panel->getAttrString("wide").unitAt(0), 0x3C6u);
     EXPECT_FALSE(panel->getAttrString("latin").isWide());

@@ -371,6 +371,7 @@ TEST_F(ObjectTree, CreateChildReplaysTheTemplateUnderThePendingAttributes)
     item->body().addAttribute("title", "Untitled");
     item->body().addAttribute("value", "1");
     item->body().addAttribute("hidden", "false"); // never set, as in data sets
+    item->body().addAttribute("is-visible", "false"); // set: absent, it would read as visible
     item->body().addChild("core:object", "label").addAttribute("text", "{title}");
     item->body().addChild("content", "content");
     CObject* list = add(root, "list");
@@ -387,6 +388,7 @@ TEST_F(ObjectTree, CreateChildReplaysTheTemplateUnderThePendingAttributes)
     EXPECT_EQ(text(made->getAttrString("title")), "Untitled");
     EXPECT_EQ(text(made->getAttrString("value")), "7");
     EXPECT_EQ(text(made->getAttrString("hidden")), "");
+    EXPECT_EQ(text(made->getAttrString("is-visible")), "false");
     CObject* label = made->findChild("label");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getLoadState(), CObject::kStateLoaded);

@@ -272,9 +272,7 @@ TEST_F(AudioInterface, VizListenersOutsideTheSlotsAreIgnored)
         writer.writeInt(entry.slot);
         writer.writeString("scope");
         writer.writeInt(++id);
-        CParamMessage message;
-        writer.take(message);
-        EXPECT_TRUE(client->sendMessage(message)) << entry.slot;
+        EXPECT_TRUE(client->sendMessage(writer)) << entry.slot;
         EXPECT_EQ(audioBase->getVizListenerCount(), entry.listeners) << entry.slot;
     }
     EXPECT_EQ(vizCollector->getSlotManager()->getListenerCount(5, "scope"), 1);
@@ -285,6 +283,24 @@ TEST_F(AudioInterface, VizListenersOutsideTheSlotsAreIgnored)
     ASSERT_NE(listened, nullptr);
     ASSERT_EQ(listened->count(), 1);
     EXPECT_EQ((*listened)[0].slot, 5);
+}
+
+TEST_F(AudioInterface, TheClientsVizListenersReachTheBaseUntilUnlistened)
+{
+    ASSERT_NE(client, nullptr);
+    const std::int32_t bySlot = client->listenViz(5, "scope");
+    const std::int32_t byName = client->listenViz(-1, "meters");
+    EXPECT_EQ(bySlot, 1);
+    EXPECT_EQ(byName, 2);
+    EXPECT_EQ(audioBase->getVizListenerCount(), 2);
+    EXPECT_EQ(vizCollector->getSlotManager()->getListenerCount(5, "scope"), 1);
+    client->unlistenViz(bySlot);
+    client->unlistenViz(bySlot);
+    EXPECT_EQ(audioBase->getVizListenerCount(), 1);
+    EXPECT_EQ(vizCollector->getSlotManager()->getListenerCount(5, "scope"), 0);
+    // Released, the client unlistens the rest.
+    CObject::destroyObject(client);
+    EXPECT_EQ(audioBase->getVizListenerCount(), 0);
 }
 
 TEST_F(AudioInterface, TwoCollectorsOnOneSlotShowTheFirstClaimUntilItGoes)

@@ -5,6 +5,7 @@
 #include "Core/Objects/CTimerQueued.h"
 #include "Other/ParamInterface/CParamMessage.h"
 
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -124,6 +125,18 @@ TEST_F(ParamLink, GoldenMessageBytesReadBackByTheirHandlers)
     client->getConnector()->receiveBaseData(reply);
     EXPECT_NE(logText(log).find("Acquiring bank in a non-master registry is an error."), std::string::npos);
     EXPECT_NE(logText(log).find("Premature end of memory resource"), std::string::npos);
+
+    // "registry-data" without a preset: a program index the master does not have; flag 1.
+    std::int32_t masterId = 0;
+    client->listenRegistry("plugin.m-reg", listener, masterId);
+    EXPECT_EQ(queuedNames(0), (std::vector<std::string>{"update-registry", "update-registry"})) << "the factory list too";
+    LogRecorder presetLog;
+    client->requestPreset(masterId, 78, false, 5, -1);
+    ASSERT_TRUE(baseConnector->takeQueued(0, reply));
+    EXPECT_EQ(fieldsHex(reply), "02 00 00 00 4E 00 00 00 01 00 00 00");
+    client->getConnector()->receiveBaseData(reply);
+    EXPECT_NE(logText(presetLog).find("Invalid preset index 5 specified."), std::string::npos);
+    EXPECT_NE(logText(presetLog).find("Premature end of memory resource"), std::string::npos);
 }
 
 TEST_F(ParamLink, IdsRepliesAndUnknownIds)
@@ -195,6 +208,23 @@ TEST_F(ParamLink, EditGesturesBecomeOneUndoRecord)
     ASSERT_EQ(text(*client->getHistoryNames()[client->getHistoryNames().count() - 1]), "Drag") << "the name given first";
     EXPECT_EQ(text(name->getString(0, 0)), "User") << "the scheme's name follows an edit";
 
+    // Gestures that may merge under one merge id become one entry; another id starts a new one.
+    const int beforeMerging = client->getHistoryNames().count();
+    double nudged[] = {20, 21};
+    CAudioParamUpdate nudge;
+    nudge.format = update.format;
+    nudge.elementOffset = 5;
+    nudge.elementCount = 1;
+    nudge.values = nudged;
+    for (const std::int32_t mergeId : {5, 5, 6}) {
+        const std::int32_t merging = client->createUndoData("Nudge", true, mergeId);
+        nudged[0] += 1;
+        client->changeParam(pairId, nudge, merging);
+        client->submitUndoData(merging, "");
+    }
+    poll(client);
+    EXPECT_EQ(client->getHistoryNames().count(), beforeMerging + 2);
+
     // Removing a gesture ends it and keeps the values; the history stays.
     const int historyLength = client->getHistoryNames().count();
     base->edits.clear();
@@ -217,6 +247,7 @@ TEST_F(ParamLink, EditGesturesBecomeOneUndoRecord)
     EXPECT_EQ(takeFirstLine(baseConnector->processClientData(reader)), "");
     EXPECT_EQ(pair->getValues().getElementCount(0), 1);
     EXPECT_EQ(pair->getValues().getGroupValues(0)[0], 1);
+    EXPECT_EQ(text(name->getString(0, 0)), "Gray") << "the scheme's name comes back with the values";
 }
 
 TEST_F(ParamLink, CutShortMessagesGiveTheReadersError)
@@ -366,4 +397,16 @@ TEST_F(ParamLink, OneTimerWhateverTheRate)
     EXPECT_EQ(connector->getTimer(), timer);
     EXPECT_EQ(connector->getChildren().count(), 1);
     EXPECT_DOUBLE_EQ(timer->getAttrDouble("fps"), 60);
+
+    // The loop's ticks drain the queue: a reply waits until the timer fetches it.
+    RecordingListener listener;
+    client->listenParam("plugin.c.pair", listener);
+    ASSERT_TRUE(listener.calls.empty());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (listener.calls.size() < 4 && std::chrono::steady_clock::now() < end) {
+        eventtest::pumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"info audio.defs.pair", "param g9999 n1 1 2", "param g0 n1 1 2",
+                                                        "param g1 n1 3 4"}));
 }

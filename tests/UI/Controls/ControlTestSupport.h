@@ -31,7 +31,8 @@ public:
                                               // what button commands run on a recorder
                                               "mouse-press", "mouse-release", "mouse-cancel", "mouse-press-r",
                                               "mouse-release-r", "mouse-cancel-r", "mouse-enter", "mouse-exit",
-                                              "mouse-xbutton-release"};
+                                              "mouse-xbutton-release", "mouse-enter-top", "mouse-exit-top",
+                                              "mouse-top-exit", "mouse-move", "mouse-wheel", "mouse-xbutton-press"};
     static CObject* create() { return new CEventRecorder; }
     static void registerHandlers(CClassEventTable& table)
     {
@@ -119,8 +120,9 @@ private:
 constexpr int kImageWidth = 11, kImageHeight = 20;
 
 // The block of the run-time template of that name, as the user-interface data set's source has it;
-// empty (and a failed test) when it is not there. Its fonts and image sets become the fixture's one font and set.
-inline std::string dataSetTemplate(const std::string& name)
+// empty (and a failed test) when it is not there. Its fonts and image sets become the fixture's one
+// font and set unless the test loads the real ones (isKeepingResources).
+inline std::string dataSetTemplate(const std::string& name, bool isKeepingResources = false)
 {
     std::ifstream in(ZENTROVA_GFX_DIR "/UserInterface.xml");
     std::stringstream text;
@@ -137,6 +139,8 @@ inline std::string dataSetTemplate(const std::string& name)
         return "";
     std::string block = xml.substr(start, xml[close - 1] == '/' ? end - start : end + 11 - start);
     for (const char* resource : {"font", "is"}) {
+        if (isKeepingResources)
+            break;
         const std::string prefix = std::string("\"shared::") + resource;
         for (std::size_t at; (at = block.find(prefix + ".")) != std::string::npos;)
             block.replace(at, block.find('"', at + 1) + 1 - at, prefix + "\"");
@@ -162,11 +166,13 @@ protected:
         addImageSet("is", "tall", {{kImageWidth, kImageHeight}});
     }
 
-    // An image set "shared::<name>" of images of these sizes, one layer each in colour slot 0, all
-    // of them in the range given; stored as colour pixels (4 bytes) or as tones that take the colour
-    // of their slot (2 bytes). Pixels are opaque white unless pixel gives them (0xAARRGGBB at x, y).
+    // An image set "shared::<name>" (or the child name of parent) of images of these sizes, one
+    // layer each in colour slot 0, all of them in the range given; stored as colour pixels (4 bytes)
+    // or as tones that take the colour of their slot (2 bytes). Pixels are opaque white unless pixel
+    // gives them (0xAARRGGBB at x, y).
     void addImageSet(const char* name, const char* range, std::initializer_list<std::pair<int, int>> sizes,
-                     int storedBytesPerPixel = 4, const std::function<std::uint32_t(int, int)>& pixel = {})
+                     int storedBytesPerPixel = 4, const std::function<std::uint32_t(int, int)>& pixel = {},
+                     CObject* parent = nullptr)
     {
         CImageSet images;
         int index = 0;
@@ -182,11 +188,11 @@ protected:
                                                          -1); // a variant of scale 1: what a file keeps
         }
         images.setRange(range, 0, index - 1);
-        addImageSet(name, images);
+        addImageSet(name, images, parent);
     }
 
-    // The set saved to a file and loaded by an image-set object "shared::<name>".
-    void addImageSet(const char* name, CImageSet& images)
+    // The set saved to a file and loaded by an image-set object "shared::<name>" (or the child name of parent).
+    void addImageSet(const char* name, CImageSet& images, CObject* parent = nullptr)
     {
         CWriteSeqBuffer out(4096);
         ASSERT_EQ(objecttest::takeFirstLine(images.save(out)), "");
@@ -194,7 +200,7 @@ protected:
         out.takeData(bytes);
         const std::string path = (mFolder.path() / (std::string(name) + ".is")).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        CObject* set = add(shared, name, "imageset");
+        CObject* set = add(parent ? parent : shared, name, "imageset");
         ASSERT_EQ(objecttest::takeFirstLine(set->setAttrText("file", path.c_str(), true)), "");
     }
 

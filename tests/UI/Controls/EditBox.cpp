@@ -1,11 +1,14 @@
-// The in-place edit box of the user-interface data set, end to end: a click on the selected
-// paragraph starts the click-edit timer, its tick opens the box at the next layout, the readout
-// edits with the key focus and its blur writes the result back (the empty value, Escape, an
-// unchanged text, Tab along the owner's group); and the on-screen keyboard's keys.
+// The in-place edit box of the user-interface data set (a frame holding a read-out), end to end:
+// a click on the selected paragraph starts the click-edit timer, its tick opens the box at the
+// next layout, the readout edits with the key focus and its blur writes the result back (the empty
+// value, Escape, an unchanged text, Tab along the owner's group); and the on-screen keyboard's keys.
 #include "ControlTestSupport.h"
 
 #include "support/EventTestSupport.h"
 
+#include "UI/Controls/CButton.h"
+#include "UI/Controls/CFrame.h"
+#include "UI/Controls/CReadOut.h"
 #include "UI/Text/EKeyCode.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +59,8 @@ TEST_F(EditBox, AClickOnTheSelectedParagraphEditsItAfterTheDelayAndTheResultCome
     EXPECT_EQ(mWindow->take(), Trace{"change-key-focus(main.rate.temp-editbox.readout,1)"});
     auto* readout = find<CTextView>(mRoot, "main.rate.temp-editbox.readout");
     ASSERT_NE(readout, nullptr);
+    EXPECT_NE(dynamic_cast<CReadOut*>(readout), nullptr);
+    EXPECT_NE(dynamic_cast<CFrame*>(rate.findChild("temp-editbox")), nullptr);
     EXPECT_EQ(readout->getAttrString("text-alignment").toUtf8(), "right") << "inherited";
     EXPECT_EQ(rate.findChild("temp-editbox")->getAttrString("outer-border").toUtf8(), "L0.0000 T0.0000");
     EXPECT_TRUE(readout->isFocused());
@@ -160,12 +165,15 @@ TEST_F(EditBox, TheKeyboardTemplatesKeysTypeIntoTheViewThatOpenedThem)
                                                "special.key-bkspace", "alpha.space"}
                     : std::vector<const char*>{"digits.key-1", "digits.key-minus", "special.key-bkspace", "digits.key-0"};
         for (const char* key : keys) {
-            auto* button = dynamic_cast<CView*>(keyboard->findObject((std::string(".main.") + key).c_str()));
-            ASSERT_NE(button, nullptr) << key;
+            auto* button = dynamic_cast<CButton*>(keyboard->findObject((std::string(".main.") + key).c_str()));
+            ASSERT_NE(button, nullptr) << key << " is a button";
             CAttrMap parameters;
-            EXPECT_EQ(objecttest::takeFirstLine(button->runEvent("mouse-release", parameters)), "") << key;
+            for (const char* event : {"mouse-press", "mouse-release"})
+                EXPECT_EQ(objecttest::takeFirstLine(button->runEvent(event, parameters)), "") << key;
         }
         EXPECT_EQ(text(t), hasCaps ? "qQ7 " : "10");
+        if (hasCaps)
+            EXPECT_TRUE(dynamic_cast<CButton*>(keyboard->findObject(".main.alpha.caps"))->isActive()) << "shows the caps state";
         mWindow->take();
         auto* ok = dynamic_cast<CView*>(keyboard->findObject(".main.special.key-ok"));
         ASSERT_NE(ok, nullptr);

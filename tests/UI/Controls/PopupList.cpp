@@ -139,6 +139,7 @@ TEST_F(PopupList, ADynamicListGivesTheItemsAndOnlyItemsWithoutASubListAnswer)
 {
     objecttest::ensureCreator("test:dynlist", CTestDynList::create, CObject::registerHandlers);
     mWindowTag = "test:window";
+    addImageSet("button", "DynListArrow", {{6, 8}}, 2, {}, shared->findChild("is")); // the sub-list arrow
     mRoot = load("", R"(width="400" height="300")",
                  R"(<test:dynlist name="rates"/><ui:view name="opener" width="50" height="20"/>)"
                  R"(<ui:textview name="list" font-name="shared::font" width="200" height="compact" is-read-only="true" )"
@@ -155,6 +156,14 @@ TEST_F(PopupList, ADynamicListGivesTheItemsAndOnlyItemsWithoutASubListAnswer)
         shown.push_back(list->getWrapper()->getParagraph(i).mStoredText.toUtf8());
     EXPECT_EQ(shown, (std::vector<std::string>{"Rates", "[N/A]Plain", "Fixed"}));
     EXPECT_EQ(list->getWrapper()->mActiveParagraph, 2);
+    // Only the item with a sub-list shows the arrow: at the right edge, centred on its line.
+    const auto& lines = list->getLines();
+    ASSERT_EQ(lines.count(), 3);
+    EXPECT_TRUE(lines[0]->mHasArrow);
+    EXPECT_EQ(lines[0]->mArrowX, 200 - 6);
+    EXPECT_EQ(lines[0]->mArrowY, 3) << "(13 - 8) / 2 rounded half away";
+    EXPECT_FALSE(lines[1]->mHasArrow);
+    EXPECT_FALSE(lines[2]->mHasArrow);
 
     mOpener = find<CView>(mRoot, "main.opener");
     mRecorder = record(mRoot, *mOpener, {});

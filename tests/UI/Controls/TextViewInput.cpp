@@ -144,6 +144,101 @@ TEST_F(TextViewInput, ListClicksSelectOnEnabledItemsAndDoubleClicksOnDisabledOne
     EXPECT_EQ(recorder->take(), Trace{});
 }
 
+TEST_F(TextViewInput, TheRemoveGlyphTakesTheHoverItemOutOfItsListKeepingTheOthersValues)
+{
+    // Items of 13 pixels in a view 200 wide: the 11 x 20 glyph's box ends 4 pixels left of the
+    // highlight's right edge (x 185..196) and is centred on the item (y 13 + (13 - 20) / 2 -> 10).
+    ASSERT_TRUE(loadViews(R"(<ui:value-list-manual name="items" separator-char="|"><content name="a" value="Low|1"/><ui:textview-p name="p1"/>)"
+                          R"(<content name="b" value="Mid|2"/><ui:textview-p name="p2"/><content name="c" value="High|3"/>)"
+                          R"(<ui:textview-p name="p3"/><content name="d" value="Top|4"/></ui:value-list-manual>)"
+                          R"(<ui:textview name="t" font-name="shared::font" width="200" height="compact" is-read-only="true" )"
+                          R"(is-paragraph-hoverable="true" is-paragraph-selectable="true" text-source="main.items" )"
+                          R"(text-source-single-value="-1" separator-char="|" is-paragraph-removable="true" )"
+                          R"(remove-paragraph-image-set="shared::is" remove-paragraph-glyph="tall"/>)"));
+    CTextView& t = *view("t");
+    auto& list = *find<CValueList>(mRoot, "main.items");
+    CEventRecorder* recorder = record(mRoot, t, {"selected-paragraph-changed", "text-source-updated"});
+    const auto at = [&](const char* event, double x, int paragraph, bool isDouble = false) {
+        const CTextParagraph& p = t.getWrapper()->getParagraph(paragraph);
+        CAttrMap parameters;
+        parameters.valueFor("x").setDouble(x);
+        parameters.valueFor("y").setDouble(p.mY + p.mHeight / 2);
+        parameters.valueFor("is-double-click").setInt(isDouble ? 1 : 0);
+        EXPECT_EQ(objecttest::takeFirstLine(t.runEvent(event, parameters)), "") << event;
+        return parameters.valueFor("is-double-click").getInt();
+    };
+    const auto shown = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < t.getWrapper()->getParagraphCount(); ++i)
+            texts.push_back(text(t, i));
+        return texts;
+    };
+    for (const char* event : {"mouse-move", "mouse-press", "mouse-release"})
+        at(event, 3, 2); // High selected
+    recorder->take();
+
+    at("mouse-move", 190, 1);
+    EXPECT_TRUE(t.isRemoveGlyphHover());
+    mPass->run();
+    EXPECT_EQ(t.getRemoveGlyphBox().x, 185);
+    EXPECT_EQ(t.getRemoveGlyphBox().y, 10);
+    EXPECT_EQ(t.getRemoveGlyphBox().width, 11);
+    at("mouse-move", 181.6, 1); // within the 4 pixels around it
+    EXPECT_TRUE(t.isRemoveGlyphHover());
+    at("mouse-move", 180, 1);
+    EXPECT_FALSE(t.isRemoveGlyphHover());
+
+    // A double click on it counts single; its release removes Mid and selects nothing new.
+    at("mouse-move", 190, 1);
+    EXPECT_EQ(at("mouse-press", 190, 1, true), 0);
+    at("mouse-release", 190, 1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Low", "High", "Top"}));
+    ASSERT_EQ(list.getValues().count(), 3);
+    EXPECT_EQ(list.getValues()[1]->toUtf8(), "High|3") << "the values stay whole";
+    EXPECT_EQ(list.getValues()[2]->toUtf8(), "Top|4");
+    EXPECT_EQ(t.getWrapper()->mSelectedParagraph, 1) << "High stays selected";
+    EXPECT_EQ(recorder->take(), Trace{"text-source-updated"});
+    mPass->run();
+    EXPECT_EQ(t.getWrapper()->mHoverParagraph, 1) << "the item now under the mouse";
+
+    // The selected item itself: no selection is left. A release without a press on it selects.
+    at("mouse-press", 190, 1);
+    at("mouse-release", 190, 1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Low", "Top"}));
+    EXPECT_EQ(t.getWrapper()->mSelectedParagraph, -1);
+    mPass->run();
+    at("mouse-move", 190, 0);
+    at("mouse-release", 190, 0);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Low", "Top"}));
+    EXPECT_EQ(t.getWrapper()->mSelectedParagraph, 0);
+}
+
+TEST_F(TextViewInput, ARemovableListNeedsItsGlyph)
+{
+    const struct {
+        const char* attributes;
+        const char* error;
+    } cases[] = {
+        {R"(remove-paragraph-glyph="tall")", "Image set not found"},
+        {R"(remove-paragraph-image-set="shared::nowhere")", "refers to a non-existent object"},
+        {R"(remove-paragraph-image-set="shared::font")", "of incompatible type"},
+        {R"(remove-paragraph-image-set="shared::holes" remove-paragraph-glyph="gap")", "Glyph not found"},
+    };
+    CImageSet holes; // its one image has no layer
+    holes.addImage(0);
+    holes.setRange("gap", 0, 0);
+    addImageSet("holes", holes);
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(load("", R"(width="400" height="300")",
+                       std::string(R"(<ui:textview name="t" font-name="shared::font" is-paragraph-removable="true" )") +
+                           c.attributes + "/>",
+                       &error),
+                  nullptr);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
 TEST_F(TextViewInput, CopyTakesTheWholeTextAndPasteReplacesIt)
 {
     CMemoryClipboard clipboard;

@@ -1,5 +1,6 @@
 // The view base from data sets: z-indices, the border, width and opacity forms with their errors,
-// the pixel snapping of draw rectangles and the auto ratios of the area report, and the init errors.
+// the pixel snapping of draw rectangles and the auto ratios of the area report, and the init errors;
+// visibility as data sets set it.
 #include "ViewTestSupport.h"
 
 #include "UI/Layout/CViewArea.h"
@@ -115,6 +116,23 @@ TEST_F(ViewPlacement, OpacityFormsAndTheirProductDownTheTree)
     }
     ASSERT_EQ(testsupport::takeFirstLine(view->setAttrText("draw-opacity", "none", true)), "");
     EXPECT_EQ(view->mDrawOpacity, 1);
+}
+
+// A data set leaves out assignments of "false", the value an absent boolean reads as; "is-visible"
+// absent reads as true, so its "false" must still hide the view.
+TEST_F(ViewPlacement, DataSetHidesThroughEitherVisibilityAttribute)
+{
+    CView* root = load(kColors, R"(width="400" height="300")", R"(
+        <ui:view name="shown" width="10" height="10" is-visible="true" is-hidden="false"/>
+        <ui:view name="hidden" width="10" height="10" is-hidden="true"/>
+        <ui:view name="invisible" width="10" height="10" is-visible="false"/>)");
+    ASSERT_TRUE(root);
+    const struct {
+        const char* path;
+        bool isVisible;
+    } cases[] = {{"main.shown", true}, {"main.hidden", false}, {"main.invisible", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(find<CView>(root, c.path)->mArea->isOwnVisible(), c.isVisible) << c.path;
 }
 
 TEST_F(ViewPlacement, AreaReportSnapsDrawRectanglesAndSetsAutoRatios)

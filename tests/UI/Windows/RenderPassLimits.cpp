@@ -49,12 +49,12 @@ TEST(RenderPass, SectorWithoutCacheIsClearedBeforeItIsDrawn)
     sector.mBitmap = &pooled;
     sector.mDrawRect = {0, 0, 16, 16};
     CWindowRenderer::composeSector(sector, window);
+    sector.mBitmap = nullptr; // the sector owns what it holds: a failed check must not free the test's
     for (int32_t y = 0; y < 32; ++y)
         for (int32_t x = 0; x < 32; ++x) {
             const bool isSector = x >= 16 && y >= 8 && y < 24;
             ASSERT_EQ(window.pixelAt(x, y)[0], isSector ? 0 : 0x55) << x << ", " << y;
         }
-    sector.mBitmap = nullptr;
 }
 
 } // namespace

@@ -133,6 +133,7 @@ TEST_F(RendererSetup, WindowCreationErrors)
     }
 }
 
+// An open window taken down also shows the cursor that an unfinished drag hid.
 TEST_F(RendererSetup, TeardownReleasesTheKeyboardHookUnlessAHelperWindowCloses)
 {
     for (const bool isHelper : {false, true}) {
@@ -148,9 +149,15 @@ TEST_F(RendererSetup, TeardownReleasesTheKeyboardHookUnlessAHelperWindowCloses)
         renderer->mIsWindowOpen = true;
         renderer->mIsPainted = true;
         CKeyboardHook::instance().setTargetWindow(handle);
+        sharedData()->showCursor(false);
+        sharedData()->showCursor(false);
+        mLog.take();
         CObject::destroyObject(view("main"));
         EXPECT_EQ(CKeyboardHook::instance().getTargetWindow(), isHelper ? handle : WindowHandle::none);
         EXPECT_TRUE(sharedData()->getOpenWindows().isEmpty());
+        EXPECT_EQ(sharedData()->getHIDInfo().mCursorHideCount, 0);
+        EXPECT_FALSE(sharedData()->getHIDInfo().mIsCursorHidden);
+        EXPECT_EQ(mLog.take(), std::vector<std::string>{"Cursor is hidden in showCursorForced() // ui.window-shared-data"});
         CKeyboardHook::instance().releaseTargetWindow(handle);
         EXPECT_EQ(getWindowUserData(handle), nullptr) << "the handle is destroyed";
     }

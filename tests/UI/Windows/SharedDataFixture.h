@@ -10,6 +10,7 @@
 #include "support/ErrorText.h"
 #include "support/FakeClock.h"
 #include "support/DebugLogRecorder.h"
+#include "support/PaletteTestSupport.h"
 
 #include "Core/DataSets/XMLDataLoader.h"
 #include "Core/Objects/CCreatorRegistry.h"
@@ -280,8 +281,7 @@ protected:
             "<ui:update-timer name=\"update-timer\" order-asc=\"0\" fps=\"40\"/></template>"
             "<core:object name=\"global-data\"><core:object name=\"frames-per-second\" frames-per-second=\"40\"/>"
             "</core:object>"
-            "<ui:dynamic-palette name=\"palette\" color-list=\"ui.palette.color-list\">"
-            "<ui:value-list-manual name=\"color-list\"/></ui:dynamic-palette>"
+            + testsupport::paletteXml(mPaletteColors) +
             "<ui:window-shared-data name=\"window-shared-data\" " + sharedAttributes + ">"
             "<ui:window-closer name=\"window-closer\"/>"
             "<ui:window-opener name=\"window-opener\" interval-timer-tag=\"ui:interval-timer\" "
@@ -291,7 +291,10 @@ protected:
         mRoot = new CObject;
         CObject::makeRoot(*mRoot, new CListenerRegistry);
         CMemoryReaderStatic reader(mBytes.data(), std::int32_t(mBytes.size()));
-        return takeFirstLine(loadXMLDataFromStream(*mRoot, reader, true));
+        const std::string error = takeFirstLine(loadXMLDataFromStream(*mRoot, reader, true));
+        if (error.empty() && !mPaletteColors.empty())
+            testsupport::applyDefaultPalette(*mRoot);
+        return error;
     }
 
     CWindowSharedData* sharedData() const
@@ -339,6 +342,11 @@ protected:
     CScopedService<ISystemClock> mClockScope;
     testsupport::DebugLogRecorder mLog;
     CObject* mRoot = nullptr;
+    // Dynamic colours of "ui.palette" (testsupport::paletteColor), computed from their defaults at load.
+    std::string mPaletteColors;
+
+    // The shared object of the test (fonts and image sets go below it).
+    CObject& shared() const { return *mShared; }
 
 private:
     static void collect(CObject* object, std::vector<CWindowRenderer*>& found)

@@ -27,6 +27,17 @@ public:
             EXPECT_EQ(takeFirstLine(reader.read32(clientId)), "");
             EXPECT_EQ(takeFirstLine(reader.read64(rate)), "");
             line += " " + std::to_string(int(rate));
+        } else if (line == "listen-viz") {
+            std::int32_t slot = 0, listenerId = 0;
+            CFlexString name;
+            EXPECT_EQ(takeFirstLine(reader.read32(slot)), "");
+            EXPECT_EQ(takeFirstLine(reader.readString(name)), "");
+            EXPECT_EQ(takeFirstLine(reader.read32(listenerId)), "");
+            line += " " + std::to_string(slot) + " " + text(name) + " " + std::to_string(listenerId);
+        } else if (line == "unlisten-viz") {
+            std::int32_t listenerId = 0;
+            EXPECT_EQ(takeFirstLine(reader.read32(listenerId)), "");
+            line += " " + std::to_string(listenerId);
         }
         sent.push_back(line);
         return true;
@@ -184,6 +195,30 @@ TEST_F(VizExchange, RegistersWithTheClientAndRequestsAtTheMeasuredRateEveryTick)
     EXPECT_EQ(client->getVizProcessor(), nullptr);
 }
 
+TEST_F(VizExchange, ListenersAreRegisteredWithTheClientUnderItsIds)
+{
+    buildExchange("fps=\"30\"");
+    takeSent();
+    CRecordingListener meter, scope;
+    EXPECT_EQ(exchange->addListener("meters", -1, &meter, {.listenerId = 99, .slotKey = 0}), 1);
+    EXPECT_EQ(exchange->addListener("scope", 7, &scope, {.slotKey = -1, .secondFilter = 2}), 2);
+    EXPECT_EQ(takeSent(), std::vector<std::string>({"listen-viz -1 meters 1", "listen-viz 7 scope 2"}));
+    const CVizListenerEntry* entry = exchange->findEntry("scope", &scope);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->listenerId, 2);
+    EXPECT_EQ(entry->secondFilter, 2);
+    EXPECT_EQ(exchange->findEntry("meters", &meter)->listenerId, 1) << "the client's id, not the caller's";
+    // Added again, the listener's old registration goes first.
+    EXPECT_EQ(exchange->addListener("meters", -1, &meter, {.slotKey = 0}), 3);
+    EXPECT_EQ(takeSent(), std::vector<std::string>({"unlisten-viz 1", "listen-viz -1 meters 3"}));
+    // Released, the exchange unlistens what it holds; the client sends each id it knows once.
+    auto* client = find<CAudioInterfaceClient>("ui.client");
+    CObject::destroyObject(exchange);
+    EXPECT_EQ(takeSent(), std::vector<std::string>({"unlisten-viz 3", "unlisten-viz 2"}));
+    client->unlistenViz(3);
+    EXPECT_TRUE(takeSent().empty());
+}
+
 TEST_F(VizExchange, RateAndInactiveTimeoutFromTheAttributes)
 {
     const struct {
@@ -216,7 +251,7 @@ TEST_F(VizExchange, FramesWaitUntilAReplysTimeReachesThem)
 {
     buildExchange("fps=\"30\"");
     CRecordingListener listener;
-    exchange->addListener("meters", &listener, {.listenerId = 4, .slotKey = 0});
+    exchange->addListener("meters", -1, &listener, {.slotKey = 0});
     // Equal to T: at once; later: queued by time stamp, released in order before the new frames.
     EXPECT_EQ(read(vizData(1.0, {{"meters", {{1, 0, 0, 1.0}, {3, 0, 0, 3.0}, {2, 0, 0, 2.0}, {22, 0, 0, 2.0}}},
                                  {"other", {{9, 0, 0, 0.5}}}})),
@@ -246,9 +281,9 @@ TEST_F(VizExchange, FiltersOfTheListeners)
 {
     buildExchange("fps=\"30\"");
     CRecordingListener anyChannel, channel2, index5;
-    exchange->addListener("s", &anyChannel, {.listenerId = 1, .slotKey = -1});
-    exchange->addListener("s", &channel2, {.listenerId = 2, .slotKey = -1, .secondFilter = 2});
-    exchange->addListener("s", &index5, {.listenerId = 3, .slotKey = 4, .secondFilter = 2, .thirdFilter = 5});
+    exchange->addListener("s", -1, &anyChannel, {.slotKey = -1});
+    exchange->addListener("s", -1, &channel2, {.slotKey = -1, .secondFilter = 2});
+    exchange->addListener("s", -1, &index5, {.slotKey = 4, .secondFilter = 2, .thirdFilter = 5});
     // index, channel, kind: the channel filter counts only for a negative kind; index -1 matches all.
     EXPECT_EQ(read(vizData(1.0, {{"s", {{0, 2, -1, 0}, {1, 3, -1, 0}, {5, 3, 4, 0}, {6, 2, 4, 0}, {-1, 9, 4, 0}}}})), "");
     EXPECT_EQ(anyChannel.take(), std::vector<std::string>({"s:0", "s:1"}));
@@ -260,7 +295,7 @@ TEST_F(VizExchange, SilentListenersAreClearedOnceWhileActive)
 {
     buildExchange("fps=\"30\"");
     CRecordingListener listener;
-    exchange->addListener("s", &listener, {.listenerId = 1, .slotKey = 0});
+    exchange->addListener("s", -1, &listener, {.slotKey = 0});
     EXPECT_EQ(exchange->getInactiveTimeout(), 15);
     for (int count = 1; count <= 15; ++count)
         tick(33);

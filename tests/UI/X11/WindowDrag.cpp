@@ -1,6 +1,7 @@
 // A draggable window of the program's renderer on the test's own Xvfb, dragged with XTest as a user
 // would: it moves exactly by the pointer's way, whatever path the pointer took.
 #include "Platform/DisplayConnection.h"
+#include "Platform/NativeWindow.h"
 #include "UI/Controls/CWinDrag.h"
 #include "UI/UICreators.h"
 #include "UI/Windows/CWindowClass.h"
@@ -57,6 +58,7 @@ protected:
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            mClock.advanceMs(1); // the interval timers (the window's position timer) run on this clock
         }
         return true;
     }
@@ -111,6 +113,27 @@ TEST_F(WindowDrag, MovesExactlyByThePointersWay)
     pumpUntil([] { return false; }, 500);
     EXPECT_EQ(actual(*window, "x"), x0 + 15);
     EXPECT_EQ(actual(*window, "y"), y0 - 10);
+}
+
+TEST_F(WindowDrag, AWindowDraggedMostlyOffTheScreenComesBackOnRelease)
+{
+    CWindowRenderer* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    const double x0 = actual(*window, "x"), y0 = actual(*window, "y");
+    // Held 5 pixels inside its left edge and taken to the screen's last column, the pointer running
+    // ahead of the window beyond its edge: 194 of its 200 pixels lie beyond the screen's right edge
+    // when the button comes up.
+    const int pressX = int(x0) + 5, pressY = int(y0) + 30;
+    drag(pressX, pressY, {{pressX + 50, pressY}, {pressX + 150, pressY}, {pressX + 400, pressY}, {kScreenWidth - 1, pressY}});
+    // The native window comes back to the right edge, and the position attributes follow it.
+    CPixelRect rect;
+    EXPECT_TRUE(pumpUntil([&] {
+        return getWindowRect(WindowHandle(window->mWindowHandle), rect) && rect.x == kScreenWidth - kWidth;
+    })) << "the window stayed at x " << rect.x;
+    EXPECT_EQ(rect.y, int(y0));
+    EXPECT_TRUE(pumpUntil([&] { return actual(*window, "x") == kScreenWidth - kWidth; }))
+        << "actual-x stayed at " << actual(*window, "x");
+    EXPECT_EQ(actual(*window, "y"), y0);
 }
 
 } // namespace

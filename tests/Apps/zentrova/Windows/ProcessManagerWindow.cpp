@@ -1,5 +1,6 @@
-// The process-manager window headless: a data set with its parts, the task list of a folder from
-// the local settings, fake jobs in place of conversions, and the update timer's ticks by hand.
+// The process-manager window headless, made from the user-interface data set's templates: the task
+// list of a folder from the local settings, fake jobs in place of conversions, and the update
+// timer's ticks by hand.
 #include "Apps/zentrova/Windows/CProcessManagerWindow.h"
 
 #include "Apps/zentrova/FakeJobs.h"
@@ -9,7 +10,7 @@
 
 #include "support/EventTestSupport.h"
 #include "support/TempFolder.h"
-#include "UI/Views/ViewTestSupport.h"
+#include "Apps/zentrova/WindowTemplates.h"
 
 #include <sndfile.h>
 
@@ -31,11 +32,36 @@ using testsupport::text;
 class CTestProcessManager : public CProcessManagerWindow {
 public:
     static inline int closeCount = 0;
+    // Answers of the popups, as "event process-id", when they are recorded instead of handled.
+    static inline std::vector<std::string> answers;
+    static inline bool isRecordingAnswers = false;
 
     CProcessorBase* createProcessor(const CProcessorParams& task) override { return new CFakeJob(task, this); }
     CErrorChain* onCloseWindow() override
     {
         ++closeCount;
+        return nullptr;
+    }
+    CErrorChain* onQuestionConfirmed(CAttrMap& parameters) override
+    {
+        return isRecordingAnswers ? record("question-confirmed", parameters) : CProcessManagerWindow::onQuestionConfirmed(parameters);
+    }
+    CErrorChain* onQuestionDenied(CAttrMap& parameters) override
+    {
+        return isRecordingAnswers ? record("question-denied", parameters) : CProcessManagerWindow::onQuestionDenied(parameters);
+    }
+    CErrorChain* onCancel() override
+    {
+        if (!isRecordingAnswers)
+            return CProcessManagerWindow::onCancel();
+        answers.push_back("cancel"); // the window's own cancel takes no parameters
+        return nullptr;
+    }
+
+private:
+    static CErrorChain* record(const char* event, CAttrMap& parameters)
+    {
+        answers.push_back(std::string(event) + " " + text(parameters.valueFor("process-id").getText()));
         return nullptr;
     }
 };
@@ -77,11 +103,11 @@ bool hasTemporaryFile(const std::filesystem::path& folder)
     return false;
 }
 
-class ProcessManagerWindow : public viewtest::ViewFixture {
+class ProcessManagerWindow : public controltest::ControlFixture {
 protected:
     void SetUp() override
     {
-        ViewFixture::SetUp();
+        ControlFixture::SetUp();
         eventtest::ensureEventCreators();
         eventtest::CEventProbe::trace.clear();
         objecttest::ensureCreator("test:process-manager", createObject<CTestProcessManager>,
@@ -90,6 +116,8 @@ protected:
                                   CProcessManagerWindow::registerHandlers);
         FakeJobControl::current = &control;
         CTestProcessManager::closeCount = 0;
+        CTestProcessManager::answers.clear();
+        CTestProcessManager::isRecordingAnswers = false;
         CCountedProcessManager::closeCount = 0;
         for (const char* name : {"a.wav", "b.wav", "c.wav"})
             inputs.makeFile(name);
@@ -97,34 +125,39 @@ protected:
     }
     void TearDown() override
     {
-        ViewFixture::TearDown();
+        ControlFixture::TearDown();
         FakeJobControl::current = nullptr;
     }
 
-    // The opener "main" holding the window "pm" (a batch run unless attributes say otherwise).
-    CTestProcessManager* load(const std::string& attributes = R"(is-batch="true" main-window="^")")
+    // The window "pm" made from the template under the opener "main" (a batch run unless told otherwise).
+    CTestProcessManager* load(bool isBatch = true)
     {
-        return dynamic_cast<CTestProcessManager*>(loadWindow("test:process-manager", attributes));
+        return dynamic_cast<CTestProcessManager*>(loadWindow("test:process-manager", isBatch));
     }
-    CObject* loadWindow(const std::string& tag, const std::string& attributes)
+    CObject* loadWindow(const std::string& tag, bool isBatch)
     {
+        const std::string block = apptest::headlessWindowTemplate("ui:process-manager-window", tag);
         mUiObjects = R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" interval="")"
                      R"( timer-tag="core:timer"/><template name="core:timer" tag="core:timer" fps="" interval=""/>)";
-        CView* main = ViewFixture::load("", "",
-            R"(<template name="ui:process-manager-item" tag="ui:view" percent="0%" title="Untitled"/>)"
-            R"(<test:event-probe name="probe"/>)"
-            "<" + tag + R"( name="pm" update-timer=".update-timer" path-cancel-button=".c.buttons.cancel")"
-            R"( path-items=".c.items.items-inner.content" path-pause-button=".c.buttons.pause")"
-            R"( path-total-progress=".c.total-progress.bar" process-manager-item-tag="ui:process-manager-item" )" +
-            attributes + R"(><ui:update-timer name="update-timer" fps="10"/><ui:view name="c"><ui:view name="buttons">)"
-            R"(<ui:button-base name="pause" title="Pause"/><ui:button-base name="cancel" title="Cancel"/></ui:view>)"
-            R"(<ui:view name="items"><ui:view name="items-inner"><ui:view name="content"/></ui:view></ui:view>)"
-            R"(<ui:view name="total-progress"><ui:view name="bar" is-hidden="true" percent="0%")"
-            R"( title="%1 of %2 files processed"/></ui:view></ui:view></)" + tag + ">");
+        CView* main = ViewFixture::load("", R"(width="600" height="400")",
+                                        block + controltest::dataSetTemplate("ui:process-manager-item") + popups() +
+                                            R"(<test:event-probe name="probe"/>)");
         if (!main)
             return nullptr;
         probe = main->findObject(".probe");
-        return main->findObject(".pm");
+        CAttrMap attributes;
+        attributes.valueFor("is-batch").setInt(isBatch ? 1 : 0);
+        attributes.valueFor("main-window").setText("main");
+        CObject* window = nullptr;
+        EXPECT_EQ(takeFirstLine(main->createChild(window, "ui:process-manager-window", "pm", true, &attributes, nullptr)), "");
+        return window;
+    }
+    static std::string popups()
+    {
+        std::string blocks;
+        for (const char* name : {"ui:process-manager-question", "ui:process-manager-error", "ui:process-manager-error-no-continue"})
+            blocks += apptest::headlessWindowTemplate(name, "ui:window-drag");
+        return blocks;
     }
     template <class Condition>
     bool pumpUntil(Condition done)
@@ -218,7 +251,7 @@ TEST_F(ProcessManagerWindow, TheSingleFileReplacesTheChosenOutputOnlyWhenComplet
     settings.set("output-file", output);
     settings.set("out-sample-rate", "48000");
     settings.set("resample-freq-value", "48000");
-    ASSERT_NE(loadWindow("test:counted-process-manager", R"(is-batch="false" main-window="^")"), nullptr);
+    ASSERT_NE(loadWindow("test:counted-process-manager", false), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return CCountedProcessManager::closeCount == 1; }));
     SF_INFO info{};
     SNDFILE* converted = sf_open(output.c_str(), SFM_READ, &info);
@@ -237,13 +270,58 @@ TEST_F(ProcessManagerWindow, ACancelledSingleFileKeepsTheFileOfTheChosenName)
     inputs.makeFile("out.wav", "the user's file");
     settings.set("input-file", input);
     settings.set("output-file", output);
-    CObject* window = loadWindow("test:counted-process-manager", R"(is-batch="false" main-window="^")");
+    CObject* window = loadWindow("test:counted-process-manager", false);
     ASSERT_NE(window, nullptr);
     eventtest::pumpMessages(); // "create-processes" starts the job
     ASSERT_EQ(takeAllLines(window->runEvent("cancel")), "");
     EXPECT_EQ(CCountedProcessManager::closeCount, 1);
     EXPECT_EQ(testsupport::readWholeFile(output), "the user's file");
     EXPECT_FALSE(hasTemporaryFile(inputs.path()));
+}
+
+// The three popups of a job's question: the question and message they are given, the buttons each
+// shows, and what each button sends to the window with the popup's process id.
+TEST_F(ProcessManagerWindow, EachQuestionPopupShowsItsButtonsAndAnswersTheWindow)
+{
+    CTestProcessManager* window = load();
+    ASSERT_NE(window, nullptr);
+    CTestProcessManager::isRecordingAnswers = true;
+    const struct {
+        const char* name;
+        const char* titles[3]; // yes, no, cancel; null: hidden
+        const char* events[3];
+    } cases[] = {
+        {"ui:process-manager-question", {"Yes", "No", "Cancel"}, {"question-confirmed", "question-denied", "cancel"}},
+        {"ui:process-manager-error", {"Continue", nullptr, "Cancel"}, {"question-confirmed", nullptr, "cancel"}},
+        {"ui:process-manager-error-no-continue", {nullptr, nullptr, "Cancel"}, {nullptr, nullptr, "cancel"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        CAttrMap attributes;
+        attributes.valueFor("process-id").setInt(7);
+        attributes.valueFor("title").setText("/music/a.wav");
+        attributes.valueFor("title-message").setText("Unable to read");
+        CObject* popup = nullptr;
+        ASSERT_EQ(takeFirstLine(window->createChild(popup, test.name, "question", true, &attributes, nullptr)), "");
+        EXPECT_EQ(text(popup->findObject(".title")->getAttrString("title")), "/music/a.wav");
+        EXPECT_EQ(text(popup->findObject(".message")->getAttrString("title")), "Unable to read");
+        const char* const buttons[] = {".buttons.yes", ".buttons.no", ".buttons.cancel"};
+        for (int index = 0; index < 3; ++index) {
+            CObject* button = popup->findObject(buttons[index]);
+            ASSERT_NE(button, nullptr) << buttons[index];
+            EXPECT_EQ(button->getAttrBool("is-hidden"), test.titles[index] == nullptr) << buttons[index];
+            if (!test.titles[index])
+                continue;
+            EXPECT_EQ(text(button->getAttrString("title")), test.titles[index]);
+            CTestProcessManager::answers.clear();
+            CAttrMap mouse;
+            ASSERT_EQ(takeFirstLine(button->runEvent("mouse-press", mouse)), "");
+            ASSERT_EQ(takeFirstLine(button->runEvent("mouse-release", mouse)), "");
+            const std::string event = test.events[index];
+            EXPECT_EQ(CTestProcessManager::answers, std::vector<std::string>{event == "cancel" ? event : event + " 7"});
+        }
+        CObject::destroyObject(popup);
+    }
 }
 
 } // namespace

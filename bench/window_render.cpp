@@ -1,0 +1,348 @@
+// The window renderer on an Xvfb of its own, with a 1920 x 1080 window opened and painted through
+// the program's renderer:
+// - full passes over a blending tree (an opaque root under 48 panels at 70 % holding 4 tiles at
+//   50 % each) at pixel factors 1 and 2, on the calling thread with 0, 1, 2, 4 and 8 workers (the
+//   worker limit lifted through its seam), in frames per second, with the heap calls per pass
+//   after warm-up and the pixel memory (window bitmap, pooled sector bitmaps, static caches) in
+//   window bitmaps;
+// - one opaque fill of every pixel on the calling thread against a memcpy of the window bitmap;
+// - a pass with nothing dirty;
+// - an XTest press until the view under the pointer has its "mouse-press", with nothing dirty
+//   while the window renders at 40 frames per second: median and 99th percentile, through the
+//   message loop as the program runs it.
+#include "HeapHooks.h"
+#include "WindowTree.h"
+#include "XvfbServer.h"
+
+#include "Other/Colour/CColor.h"
+#include "Platform/DisplayConnection.h"
+#include "Platform/MessageLoop.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CSector.h"
+#include "UI/Windows/CSectorMap.h"
+#include "UI/Windows/CWindowClass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace qlx;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+// Fills its part of each sector with an entry of one colour at its "fill-opacity" (1: opaque).
+// Notes the arrival of its presses and ends the loop after the release of the last one awaited.
+class CFillView : public CView {
+public:
+    static inline std::vector<Clock::time_point> sPressTimes;
+    static inline std::atomic<int> sPressCount = 0;
+    static inline int sAwaitedReleases = 0;
+
+    bool prepareDraw() override
+    {
+        mFillOpacity = getAttrDouble("fill-opacity");
+        return true;
+    }
+    void draw(CSector& sector) override { sector.mTarget->fillRect(sector.mDrawRect, colour(), 96, mFillOpacity); }
+    CErrorChain* onMousePress(CAttrMap& parameters) override
+    {
+        sPressTimes.push_back(Clock::now());
+        ++sPressCount;
+        return CView::onMousePress(parameters);
+    }
+    CErrorChain* onMouseRelease(CAttrMap& parameters) override
+    {
+        if (--sAwaitedReleases == 0)
+            postQuitMessage(0);
+        return CView::onMouseRelease(parameters);
+    }
+
+private:
+    static const CColor& colour()
+    {
+        static const CColor built = [] {
+            CColor made;
+            made.buildGradient(180, 120, 60, 0.5, 1.0, 0);
+            return made;
+        }();
+        return built;
+    }
+    double mFillOpacity = 1;
+};
+
+const CCreatorEntry kBenchClasses[] = {
+    {"bench:fill-view", createObject<CFillView>, CView::registerHandlers},
+    {"", nullptr, nullptr},
+};
+
+void pumpMessages()
+{
+    CWindowMessage message;
+    while (peekMessage(message))
+        dispatchMessage(message);
+}
+
+// 8 x 6 panels of 240 x 180 at 70 %, each with 2 x 2 tiles at 50 %, in inline rows.
+std::string blendingViews()
+{
+    std::string views;
+    for (int panel = 0; panel < 48; ++panel) {
+        views += "<bench:fill-view name=\"p" + std::to_string(panel) + "\" placement=\"inline\" width=\"240\" " +
+                 "height=\"180\" fill-opacity=\"0.7\"" + (panel % 8 == 0 ? " is-new-inline-row=\"true\"" : "") + ">";
+        for (int tile = 0; tile < 4; ++tile)
+            views += "<bench:fill-view name=\"t" + std::to_string(tile) + "\" placement=\"inline\" width=\"120\" " +
+                     "height=\"90\" fill-opacity=\"0.5\"" + (tile == 2 ? " is-new-inline-row=\"true\"" : "") + "/>";
+        views += "</bench:fill-view>";
+    }
+    return views;
+}
+
+struct COpenWindow {
+    std::unique_ptr<CBenchWindowTree> tree;
+    CWindowRenderer* renderer = nullptr;
+};
+
+std::map<std::string, COpenWindow>& openWindows()
+{
+    static std::map<std::string, COpenWindow> windows;
+    return windows;
+}
+
+// The window of that kind ("blend" or "opaque") at pixel factor 1 or 2, opened and painted once, as
+// the main window of a tree of its own; null (and the benchmark skipped) when it cannot be.
+CWindowRenderer* window(benchmark::State& state, const std::string& kind, int pixelFactor)
+{
+    const std::string key = kind + std::to_string(pixelFactor);
+    COpenWindow& open = openWindows()[key];
+    if (open.renderer)
+        return open.renderer;
+    open.tree = std::make_unique<CBenchWindowTree>();
+    const std::string renderer = CBenchWindowTree::rendererXml(
+        std::string("is-main-window=\"true\" is-retina-mode=\"") + (pixelFactor == 2 ? "true" : "false") + "\"");
+    const std::string error = open.tree->load(
+        "<bench:fill-view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
+            std::to_string(kHeight) + "\" window-alignment=\"center\" fill-opacity=\"1\">" + renderer +
+            (kind == "blend" ? blendingViews() : std::string()) + "</bench:fill-view>",
+        false);
+    auto* found = open.tree->find<CWindowRenderer>("ui.main.window");
+    if (!error.empty() || !found) {
+        state.SkipWithError(error.empty() ? "no window" : error.c_str());
+        return nullptr;
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!found->mIsPainted && Clock::now() < deadline) {
+        pumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!found->mIsPainted) {
+        state.SkipWithError("the window was never painted");
+        return nullptr;
+    }
+    if (found->mRootView->mArea->getScaleRecord()[0] != pixelFactor) {
+        state.SkipWithError("the window has another pixel factor");
+        return nullptr;
+    }
+    open.renderer = found;
+    return found;
+}
+
+// The bytes of the window bitmap, the pooled sector bitmaps and the sectors' static caches.
+double pixelBytes(const CSectorMap& map)
+{
+    const auto bytes = [](const CLinearBitmap& bitmap) { return 4.0 * bitmap.getWidth() * bitmap.getHeight(); };
+    double total = bytes(map.mWindowBitmap);
+    for (const CLinearBitmap* pooled : map.mBitmapPool)
+        total += bytes(*pooled);
+    for (const CSector* sector : map.mSectors)
+        total += bytes(sector->mStaticCache);
+    return total;
+}
+
+// Whole passes: the root invalidated, then the renderer's pass.
+void BM_FullPass(benchmark::State& state)
+{
+    const int pixelFactor = int(state.range(0));
+    CWindowRenderer* renderer = window(state, state.range(2) ? "blend" : "opaque", pixelFactor);
+    if (!renderer)
+        return;
+    CWindowRenderer::sWorkerLimitOverride = int32_t(state.range(1));
+    const auto pass = [&] {
+        renderer->mRootView->invalidate();
+        return renderer->renderWindow(false);
+    };
+    for (int warmUp = 0; warmUp < 3; ++warmUp)
+        discardError(pass());
+    const long long callsBefore = heaphooks::gCallCount.load();
+    for (auto _ : state)
+        if (CErrorChain* error = pass())
+            return state.SkipWithError(takeErrorText(error).toUtf8().c_str());
+    const double passes = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["heap_calls_per_pass"] = double(heaphooks::gCallCount.load() - callsBefore) / passes;
+    const CSectorMap& map = *renderer->mRootView->mSectorMap;
+    state.counters["pixel_memory_in_window_bitmaps"] = pixelBytes(map) / (4.0 * map.mWindowBitmap.getWidth() * map.mWindowBitmap.getHeight());
+    CWindowRenderer::sWorkerLimitOverride = -1;
+    pumpMessages();
+}
+// Pixel factor, workers beside the calling thread, blending tree (1) or the opaque root alone (0).
+BENCHMARK(BM_FullPass)
+    ->ArgsProduct({{1, 2}, {0, 1, 2, 4, 8}, {1}})
+    ->Args({1, 0, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The peer of the opaque pass on one thread: a memcpy of as many bytes as the window bitmap.
+void BM_WindowBitmapMemcpy(benchmark::State& state)
+{
+    std::vector<std::uint8_t> from(std::size_t(kWidth) * kHeight * 4, 0x5A), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(from.size()));
+}
+BENCHMARK(BM_WindowBitmapMemcpy)->Unit(benchmark::kMillisecond);
+
+// Nothing dirty: the pass only looks.
+void BM_EmptyPass(benchmark::State& state)
+{
+    CWindowRenderer* renderer = window(state, "blend", 1);
+    if (!renderer)
+        return;
+    discardError(renderer->renderWindow(false));
+    const long long callsBefore = heaphooks::gCallCount.load();
+    for (auto _ : state)
+        if (CErrorChain* error = renderer->renderWindow(false))
+            return state.SkipWithError(takeErrorText(error).toUtf8().c_str());
+    state.counters["heap_calls_per_pass"] =
+        double(heaphooks::gCallCount.load() - callsBefore) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_EmptyPass)->Unit(benchmark::kMicrosecond);
+
+// Press to "mouse-press" through the program's message loop, the render timer ticking at 40
+// frames per second over a window with nothing dirty. A second connection presses and releases
+// in the middle of the window about every 35 ms; the loop ends after the last release.
+void pressLatency(const std::string& displayName)
+{
+    constexpr int kPresses = 200;
+    for (auto& [key, open] : openWindows())
+        open.tree.reset();
+    openWindows().clear();
+    pumpMessages();
+    // The window of the benchmarks above, opened on its own.
+    COpenWindow open;
+    open.tree = std::make_unique<CBenchWindowTree>();
+    const std::string error = open.tree->load(
+        "<bench:fill-view name=\"main\" is-root-view=\"true\" width=\"640\" height=\"400\" window-alignment=\"center\" "
+        "fill-opacity=\"1\">" + CBenchWindowTree::rendererXml("is-main-window=\"true\"") + "</bench:fill-view>",
+        false);
+    auto* renderer = open.tree->find<CWindowRenderer>("ui.main.window");
+    if (!error.empty() || !renderer) {
+        std::printf("press latency: the window did not open (%s)\n", error.c_str());
+        return;
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!renderer->mIsPainted && Clock::now() < deadline) {
+        pumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Display* peer = XOpenDisplay(displayName.c_str());
+    if (!peer || !renderer->mIsPainted) {
+        std::printf("press latency: no painted window or no second connection\n");
+        return;
+    }
+    CFillView::sPressTimes.clear();
+    CFillView::sPressCount = 0;
+    CFillView::sAwaitedReleases = kPresses;
+    std::vector<Clock::time_point> sent;
+    std::thread presser([&] {
+        XTestFakeMotionEvent(peer, 0, kWidth / 2, kHeight / 2, CurrentTime);
+        XFlush(peer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int press = 0; press < kPresses; ++press) {
+            // Each press 8 pixels from the last: no double clicks.
+            XTestFakeMotionEvent(peer, 0, kWidth / 2 + press % 2 * 8, kHeight / 2, CurrentTime);
+            XFlush(peer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sent.push_back(Clock::now());
+            XTestFakeButtonEvent(peer, 1, True, CurrentTime);
+            XFlush(peer);
+            const auto waitEnd = Clock::now() + std::chrono::seconds(1);
+            while (CFillView::sPressCount <= press && Clock::now() < waitEnd)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+            XFlush(peer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    });
+    CWindowMessage message;
+    while (getMessage(message) > 0)
+        dispatchMessage(message);
+    presser.join();
+    XCloseDisplay(peer);
+    std::vector<double> latencies;
+    for (std::size_t index = 0; index < sent.size() && index < CFillView::sPressTimes.size(); ++index)
+        latencies.push_back(std::chrono::duration<double, std::milli>(CFillView::sPressTimes[index] - sent[index]).count());
+    std::sort(latencies.begin(), latencies.end());
+    if (latencies.empty()) {
+        std::printf("press latency: no press arrived\n");
+        return;
+    }
+    const auto at = [&](double fraction) { return latencies[std::size_t(fraction * double(latencies.size() - 1))]; };
+    std::printf("Press to mouse-press at 40 frames/s, nothing dirty: %zu of %d presses, median %.3f ms, 99th %.3f ms, "
+                "max %.3f ms (target: median <= 1 ms, 99th <= 5 ms)\n",
+                latencies.size(), kPresses, at(0.5), at(0.99), latencies.back());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    test::CXvfbServer server;
+    if (const std::string failure = server.start(); !failure.empty()) {
+        std::fprintf(stderr, "no Xvfb: %s\n", failure.c_str());
+        return 1;
+    }
+    if (CDisplayConnection::open(server.displayName().c_str()).isFailure()) {
+        std::fprintf(stderr, "no display connection\n");
+        return 1;
+    }
+    CBenchWindowTree::registerClasses(kBenchClasses);
+    if (CErrorChain* error = CWindowClass::instance().init("Bench ")) {
+        std::fprintf(stderr, "%s\n", takeErrorText(error).toUtf8().c_str());
+        return 1;
+    }
+    std::printf("Window renderer, %d x %d on Xvfb, %u processors, %s build\n", kWidth, kHeight,
+                std::thread::hardware_concurrency(),
+#ifdef NDEBUG
+                "release"
+#else
+                "release with assertions"
+#endif
+    );
+    benchmark::RunSpecifiedBenchmarks();
+    pressLatency(server.displayName());
+    openWindows().clear();
+    pumpMessages();
+    benchmark::Shutdown();
+    CDisplayConnection::close();
+    return 0;
+}

@@ -1,0 +1,160 @@
+// The frame-rate row and the scale selector as the user-interface data set builds them, with the
+// program's own fonts, image sets and palette: a click on a rate and a pick in the drop-down go all
+// the way to the settings and back. Each is drawn and saved as a PNG in the build folder.
+#include "Audio/ParamTestSupport.h"
+#include "ControlTestSupport.h"
+#include "support/EventTestSupport.h"
+#include "support/PngFile.h"
+#include "support/TestRenderPass.h"
+
+#include "Core/App/CAppData.h"
+#include "Core/DataSets/XMLDataLoader.h"
+#include "Core/Streams/ResourceMap.h"
+#include "Core/Objects/CSharedAttribute.h"
+#include "UI/Controls/CButton.h"
+#include "UI/Controls/CSelectorFPS.h"
+#include "UI/Controls/CSelectorScale.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace controltest {
+namespace {
+
+// The palette's colours as the data set's source has them.
+std::string dataSetColors()
+{
+    std::ifstream in(ZENTROVA_GFX_DIR "/UserInterface.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    std::string colors;
+    const std::regex color(R"(<ui:dynamic-color [^>]*/>)");
+    for (auto match = std::sregex_iterator(xml.begin(), xml.end(), color); match != std::sregex_iterator(); ++match)
+        colors += match->str();
+    return colors;
+}
+
+class SelectorTemplates : public viewtest::ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        objecttest::ensureCreator("core:shared-attribute", createObject<CSharedAttribute>,
+                                  CSharedAttribute::registerHandlers);
+        objecttest::ensureCreator("ui:param-data", CObject::create, CObject::registerHandlers);
+        registerResources();
+        ASSERT_EQ(objecttest::takeFirstLine(loadXMLData(*shared, "SharedData.xml", true)), "");
+        mUiObjects = R"(<core:object name="global-data">)"
+                     R"(<core:shared-attribute name="frames-per-second" storage-type="global" attribute="frames-per-second" def-value="40"/>)"
+                     R"(</core:object><core:object name="local-data">)"
+                     R"(<core:shared-attribute name="ui-scale" storage-type="local" attribute="scale" def-value="1.0"/>)"
+                     R"(<core:shared-attribute name="ui-scale2" storage-type="local" attribute="scale2" def-value="1.0"/>)"
+                     R"(<core:shared-attribute name="ui-scale-usesr" storage-type="local" attribute="scale-usesr" def-value="false"/>)"
+                     "</core:object>";
+    }
+    void TearDown() override
+    {
+        mPass.reset();
+        ViewFixture::TearDown();
+    }
+    // A panel of the palette's colour holding one view made from the template.
+    template <class T>
+    T* make(const char* templateName, int width, int height)
+    {
+        std::string templates;
+        for (const char* name : {"ui:run-event-params", "ui:param-data", "ui:view-command", "ui:dynlist-value-list",
+                                 "ui:selector-button", templateName})
+            templates += dataSetTemplate(name, true);
+        mRoot = load(dataSetColors(),
+                     "width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+                         R"(" color="Panel" inner-border="8" image-set="shared::is.frame" has-center="true")",
+                     templates, nullptr, "ui:frame-base");
+        if (!mRoot)
+            return nullptr;
+        CObject* made = nullptr;
+        EXPECT_EQ(objecttest::takeFirstLine(mRoot->createChild(made, templateName, "made", true, nullptr, nullptr)), "");
+        mPass = std::make_unique<testsupport::CTestRenderPass>(*mRoot, width, height);
+        return dynamic_cast<T*>(made);
+    }
+    // Draws the window and saves it as build/<name>.png.
+    void saveScreenshot(const char* name)
+    {
+        mRoot->invalidate();
+        mPass->run();
+        const CLinearBitmap& bitmap = mPass->windowBitmap();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < bitmap.getHeight(); ++y)
+            for (int x = 0; x < bitmap.getWidth(); ++x) {
+                const uint8_t* pixel = bitmap.pixelAt(x, y);
+                pixels.push_back(uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0]);
+            }
+        EXPECT_TRUE(testsupport::writePng(std::string(ZENTROVA_BINARY_DIR) + "/" + name + ".png", bitmap.getWidth(),
+                                          bitmap.getHeight(), pixels));
+    }
+    static std::string setting(CAppData& store, const char* name)
+    {
+        CFlexString text;
+        store.readString(text, name, "-");
+        return text.toUtf8();
+    }
+
+    CView* mRoot = nullptr;
+    std::unique_ptr<testsupport::CTestRenderPass> mPass;
+    paramtest::TempAppData mAppData;
+};
+
+TEST_F(SelectorTemplates, FrameRateRowStoresTheClickedRate)
+{
+    auto* row = make<CSelectorFPS>("ui:frame-rate-selector", 260, 40);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->getButtons().count(), 6);
+    std::string titles;
+    for (CButton* button : row->getButtons())
+        titles += button->getAttrString("title").toUtf8() + " ";
+    EXPECT_EQ(titles, "20 30 40 50 60 72 ");
+    EXPECT_EQ(row->getActiveIndex(), 2); // the default 40
+    saveScreenshot("selector-fps-40");
+
+    CButton& button = *row->getButtons()[4];
+    CAttrMap parameters;
+    ASSERT_EQ(objecttest::takeFirstLine(button.runEvent("mouse-press", parameters)), "");
+    ASSERT_EQ(objecttest::takeFirstLine(button.runEvent("mouse-release", parameters)), "");
+    eventtest::pumpMessages();
+    EXPECT_EQ(setting(CAppDataGlobal::instance(), "frames-per-second"), "60");
+    EXPECT_EQ(row->getActiveIndex(), 4);
+    EXPECT_TRUE(row->getButtons()[4]->isStateActive("active"));
+    EXPECT_FALSE(row->getButtons()[2]->isStateActive("active"));
+    saveScreenshot("selector-fps-60");
+}
+
+TEST_F(SelectorTemplates, ScaleDropDownPickIsStoredAndShown)
+{
+    auto* selector = make<CSelectorScale>("ui:scale-selector", 140, 40);
+    ASSERT_NE(selector, nullptr);
+    auto* dropdown = find<CButton>(mRoot, "main.made.dropdown");
+    ASSERT_NE(dropdown, nullptr);
+    EXPECT_EQ(dropdown->getAttrString("title").toUtf8(), "100%");
+    EXPECT_EQ(dropdown->getAttrInt("selected-item"), 2);
+    saveScreenshot("selector-scale-100");
+
+    // A pick as the popup list reports it to the drop-down.
+    CAttrMap parameters;
+    parameters.valueFor("index").setInt(4);
+    parameters.valueFor("text").setText("125%;1.25");
+    ASSERT_EQ(objecttest::takeFirstLine(dropdown->runEvent("popup-result", parameters)), "");
+    eventtest::pumpMessages();
+    EXPECT_EQ(setting(CAppDataLocal::instance(), "ui-scale"), "1.2500");
+    EXPECT_EQ(dropdown->getAttrString("title").toUtf8(), "125%");
+    EXPECT_EQ(dropdown->getAttrInt("selected-item"), 4);
+    // The wheel steps the list as the button's own choice: the next item comes the same way.
+    ASSERT_EQ(objecttest::takeFirstLine(dropdown->selectNextItem(+1, true)), "");
+    eventtest::pumpMessages();
+    EXPECT_EQ(setting(CAppDataLocal::instance(), "ui-scale"), "1.5000");
+    EXPECT_EQ(dropdown->getAttrString("title").toUtf8(), "150%");
+    saveScreenshot("selector-scale-150");
+}
+
+} // namespace
+} // namespace controltest

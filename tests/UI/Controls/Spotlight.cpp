@@ -1,0 +1,143 @@
+// The spotlight over a picture of known pixels in a render pass without a native window: the light
+// at the centre and at one radius (26 of 255), the far tint that leaves darker channels and takes 1
+// from brighter ones, the lengths in pixels, percentages and at visual scale 2, and the cases that
+// must draw nothing or stay within a byte (no brightness, no radius, an amplitude above 1).
+#include "ControlTestSupport.h"
+#include "support/TestRenderPass.h"
+
+#include "UI/Controls/CSpotlightBase.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace controltest {
+namespace {
+
+using testsupport::CTestRenderPass;
+
+constexpr int kSize = 200; // the spotlight's and the picture's; the window is 240 x 300
+
+class Spotlight : public ControlFixture {
+protected:
+    void TearDown() override
+    {
+        mPass.reset();
+        ControlFixture::TearDown();
+    }
+    // A spotlight of these attributes at (20, 30) over a picture of the pixel 0xAARRGGBB.
+    bool draw(const std::string& attributes, std::uint32_t under = 0xff000000, double visualScale = 1)
+    {
+        const std::string set = "under" + std::to_string(under);
+        if (mSets.insert(set).second)
+            addImageSet(set.c_str(), "pic", {{kSize, kSize}}, 4, [under](int, int) { return under; });
+        const std::string size = std::to_string(int(kSize / visualScale));
+        mRoot = load(R"(<ui:dynamic-color name="Light" palette="ui.palette" gradient-size="1" tone="ffffff" brightness="0" contrast="0.5" opacity="1"/>)"
+                     R"(<ui:dynamic-color name="Grey" palette="ui.palette" gradient-size="1" tone="646464" brightness="0" contrast="0.5" opacity="1"/>)"
+                     R"(<ui:dynamic-color name="Faint" palette="ui.palette" gradient-size="1" tone="ffffff" brightness="0" contrast="0.5" opacity="0.5"/>)",
+                     R"(width="240" height="300")",
+                     R"(<ui:view name="box" placement="overlay" outer-border="L20 T30" width=")" + size + R"(" height=")" + size
+                         + R"("><ui:picture name="p" width="100%" height="100%" placement="overlay" image-set="shared::)" + set + R"(" image-set-range="pic"/>)"
+                         + R"(<ui:spotlight-base name="spot" width="100%" height="100%" placement="overlay" )" + attributes
+                         + "/></ui:view>");
+        if (!mRoot)
+            return false;
+        mPass = std::make_unique<CTestRenderPass>(*mRoot, 240, 300, visualScale);
+        mPass->run();
+        return true;
+    }
+    // 0xRRGGBB of the window pixel.
+    std::uint32_t pixel(int x, int y)
+    {
+        const CLinearBitmap& bitmap = mPass->windowBitmap();
+        const std::uint8_t* bytes = bitmap.getPixels() + y * bitmap.getStride() + 4 * x;
+        return std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[1]) << 8 | bytes[0];
+    }
+    // The same at (x, y) of the spotlight at visual scale 1.
+    std::uint32_t at(int x, int y) { return pixel(20 + x, 30 + y); }
+    CSpotlightBase* spot() { return find<CSpotlightBase>(mRoot, "main.box.spot"); }
+
+    CView* mRoot = nullptr;
+    std::unique_ptr<CTestRenderPass> mPass;
+    std::set<std::string> mSets; // the image sets of the pictures beneath, by their pixel
+};
+
+TEST_F(Spotlight, TheLightFallsOffFromTheCentre)
+{
+    ASSERT_TRUE(draw(R"(color="Light" brightness="1" center-x="100" center-y="80" radius="50")"));
+    EXPECT_EQ(at(100, 80), 0xffffffu) << "full strength at the centre";
+    // At one radius t = 32.142857 and D = 3434: (3434 x 255) >> 15 = 26.
+    EXPECT_EQ(at(150, 80), 0x1a1a1au);
+    EXPECT_EQ(at(100, 30), 0x1a1a1au);
+    // Beyond 1.764 radii D is 56, too little to lift black: (56 x 255) >> 15 = 0.
+    EXPECT_EQ(at(0, 199), 0u);
+    EXPECT_EQ(at(189, 80), 0u);
+    // The light falls monotonically along a ray.
+    for (int x = 101; x < 200; ++x)
+        EXPECT_LE(at(x, 80) & 255, at(x - 1, 80) & 255) << x;
+
+    // Half the colour's opacity halves the amplitude.
+    ASSERT_TRUE(draw(R"(color="Faint" brightness="1" center-x="100" center-y="80" radius="50")"));
+    EXPECT_EQ(at(100, 80), 0x7f7f7fu) << "(16384 x 255) >> 15";
+}
+
+TEST_F(Spotlight, TheFarTintKeepsDarkerChannelsAndLowersBrighterOnes)
+{
+    // Red 200 above the grey's 100 loses 1 (56 x -100 = -5600, shifted down to -1), green 50
+    // below it stays (56 x 50 >> 15 = 0), blue 100 equals it.
+    ASSERT_TRUE(draw(R"(color="Grey" brightness="1" center-x="0" center-y="0" radius="10")", 0xffc83264));
+    EXPECT_EQ(at(150, 150), 0xc73264u);
+    EXPECT_EQ(at(199, 199), 0xc73264u);
+}
+
+TEST_F(Spotlight, LengthsArePixelsOrPercentages)
+{
+    const struct {
+        const char* attributes;
+        double visualScale;
+        double centerX, centerY, radius;
+    } cases[] = {
+        {R"(center-x="50%" center-y="25%" radius="100%")", 1, 100, 50, 200},
+        {R"(center-x="50" center-y="25" radius="10")", 1, 50, 25, 10},
+        {R"(center-x="50" center-y="25" radius="10")", 2, 100, 50, 20}, // unscaled units times the scale
+        {R"(center-x="50%" center-y="50%" radius="50%" use-window-size-center="true")", 1, 120, 150, 100},
+        {R"(center-x="abc" center-y="abc%" radius="12.5")", 1, 0, 0, 12.5}, // no number counts as 0
+        // Offsets add to the centre (and move the view, as every view's offsets do).
+        {R"(center-x="10" center-y="10" offset-x="5" offset-y="7")", 1, 15, 17, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(draw(std::string(R"(color="Light" brightness="1" )") + c.attributes, 0xff000000, c.visualScale));
+        EXPECT_DOUBLE_EQ(spot()->getCenterX(), c.centerX) << c.attributes;
+        EXPECT_DOUBLE_EQ(spot()->getCenterY(), c.centerY) << c.attributes;
+        EXPECT_DOUBLE_EQ(spot()->getRadius(), c.radius) << c.attributes;
+    }
+    // The centre found is where the light is brightest: the view at (40, 60) at scale 2.
+    ASSERT_TRUE(draw(R"(color="Light" brightness="1" center-x="50" center-y="25" radius="10")", 0xff000000, 2));
+    EXPECT_EQ(pixel(140, 110), 0xffffffu);
+    EXPECT_EQ(pixel(160, 110), 0x1a1a1au) << "one radius, 20 pixels, away";
+}
+
+TEST_F(Spotlight, NoLightNoRadiusAndTooMuchLight)
+{
+    const struct {
+        const char* attributes;
+        std::uint32_t center, far;
+    } cases[] = {
+        {R"(color="Light" center-x="100" center-y="100" radius="50")", 0x808080, 0x808080},               // no brightness
+        {R"(color="Light" brightness="0" center-x="100" center-y="100" radius="50")", 0x808080, 0x808080},
+        {R"(color="Light" brightness="1" center-x="100" center-y="100")", 0x808080, 0x808080},            // no radius: nothing
+        {R"(color="Light" brightness="1" center-x="100" center-y="100" radius="-5")", 0x808080, 0x808080},
+        // An amplitude far above 1 stays within a byte: white, not a wrapped channel.
+        {R"(color="Light" brightness="1e6" center-x="100" center-y="100" radius="50")", 0xffffff, 0xffffff},
+        // A negative one darkens, down to black at most.
+        {R"(color="Light" brightness="-1e6" center-x="100" center-y="100" radius="50")", 0, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(draw(c.attributes, 0xff808080));
+        EXPECT_EQ(at(100, 100), c.center) << c.attributes;
+        EXPECT_EQ(at(199, 0), c.far) << c.attributes;
+    }
+}
+
+} // namespace
+} // namespace controltest

@@ -1,0 +1,189 @@
+// The quick preset selector on the in-process parameter base: its drop-down items from two shared
+// bank items, stepping through them by the title's preset name, the forced title, and preset files.
+// The title parameter shows the name parameter of the registry "plugin.c-reg" (id "uicolor"),
+// which an activated preset renames.
+#include "../Binding/ParamViewFixture.h"
+
+#include "Core/App/CAppData.h"
+#include "UI/Controls/CQuickPresetSelector.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace paramviewtest;
+
+using Names = std::vector<std::string>;
+
+class QuickPresetSelector : public ParamViewFixture {
+protected:
+    void SetUp() override
+    {
+        ParamViewFixture::SetUp();
+        build<CParamBridge>(ui, "ui:param-bridge", "name", {{"interface-client", "ui.client"}, {"param", "plugin.c.name"}});
+        settle();
+    }
+    static void storeBank(const char* item, std::initializer_list<const char*> names)
+    {
+        CPresetBankList list;
+        CAudioPresetBank* bank = list.insertBank(0);
+        for (const char* name : names)
+            bank->appendPreset()->setName(name);
+        list.store(CAppDataLocal::instance(), item, nullptr);
+    }
+    CQuickPresetSelector* loadSelector(const std::string& attributes = "")
+    {
+        const std::string xml =
+            R"(<root><core:object name="win"/><ui:view name="main" is-root-view="true" window="ui.arr.win">)"
+            R"(<ui:quick-preset-selector name="q" interface-client="ui.client" param-registry="plugin.c-reg" )"
+            R"(store-name="main-presets" store-name-user="user-presets" )" + attributes + ">"
+            R"(<ui:ui-param name="ui-param-title" bridge="ui.name"/>)"
+            R"(<ui:view-command name="e" on-event="error-preset-type" set-attr="failed" set-attr-value="error-preset-type"/>)"
+            "</ui:quick-preset-selector></ui:view></root>";
+        CObject* holder = loadUnderArr(xml);
+        EXPECT_EQ(mLoadError, "");
+        settle();
+        return dynamic_cast<CQuickPresetSelector*>(holder->findObject(".main.q"));
+    }
+    void settle()
+    {
+        poll(client);
+        eventtest::pumpMessages();
+        poll(client);
+    }
+    static Names titles(CQuickPresetSelector* selector)
+    {
+        COwnedArray<CFlexString> items;
+        selector->collectItemTitles(0, items);
+        Names names;
+        for (const CFlexString* item : items)
+            names.push_back(text(*item));
+        return names;
+    }
+    std::string title(CQuickPresetSelector* selector) { return text(selector->getAttrString("title")); }
+
+    testsupport::TempFolder mFolder{"quick-presets"};
+};
+
+TEST_F(QuickPresetSelector, TheListIsTheMainPresetsThenASeparatorAndTheUserPresets)
+{
+    storeBank("main-presets", {"uicolor:Dark", "uicolor:Light", "Plain"});
+    storeBank("user-presets", {"uicolor:Mine", "uicolor:Other"});
+    CQuickPresetSelector* selector = loadSelector();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(titles(selector), (Names{"Dark", "Light", "Plain", kListSeparatorTitle, "Mine", "Other"}));
+    const struct {
+        int item;
+        const char* list;
+        const char* index;
+    } params[] = {{0, "preset-list", "0"}, {2, "preset-list", "2"}, {4, "preset-list-user", "0"}, {5, "preset-list-user", "1"}};
+    for (const auto& c : params) {
+        SCOPED_TRACE(c.item);
+        CAttrMap map;
+        ASSERT_EQ(takeFirstLine(selector->getItemParams(0, c.item, map)), "");
+        EXPECT_EQ(text(map.valueFor("selected-list").getText()), c.list);
+        EXPECT_EQ(text(map.valueFor("selected-index").getText()), c.index);
+    }
+    // The user item emptied (a count of 0): no separator either, after the next update.
+    CPresetBankList none;
+    none.store(CAppDataLocal::instance(), "user-presets", nullptr);
+    settle();
+    EXPECT_EQ(titles(selector), (Names{"Dark", "Light", "Plain"}));
+}
+
+TEST_F(QuickPresetSelector, SteppingFollowsTheCurrentPresetAndWraps)
+{
+    storeBank("main-presets", {"uicolor:A", "uicolor:B", "uicolor:C"});
+    storeBank("user-presets", {"uicolor:U1", "uicolor:U2"});
+    CQuickPresetSelector* selector = loadSelector();
+    ASSERT_NE(selector, nullptr);
+    ASSERT_EQ(title(selector), "Gray"); // in no list
+    const struct {
+        int step;
+        const char* after;
+    } steps[] = {
+        {+1, "B"}, // from no entry: position 0, then one on
+        {+1, "C"}, {+1, "U1"}, {+1, "U2"}, {+1, "A"}, // the user list follows the main one, then back
+        {-1, "U2"}, {-1, "U1"},
+    };
+    for (const auto& c : steps) {
+        ASSERT_EQ(takeFirstLine(selector->selectNextItem(c.step, true)), "");
+        settle();
+        EXPECT_EQ(title(selector), c.after);
+    }
+    // Chosen elsewhere (here through the list), stepping goes on from there.
+    CAttrMap pick;
+    pick.valueFor("selected-list").setText("preset-list");
+    pick.valueFor("selected-index").setText("0");
+    ASSERT_EQ(takeFirstLine(selector->runEvent("popup-result", pick)), "");
+    settle();
+    EXPECT_EQ(title(selector), "A");
+    ASSERT_EQ(takeFirstLine(selector->selectNextItem(-1, true)), "");
+    settle();
+    EXPECT_EQ(title(selector), "U2");
+    // Backwards from a name in no list: the last entry.
+    storeBank("main-presets", {"uicolor:X"});
+    storeBank("user-presets", {"uicolor:Y"});
+    settle();
+    ASSERT_EQ(takeFirstLine(selector->selectNextItem(-1, true)), "");
+    settle();
+    EXPECT_EQ(title(selector), "Y");
+}
+
+TEST_F(QuickPresetSelector, AForcedTitleReplacesNamesThatMatchItsFilter)
+{
+    storeBank("main-presets", {"uicolor:Very Dark", "uicolor:Dark Red"});
+    CQuickPresetSelector* selector = loadSelector(R"(forced-title="Custom" forced-title-filter="*Dark")");
+    ASSERT_NE(selector, nullptr);
+    const struct {
+        const char* index;
+        const char* title;
+    } cases[] = {{"0", "Custom"}, {"1", "Dark Red"}};
+    for (const auto& c : cases) {
+        CAttrMap pick;
+        pick.valueFor("selected-list").setText("preset-list");
+        pick.valueFor("selected-index").setText(c.index);
+        ASSERT_EQ(takeFirstLine(selector->runEvent("popup-result", pick)), "");
+        settle();
+        EXPECT_EQ(title(selector), c.title);
+    }
+    // An empty forced title: the filter does nothing.
+    ASSERT_EQ(takeFirstLine(selector->setAttrText("forced-title", "", true)), "");
+    CAttrMap pick;
+    pick.valueFor("selected-list").setText("preset-list");
+    pick.valueFor("selected-index").setText("0");
+    ASSERT_EQ(takeFirstLine(selector->runEvent("popup-result", pick)), "");
+    settle();
+    EXPECT_EQ(title(selector), "Very Dark");
+}
+
+TEST_F(QuickPresetSelector, PresetFilesAreSavedWholeAndARefusedOneIsShown)
+{
+    CQuickPresetSelector* selector = loadSelector();
+    ASSERT_NE(selector, nullptr);
+    CAttrMap save;
+    save.valueFor("filename").setText("now.cpf");
+    save.valueFor("path").setText((mFolder.path().string() + "/").c_str());
+    ASSERT_EQ(takeFirstLine(selector->runEvent("perform-save-preset", save)), "");
+    settle();
+    CAudioPreset saved;
+    ASSERT_EQ(takeFirstLine(saved.loadFile((mFolder / "now.cpf").c_str())), "");
+    EXPECT_EQ(text(saved.getName()), "uicolor:Gray");
+
+    // A preset of another registry: the owner refuses it; before, only the log heard of it.
+    CAudioPreset foreign;
+    foreign.setName("other:Red");
+    ASSERT_EQ(takeFirstLine(writePresetFile((mFolder / "foreign.cpf").c_str(), foreign)), "");
+    LogRecorder log;
+    CAttrMap load;
+    load.valueFor("filename").setText("foreign.cpf");
+    load.valueFor("path").setText((mFolder.path().string() + "/").c_str());
+    ASSERT_EQ(takeFirstLine(selector->runEvent("perform-load-preset", load)), "");
+    EXPECT_EQ(text(selector->getAttrString("failed")), "error-preset-type");
+    EXPECT_NE(logText(log).find("Error loading preset // ui.arr.main.q"), std::string::npos) << logText(log);
+    settle();
+    EXPECT_EQ(title(selector), "Gray");
+}
+
+} // namespace

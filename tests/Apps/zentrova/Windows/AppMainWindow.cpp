@@ -47,7 +47,7 @@ private:
 };
 
 // The window with its popups recorded: "tag always-create main-window is-batch" per toggle.
-class CTestMainWindow : public CAppMainWindow {
+class CRecordingMainWindow : public CAppMainWindow {
 public:
     static inline std::vector<std::string> popups;
 
@@ -112,10 +112,10 @@ protected:
         ViewFixture::SetUp();
         for (const CCreatorEntry* row = appCreatorTable(); row->tag[0]; ++row)
             objecttest::ensureCreator(row->tag, row->create, row->registerHandlers);
-        objecttest::ensureCreator("test:main-window", createObject<CTestMainWindow>, CAppMainWindow::registerHandlers);
+        objecttest::ensureCreator("test:app-main-window", createObject<CRecordingMainWindow>, CAppMainWindow::registerHandlers);
         objecttest::ensureCreator("test:command-probe", createObject<CCommandProbe>, CCommandProbe::registerHandlers);
         CCommandProbe::shown.clear();
-        CTestMainWindow::popups.clear();
+        CRecordingMainWindow::popups.clear();
         std::string rates;
         for (const char* rate : {"8000", "11025", "16000", "22050", "32000", "44100", "48000", "88200", "96000",
                                  "176400", "192000", "352800", "384000"})
@@ -125,7 +125,7 @@ protected:
     }
 
     // The window "main" (its full name) with the attributes given in place of the defaults.
-    CTestMainWindow* load(const std::string& listPath = "ui.rates", std::string* error = nullptr)
+    CRecordingMainWindow* load(const std::string& listPath = "ui.rates", std::string* error = nullptr)
     {
         std::string commands;
         for (const char* command : kCommands)
@@ -140,8 +140,8 @@ protected:
                 R"(" process-manager-window-tag="ui:process-manager-window" batch-window-tag="ui:batch-window")"
                 R"( in-sample-rate="???" in-sample-depth="???")",
             R"(<ui:view name="c"><ui:view name="in"/><ui:view name="out"/><ui:view name="freq"/></ui:view>)" + commands,
-            error, "test:main-window");
-        return dynamic_cast<CTestMainWindow*>(root);
+            error, "test:app-main-window");
+        return dynamic_cast<CRecordingMainWindow*>(root);
     }
     static std::string setting(const char* name) { return text(CConversionSettings::readText(name, "(missing)")); }
     static std::string display(CAppMainWindow* window)
@@ -152,11 +152,11 @@ protected:
     static std::string start(CAppMainWindow* window)
     {
         CCommandProbe::shown.clear();
-        CTestMainWindow::popups.clear();
+        CRecordingMainWindow::popups.clear();
         EXPECT_EQ(testsupport::takeFirstLine(window->onPerformZentrova()), "");
         if (!CCommandProbe::shown.empty())
             return CCommandProbe::shown.back();
-        return CTestMainWindow::popups.empty() ? "nothing" : "popup " + CTestMainWindow::popups.back();
+        return CRecordingMainWindow::popups.empty() ? "nothing" : "popup " + CRecordingMainWindow::popups.back();
     }
     static void setInput(CAppMainWindow* window, const std::string& path, bool store = true)
     {
@@ -369,10 +369,10 @@ TEST_F(AppMainWindow, TheBatchCommandNeedsAProbedFolder)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(testsupport::takeFirstLine(window->onBatch()), "");
     EXPECT_EQ(CCommandProbe::shown, std::vector<std::string>{"error-no-input-file-batch"});
-    EXPECT_TRUE(CTestMainWindow::popups.empty());
+    EXPECT_TRUE(CRecordingMainWindow::popups.empty());
     setInput(window, files.makeFile("music/a.wav", waveFile(1, 16, 44100)));
     EXPECT_EQ(testsupport::takeFirstLine(window->onBatch()), "");
-    EXPECT_EQ(CTestMainWindow::popups, std::vector<std::string>{"ui:batch-window - main -"});
+    EXPECT_EQ(CRecordingMainWindow::popups, std::vector<std::string>{"ui:batch-window - main -"});
 }
 
 TEST_F(AppMainWindow, RateFieldsStayInStep)

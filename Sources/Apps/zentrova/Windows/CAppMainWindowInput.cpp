@@ -89,6 +89,7 @@ CErrorChain* CAppMainWindow::probeInputFile(const CFlexString& path)
 {
     CWaveFile file;
     if (CErrorChain* openError = file.openFile(path)) {
+        // The message line: every line only with a debug-log file, which no build configures yet.
         takeErrorMessage(openError, mInputOpenError, false);
         if (CErrorChain* error = clearInputInfo())
             return QLX_PASS_OBJ(error, getFullName());

@@ -1,15 +1,19 @@
 // Text views in a window of the program's renderer on the test's own Xvfb, at display scale 2 (the
-// embedded fonts' own): a label, a box typed into with XTest and committed with Enter, and a list
-// clicked with it. The window is read back with XGetImage and compared with a picture made
+// embedded fonts' own): a label, a box typed into with XTest and committed with Enter, a list
+// clicked with it, and the rate box whose typed rate goes to a shared attribute of a temporary
+// local store. The window is read back with XGetImage and compared with a picture made
 // independently: FreeType renders each glyph of the same DejaVu face at the same size, at the pen
 // positions its own advances give (floored, the paragraph's last rounded), and pixman blends them
 // (OVER, in the text colour) on the window's ground. Both pictures are saved as PNG files.
+#include "Core/App/CAppData.h"
+#include "Core/Objects/CSharedAttribute.h"
 #include "Core/Streams/ResourceMap.h"
 #include "Platform/DisplayConnection.h"
 #include "Platform/MessageLoop.h"
 #include "Platform/NativeWindow.h"
 #include "UI/Drawing/PixelKernelsScalar.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Controls/CReadOutAlt.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CWindowClass.h"
@@ -18,6 +22,7 @@
 #include "../Windows/SharedDataFixture.h"
 #include "GlyphRendering.h"
 #include "support/PngFile.h"
+#include "support/TempFolder.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -49,6 +54,13 @@ protected:
         ASSERT_NE(peer, nullptr);
         SharedDataFixture::SetUp();
         ASSERT_EQ(takeFirstLine(CWindowClass::instance().init("Text window test ")), "");
+        if (!CCreatorRegistry::global().find("core:shared-attribute")) {
+            ASSERT_EQ(takeFirstLine(CCreatorRegistry::global().registerCreator(
+                          "core:shared-attribute", createObject<CSharedAttribute>, CSharedAttribute::registerHandlers)),
+                      "");
+        }
+        for (CAppData* store : stores())
+            store->setBaseFolders("", (folder.path() / "user/").c_str());
         // The data set's base font, from the embedded resource.
         registerResources();
         CObject* fonts = nullptr;
@@ -67,6 +79,8 @@ protected:
     void TearDown() override
     {
         SharedDataFixture::TearDown();
+        for (CAppData* store : stores())
+            store->setBaseFolders("", "");
         if (face)
             FT_Done_Face(face);
         if (library)
@@ -205,7 +219,13 @@ protected:
         return pixels;
     }
 
+    static std::vector<CAppData*> stores()
+    {
+        return {&CAppDataGlobal::instance(), &CAppDataGroup::instance(), &CAppDataLocal::instance()};
+    }
+
     test::CXvfbServer server;
+    testsupport::TempFolder folder{"text-window"}; // the stores of the shared attributes
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     CWindowRenderer* mWindow = nullptr;
@@ -216,7 +236,10 @@ TEST_F(TextWindow, TypedTextAndAPickedItemShowAsFreeTypeDrawsThem)
     mPaletteColors = testsupport::paletteColor("Ink", "e8c060");
     const std::string text = "font-name=\"shared::font.base\" text-color=\"/Ink\" text-alignment=\"left\" "
                              "placement=\"top\" width=\"220\" height=\"compact\" ";
-    build("<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(int(kWidth / kScale)) +
+    build("<template name=\"ui:ui-param\" tag=\"ui:ui-param\"/><core:object name=\"local-data\">"
+          "<core:shared-attribute name=\"out-sample-rate\" storage-type=\"local\" attribute=\"value\" def-value=\"44100\"/>"
+          "</core:object>"
+          "<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(int(kWidth / kScale)) +
           "\" height=\"" + std::to_string(int(kHeight / kScale)) +
           "\" window-alignment=\"center\">" +
           rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
@@ -226,6 +249,9 @@ TEST_F(TextWindow, TypedTextAndAPickedItemShowAsFreeTypeDrawsThem)
           "<ui:textview name=\"box\" " + text + "is-focusable=\"true\" is-accept-enter=\"true\" accept-chars=\"0123456789\" title=\"441\"/>"
           "<ui:textview name=\"list\" " + text + "is-read-only=\"true\" is-paragraph-hoverable=\"true\" "
           "is-paragraph-selectable=\"true\" text-source=\"ui.main.rates\" text-source-single-value=\"-1\" separator-char=\"|\"/>"
+          "<ui:readout-alt name=\"rate\" font-name=\"shared::font.base\" text-color=\"/Ink\" placement=\"top\" width=\"80\" "
+          "height=\"20\" is-focusable=\"true\" ui-param-tag=\"ui:ui-param\" shared-attribute=\"ui.local-data.out-sample-rate\" "
+          "shared-attribute-name=\"value\" accept-chars=\"0123456789\" default-value=\"44100\" is-select-all-on-focus=\"true\"/>"
           "</ui:view>");
     mWindow = find<CWindowRenderer>("ui.main.window");
     ASSERT_NE(mWindow, nullptr);
@@ -253,6 +279,19 @@ TEST_F(TextWindow, TypedTextAndAPickedItemShowAsFreeTypeDrawsThem)
     pointAt(*list, 20, second.mY + second.mHeight / 2);
     click(Button1);
     EXPECT_TRUE(pumpUntil([&] { return list->getWrapper()->mSelectedParagraph == 1; }));
+    // The rate box on the shared attribute: the click selects all, the typed rate replaces it and
+    // Enter stores it.
+    auto* rate = find<CReadOutAlt>("ui.main.rate");
+    auto* stored = find<CSharedAttribute>("ui.local-data.out-sample-rate");
+    ASSERT_TRUE(rate && stored);
+    pointAt(*rate, 10, 10);
+    click(Button1);
+    ASSERT_TRUE(pumpUntil([&] { return rate->isEditing(); }));
+    for (KeySym keysym : {XK_4, XK_8, XK_0, XK_0, XK_0, XK_Return})
+        type(keysym);
+    EXPECT_TRUE(pumpUntil([&] { return stored->getAttrString("value") == "48000"; }))
+        << stored->getAttrString("value").toUtf8();
+    EXPECT_EQ(rate->getEditText().toUtf8(), "48000");
 
     // A render pass of what changed, painted.
     ASSERT_EQ(takeFirstLine(mWindow->renderWindow(true)), "");

@@ -126,10 +126,30 @@ void CSpotlightBase::draw(CSector& sector)
     // Window pixel of bitmap column 0 and row 0, relative to the centre.
     const double originX = sector.mGridRect.x - mViewLeft - mCenterX;
     const double originY = sector.mGridRect.y - mViewTop - mCenterY;
+    // With 0 <= A <= 32768 every D lies in 0 .. 32768 and a blend stays between the pixel and the
+    // colour: 32-bit arithmetic without a clamp.
+    const bool isWithinFullStrength = mAmplitude >= 0 && mAmplitude <= kFullStrength;
     auto farTint = [this](std::uint8_t* pixel, std::uint8_t* end) {
         for (; pixel < end; pixel += 4)
             for (int channel = 0; channel < 3; ++channel)
                 pixel[channel] = mFarLut[channel][pixel[channel]];
+    };
+    // The light of the pixels from start to end of a row, D interpolated in the table.
+    auto lightSpan = [this](std::uint8_t* line, int32_t start, int32_t end, double originX, double rowT, double q,
+                            auto farD, auto blendChannel) {
+        for (int32_t x = start; x < end; ++x) {
+            const double dx = originX + x;
+            const double t = dx * dx * q + rowT;
+            auto d = farD;
+            if (t < kTableSteps) { // compared before truncating: far pixels never overflow the index
+                const int i = int(t);
+                const double f = t - i;
+                d = decltype(farD)(truncStrength((1 - f) * mTable[i] + f * mTable[i + 1]));
+            }
+            std::uint8_t* pixel = line + 4 * std::int64_t(x);
+            for (int channel = 0; channel < 3; ++channel)
+                pixel[channel] = blendChannel(d, mColorBgr[channel], pixel[channel]);
+        }
     };
     for (int32_t row = rect.y; row < rect.y + rect.height; ++row) {
         std::uint8_t* const line = bitmap.getPixels() + std::int64_t(row) * bitmap.getStride();
@@ -143,19 +163,12 @@ void CSpotlightBase::draw(CSector& sector)
             nearEnd = int32_t(std::clamp(std::ceil(halfWidth - originX), double(nearStart), double(right)));
         }
         farTint(line + 4 * std::int64_t(left), line + 4 * std::int64_t(nearStart));
-        for (int32_t x = nearStart; x < nearEnd; ++x) {
-            const double dx = originX + x;
-            const double t = dx * dx * q + rowT;
-            std::int64_t d = farStrength;
-            if (t < kTableSteps) { // compared before truncating: far pixels never overflow the index
-                const int i = int(t);
-                const double f = t - i;
-                d = truncStrength((1 - f) * mTable[i] + f * mTable[i + 1]);
-            }
-            std::uint8_t* pixel = line + 4 * std::int64_t(x);
-            for (int channel = 0; channel < 3; ++channel)
-                pixel[channel] = blend(d, mColorBgr[channel], pixel[channel]);
-        }
+        if (isWithinFullStrength)
+            lightSpan(line, nearStart, nearEnd, originX, rowT, q, int32_t(farStrength), [](std::int32_t d, int color, int c) {
+                return std::uint8_t(c + ((d * (color - c)) >> 15)); // between c and color: no clamp
+            });
+        else
+            lightSpan(line, nearStart, nearEnd, originX, rowT, q, farStrength, blend);
         farTint(line + 4 * std::int64_t(nearEnd), line + 4 * std::int64_t(right));
     }
 }

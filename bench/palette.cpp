@@ -184,8 +184,8 @@ void BM_ColorSlotSetsResolved(benchmark::State& state)
 
 BENCHMARK(BM_PaletteCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaletteWarm)->Unit(benchmark::kMillisecond);
-// 41 tables: the cold start's count for the shipped palette (printed as "tables built").
-BENCHMARK(BM_LittleCmsLabToSrgb)->Arg(41)->Unit(benchmark::kMillisecond);
+// 48 tables: the cold start's count for the shipped palette (printed as "tables built").
+BENCHMARK(BM_LittleCmsLabToSrgb)->Arg(48)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorSlotSetsResolved)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,7 +2,9 @@
 // cold (no cache: every colour table is built through CIE L*a*b*) and warm (the cache of the last
 // run: no table is built), each as the whole palette tree loaded and its default value applied.
 // Beside it Little CMS converts as many L*a*b* values (256 per table the cold start builds) to
-// 8-bit sRGB. The trees' destruction is not timed.
+// 8-bit sRGB. The trees' destruction is not timed. Then every colour-slot set of a tree of the main
+// window's size (kSlotSetCount views, four slots and three states each, named after the palette's
+// colours) resolved again, as a palette change makes the windows do.
 #include "Core/App/CAppData.h"
 #include "Core/DataSets/XMLDataLoader.h"
 #include "Core/Objects/CClassEventTable.h"
@@ -13,6 +15,7 @@
 #include "UI/Binding/CDynamicColorData.h"
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Lists/CValueList.h"
+#include "UI/Views/CColorSlotSet.h"
 
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -132,11 +136,56 @@ void BM_LittleCmsLabToSrgb(benchmark::State& state)
     cmsCloseProfile(lab);
 }
 
+// A main window's views: the process manager and the main window's inventory come to a few
+// hundred views with colours; this is generous.
+constexpr int kSlotSetCount = 600;
+
+void BM_ColorSlotSetsResolved(benchmark::State& state)
+{
+    registerPaletteClasses();
+    CAppDataLocal::instance().setBaseFolders("", "");
+    int tablesBuilt = 0;
+    CObject* tree = loadPalette(state, tablesBuilt);
+    auto* palette = dynamic_cast<CDynamicPalette*>(tree->findObject("ui.palette"));
+    std::vector<CFlexString> names;
+    for (const CObject* child : palette ? palette->getChildren() : CInlineArray<CObject*>())
+        if (dynamic_cast<const CDynamicColor*>(child))
+            names.push_back(child->getAttrString("name"));
+    if (!palette || names.empty()) {
+        state.SkipWithError("no palette colours");
+        CObject::destroyObject(tree);
+        return;
+    }
+    std::vector<std::unique_ptr<CColorSlotSet>> sets;
+    for (int index = 0; index < kSlotSetCount; ++index) {
+        auto& set = sets.emplace_back(std::make_unique<CColorSlotSet>("bench"));
+        for (int slot = 0; slot < 4; ++slot)
+            set->setSlotName(slot, names[std::size_t(index * 4 + slot) % names.size()]);
+        set->setDynamicPalette(palette);
+        for (const char* suffix : {"Hover", "Pushed", ""})
+            set->setState(suffix);
+        set->update();
+    }
+    std::uintptr_t sum = 0;
+    for (auto _ : state) {
+        for (auto& set : sets) {
+            set->markDirty();
+            set->update();
+            for (int slot = 0; slot < 4; ++slot)
+                sum += reinterpret_cast<std::uintptr_t>(set->getSlotColor(slot));
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["slot sets"] = kSlotSetCount;
+    CObject::destroyObject(tree);
+}
+
 } // namespace
 
 BENCHMARK(BM_PaletteCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaletteWarm)->Unit(benchmark::kMillisecond);
-// 41 tables: the cold start's count for the shipped palette (printed as "tables built").
-BENCHMARK(BM_LittleCmsLabToSrgb)->Arg(41)->Unit(benchmark::kMillisecond);
+// 48 tables: the cold start's count for the shipped palette (printed as "tables built").
+BENCHMARK(BM_LittleCmsLabToSrgb)->Arg(48)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorSlotSetsResolved)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,14 +1,18 @@
 // palettecache: writes the embedded application-data defaults of the palette.
 //
-//     palettecache UserInterface.xml.bin OUTPUT_DIR
+//     palettecache UserInterface.xml.bin SharedData.xml.bin OUTPUT_DIR
 //
-// It loads the compiled user-interface data set with only the palette's classes (every other
+// It loads the compiled data sets with only the palette's and the parameters' classes (every other
 // object stays a plain one: no windows, no parameter link), computes every colour from its
 // defaults (an empty version-1 palette value) and writes, each as the compressed record the item
 // file would hold, OUTPUT_DIR/AppDataLocal_ui-palette-cache (the palette cache),
-// AppDataLocal_uicolor-palette (the palette value of those defaults) and AppDataLocal_uicolor-name
-// (the scheme's name, "Gray"). The output holds no dates or paths, so two runs give the same
-// bytes; each file appears only when complete.
+// AppDataLocal_uicolor-palette (the palette value of those defaults), AppDataLocal_uicolor-name
+// (the scheme's name, "Gray") and AppDataGlobal_uicolor-presets (one bank of colour schemes, each
+// a preset the colour registry stores from its parameters). The output holds no dates or paths,
+// so two runs give the same bytes; each file appears only when complete.
+#include "Audio/AudioCreatorTable.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamRegistry.h"
 #include "Core/App/CAppData.h"
 #include "Core/Errors/DebugLog.h"
 #include "Core/DataSets/XMLDataLoader.h"
@@ -22,6 +26,7 @@
 #include "UI/Binding/CDynamicColor.h"
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Lists/CValueList.h"
+#include "UI/Presets/CPresetBankList.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,6 +53,21 @@ using namespace qlx;
 
 constexpr const char* kPalettePath = "ui.palette";
 constexpr const char* kSchemeName = "Gray";
+constexpr const char* kRegistryPath = "plugin.param-registry-uicolor";
+constexpr const char* kCollectorPath = "plugin.param-collector";
+constexpr const char* kPaletteParam = "plugin.modMain.uicolor-params.palette";
+constexpr const char* kNameParam = "plugin.modMain.uicolor-params.name";
+constexpr const char* kPresetsBankName = "Colour schemes";
+
+// The schemes offered besides the defaults: every colour whose tone the user may edit takes the
+// scheme's tone ("" keeps the defaults).
+struct SScheme {
+    const char* name;
+    const char* tone;
+};
+constexpr SScheme kSchemes[] = {
+    {"Gray", ""}, {"Slate", "5b6f86"}, {"Moss", "667a55"}, {"Rust", "8a5a44"}, {"Plum", "6e5470"},
+};
 
 bool fail(const char* what, CErrorChain* error)
 {
@@ -96,7 +116,59 @@ bool registerPaletteClasses()
                                           CDynamicColor::registerHandlers)) ||
         (error = registry.registerCreator("ui:value-list-manual", createObject<CValueList>,
                                           CValueList::registerHandlers));
+    for (const CCreatorEntry* row = audioCreatorTable(); !error && row->create; ++row)
+        error = registry.registerCreator(row->tag, row->create, row->registerHandlers);
     return error ? fail("registering the palette's classes", error) : true;
+}
+
+// The palette value of a scheme: the defaults, then its tone on every colour whose tone is editable.
+bool formatSchemeValue(CDynamicPalette& palette, const SScheme& scheme, CInlineBuf<std::uint8_t>& value)
+{
+    const std::int32_t emptyValue[2] = {CDynamicPalette::kValueVersion, 0};
+    CInlineBuf<std::uint8_t> defaults;
+    defaults.resize(sizeof emptyValue);
+    std::memcpy(defaults.data(), emptyValue, sizeof emptyValue);
+    if (CErrorChain* error = palette.applyValue(defaults))
+        return fail("applying the default palette value", error);
+    if (*scheme.tone)
+        for (CObject* child : palette.getChildren())
+            if (auto* color = dynamic_cast<CDynamicColor*>(child); color && color->isToneEditable())
+                if (CErrorChain* error = color->setAttrText("tone", scheme.tone, true))
+                    return fail(scheme.name, error);
+    if (CErrorChain* error = palette.formatValue(value))
+        return fail("writing the palette value", error);
+    return true;
+}
+
+// One bank of the schemes, each stored by the colour registry from its palette and name
+// parameters, as the payload of the shared preset list.
+bool formatSchemePresets(CObject& tree, CDynamicPalette& palette, CInlineBuf<std::uint8_t>& payload)
+{
+    auto* registry = dynamic_cast<CAudioParamRegistry*>(tree.findObject(kRegistryPath));
+    auto* collector = dynamic_cast<CAudioParamCollector*>(tree.findObject(kCollectorPath));
+    CAudioParam* paletteParam = collector ? collector->findParam(kPaletteParam) : nullptr;
+    CAudioParam* nameParam = collector ? collector->findParam(kNameParam) : nullptr;
+    if (!registry || !paletteParam || !nameParam || !paletteParam->getDescription()) {
+        std::fprintf(stderr, "palettecache: the data sets have no colour registry \"%s\" with its parameters\n",
+                     kRegistryPath);
+        return false;
+    }
+    CPresetBankList list;
+    CAudioPresetBank* bank = list.insertBank(0);
+    bank->setName(kPresetsBankName);
+    for (const SScheme& scheme : kSchemes) {
+        CInlineBuf<std::uint8_t> value;
+        if (!formatSchemeValue(palette, scheme, value))
+            return false;
+        paletteParam->setRaw(0, 0, value, nullptr, nullptr, {});
+        nameParam->setString(0, 0, scheme.name, nullptr, nullptr, {});
+        registry->storeToPreset(*bank->appendPreset(), -1);
+    }
+    CWriteSeqBuffer buffer(32768);
+    if (CErrorChain* error = list.write(buffer))
+        return fail("writing the colour schemes", error);
+    buffer.takeData(payload);
+    return true;
 }
 
 bool writeDefaults(CObject& tree, const std::filesystem::path& folder)
@@ -116,6 +188,9 @@ bool writeDefaults(CObject& tree, const std::filesystem::path& folder)
     palette->formatCache(cache);
     if (CErrorChain* error = palette->formatValue(value))
         return fail("writing the palette value", error);
+    CInlineBuf<std::uint8_t> presets;
+    if (!formatSchemePresets(tree, *palette, presets))
+        return false;
     CWriteSeqBuffer nameBuffer(2048);
     if (CErrorChain* error = nameBuffer.writeString(kSchemeName))
         return fail("writing the scheme name", error);
@@ -123,40 +198,59 @@ bool writeDefaults(CObject& tree, const std::filesystem::path& folder)
     nameBuffer.takeData(name);
     return writeRecord(folder, "AppDataLocal_ui-palette-cache", cache, recordIdAppData) &&
            writeRecord(folder, "AppDataLocal_uicolor-palette", value, recordIdAppData) &&
-           writeRecord(folder, "AppDataLocal_uicolor-name", name, recordIdString);
+           writeRecord(folder, "AppDataLocal_uicolor-name", name, recordIdString) &&
+           writeRecord(folder, "AppDataGlobal_uicolor-presets", presets, recordIdList);
+}
+
+} // namespace
+
+namespace {
+
+bool readFile(const char* path, std::vector<char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in && !bytes.empty())
+        return true;
+    std::fprintf(stderr, "palettecache: cannot read %s\n", path);
+    return false;
+}
+
+bool loadDataSet(CObject& root, const std::vector<char>& bytes, const char* path)
+{
+    CMemoryReaderStatic reader(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::int32_t(bytes.size()));
+    if (CErrorChain* error = loadXMLDataFromStream(root, reader, true))
+        return fail(path, error);
+    return true;
 }
 
 } // namespace
 
 int main(int argumentCount, char** arguments)
 {
-    if (argumentCount != 3) {
-        std::fprintf(stderr, "usage: palettecache UserInterface.xml.bin OUTPUT_DIR\n");
+    if (argumentCount != 4) {
+        std::fprintf(stderr, "usage: palettecache UserInterface.xml.bin SharedData.xml.bin OUTPUT_DIR\n");
         return 2;
     }
-    std::ifstream in(arguments[1], std::ios::binary);
-    const std::vector<char> dataSet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in || dataSet.empty()) {
-        std::fprintf(stderr, "palettecache: cannot read %s\n", arguments[1]);
+    std::vector<char> userInterface, sharedData;
+    if (!readFile(arguments[1], userInterface) || !readFile(arguments[2], sharedData))
         return 1;
-    }
     if (!registerPaletteClasses())
         return 1;
-    // No user folder: the palette reads no cache of the build machine's user and stores none when
-    // it goes.
-    CAppDataLocal::instance().setBaseFolders("", "");
-    // Objects made while no shared tree exists would be read-only.
+    // No user folders: the palette reads no cache of the build machine's user and stores none when
+    // it goes, and the parameters' shared storage writes nothing.
+    for (CAppData* store : {static_cast<CAppData*>(&CAppDataLocal::instance()), static_cast<CAppData*>(&CAppDataGlobal::instance()),
+                            static_cast<CAppData*>(&CAppDataGroup::instance())})
+        store->setBaseFolders("", "");
+    // Objects made while no shared tree exists would be read-only; the parameters' definitions
+    // live in the shared tree.
     CObject* shared = new CObject;
     CObject::makeRoot(*shared);
     CObject::setSharedObject(shared);
     CObject* tree = new CObject;
     CObject::makeRoot(*tree);
-    CMemoryReaderStatic reader(reinterpret_cast<const std::uint8_t*>(dataSet.data()), std::int32_t(dataSet.size()));
-    bool isWritten = false;
-    if (CErrorChain* error = loadXMLDataFromStream(*tree, reader, true))
-        fail(arguments[1], error);
-    else
-        isWritten = writeDefaults(*tree, arguments[2]);
+    const bool isWritten = loadDataSet(*shared, sharedData, arguments[2]) &&
+        loadDataSet(*tree, userInterface, arguments[1]) && writeDefaults(*tree, arguments[3]);
     CObject::destroyObject(tree);
     CObject::setSharedObject(nullptr);
     CObject::destroyObject(shared);

@@ -194,7 +194,7 @@ TEST_F(PresetBankList, PresetAndBankFilesAppearWholeOrKeepTheOldFile)
     for (std::int32_t index = 0; index < entry.size(); ++index)
         entry.data()[index] = std::uint8_t(index * 2654435761u >> 24); // does not compress below the limit
     EXPECT_EQ(writeWithFileLimit(presetPath, big), 0);
-    EXPECT_EQ(readWholeFile(presetPath), oldBytes);
+    EXPECT_TRUE(readWholeFile(presetPath) == oldBytes) << "the old file changed";
     // Into a folder that does not exist: an error, no file.
     EXPECT_NE(takeFirstLine(writePresetFile((folder / "none/x.cpf").c_str(), preset)), "");
     std::vector<std::string> names;

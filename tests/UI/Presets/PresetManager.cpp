@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -369,6 +371,44 @@ TEST_F(PresetManager, APresetTheOwnerRefusesRunsItsFailureCommand)
     settle();
     ASSERT_EQ(takeFirstLine(perform(manager, "perform-preset-load", "nameless.cpf")), "");
     EXPECT_EQ(takeFailure(manager), "error-preset-load"); // now the id check refuses it first
+}
+
+// The data set's colour-scheme panel: its lists and buttons reach the manager, and a failure
+// command shows its text. The template comes from the data set's source with its fonts mapped
+// onto the fixture's and without image sets (the fixture has none).
+TEST_F(PresetManager, TheColourSchemePanelOfTheDataSetWorks)
+{
+    std::ifstream in(ZENTROVA_SOURCE_DIR "/Gfx/UserInterface.xml");
+    std::stringstream source;
+    source << in.rdbuf();
+    const std::string all = source.str();
+    const std::size_t start = all.find("<template name=\"ui:presets\"");
+    ASSERT_NE(start, std::string::npos);
+    std::string block = all.substr(start, all.find("</template>", start) + 11 - start);
+    block = std::regex_replace(block, std::regex("shared::font\\.[a-z]+"), "shared::font");
+    block = std::regex_replace(block, std::regex("image-set=\"shared::is\\.[a-z]+\""), "image-set=\"\"");
+    CObject* holder = loadUnderArr("<root><core:object name=\"win\"/>" + block +
+                                   R"(<ui:view name="main" is-root-view="true" window="ui.arr.win"/></root>)");
+    ASSERT_EQ(mLoadError, "");
+    CAttrMap assignments;
+    for (const auto& [name, value] : {std::pair{"interface-client", "ui.client"}, {"param-registry", "plugin.c-reg"},
+                                      {"store-name", "user-banks"}, {"is-global-data", "false"}})
+        assignments.valueFor(name).setText(value);
+    CObject* made = nullptr;
+    ASSERT_EQ(takeFirstLine(holder->findObject(".main")->createChild(made, "ui:presets", "m", true, &assignments, nullptr)), "");
+    auto* manager = dynamic_cast<CPresetManager*>(made);
+    ASSERT_NE(manager, nullptr);
+    settle();
+    ASSERT_NE(manager->getBankList(), nullptr);
+    EXPECT_EQ(rows(manager->getBankList()), (Rows{"Session Bank", "Factory ROM"}));
+    auto* add = dynamic_cast<CView*>(manager->findObject(".bank-buttons.add"));
+    ASSERT_NE(add, nullptr);
+    ASSERT_EQ(takeFirstLine(add->runCommand("mouse-release", nullptr)), "");
+    settle();
+    EXPECT_EQ(rows(manager->getBankList()), (Rows{"Session Bank", "Factory ROM", "New bank"}));
+    EXPECT_FALSE(isDisabled(manager, ".preset-buttons.add"));
+    ASSERT_EQ(takeFirstLine(manager->runCommand("error-bank-load", nullptr)), "");
+    EXPECT_NE(text(manager->findObject(".message")->getAttrString("title")).find("could not be read"), std::string::npos);
 }
 
 } // namespace

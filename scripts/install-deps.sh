@@ -17,6 +17,8 @@ packages=(
     sox libsndfile1-dev ffmpeg libsoxr-dev
     # a display server of its own for every X11 test, and XTest input from outside
     xvfb xdotool
+    # the desktop entry's checker, and the desktop's launcher that starts the program from it
+    desktop-file-utils libglib2.0-bin
     # the desktop dialog program behind the file dialogs and the "Application Message" window
     zenity
     # an independent client of the clipboard

@@ -16,14 +16,25 @@ inline double roundHalfAwayNanAsZero(double value)
     return std::isnan(value) ? 0.0 : roundHalfAwayDouble(value);
 }
 
+// A whole double (or an infinity) as int32, saturated at the range.
+inline std::int32_t saturateToInt32(double whole)
+{
+    if (whole >= 2147483647.0)
+        return INT32_MAX;
+    if (whole <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(whole);
+}
+
 inline std::int32_t roundToInt32(double value)
 {
-    const double rounded = roundHalfAwayNanAsZero(value);
-    if (rounded >= 2147483647.0)
-        return INT32_MAX;
-    if (rounded <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(rounded);
+    return saturateToInt32(roundHalfAwayNanAsZero(value));
+}
+
+// Toward zero, saturated the same way, NaN as 0.
+inline std::int32_t truncateToInt32(double value)
+{
+    return saturateToInt32(std::isnan(value) ? 0.0 : std::trunc(value));
 }
 
 inline std::int64_t roundToInt64(double value)

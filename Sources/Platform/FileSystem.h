@@ -45,4 +45,7 @@ IFileSystem& CServiceSlot<IFileSystem>::realBackend() noexcept;
 // final "/".
 [[nodiscard]] int getUserConfigFolder(std::string& utf8Path);
 
+// The process's current folder, absolute, without a final "/" (except the root "/").
+[[nodiscard]] int getCurrentFolder(std::string& utf8Path);
+
 } // namespace qlx

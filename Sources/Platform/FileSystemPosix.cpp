@@ -137,4 +137,17 @@ int getUserConfigFolder(std::string& utf8Path)
     return 0;
 }
 
+int getCurrentFolder(std::string& utf8Path)
+{
+    utf8Path.clear();
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return errno;
+        buffer.resize(buffer.size() * 2);
+    }
+    utf8Path = buffer.data();
+    return 0;
+}
+
 } // namespace qlx

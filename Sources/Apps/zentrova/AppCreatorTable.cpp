@@ -1,5 +1,6 @@
 #include "Apps/zentrova/AppCreatorTable.h"
 
+#include "Apps/zentrova/Windows/CAppMainWindow.h"
 #include "Apps/zentrova/Windows/CBatchWindow.h"
 #include "Apps/zentrova/Windows/CProcessManagerWindow.h"
 #include "Audio/AudioCreatorTable.h"
@@ -19,6 +20,8 @@ const CCreatorEntry kAppCreators[] = {
     {"ui:param-data", CObject::create, CObject::registerHandlers},
     {"ui:process-manager-window", createObject<CProcessManagerWindow>, CProcessManagerWindow::registerHandlers},
     {"ui:textview-p", CObject::create, CObject::registerHandlers},
+    // The main window.
+    {"ui:win-app", createObject<CAppMainWindow>, CAppMainWindow::registerHandlers},
     {"", nullptr, nullptr},
 };
 

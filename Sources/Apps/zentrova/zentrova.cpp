@@ -3,6 +3,7 @@
 #include "Apps/zentrova/AppCreatorTable.h"
 #include "Apps/zentrova/FftWisdom.h"
 #include "Apps/zentrova/NativeClasses.h"
+#include "Apps/zentrova/Windows/CAppMainWindow.h"
 #include "Audio/CAudioVizSlotManager.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
@@ -10,6 +11,9 @@
 #include "Core/Objects/CObject.h"
 #include "Core/System/CCommandLine.h"
 #include "Platform/DisplayConnection.h"
+#include "Platform/FileSystem.h"
+
+#include <string>
 
 namespace {
 
@@ -17,13 +21,27 @@ using namespace qlx;
 
 constexpr char kMainWindowPath[] = "ui.main-window";
 
+// A shell passes names relative to its folder, which the stored setting would outlive.
+CFlexString makeAbsolute(const CFlexString& path)
+{
+    std::string folder;
+    if (path.isEmpty() || path.unitAt(0) == '/' || getCurrentFolder(folder) != 0)
+        return path;
+    if (folder.back() != '/')
+        folder += '/';
+    CFlexString absolute = CFlexString::fromUtf8(folder.data(), int(folder.size()));
+    absolute.append(path);
+    return absolute;
+}
+
 // The first argument is the main window's input file; further ones are ignored.
 [[nodiscard]] CErrorChain* passInputFile(CObject& root, const CCommandLine& commandLine)
 {
-    CObject* mainWindow = nullptr;
+    CAppMainWindow* mainWindow = nullptr;
     if (CErrorChain* error = root.findObjectChecked(mainWindow, kMainWindowPath))
         return QLX_PASS(error);
-    // The main window's class takes commandLine.getArgument(0) here once it is built.
+    if (CErrorChain* error = mainWindow->setInputFile(makeAbsolute(commandLine.getArgument(0)), true))
+        return QLX_PASS(error);
     return nullptr;
 }
 

@@ -51,6 +51,11 @@ CFlexString CConversionSettings::readText(const char* name, const char* defaultV
     return value;
 }
 
+void CConversionSettings::writeText(const char* name, const CFlexString& value)
+{
+    CAppDataLocal::instance().writeString(name, value, nullptr);
+}
+
 bool CConversionSettings::readFlag(const char* name, const char* defaultValue)
 {
     return readText(name, defaultValue) == "true";

@@ -31,6 +31,8 @@ public:
     static double getBandwidth();
     // Any item as text: defaultValue when missing, empty when unreadable.
     static CFlexString readText(const char* name, const char* defaultValue);
+    // Stores an item; its bound boxes show the text. A failed write keeps the old value.
+    static void writeText(const char* name, const CFlexString& value);
     // Only the exact text "true" is true.
     static bool readFlag(const char* name, const char* defaultValue);
 };

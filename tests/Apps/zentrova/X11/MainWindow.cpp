@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/App/CAppData.h"
+
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -29,17 +31,21 @@ namespace {
 
 const std::string kProgram = ZENTROVA_BINARY_DIR "/bin/zentrova";
 
-// This process's environment with the display and the user's folders replaced.
+// This process's environment with the display and the user's folders replaced, and pathPrefix (if
+// any) searched first for programs.
 class ProgramEnvironment {
 public:
-    ProgramEnvironment(const std::string& display, const std::string& home)
+    ProgramEnvironment(const std::string& display, const std::string& home, const std::string& pathPrefix = "")
     {
+        const char* path = std::getenv("PATH");
         for (char** entry = environ; *entry; ++entry)
-            if (!hasName(*entry, "DISPLAY") && !hasName(*entry, "HOME") && !hasName(*entry, "XDG_CONFIG_HOME"))
+            if (!hasName(*entry, "DISPLAY") && !hasName(*entry, "HOME") && !hasName(*entry, "XDG_CONFIG_HOME") &&
+                !hasName(*entry, "PATH"))
                 mEntries.push_back(*entry);
         mEntries.push_back("DISPLAY=" + display);
         mEntries.push_back("HOME=" + home);
         mEntries.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+        mEntries.push_back("PATH=" + (pathPrefix.empty() ? "" : pathPrefix + ":") + (path ? path : "/usr/bin:/bin"));
         for (std::string& entry : mEntries)
             mPointers.push_back(entry.data());
         mPointers.push_back(nullptr);
@@ -154,6 +160,8 @@ protected:
             EXPECT_EQ(attributes.y, (1080 - attributes.height) / 2);
             EXPECT_GE(attributes.width, 100);
             EXPECT_GE(attributes.height, 100);
+            mShownWidth = attributes.width;
+            mShownHeight = attributes.height;
             if (!screenshotPath.empty()) {
                 // Time for the first pass to be painted before the pixels are read.
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -173,13 +181,37 @@ protected:
 
     qlx::test::CXvfbServer mServer;
     Display* mDisplay = nullptr;
+    int mShownWidth = 0; // of the last window openAndClose saw
+    int mShownHeight = 0;
 };
+
+// Writes a setting of the local store into the user's folders under home.
+void storeLocalSetting(const testsupport::TempFolder& home, const char* item, const char* value)
+{
+    const std::string config = home / ".config/";
+    qlx::CAppDataLocal& store = qlx::CAppDataLocal::instance();
+    store.setBaseFolders("", qlx::CFlexString::fromUtf8(config.data(), int(config.size())));
+    store.writeString(item, value, nullptr);
+    store.setBaseFolders("", "");
+}
 
 } // namespace
 
 TEST_F(ProgramOnDisplay, TheMainWindowOpensCentredAndACloseRequestEndsTheProgram)
 {
     openAndClose({}, ZENTROVA_BINARY_DIR "/main-window.png");
+}
+
+// The scale relative to the monitor's height doubles every size of the window.
+TEST_F(ProgramOnDisplay, TheMainWindowFollowsTheScaleSetting)
+{
+    openAndClose({}, "");
+    const int width = mShownWidth, height = mShownHeight;
+    testsupport::TempFolder home("main-window-scale");
+    storeLocalSetting(home, "ui-scale2", "2.0");
+    openAndClose({}, home, ZENTROVA_BINARY_DIR "/main-window-scale2.png");
+    EXPECT_EQ(mShownWidth, 2 * width);
+    EXPECT_EQ(mShownHeight, 2 * height);
 }
 
 // With an empty configuration folder the palette takes its cache from the program's embedded
@@ -229,4 +261,44 @@ TEST_F(ProgramOnDisplay, TheFirstArgumentGoesToTheMainWindowWhateverItIsSpelledL
         SCOPED_TRACE(arguments[0]);
         openAndClose(arguments);
     }
+}
+
+// A launcher that starts the desktop entry with a file (as a file dropped on its icon) hands the
+// program that file: the program must be found on PATH by the entry's Exec line.
+TEST_F(ProgramOnDisplay, TheDesktopEntryOpensTheFileItIsGiven)
+{
+    testsupport::TempFolder home("desktop-entry");
+    const std::string input = home.makeFile("music/take.wav", "not audio");
+    const std::string log = home / "launch.log";
+    const ProgramEnvironment environment(mServer.displayName(), home.path().string(), ZENTROVA_BINARY_DIR "/bin");
+    // The launched program keeps the launcher's output open: sent to a file, so the launcher's end
+    // can be waited for.
+    const ChildResult launched =
+        runProgram({"/bin/sh", "-c", "exec gio launch \"$0\" \"$1\" >\"$2\" 2>&1",
+                    ZENTROVA_SOURCE_DIR "/Sources/Apps/zentrova/Desktop/zentrova.desktop", input, log},
+                   std::chrono::seconds(10), environment.get());
+    ASSERT_EQ(launched.exitCode, 0) << testsupport::readWholeFile(log);
+
+    Window window = None;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (window == None && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        window = findWindowNamed(mDisplay, "zentrova");
+    }
+    ASSERT_NE(window, None) << testsupport::readWholeFile(log);
+    requestClose(mDisplay, window);
+    const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (findWindowNamed(mDisplay, "zentrova") != None && std::chrono::steady_clock::now() < closed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(findWindowNamed(mDisplay, "zentrova"), None);
+    // The program has ended once its window is gone; its settings are on disk.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const std::string config = home / ".config/";
+    qlx::CAppDataLocal::instance().setBaseFolders("", qlx::CFlexString::fromUtf8(config.data(), int(config.size())));
+    qlx::CFlexString stored;
+    qlx::CAppDataLocal::instance().readString(stored, "input-file", "");
+    qlx::CAppDataLocal::instance().setBaseFolders("", "");
+    EXPECT_EQ(stored.toUtf8(), input);
+    EXPECT_EQ(testsupport::readWholeFile(log), "");
 }

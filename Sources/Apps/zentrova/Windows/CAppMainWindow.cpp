@@ -1,0 +1,127 @@
+// The main window's link-up, start command and batch command.
+#include "Apps/zentrova/Windows/CAppMainWindow.h"
+
+#include "Apps/zentrova/Settings/CConversionSettings.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Objects/CAttrMap.h"
+#include "Core/Objects/CClassEventTable.h"
+#include "UI/Lists/CValueList.h"
+
+#include <cmath>
+
+namespace qlx {
+
+namespace {
+
+// Resampling beyond this ratio of the probed rate, either way, is refused.
+constexpr double kMaxRateRatio = 1024;
+
+} // namespace
+
+void CAppMainWindow::registerHandlers(CClassEventTable& table)
+{
+    CFrame::registerHandlers(table);
+    table.addEvent<&CAppMainWindow::onBatch>("batch");
+    table.addEvent<&CAppMainWindow::onBrowseInputFile>("browse-input-file");
+    table.addEvent<&CAppMainWindow::onBrowseOutputFile>("browse-output-file");
+    table.addEvent<&CAppMainWindow::onInputFileChanged>("input-file-changed");
+    table.addEvent<&CAppMainWindow::onOutputFileChanged>("output-file-changed");
+    table.addEvent<&CAppMainWindow::onPerformBrowseInputFile>("perform-browse-input-file");
+    table.addEvent<&CAppMainWindow::onPerformBrowseOutputFile>("perform-browse-output-file");
+    table.addEvent<&CAppMainWindow::onPerformZentrova>("perform-zentrova");
+    table.addEvent<&CAppMainWindow::onResampleFreqChanged>("resample-freq-changed");
+    table.addEvent<&CAppMainWindow::onResampleFreqValueChanged>("resample-freq-value-changed");
+    table.addEvent<&CAppMainWindow::onShowUnsupportedFile>("show-unsupported-file");
+}
+
+CErrorChain* CAppMainWindow::initChilds()
+{
+    if (CErrorChain* error = CWinDrag::initChilds())
+        return QLX_PASS_OBJ(error, getFullName());
+    mInputSampleRate = 0;
+    if (CErrorChain* error = listenEditBox("path-input-file", "input-file-changed"))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = listenEditBox("path-output-file", "output-file-changed"))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = listenEditBox("path-resample-freq-value", "resample-freq-value-changed"))
+        return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = findObjectByAttr(mResampleFreqList, "path-resample-freq-list", true))
+        return QLX_PASS_OBJ(error, getFullName());
+    // A popup opened from here could fail while the tree is still loading, and a load that fails
+    // on a stored setting would fail at every start: the stored name's message waits.
+    if (CErrorChain* error =
+            takeInputFile(CConversionSettings::readText("input-file", ""), true, EUnsupportedReport::later))
+        return QLX_PASS_OBJ(error, getFullName());
+    listenObject(getFullName(), "on-browse-input-file", "perform-browse-input-file");
+    listenObject(getFullName(), "on-browse-output-file", "perform-browse-output-file");
+    return nullptr;
+}
+
+CErrorChain* CAppMainWindow::listenEditBox(const char* pathAttribute, const char* handler)
+{
+    CView* editBox = nullptr;
+    if (CErrorChain* error = findObjectByAttr(editBox, pathAttribute, true))
+        return QLX_PASS_OBJ(error, getFullName());
+    listenObject(editBox->getFullName(), "editbox-text-changed", handler);
+    return nullptr;
+}
+
+CErrorChain* CAppMainWindow::runNamedCommand(const char* name, CAttrMap* parameters)
+{
+    if (CErrorChain* error = runCommand(name, parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CAppMainWindow::onPerformZentrova()
+{
+    if (!mInputOpenError.isEmpty()) {
+        CAttrMap parameters;
+        parameters.valueFor("title-message").setLiteral(mInputOpenError);
+        return runNamedCommand("error-opening-input-file", &parameters);
+    }
+    if (CConversionSettings::readText("input-file", "").isEmpty())
+        return runNamedCommand("error-no-input-file");
+    if (CConversionSettings::readText("output-file", "").isEmpty())
+        return runNamedCommand("error-no-output-file");
+    if (CConversionSettings::getOutSampleRate() < 1)
+        return runNamedCommand("error-bad-out-sample-rate");
+    const double frequency = getResampleFreq();
+    if (frequency <= 0)
+        return runNamedCommand("error-bad-resample-freq");
+    if (mInputSampleRate != 0 && (std::fabs(mInputSampleRate / frequency) > kMaxRateRatio ||
+                                  std::fabs(frequency / mInputSampleRate) > kMaxRateRatio))
+        return runNamedCommand("error-sample-rate-out-of-range");
+    CAttrMap parameters;
+    parameters.valueFor("popup-tag").setText(getAttrString("process-manager-window-tag"));
+    parameters.valueFor("is-popup-toggle-always-create").setInt(1);
+    parameters.valueFor("main-window").setText(getFullName());
+    parameters.valueFor("is-batch").setInt(0);
+    if (CErrorChain* error = runEvent("popup-toggle", parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CAppMainWindow::onBatch()
+{
+    if (CConversionSettings::readText("batch-input-dir", "").isEmpty())
+        return runNamedCommand("error-no-input-file-batch");
+    CAttrMap parameters;
+    parameters.valueFor("popup-tag").setText(getAttrString("batch-window-tag"));
+    parameters.valueFor("main-window").setText(getFullName());
+    if (CErrorChain* error = runEvent("popup-toggle", parameters))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CAppMainWindow::onShowUnsupportedFile()
+{
+    return runNamedCommand("error-unsupported-file");
+}
+
+double CAppMainWindow::getResampleFreq()
+{
+    return CConversionSettings::getResampleFreq();
+}
+
+} // namespace qlx

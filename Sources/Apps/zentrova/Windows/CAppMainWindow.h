@@ -5,6 +5,7 @@
 // the data set shows the message. The window owns no conversion logic. User-interface thread.
 #pragma once
 
+#include "Apps/zentrova/Windows/CProbedInput.h"
 #include "Core/Text/CFlexString.h"
 #include "UI/Controls/CWinDrag.h"
 
@@ -15,7 +16,7 @@ namespace qlx {
 struct CFileDialogRequest;
 class CValueList;
 
-class CAppMainWindow : public CWinDrag {
+class CAppMainWindow : public CWinDrag, public CProbedInput {
 public:
     // CFrame's names, then the window's ten events and the deferred message of a stored file.
     static void registerHandlers(CClassEventTable& table);
@@ -50,7 +51,7 @@ public:
     static double getResampleFreq();
 
     const CFlexString& getInputOpenError() const { return mInputOpenError; }
-    std::int32_t getInputSampleRate() const { return mInputSampleRate; }
+    std::int32_t getInputSampleRate() const override { return mInputSampleRate; }
 
 private:
     enum class EUnsupportedReport { now, later };

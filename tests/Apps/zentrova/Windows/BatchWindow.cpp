@@ -66,7 +66,7 @@ protected:
     {
         ControlFixture::SetUp();
         objecttest::ensureCreator("core:shared-attribute", createObject<CSharedAttribute>, CSharedAttribute::registerHandlers);
-        objecttest::ensureCreator("test:main-window", createObject<CTestMainWindow>, CView::registerHandlers);
+        objecttest::ensureCreator("test:probed-main-window", createObject<CTestMainWindow>, CView::registerHandlers);
         objecttest::ensureCreator("test:batch-window", createObject<CTestBatchWindow>, CBatchWindow::registerHandlers);
         CTestMainWindow::inputSampleRate = 0;
         CTestBatchWindow::toggles.clear();
@@ -78,7 +78,7 @@ protected:
         mUiObjects = localData();
         CView* root = load("", R"(width="600" height="400")",
                            apptest::headlessWindowTemplate("ui:batch-window", "test:batch-window") +
-                               R"(<test:main-window name="app"/><ui:view name="plain"/>)");
+                               R"(<test:probed-main-window name="app"/><ui:view name="plain"/>)");
         if (!root)
             return nullptr;
         CAttrMap attributes;

@@ -1,0 +1,218 @@
+// The program's compiled data sets as a whole, without a display: the shared and user-interface trees load
+// with the program's classes, every run-time template of it makes its object under the main
+// window, and every reference its source names resolves from the object it lands on: the paths of
+// "path-*" and "run-event-target" attributes, the templates of "*-tag" attributes and the sources
+// of bound references "{*/object attribute}". Windows get a stand-in renderer, which opens nothing.
+#include "Apps/zentrova/AppCreatorTable.h"
+#include "Audio/ParamTestSupport.h"
+#include "Core/App/Application.h"
+#include "Core/App/CApplication.h"
+#include "Core/Objects/CAttrMap.h"
+#include "Core/Objects/CCreatorRegistry.h"
+#include "Core/Objects/CObject.h"
+
+#include "support/DebugLogRecorder.h"
+#include "support/ErrorText.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace qlx;
+using testsupport::takeFirstLine;
+using testsupport::text;
+
+// One element of a data set's source.
+struct Element {
+    std::string tag;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<std::unique_ptr<Element>> children;
+
+    std::string attribute(const std::string& name) const
+    {
+        for (const auto& [key, value] : attributes)
+            if (key == name)
+                return value;
+        return "";
+    }
+};
+
+// The elements of the file (the document element's children), comments left out.
+std::unique_ptr<Element> readSource(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    xml = std::regex_replace(xml, std::regex("<!--[\\s\\S]*?-->|<\\?[^>]*\\?>"), "");
+    auto document = std::make_unique<Element>();
+    std::vector<Element*> open{document.get()};
+    const std::regex tag(R"(<(/?)([\w:.-]+)((?:\s+[\w:.-]+="[^"]*")*)\s*(/?)>)");
+    const std::regex attribute(R"re(([\w:.-]+)="([^"]*)")re");
+    for (std::sregex_iterator match(xml.begin(), xml.end(), tag), end; match != end; ++match) {
+        if (!(*match)[1].str().empty()) {
+            open.pop_back();
+            continue;
+        }
+        auto element = std::make_unique<Element>();
+        element->tag = (*match)[2].str();
+        const std::string list = (*match)[3].str();
+        for (std::sregex_iterator a(list.begin(), list.end(), attribute); a != end; ++a)
+            element->attributes.emplace_back((*a)[1].str(), (*a)[2].str());
+        Element* made = element.get();
+        open.back()->children.push_back(std::move(element));
+        if ((*match)[4].str().empty())
+            open.push_back(made);
+    }
+    return document;
+}
+
+// What does not resolve, one line each.
+class CReferenceCheck {
+public:
+    std::vector<std::string> faults;
+
+    // The element and its named descendants against the object made from it.
+    void check(const Element& element, const CObject& object, const std::string& where)
+    {
+        for (const auto& [name, source] : element.attributes)
+            checkAttribute(name, source, object, where);
+        for (const auto& child : element.children) {
+            const std::string name = child->attribute("name");
+            if (child->tag == "template" || name.empty())
+                continue;
+            const CObject* made = object.findChild(CFlexString(name.c_str()));
+            if (!made) {
+                faults.push_back(where + "." + name + ": not made");
+                continue;
+            }
+            check(*child, *made, where + "." + name);
+        }
+    }
+
+private:
+    void checkAttribute(const std::string& name, const std::string& source, const CObject& object,
+                        const std::string& where)
+    {
+        const std::string value = text(object.getAttrString(name.c_str()));
+        const bool isPath = name.rfind("path-", 0) == 0;
+        if (isPath && !value.empty() && !object.findObject(CFlexString(value.c_str())))
+            faults.push_back(where + " " + name + "=\"" + value + "\": no such object");
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, "-tag") == 0 && !value.empty() &&
+            !object.hasTemplate(CFlexString(value.c_str())))
+            faults.push_back(where + " " + name + "=\"" + value + "\": no such template");
+        // A command's targets are found from the view that runs it.
+        if (name == "run-event-target" && object.getParent()) {
+            std::istringstream paths(value);
+            for (std::string path; paths >> path;)
+                if (!object.getParent()->findObject(CFlexString(path.c_str())))
+                    faults.push_back(where + " run-event-target \"" + path + "\": no such object");
+        }
+        const std::regex bound(R"(\{\*/([^ {}]+) ([^ {}]+)\})");
+        for (std::sregex_iterator match(source.begin(), source.end(), bound), end; match != end; ++match)
+            if (!boundSource(object, (*match)[1].str()))
+                faults.push_back(where + " " + name + "=\"" + source + "\": no object \"" + (*match)[1].str() + "\"");
+    }
+    // The path after "{*/" from the object.
+    static const CObject* boundSource(const CObject& object, const std::string& path)
+    {
+        return object.findObject(CFlexString(path.c_str()));
+    }
+};
+
+// The templates of the element and of its named descendants.
+void collectTemplates(const Element& element, std::vector<const Element*>& templates)
+{
+    for (const auto& child : element.children) {
+        if (child->tag == "template")
+            templates.push_back(child.get());
+        else if (!child->attribute("name").empty())
+            collectTemplates(*child, templates);
+    }
+}
+
+// The program's tables with a renderer that opens no window.
+std::vector<CCreatorEntry> headlessCreators()
+{
+    std::vector<CCreatorEntry> rows;
+    for (const CCreatorEntry* table : programCreatorTables())
+        for (const CCreatorEntry* row = table; row->create; ++row)
+            rows.push_back(std::string(row->tag) == "ui:window-renderer"
+                               ? CCreatorEntry{row->tag, CObject::create, CObject::registerHandlers}
+                               : *row);
+    rows.push_back({"", nullptr, nullptr});
+    return rows;
+}
+
+std::vector<std::string> gFaults;
+
+CErrorChain* checkTree(CCommandLine&)
+{
+    testsupport::DebugLogRecorder log;
+    CObject* root = nullptr;
+    if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
+        return error;
+    CReferenceCheck check;
+    const auto shared = readSource(ZENTROVA_SOURCE_DIR "/Gfx/SharedData.xml");
+    check.check(*shared->children.at(0), *CObject::getSharedObject(), "shared:");
+    const auto source = readSource(ZENTROVA_SOURCE_DIR "/Gfx/UserInterface.xml");
+    const Element& document = *source->children.at(0);
+    check.check(document, *root, "");
+    std::vector<const Element*> templates;
+    collectTemplates(*shared->children.at(0), templates);
+    collectTemplates(document, templates);
+    // Templates are made where the program makes them: inside a window, below its root view; a UI
+    // parameter inside the control it binds. The edit box lies over the view that makes it.
+    CObject* mainWindow = root->findObject("ui.main-window");
+    EXPECT_NE(mainWindow, nullptr);
+    CObject* control = nullptr;
+    if (mainWindow)
+        if (CErrorChain* error = mainWindow->createChild(control, "ui:button", "control", true, nullptr, nullptr))
+            check.faults.push_back("template ui:button: " + takeFirstLine(error));
+    for (const Element* element : templates) {
+        const std::string name = element->attribute("name");
+        CObject* parent = name == "ui:ui-param" && control ? control : mainWindow ? mainWindow : root;
+        CAttrMap assignments;
+        if (name == "ui:editbox-popup")
+            for (const char* match : {"placement-match", "readout-placement-match"})
+                assignments.valueFor(match).setText(parent->getFullName());
+        CObject* made = nullptr;
+        if (CErrorChain* error = parent->createChild(made, CFlexString(name.c_str()), "check", true, &assignments, nullptr)) {
+            check.faults.push_back("template " + name + ": " + takeFirstLine(error));
+            continue;
+        }
+        check.check(*element, *made, "template " + name);
+        CObject::destroyObject(made);
+    }
+    if (control)
+        CObject::destroyObject(control);
+    for (const std::string& line : log.take())
+        if (line.find("Creating CObject") != std::string::npos || line.find("not found") != std::string::npos ||
+            line.find("NULL pointer") != std::string::npos)
+            check.faults.push_back("log: " + line);
+    CObject::destroyObject(root);
+    gFaults = std::move(check.faults);
+    return nullptr;
+}
+
+TEST(DataSetCheck, EveryTemplateIsMadeAndEveryReferenceResolves)
+{
+    paramtest::TempAppData appData;
+    static std::vector<CCreatorEntry> rows = headlessCreators();
+    static const CCreatorEntry* const tables[] = {rows.data()};
+    const char* const arguments[] = {"zentrova"};
+    ASSERT_EQ(runApplication(1, arguments, CApplicationSetup{tables}, checkTree), 0);
+    std::string report;
+    for (const std::string& fault : gFaults)
+        report += fault + "\n";
+    EXPECT_EQ(report, "");
+}
+
+} // namespace

@@ -125,7 +125,8 @@ std::map<std::string, COpenWindow>& openWindows()
 }
 
 // The window of that kind ("blend" or "opaque") at pixel factor 1 or 2, opened and painted once, as
-// the main window of a tree of its own; null (and the benchmark skipped) when it cannot be.
+// the main window of a tree of its own; null (and the benchmark skipped) when it cannot be. Its
+// timers never tick: the benchmark runs the passes, and no timer thread posts meanwhile.
 CWindowRenderer* window(benchmark::State& state, const std::string& kind, int pixelFactor)
 {
     const std::string key = kind + std::to_string(pixelFactor);
@@ -139,7 +140,7 @@ CWindowRenderer* window(benchmark::State& state, const std::string& kind, int pi
         "<bench:fill-view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
             std::to_string(kHeight) + "\" window-alignment=\"center\" fill-opacity=\"1\">" + renderer +
             (kind == "blend" ? blendingViews() : std::string()) + "</bench:fill-view>",
-        false);
+        true);
     auto* found = open.tree->find<CWindowRenderer>("ui.main.window");
     if (!error.empty() || !found) {
         state.SkipWithError(error.empty() ? "no window" : error.c_str());
@@ -192,9 +193,11 @@ void BM_FullPass(benchmark::State& state)
     for (auto _ : state)
         if (CErrorChain* error = pass())
             return state.SkipWithError(takeErrorText(error).toUtf8().c_str());
+    // Read before the counters, whose map takes its nodes from the heap.
+    const long long calls = heaphooks::gCallCount.load() - callsBefore;
     const double passes = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["heap_calls_per_pass"] = double(heaphooks::gCallCount.load() - callsBefore) / passes;
+    state.counters["heap_calls_per_pass"] = double(calls) / passes;
     const CSectorMap& map = *renderer->mRootView->mSectorMap;
     state.counters["pixel_memory_in_window_bitmaps"] = pixelBytes(map) / (4.0 * map.mWindowBitmap.getWidth() * map.mWindowBitmap.getHeight());
     CWindowRenderer::sWorkerLimitOverride = -1;

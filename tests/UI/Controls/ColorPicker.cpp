@@ -225,9 +225,7 @@ protected:
     {
         ControlFixture::SetUp();
         // The update timer's group ticks only when the test says.
-        mUiObjects =
-            R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" timer-tag="test:manual-timer"/>)"
-            R"(<template name="test:manual-timer" tag="core:object"/>)";
+        mUiObjects = kManualTimerGroup;
     }
     void TearDown() override
     {

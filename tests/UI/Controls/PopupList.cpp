@@ -41,6 +41,12 @@ public:
 
 class PopupList : public ControlFixture {
 protected:
+    void SetUp() override
+    {
+        ControlFixture::SetUp();
+        // The popup carries a window renderer of its own, whose timers tick only when the test says.
+        mUiObjects = kManualTimerGroup;
+    }
     void TearDown() override
     {
         mPass.reset();

@@ -34,9 +34,7 @@ protected:
         // Middle, end cap, start cap, end handle, start handle: 22 across.
         addImageSet("sb", "VBar", {{22, 8}, {22, 14}, {22, 14}, {22, 10}, {22, 10}}, 2);
         // The scroll timer's group ticks only when the test says.
-        mUiObjects =
-            R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" timer-tag="test:manual-timer"/>)"
-            R"(<template name="test:manual-timer" tag="core:object"/>)";
+        mUiObjects = kManualTimerGroup;
     }
     void TearDown() override
     {

@@ -89,6 +89,10 @@ protected:
     bool mIsPaletteApplied = true;
     // XML of objects and templates that load puts into "ui" before the shared data.
     std::string mUiObjects;
+    // For mUiObjects: update-timer groups whose timers tick only when the test says.
+    static constexpr const char* kManualTimerGroup =
+        R"(<template name="ui:update-timer-group" tag="ui:update-timer-group" timer-tag="test:manual-timer"/>)"
+        R"(<template name="test:manual-timer" tag="core:object"/>)";
     // The tag of the object "win" that stands in for the window.
     std::string mWindowTag = "core:object";
 

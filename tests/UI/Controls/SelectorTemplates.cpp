@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace controltest {
 namespace {
@@ -30,9 +29,11 @@ std::string dataSetColors()
     text << in.rdbuf();
     const std::string xml = text.str();
     std::string colors;
-    const std::regex color(R"(<ui:dynamic-color [^>]*/>)");
-    for (auto match = std::sregex_iterator(xml.begin(), xml.end(), color); match != std::sregex_iterator(); ++match)
-        colors += match->str();
+    for (std::size_t at = 0; (at = xml.find("<ui:dynamic-color ", at)) != std::string::npos;) {
+        const std::size_t end = xml.find("/>", at) + 2;
+        colors += xml.substr(at, end - at);
+        at = end;
+    }
     return colors;
 }
 

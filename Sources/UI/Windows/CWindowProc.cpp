@@ -272,7 +272,7 @@ CErrorChain* handleWindowMessage(WindowHandle window, uint32_t message, uintptr_
         return run(renderer, "close-app");
     case WM_ACTIVATEAPP:
         if (wParam == 0)
-            if (CWindowRenderer* popup = renderer->getOpenPopup())
+            if (CWindowRenderer* popup = renderer->getPopupClosedByFocusLoss())
                 return run(popup, "close-window");
         return nullptr;
     case WM_MOUSEACTIVATE:

@@ -44,8 +44,7 @@ CErrorChain* CWindowRenderer::onCloseWindow()
 
 CErrorChain* CWindowRenderer::onDeactivateWindow()
 {
-    CWindowSharedData* sharedData = getSharedData();
-    if (!sharedData || sharedData->getPopupWindow() != this)
+    if (getPopupClosedByFocusLoss() != this)
         return nullptr;
     if (CErrorChain* error = setAttrInt("popup-deactivated", 1, true))
         return QLX_PASS_OBJ(error, getFullName());

@@ -2,6 +2,7 @@
 // apart from the renderer's own source: the shared data names renderers too.
 #include "UI/Windows/CWindowRenderer.h"
 
+#include "UI/Views/CView.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/MonitorLookup.h"
 
@@ -26,6 +27,14 @@ CWindowRenderer* CWindowRenderer::getOpenPopup()
 {
     CWindowSharedData* sharedData = getSharedData();
     return sharedData ? sharedData->getPopupWindow() : nullptr;
+}
+
+CWindowRenderer* CWindowRenderer::getPopupClosedByFocusLoss()
+{
+    CWindowRenderer* popup = getOpenPopup();
+    if (!popup || (popup->mRootView && popup->mRootView->getAttrBool("is-modal-window")))
+        return nullptr;
+    return popup;
 }
 
 CWindowSharedData* CWindowRenderer::getSharedData()

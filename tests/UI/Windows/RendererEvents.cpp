@@ -1,6 +1,7 @@
 // The renderer's popup and close events and the window procedure's registry cases, on renderers in
 // a tree with the window shared data and no native window.
 #include "Platform/WindowMessages.h"
+#include "UI/Views/CView.h"
 #include "UI/Windows/CWindowProc.h"
 #include "UI/Windows/CWindowSharedData.h"
 
@@ -130,6 +131,30 @@ TEST_F(RendererEvents, TheWindowProcedureClosesTheOpenPopupWhenTheProgramLosesTh
     EXPECT_TRUE(seen.empty()) << "gaining the focus does nothing";
     EXPECT_EQ(takeFirstLine(handleWindowMessage(WindowHandle::none, WM_ACTIVATEAPP, 0, 0, window, result)), "");
     EXPECT_EQ(seen, std::vector<std::string>{"close-window"});
+}
+
+// A modal popup (the process manager, a question) waits for the user: closing it when the program
+// loses the focus would stop the conversion jobs behind it.
+TEST_F(RendererEvents, LosingTheFocusNeverClosesAModalPopup)
+{
+    ensureCreator("ui:view", createObject<CView>, CView::registerHandlers);
+    for (const bool isModal : {false, true}) {
+        SCOPED_TRACE(isModal ? "modal" : "not modal");
+        auto* popup = static_cast<CRecordingRenderer*>(add(root, isModal ? "modal" : "plain", "test:recording-renderer"));
+        auto* window = static_cast<CRecordingRenderer*>(add(root, isModal ? "w-modal" : "w-plain", "test:recording-renderer"));
+        auto* popupRoot = static_cast<CView*>(add(root, isModal ? "modal-root" : "plain-root", "ui:view"));
+        EXPECT_EQ(takeFirstLine(popupRoot->setAttrInt("is-modal-window", isModal ? 1 : 0, true)), "");
+        popup->mRootView = popupRoot;
+        sharedData->setPopupWindow(opener, popup);
+        seen.clear();
+        intptr_t result = 0;
+        EXPECT_EQ(takeFirstLine(handleWindowMessage(WindowHandle::none, WM_ACTIVATEAPP, 0, 0, window, result)), "");
+        EXPECT_EQ(takeFirstLine(popup->onDeactivateWindow()), "");
+        EXPECT_EQ(popup->getAttrBool("popup-deactivated"), !isModal);
+        EXPECT_EQ(seen, isModal ? std::vector<std::string>{} : std::vector<std::string>{"close-window"});
+        popup->mRootView = nullptr;
+        sharedData->setPopupWindow(nullptr, nullptr);
+    }
 }
 
 TEST_F(RendererEvents, FocusLostIsKeptFromHelperWindows)

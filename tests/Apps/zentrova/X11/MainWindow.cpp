@@ -314,9 +314,11 @@ TEST_F(ProgramOnDisplay, TheDesktopEntryOpensTheFileItIsGiven)
     while (findWindowNamed(mDisplay, "zentrova") != None && std::chrono::steady_clock::now() < closed)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(findWindowNamed(mDisplay, "zentrova"), None);
-    // The program has ended once its window is gone; its settings are on disk.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
+    // The launched program is no child of the test: its settings reach the disk some time after
+    // its window went, later under load.
+    const auto stored = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (storedLocalSetting(home, "input-file") != input && std::chrono::steady_clock::now() < stored)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(storedLocalSetting(home, "input-file"), input);
     EXPECT_EQ(testsupport::readWholeFile(log), "");
 }

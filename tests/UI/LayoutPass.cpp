@@ -307,6 +307,77 @@ TEST_F(LayoutPass, CompactSizesOfRowsAndSkippedChildren)
     EXPECT_EQ(empty->value(varCompactWidth), 27);
 }
 
+// Inline children of a parent that is itself docked, an overlay or a scroller are placed inside that
+// parent's box (centred by the default alignments), and a percentage width inside an inline column
+// is a share of the column.
+TEST_F(LayoutPass, InlineChildrenAreLaidOutInsideTheirParentWhateverItsPlacement)
+{
+    TestView* root = makeRoot(400, 300, true);
+    for (auto side : {&CViewArea::setInnerBorderBottom, &CViewArea::setInnerBorderLeft,
+                      &CViewArea::setInnerBorderRight, &CViewArea::setInnerBorderTop})
+        (root->area->*side)(10);
+    TestView* docked = add(root, placementTop, 200, 50);
+    TestView* overlay = add(root, placementOverlay, 100, 100);
+    TestView* scroller = add(root, placementScrollerV, 20, 100);
+    TestView* column = add(root, placementInline, 100, 60);
+    column->area->setInlineVertical(true);
+    TestView* inDocked = add(docked, placementInline, 30, 10);
+    TestView* inOverlay = add(overlay, placementInline, 30, 10);
+    TestView* inScroller = add(scroller, placementInline, 6, 10);
+    TestView* share = add(column, placementInline, -1, 10);
+    share->area->setWidthPercent(1);
+    layout(root);
+    const struct {
+        const char* name;
+        TestView* view;
+        Box box;
+    } cases[] = {
+        {"docked", docked, {100, 10, 200, 50}},
+        {"in docked", inDocked, {185, 30, 30, 10}},
+        {"overlay", overlay, {0, 0, 100, 100}},
+        {"in overlay", inOverlay, {35, 45, 30, 10}},
+        {"scroller", scroller, {380, 0, 20, 100}},
+        {"in scroller", inScroller, {387, 45, 6, 10}},
+        {"column", column, {150, 145, 100, 60}},
+        {"share of the column", share, {150, 170, 100, 10}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.view->box(), c.box) << c.name;
+
+    // Moving the parent moves its inline children with it.
+    docked->area->setAlignmentH(-1);
+    layout(root);
+    EXPECT_EQ(inDocked->box(), (Box{95, 30, 30, 10}));
+}
+
+// A root sized compact is as high as its docked rows and inline block plus its inner borders; a child
+// whose placement was never set takes no part: it is offered nothing and counts for nothing.
+TEST_F(LayoutPass, ACompactRootFitsItsPlacedChildrenOnly)
+{
+    TestView* root = makeRoot(400);
+    for (auto side : {&CViewArea::setInnerBorderBottom, &CViewArea::setInnerBorderLeft,
+                      &CViewArea::setInnerBorderRight, &CViewArea::setInnerBorderTop})
+        (root->area->*side)(12);
+    root->area->setInlineVertical(true);
+    root->area->setHeightCompact();
+    TestView* title = add(root, placementTop);
+    title->area->setWidthPercent(1);
+    title->area->setHeightCompact();
+    add(title, placementLeft, 50, 20);
+    TestView* row = add(root, placementTop, -1, 24);
+    row->area->setWidthPercent(1);
+    TestView* block = add(root, placementInline, 100, 30);
+    TestView* unplaced = add(root, placementNone, -1, 40);
+    unplaced->area->setWidthPercent(1);
+    layout(root);
+    EXPECT_EQ(root->box(), (Box{0, 0, 400, 12 + 20 + 24 + 30 + 12}));
+    EXPECT_EQ(title->box(), (Box{12, 12, 376, 20}));
+    EXPECT_EQ(row->box(), (Box{12, 32, 376, 24}));
+    EXPECT_EQ(block->box(), (Box{150, 56, 100, 30}));
+    EXPECT_EQ(unplaced->value(varOfferedWidth), 0);
+    EXPECT_EQ(unplaced->box().width, 0);
+}
+
 TEST_F(LayoutPass, TwoHundredInlineSiblingsReachTheDepthLimit)
 {
     TestView* root = makeRoot(10000, 100);

@@ -10,12 +10,15 @@
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Views/CView.h"
 
 #include "support/DebugLogRecorder.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -153,6 +156,28 @@ std::vector<CCreatorEntry> headlessCreators()
 
 std::vector<std::string> gFaults;
 
+// A window sized compact fits what it holds: every visible child is placed (one whose placement was
+// never set takes no part and leaves the window a bare strip), and none reaches below its inner
+// bottom border. Windows filled at run time may be empty here.
+std::string compactWindowFault(const CView& view)
+{
+    const CViewArea& area = *view.mArea;
+    double bottom = area.getValue(varInnerTop);
+    for (int index = 0; index < area.getChildCount(); ++index) {
+        const CViewArea& child = *area.getChild(index);
+        const EPlacementKind kind = child.getPlacementKind();
+        if (!child.isEffectiveVisible())
+            continue;
+        if (kind == placementNone)
+            return "a child of the compact window has no placement";
+        if (kind <= placementRight)
+            bottom = std::max(bottom, child.getValue(varY) + child.getValue(varHeight) + child.getValue(varOuterBottom));
+    }
+    if (const double inside = area.getValue(varHeight) - area.getValue(varInnerBottom); bottom > inside)
+        return "compact window " + std::to_string(area.getValue(varHeight)) + " high, content to " + std::to_string(bottom);
+    return "";
+}
+
 CErrorChain* checkTree(CCommandLine&)
 {
     testsupport::DebugLogRecorder log;
@@ -189,6 +214,13 @@ CErrorChain* checkTree(CCommandLine&)
             continue;
         }
         check.check(*element, *made, "template " + name);
+        if (const auto* view = dynamic_cast<const CView*>(made); view && !view->mArea->getParent() &&
+                                                                  element->attribute("height") == "compact") {
+            if (CErrorChain* error = view->mArea->updateLayout())
+                check.faults.push_back("template " + name + ": " + takeFirstLine(error));
+            if (const std::string fault = compactWindowFault(*view); !fault.empty())
+                check.faults.push_back("template " + name + ": " + fault);
+        }
         CObject::destroyObject(made);
     }
     if (control)

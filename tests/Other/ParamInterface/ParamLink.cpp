@@ -410,3 +410,19 @@ TEST_F(ParamLink, OneTimerWhateverTheRate)
     EXPECT_EQ(listener.calls, (std::vector<std::string>{"info audio.defs.pair", "param g9999 n1 1 2", "param g0 n1 1 2",
                                                         "param g1 n1 3 4"}));
 }
+
+// A user-interface end placed before the owner's end in its parent is destroyed after it: its
+// sends fail and its shut-down (which unlistens) finds no base, instead of a freed one.
+TEST_F(ParamLink, AClientOutlivingTheBaseConnectorSendsNothing)
+{
+    CParamInterfaceClient* client = addClient("1");
+    RecordingListener listener;
+    client->listenParam("plugin.c.pair", listener);
+    poll(client);
+    ASSERT_FALSE(listener.calls.empty());
+    CObject::destroyObject(plugin);
+    CParamMessageWriter writer("request-undo-history");
+    writer.writeInt(client->getClientId());
+    EXPECT_FALSE(client->sendMessage(writer));
+    poll(client);
+}

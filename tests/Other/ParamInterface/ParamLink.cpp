@@ -411,18 +411,28 @@ TEST_F(ParamLink, OneTimerWhateverTheRate)
                                                         "param g1 n1 3 4"}));
 }
 
-// A user-interface end placed before the owner's end in its parent is destroyed after it: its
-// sends fail and its shut-down (which unlistens) finds no base, instead of a freed one.
-TEST_F(ParamLink, AClientOutlivingTheBaseConnectorSendsNothing)
+// A peer placed before the connector it uses in the tree is destroyed after it: its sends fail and
+// its shut-down (which unlistens and leaves the connector) finds no connector, instead of a freed one.
+TEST_F(ParamLink, AnEndOutlivingTheConnectorItUsesSendsNothing)
 {
     CParamInterfaceClient* client = addClient("1");
     RecordingListener listener;
     client->listenParam("plugin.c.pair", listener);
     poll(client);
     ASSERT_FALSE(listener.calls.empty());
-    CObject::destroyObject(plugin);
-    CParamMessageWriter writer("request-undo-history");
-    writer.writeInt(client->getClientId());
-    EXPECT_FALSE(client->sendMessage(writer));
-    poll(client);
+    const auto request = [&] {
+        CParamMessageWriter writer("request-undo-history");
+        writer.writeInt(client->getClientId());
+        return client->sendMessage(writer);
+    };
+    EXPECT_TRUE(request());
+    // The base's connector first: the base cannot answer and the client's sends fail.
+    CObject::destroyObject(baseConnector);
+    EXPECT_FALSE(request());
+    EXPECT_EQ(base->getConnector(), nullptr);
+    base->sendUndoHistory(client->getClientId());
+    // Then the client's own connector.
+    CObject::destroyObject(client->getConnector());
+    EXPECT_EQ(client->getConnector(), nullptr);
+    EXPECT_FALSE(request());
 }

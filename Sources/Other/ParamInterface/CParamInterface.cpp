@@ -4,6 +4,13 @@
 
 namespace qlx {
 
+CParamInterfaceBaseConnector::~CParamInterfaceBaseConnector()
+{
+    CCriticalSectionLock lock(mConnectorLock);
+    if (mBase)
+        mBase->dropConnector();
+}
+
 void CParamInterfaceBaseConnector::setBaseObject(CParamMessageReceiver* base)
 {
     CCriticalSectionLock lock(mConnectorLock);
@@ -23,6 +30,11 @@ CErrorChain* CParamInterfaceBaseConnector::processClientData(CMemoryReader& mess
 
 CParamInterfaceClientConnector::~CParamInterfaceClientConnector()
 {
+    {
+        CCriticalSectionLock lock(mConnectorLock);
+        if (mClient)
+            mClient->dropConnector();
+    }
     delete mPending;
 }
 

@@ -21,6 +21,8 @@ using CParamMessage = CInlineBuf<std::uint8_t>;
 // Lock order: the connector lock, then the base's reader lock (held while a message runs).
 class CParamInterfaceBaseConnector : public CObject {
 public:
+    // A base still registered drops this connector.
+    ~CParamInterfaceBaseConnector() override;
     // The base registers in its init and leaves (null) in its release.
     void setBaseObject(CParamMessageReceiver* base);
     // Queues or delivers the message to one client (-1: every registered client); it may take
@@ -40,6 +42,7 @@ protected:
 class CParamInterfaceClientConnector : public CObject {
 public:
     CParamInterfaceClientConnector() = default;
+    // A client still registered drops this connector.
     ~CParamInterfaceClientConnector() override;
 
     static void registerHandlers(CClassEventTable& table);

@@ -50,6 +50,8 @@ public:
     [[nodiscard]] CErrorChain* init() override;
     // Detaches every listener and leaves the connector.
     void release() override;
+    // A connector placed after the base in the tree goes first at shut-down.
+    void dropConnector() override { mConnector = nullptr; }
 
     // Runs one message: under the reader lock, reads the event name and runs that event, whose
     // handler reads its fields from the same reader.

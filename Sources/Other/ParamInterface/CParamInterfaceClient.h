@@ -54,6 +54,8 @@ public:
     [[nodiscard]] CErrorChain* init() override;
     // Sends an unlisten message for every listener id held and leaves the connector.
     void release() override;
+    // A connector placed after the client in the tree goes first at shut-down.
+    void dropConnector() override { mConnector = nullptr; }
 
     // Runs one message under the client lock (the connector's part of a run).
     [[nodiscard]] CErrorChain* runMessage(CMemoryReader& message) override;

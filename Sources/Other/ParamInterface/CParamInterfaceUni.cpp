@@ -8,6 +8,8 @@ namespace qlx {
 CParamInterfaceBaseConnectorUni::~CParamInterfaceBaseConnectorUni()
 {
     CCriticalSectionLock lock(mQueueLock);
+    for (auto& node : mClients)
+        node.value->mBaseConnector = nullptr;
     mQueues.clear();
     mClients.clear();
 }

@@ -15,6 +15,8 @@ class CParamInterfaceClientConnectorUni;
 // message runs.
 class CParamInterfaceBaseConnectorUni : public CParamInterfaceBaseConnector {
 public:
+    // Client connectors still registered lose their base: a user-interface end built before the
+    // owner's end outlives it at shut-down.
     ~CParamInterfaceBaseConnectorUni() override;
 
     // Client -1: every registered client in ascending id order, the last taking the bytes over;
@@ -47,6 +49,7 @@ public:
     // Leaves the base connector, whose queue for this client goes with every message in it.
     void detach() override;
 
+    // False without a base connector (none found, or it is gone).
     bool sendToBase(CParamMessage& message) override;
     // Moves every message queued for this client, oldest first, through receiveBaseData.
     [[nodiscard]] CErrorChain* pollBaseData() override;
@@ -57,6 +60,8 @@ public:
     CObject* getTimer() const { return mTimer; }
 
 private:
+    friend class CParamInterfaceBaseConnectorUni; // clears mBaseConnector as it goes
+
     CParamInterfaceBaseConnectorUni* mBaseConnector = nullptr; // not owned
     CObject* mTimer = nullptr; // a child
 };

@@ -12,6 +12,8 @@ public:
     // Under the receiver's own lock: reads the event name and runs that event, whose handler
     // reads its fields from the same reader.
     [[nodiscard]] virtual CErrorChain* runMessage(CMemoryReader& message) = 0;
+    // The connector the receiver registered with goes first: it must not be used any more.
+    virtual void dropConnector() {}
 };
 
 } // namespace qlx

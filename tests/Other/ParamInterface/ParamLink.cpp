@@ -410,3 +410,29 @@ TEST_F(ParamLink, OneTimerWhateverTheRate)
     EXPECT_EQ(listener.calls, (std::vector<std::string>{"info audio.defs.pair", "param g9999 n1 1 2", "param g0 n1 1 2",
                                                         "param g1 n1 3 4"}));
 }
+
+// A peer placed before the connector it uses in the tree is destroyed after it: its sends fail and
+// its shut-down (which unlistens and leaves the connector) finds no connector, instead of a freed one.
+TEST_F(ParamLink, AnEndOutlivingTheConnectorItUsesSendsNothing)
+{
+    CParamInterfaceClient* client = addClient("1");
+    RecordingListener listener;
+    client->listenParam("plugin.c.pair", listener);
+    poll(client);
+    ASSERT_FALSE(listener.calls.empty());
+    const auto request = [&] {
+        CParamMessageWriter writer("request-undo-history");
+        writer.writeInt(client->getClientId());
+        return client->sendMessage(writer);
+    };
+    EXPECT_TRUE(request());
+    // The base's connector first: the base cannot answer and the client's sends fail.
+    CObject::destroyObject(baseConnector);
+    EXPECT_FALSE(request());
+    EXPECT_EQ(base->getConnector(), nullptr);
+    base->sendUndoHistory(client->getClientId());
+    // Then the client's own connector.
+    CObject::destroyObject(client->getConnector());
+    EXPECT_EQ(client->getConnector(), nullptr);
+    EXPECT_FALSE(request());
+}

@@ -7,14 +7,20 @@
 //   window bitmaps;
 // - one opaque fill of every pixel on the calling thread against a memcpy of the window bitmap;
 // - a pass with nothing dirty;
+// - the paint of the whole window at pixel factor 1 with nothing to re-render (the window
+//   invalidated as an expose would, its WM_PAINT dispatched by the loop), beside a bare
+//   XShmPutImage and an XPutImage of a surface of the same size, each ended by XSync, with the
+//   ratios to each other and to the memcpy of the same bytes;
 // - an XTest press until the view under the pointer has its "mouse-press", with nothing dirty
 //   while the window renders at 40 frames per second: median and 99th percentile, through the
 //   message loop as the program runs it.
 #include "HeapHooks.h"
+#include "MedianReporter.h"
 #include "WindowTree.h"
 #include "XvfbServer.h"
 
 #include "Other/Colour/CColor.h"
+#include "Platform/BitmapSurface.h"
 #include "Platform/DisplayConnection.h"
 #include "Platform/MessageLoop.h"
 #include "UI/Layout/CViewArea.h"
@@ -221,7 +227,91 @@ void BM_WindowBitmapMemcpy(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(from.size()));
 }
-BENCHMARK(BM_WindowBitmapMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowBitmapMemcpy)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+Display* xDisplay() { return static_cast<Display*>(CDisplayConnection::current()->nativeDisplay()); }
+
+// Whole-window puts, each ended by XSync so that the server has drawn the bytes, as many per put as
+// the memcpy copies.
+template <class Put>
+void timeBlits(benchmark::State& state, Put put)
+{
+    for (int warmUp = 0; warmUp < 3; ++warmUp) {
+        put();
+        XSync(xDisplay(), False);
+    }
+    for (auto _ : state) {
+        put();
+        XSync(xDisplay(), False);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+
+// The renderer's paint: the whole window invalidated as an expose would, and its WM_PAINT taken
+// and dispatched by the loop; nothing is dirty, so the paint only puts the window bitmap.
+void BM_FullBlitPaint(benchmark::State& state)
+{
+    CWindowRenderer* renderer = window(state, "opaque", 1);
+    if (!renderer)
+        return;
+    const auto handle = WindowHandle(renderer->mWindowHandle);
+    const long long rendersBefore = renderer->mRenderCount;
+    timeBlits(state, [&] {
+        invalidateWindowRect(handle, nullptr);
+        pumpMessages();
+    });
+    CPixelRect left;
+    if (getUpdateRect(handle, left) || renderer->mRenderCount != rendersBefore)
+        state.SkipWithError("the paint left the window invalid or rendered again");
+}
+
+// The peer: the layer's surface of the window's size put on the same window, its put one
+// XShmPutImage of a shared segment (1) or one XPutImage sending the bytes (0), nothing else.
+void BM_FullBlitBare(benchmark::State& state)
+{
+    CWindowRenderer* renderer = window(state, "opaque", 1);
+    if (!renderer)
+        return;
+    const bool isShared = state.range(0) != 0;
+    CBitmapSurface::setSharedMemoryAllowed(isShared);
+    CBitmapSurface surface;
+    CBitmapSurface::EStage stage;
+    const bool isMade = !surface.resize(kWidth, kHeight, stage).isFailure();
+    CBitmapSurface::setSharedMemoryAllowed(true);
+    if (!isMade || surface.isShared() != isShared)
+        return state.SkipWithError(isMade ? "the server attached no shared segment" : "no surface");
+    std::memset(surface.pixels(), 0x5A, std::size_t(surface.strideBytes()) * kHeight);
+    const uint64_t drawable = getWindowNativeId(WindowHandle(renderer->mWindowHandle));
+    timeBlits(state, [&] { surface.put(drawable, 0, 0, kWidth, kHeight, 0, 0); });
+}
+BENCHMARK(BM_FullBlitPaint)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullBlitBare)
+    ->ArgName("shm")
+    ->Arg(1)
+    ->Arg(0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The medians of the blits side by side (ms), and the paint against the bare shared put.
+void printBlitRatios(const CMedianReporter& reporter)
+{
+    const auto median = [&](const std::string& name) {
+        const auto found = reporter.medians.find(name);
+        return found == reporter.medians.end() ? 0.0 : found->second;
+    };
+    const double paint = median("BM_FullBlitPaint/"), shared = median("BM_FullBlitBare/shm:1"),
+                 sent = median("BM_FullBlitBare/shm:0"), copy = median("BM_WindowBitmapMemcpy/");
+    if (paint <= 0 || shared <= 0 || copy <= 0) {
+        std::printf("full blit: a case is missing\n");
+        return;
+    }
+    std::printf("Full blit %d x %d at pixel factor 1 (medians): paint %.3f ms, XShmPutImage %.3f ms, XPutImage %.3f ms, "
+                "memcpy %.3f ms; paint / XShmPutImage %.2f (target <= 1.2); against the memcpy: paint %.2f, "
+                "XShmPutImage %.2f, XPutImage %.2f\n",
+                kWidth, kHeight, paint, shared, sent, copy, paint / shared, paint / copy, shared / copy, sent / copy);
+}
 
 // Nothing dirty: the pass only looks.
 void BM_EmptyPass(benchmark::State& state)
@@ -341,7 +431,9 @@ int main(int argc, char** argv)
                 "release with assertions"
 #endif
     );
-    benchmark::RunSpecifiedBenchmarks();
+    CMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printBlitRatios(reporter);
     pressLatency(server.displayName());
     openWindows().clear();
     pumpMessages();

@@ -248,7 +248,8 @@ void timeBlits(benchmark::State& state, Put put)
 }
 
 // The renderer's paint: the whole window invalidated as an expose would, and its WM_PAINT taken
-// and dispatched by the loop; nothing is dirty, so the paint only puts the window bitmap.
+// and dispatched by the loop (1), or dispatched without the loop's reading of the display (0);
+// nothing is dirty, so the paint only puts the window bitmap.
 void BM_FullBlitPaint(benchmark::State& state)
 {
     CWindowRenderer* renderer = window(state, "opaque", 1);
@@ -256,9 +257,13 @@ void BM_FullBlitPaint(benchmark::State& state)
         return;
     const auto handle = WindowHandle(renderer->mWindowHandle);
     const long long rendersBefore = renderer->mRenderCount;
+    const bool isThroughLoop = state.range(0) != 0;
     timeBlits(state, [&] {
         invalidateWindowRect(handle, nullptr);
-        pumpMessages();
+        if (isThroughLoop)
+            pumpMessages();
+        else
+            dispatchMessage({handle, WM_PAINT, 0, 0});
     });
     CPixelRect left;
     if (getUpdateRect(handle, left) || renderer->mRenderCount != rendersBefore)
@@ -284,7 +289,14 @@ void BM_FullBlitBare(benchmark::State& state)
     const uint64_t drawable = getWindowNativeId(WindowHandle(renderer->mWindowHandle));
     timeBlits(state, [&] { surface.put(drawable, 0, 0, kWidth, kHeight, 0, 0); });
 }
-BENCHMARK(BM_FullBlitPaint)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullBlitPaint)
+    ->ArgName("loop")
+    ->Arg(1)
+    ->Arg(0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullBlitBare)
     ->ArgName("shm")
     ->Arg(1)
@@ -301,16 +313,18 @@ void printBlitRatios(const CMedianReporter& reporter)
         const auto found = reporter.medians.find(name);
         return found == reporter.medians.end() ? 0.0 : found->second;
     };
-    const double paint = median("BM_FullBlitPaint/"), shared = median("BM_FullBlitBare/shm:1"),
+    const double paint = median("BM_FullBlitPaint/loop:1"), dispatched = median("BM_FullBlitPaint/loop:0"), shared = median("BM_FullBlitBare/shm:1"),
                  sent = median("BM_FullBlitBare/shm:0"), copy = median("BM_WindowBitmapMemcpy/");
     if (paint <= 0 || shared <= 0 || copy <= 0) {
         std::printf("full blit: a case is missing\n");
         return;
     }
-    std::printf("Full blit %d x %d at pixel factor 1 (medians): paint %.3f ms, XShmPutImage %.3f ms, XPutImage %.3f ms, "
-                "memcpy %.3f ms; paint / XShmPutImage %.2f (target <= 1.2); against the memcpy: paint %.2f, "
-                "XShmPutImage %.2f, XPutImage %.2f\n",
-                kWidth, kHeight, paint, shared, sent, copy, paint / shared, paint / copy, shared / copy, sent / copy);
+    std::printf("Full blit %d x %d at pixel factor 1 (medians): paint through the loop %.3f ms (dispatched alone "
+                "%.3f ms), XShmPutImage %.3f ms, XPutImage %.3f ms, memcpy %.3f ms; paint / XShmPutImage %.2f "
+                "(dispatched alone %.2f; target <= 1.2); against the memcpy: paint %.2f, XShmPutImage %.2f, "
+                "XPutImage %.2f\n",
+                kWidth, kHeight, paint, dispatched, shared, sent, copy, paint / shared, dispatched / shared,
+                paint / copy, shared / copy, sent / copy);
 }
 
 // Nothing dirty: the pass only looks.

@@ -248,46 +248,93 @@ void timeBlits(benchmark::State& state, Put put)
 }
 
 // The renderer's paint: the whole window invalidated as an expose would, and its WM_PAINT taken
-// and dispatched by the loop (1), or dispatched without the loop's reading of the display (0);
-// nothing is dirty, so the paint only puts the window bitmap.
+// and dispatched by the loop, or dispatched without the loop's reading of the display; nothing is
+// dirty, so the paint only puts the window bitmap.
+void paintWholeWindow(WindowHandle handle, bool isThroughLoop)
+{
+    invalidateWindowRect(handle, nullptr);
+    if (isThroughLoop)
+        pumpMessages();
+    else
+        dispatchMessage({handle, WM_PAINT, 0, 0});
+}
+
+// Skips the benchmark when the paints left the window invalid or rendered it again.
+void checkPaintedOnly(benchmark::State& state, const CWindowRenderer& renderer, uint32_t rendersBefore)
+{
+    CPixelRect left;
+    if (getUpdateRect(WindowHandle(renderer.mWindowHandle), left) || renderer.mRenderCount != rendersBefore)
+        state.SkipWithError("the paint left the window invalid or rendered again");
+}
+
+// The peer: the layer's surface of the window's size, its put one XShmPutImage of a shared segment
+// or one XPutImage sending the bytes, nothing else. False (the benchmark skipped) without it.
+bool makeWindowSurface(benchmark::State& state, bool isShared, CBitmapSurface& surface)
+{
+    CBitmapSurface::setSharedMemoryAllowed(isShared);
+    CBitmapSurface::EStage stage;
+    const bool isMade = !surface.resize(kWidth, kHeight, stage).isFailure();
+    CBitmapSurface::setSharedMemoryAllowed(true);
+    if (!isMade || surface.isShared() != isShared) {
+        state.SkipWithError(isMade ? "the server attached no shared segment" : "no surface");
+        return false;
+    }
+    std::memset(surface.pixels(), 0x5A, std::size_t(surface.strideBytes()) * kHeight);
+    return true;
+}
+
+// The paint through the loop (1) or dispatched alone (0).
 void BM_FullBlitPaint(benchmark::State& state)
 {
     CWindowRenderer* renderer = window(state, "opaque", 1);
     if (!renderer)
         return;
-    const auto handle = WindowHandle(renderer->mWindowHandle);
-    const long long rendersBefore = renderer->mRenderCount;
-    const bool isThroughLoop = state.range(0) != 0;
-    timeBlits(state, [&] {
-        invalidateWindowRect(handle, nullptr);
-        if (isThroughLoop)
-            pumpMessages();
-        else
-            dispatchMessage({handle, WM_PAINT, 0, 0});
-    });
-    CPixelRect left;
-    if (getUpdateRect(handle, left) || renderer->mRenderCount != rendersBefore)
-        state.SkipWithError("the paint left the window invalid or rendered again");
+    const uint32_t rendersBefore = renderer->mRenderCount;
+    timeBlits(state, [&] { paintWholeWindow(WindowHandle(renderer->mWindowHandle), state.range(0) != 0); });
+    checkPaintedOnly(state, *renderer, rendersBefore);
 }
 
-// The peer: the layer's surface of the window's size put on the same window, its put one
-// XShmPutImage of a shared segment (1) or one XPutImage sending the bytes (0), nothing else.
+// The peer on the same window, shared (1) or sent (0).
 void BM_FullBlitBare(benchmark::State& state)
 {
     CWindowRenderer* renderer = window(state, "opaque", 1);
-    if (!renderer)
-        return;
-    const bool isShared = state.range(0) != 0;
-    CBitmapSurface::setSharedMemoryAllowed(isShared);
     CBitmapSurface surface;
-    CBitmapSurface::EStage stage;
-    const bool isMade = !surface.resize(kWidth, kHeight, stage).isFailure();
-    CBitmapSurface::setSharedMemoryAllowed(true);
-    if (!isMade || surface.isShared() != isShared)
-        return state.SkipWithError(isMade ? "the server attached no shared segment" : "no surface");
-    std::memset(surface.pixels(), 0x5A, std::size_t(surface.strideBytes()) * kHeight);
+    if (!renderer || !makeWindowSurface(state, state.range(0) != 0, surface))
+        return;
     const uint64_t drawable = getWindowNativeId(WindowHandle(renderer->mWindowHandle));
     timeBlits(state, [&] { surface.put(drawable, 0, 0, kWidth, kHeight, 0, 0); });
+}
+
+// The paint through the loop and the bare shared put in turn, each timed on its own, so that a change
+// of the machine's load between the cases above cannot tilt their ratio: the medians (ms) and it.
+void BM_FullBlitInTurn(benchmark::State& state)
+{
+    CWindowRenderer* renderer = window(state, "opaque", 1);
+    CBitmapSurface surface;
+    if (!renderer || !makeWindowSurface(state, true, surface))
+        return;
+    const auto handle = WindowHandle(renderer->mWindowHandle);
+    const uint32_t rendersBefore = renderer->mRenderCount;
+    std::vector<double> paints, puts;
+    const auto timed = [](std::vector<double>& samples, auto&& put) {
+        const auto start = Clock::now();
+        put();
+        XSync(xDisplay(), False);
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    };
+    for (auto _ : state) {
+        timed(paints, [&] { paintWholeWindow(handle, true); });
+        timed(puts, [&] { surface.put(getWindowNativeId(handle), 0, 0, kWidth, kHeight, 0, 0); });
+    }
+    checkPaintedOnly(state, *renderer, rendersBefore);
+    const auto median = [](std::vector<double>& samples) {
+        std::sort(samples.begin(), samples.end());
+        return samples.empty() ? 0.0 : samples[samples.size() / 2];
+    };
+    const double paint = median(paints), put = median(puts);
+    state.counters["paint_ms"] = paint;
+    state.counters["xshmputimage_ms"] = put;
+    state.counters["paint_over_xshmputimage"] = put > 0 ? paint / put : 0.0;
 }
 BENCHMARK(BM_FullBlitPaint)
     ->ArgName("loop")
@@ -305,6 +352,7 @@ BENCHMARK(BM_FullBlitBare)
     ->ReportAggregatesOnly(true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullBlitInTurn)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The medians of the blits side by side (ms), and the paint against the bare shared put.
 void printBlitRatios(const CMedianReporter& reporter)

@@ -7,14 +7,20 @@
 //   window bitmaps;
 // - one opaque fill of every pixel on the calling thread against a memcpy of the window bitmap;
 // - a pass with nothing dirty;
+// - the paint of the whole window at pixel factor 1 with nothing to re-render (the window
+//   invalidated as an expose would, its WM_PAINT dispatched by the loop), beside a bare
+//   XShmPutImage and an XPutImage of a surface of the same size, each ended by XSync, with the
+//   ratios to each other and to the memcpy of the same bytes;
 // - an XTest press until the view under the pointer has its "mouse-press", with nothing dirty
 //   while the window renders at 40 frames per second: median and 99th percentile, through the
 //   message loop as the program runs it.
 #include "HeapHooks.h"
+#include "MedianReporter.h"
 #include "WindowTree.h"
 #include "XvfbServer.h"
 
 #include "Other/Colour/CColor.h"
+#include "Platform/BitmapSurface.h"
 #include "Platform/DisplayConnection.h"
 #include "Platform/MessageLoop.h"
 #include "UI/Layout/CViewArea.h"
@@ -221,7 +227,153 @@ void BM_WindowBitmapMemcpy(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(from.size()));
 }
-BENCHMARK(BM_WindowBitmapMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowBitmapMemcpy)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+Display* xDisplay() { return static_cast<Display*>(CDisplayConnection::current()->nativeDisplay()); }
+
+// Whole-window puts, each ended by XSync so that the server has drawn the bytes, as many per put as
+// the memcpy copies.
+template <class Put>
+void timeBlits(benchmark::State& state, Put put)
+{
+    for (int warmUp = 0; warmUp < 3; ++warmUp) {
+        put();
+        XSync(xDisplay(), False);
+    }
+    for (auto _ : state) {
+        put();
+        XSync(xDisplay(), False);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+
+// The renderer's paint: the whole window invalidated as an expose would, and its WM_PAINT taken
+// and dispatched by the loop, or dispatched without the loop's reading of the display; nothing is
+// dirty, so the paint only puts the window bitmap.
+void paintWholeWindow(WindowHandle handle, bool isThroughLoop)
+{
+    invalidateWindowRect(handle, nullptr);
+    if (isThroughLoop)
+        pumpMessages();
+    else
+        dispatchMessage({handle, WM_PAINT, 0, 0});
+}
+
+// Skips the benchmark when the paints left the window invalid or rendered it again.
+void checkPaintedOnly(benchmark::State& state, const CWindowRenderer& renderer, uint32_t rendersBefore)
+{
+    CPixelRect left;
+    if (getUpdateRect(WindowHandle(renderer.mWindowHandle), left) || renderer.mRenderCount != rendersBefore)
+        state.SkipWithError("the paint left the window invalid or rendered again");
+}
+
+// The peer: the layer's surface of the window's size, its put one XShmPutImage of a shared segment
+// or one XPutImage sending the bytes, nothing else. False (the benchmark skipped) without it.
+bool makeWindowSurface(benchmark::State& state, bool isShared, CBitmapSurface& surface)
+{
+    CBitmapSurface::setSharedMemoryAllowed(isShared);
+    CBitmapSurface::EStage stage;
+    const bool isMade = !surface.resize(kWidth, kHeight, stage).isFailure();
+    CBitmapSurface::setSharedMemoryAllowed(true);
+    if (!isMade || surface.isShared() != isShared) {
+        state.SkipWithError(isMade ? "the server attached no shared segment" : "no surface");
+        return false;
+    }
+    std::memset(surface.pixels(), 0x5A, std::size_t(surface.strideBytes()) * kHeight);
+    return true;
+}
+
+// The paint through the loop (1) or dispatched alone (0).
+void BM_FullBlitPaint(benchmark::State& state)
+{
+    CWindowRenderer* renderer = window(state, "opaque", 1);
+    if (!renderer)
+        return;
+    const uint32_t rendersBefore = renderer->mRenderCount;
+    timeBlits(state, [&] { paintWholeWindow(WindowHandle(renderer->mWindowHandle), state.range(0) != 0); });
+    checkPaintedOnly(state, *renderer, rendersBefore);
+}
+
+// The peer on the same window, shared (1) or sent (0).
+void BM_FullBlitBare(benchmark::State& state)
+{
+    CWindowRenderer* renderer = window(state, "opaque", 1);
+    CBitmapSurface surface;
+    if (!renderer || !makeWindowSurface(state, state.range(0) != 0, surface))
+        return;
+    const uint64_t drawable = getWindowNativeId(WindowHandle(renderer->mWindowHandle));
+    timeBlits(state, [&] { surface.put(drawable, 0, 0, kWidth, kHeight, 0, 0); });
+}
+
+// The paint through the loop and the bare shared put in turn, each timed on its own, so that a change
+// of the machine's load between the cases above cannot tilt their ratio: the medians (ms) and it.
+void BM_FullBlitInTurn(benchmark::State& state)
+{
+    CWindowRenderer* renderer = window(state, "opaque", 1);
+    CBitmapSurface surface;
+    if (!renderer || !makeWindowSurface(state, true, surface))
+        return;
+    const auto handle = WindowHandle(renderer->mWindowHandle);
+    const uint32_t rendersBefore = renderer->mRenderCount;
+    std::vector<double> paints, puts;
+    const auto timed = [](std::vector<double>& samples, auto&& put) {
+        const auto start = Clock::now();
+        put();
+        XSync(xDisplay(), False);
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    };
+    for (auto _ : state) {
+        timed(paints, [&] { paintWholeWindow(handle, true); });
+        timed(puts, [&] { surface.put(getWindowNativeId(handle), 0, 0, kWidth, kHeight, 0, 0); });
+    }
+    checkPaintedOnly(state, *renderer, rendersBefore);
+    const auto median = [](std::vector<double>& samples) {
+        std::sort(samples.begin(), samples.end());
+        return samples.empty() ? 0.0 : samples[samples.size() / 2];
+    };
+    const double paint = median(paints), put = median(puts);
+    state.counters["paint_ms"] = paint;
+    state.counters["xshmputimage_ms"] = put;
+    state.counters["paint_over_xshmputimage"] = put > 0 ? paint / put : 0.0;
+}
+BENCHMARK(BM_FullBlitPaint)
+    ->ArgName("loop")
+    ->Arg(1)
+    ->Arg(0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullBlitBare)
+    ->ArgName("shm")
+    ->Arg(1)
+    ->Arg(0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullBlitInTurn)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The medians of the blits side by side (ms), and the paint against the bare shared put.
+void printBlitRatios(const CMedianReporter& reporter)
+{
+    const auto median = [&](const std::string& name) {
+        const auto found = reporter.medians.find(name);
+        return found == reporter.medians.end() ? 0.0 : found->second;
+    };
+    const double paint = median("BM_FullBlitPaint/loop:1"), dispatched = median("BM_FullBlitPaint/loop:0"), shared = median("BM_FullBlitBare/shm:1"),
+                 sent = median("BM_FullBlitBare/shm:0"), copy = median("BM_WindowBitmapMemcpy/");
+    if (paint <= 0 || shared <= 0 || copy <= 0) {
+        std::printf("full blit: a case is missing\n");
+        return;
+    }
+    std::printf("Full blit %d x %d at pixel factor 1 (medians): paint through the loop %.3f ms (dispatched alone "
+                "%.3f ms), XShmPutImage %.3f ms, XPutImage %.3f ms, memcpy %.3f ms; paint / XShmPutImage %.2f "
+                "(dispatched alone %.2f; target <= 1.2); against the memcpy: paint %.2f, XShmPutImage %.2f, "
+                "XPutImage %.2f\n",
+                kWidth, kHeight, paint, dispatched, shared, sent, copy, paint / shared, dispatched / shared,
+                paint / copy, shared / copy, sent / copy);
+}
 
 // Nothing dirty: the pass only looks.
 void BM_EmptyPass(benchmark::State& state)
@@ -341,7 +493,9 @@ int main(int argc, char** argv)
                 "release with assertions"
 #endif
     );
-    benchmark::RunSpecifiedBenchmarks();
+    CMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printBlitRatios(reporter);
     pressLatency(server.displayName());
     openWindows().clear();
     pumpMessages();

@@ -2,7 +2,8 @@
 // with the program's classes, every run-time template of it makes its object under the main
 // window, and every reference its source names resolves from the object it lands on: the paths of
 // "path-*" and "run-event-target" attributes, the templates of "*-tag" attributes and the sources
-// of bound references "{*/object attribute}". Windows get a stand-in renderer, which opens nothing.
+// of bound references "{*/object attribute}"; every view's colours are in its palette. Windows get
+// a stand-in renderer, which opens nothing.
 #include "Apps/zentrova/AppCreatorTable.h"
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
@@ -10,6 +11,8 @@
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
+#include "UI/Views/CColorSlotSet.h"
+#include "UI/Views/CView.h"
 
 #include "support/DebugLogRecorder.h"
 #include "support/ErrorText.h"
@@ -151,6 +154,16 @@ std::vector<CCreatorEntry> headlessCreators()
     return rows;
 }
 
+// Every view's colours resolved in its window's palette, as its first drawing would: a name the
+// palette lacks writes "Color not found" to the log.
+void resolveColours(CObject& object)
+{
+    if (auto* view = dynamic_cast<CView*>(&object); view && view->mColorSlots)
+        view->mColorSlots->update();
+    for (CObject* child : object.getChildren())
+        resolveColours(*child);
+}
+
 std::vector<std::string> gFaults;
 
 CErrorChain* checkTree(CCommandLine&)
@@ -165,6 +178,7 @@ CErrorChain* checkTree(CCommandLine&)
     const auto source = readSource(ZENTROVA_SOURCE_DIR "/Gfx/UserInterface.xml");
     const Element& document = *source->children.at(0);
     check.check(document, *root, "");
+    resolveColours(*root);
     std::vector<const Element*> templates;
     collectTemplates(*shared->children.at(0), templates);
     collectTemplates(document, templates);
@@ -189,6 +203,7 @@ CErrorChain* checkTree(CCommandLine&)
             continue;
         }
         check.check(*element, *made, "template " + name);
+        resolveColours(*made);
         CObject::destroyObject(made);
     }
     if (control)

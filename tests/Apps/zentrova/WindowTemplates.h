@@ -16,13 +16,7 @@ inline std::string headlessWindowTemplate(const std::string& name, const std::st
     EXPECT_NE(at, std::string::npos) << name;
     if (at != std::string::npos)
         block.replace(at, block.find('"', at + 6) + 1 - at, " tag=\"" + tag + "\"");
-    const std::size_t start = block.find("<ui:window-renderer");
-    const std::string close = "</ui:window-renderer>";
-    const std::size_t end = block.find(close, start);
-    EXPECT_NE(end, std::string::npos) << name << " has a renderer";
-    if (start != std::string::npos && end != std::string::npos)
-        block.erase(start, end + close.size() - start);
-    return block;
+    return controltest::withoutRenderer(block);
 }
 
 } // namespace apptest

@@ -148,6 +148,19 @@ inline std::string dataSetTemplate(const std::string& name, bool isKeepingResour
     return block;
 }
 
+// A window template's block without its renderer, which would open a native window as soon as the
+// view is laid out.
+inline std::string withoutRenderer(std::string block)
+{
+    const std::size_t start = block.find("<ui:window-renderer");
+    const std::string close = "</ui:window-renderer>";
+    const std::size_t end = block.find(close, start);
+    EXPECT_NE(end, std::string::npos) << "the block has a renderer";
+    if (start != std::string::npos && end != std::string::npos)
+        block.erase(start, end + close.size() - start);
+    return block;
+}
+
 class ControlFixture : public viewtest::ViewFixture {
 protected:
     void SetUp() override

@@ -56,7 +56,7 @@ protected:
     // of the opener gives; its list filled with three items.
     CTextView* openList(const char* redirect = nullptr)
     {
-        const std::string block = dataSetTemplate("ui:window-app-popup-list");
+        const std::string block = withoutRenderer(dataSetTemplate("ui:window-app-popup-list"));
         EXPECT_NE(block, "");
         mRoot = load("", R"(width="400" height="300")", block + R"(<ui:view name="opener" width="50" height="20"/>)");
         if (!mRoot)

@@ -3,6 +3,7 @@
 #include "Apps/zentrova/Job/CProcessor.h"
 #include "Apps/zentrova/Settings/CConversionSettings.h"
 #include "Apps/zentrova/Tasks/CTaskListBuilder.h"
+#include "Apps/zentrova/Windows/CAppMainWindow.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Memory/CBlockPool.h"
 #include "Core/Objects/CClassEventTable.h"
@@ -53,7 +54,7 @@ CErrorChain* CProcessManagerWindow::createProcesses()
     // and the timer's link is in place.
     if (CErrorChain* error = lookUpParts())
         return QLX_PASS_OBJ(error, getFullName());
-    CView* mainWindow = nullptr;
+    CAppMainWindow* mainWindow = nullptr;
     if (CErrorChain* error = findObjectByAttr(mainWindow, "main-window", true))
         return QLX_PASS_OBJ(error, getFullName());
     CJobScheduler& scheduler = getScheduler();

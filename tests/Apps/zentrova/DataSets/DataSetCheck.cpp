@@ -2,7 +2,8 @@
 // with the program's classes, every run-time template of it makes its object under the main
 // window, and every reference its source names resolves from the object it lands on: the paths of
 // "path-*" and "run-event-target" attributes, the templates of "*-tag" attributes and the sources
-// of bound references "{*/object attribute}". Windows get a stand-in renderer, which opens nothing.
+// of bound references "{*/object attribute}"; every view's colours are in its palette. Windows get
+// a stand-in renderer, which opens nothing.
 #include "Apps/zentrova/AppCreatorTable.h"
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
@@ -11,6 +12,7 @@
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Views/CColorSlotSet.h"
 #include "UI/Views/CView.h"
 
 #include "support/DebugLogRecorder.h"
@@ -154,6 +156,16 @@ std::vector<CCreatorEntry> headlessCreators()
     return rows;
 }
 
+// Every view's colours resolved in its window's palette, as its first drawing would: a name the
+// palette lacks writes "Color not found" to the log.
+void resolveColours(CObject& object)
+{
+    if (auto* view = dynamic_cast<CView*>(&object); view && view->mColorSlots)
+        view->mColorSlots->update();
+    for (CObject* child : object.getChildren())
+        resolveColours(*child);
+}
+
 std::vector<std::string> gFaults;
 
 // A window sized compact fits what it holds: every visible child is placed (one whose placement was
@@ -190,6 +202,7 @@ CErrorChain* checkTree(CCommandLine&)
     const auto source = readSource(ZENTROVA_SOURCE_DIR "/Gfx/UserInterface.xml");
     const Element& document = *source->children.at(0);
     check.check(document, *root, "");
+    resolveColours(*root);
     std::vector<const Element*> templates;
     collectTemplates(*shared->children.at(0), templates);
     collectTemplates(document, templates);
@@ -221,6 +234,7 @@ CErrorChain* checkTree(CCommandLine&)
             if (const std::string fault = compactWindowFault(*view); !fault.empty())
                 check.faults.push_back("template " + name + ": " + fault);
         }
+        resolveColours(*made);
         CObject::destroyObject(made);
     }
     if (control)

@@ -1,6 +1,7 @@
 // The process-manager window headless, made from the user-interface data set's templates: the task
 // list of a folder from the local settings, fake jobs in place of conversions, and the update
 // timer's ticks by hand.
+#include "Apps/zentrova/Windows/CAppMainWindow.h"
 #include "Apps/zentrova/Windows/CProcessManagerWindow.h"
 
 #include "Apps/zentrova/FakeJobs.h"
@@ -29,6 +30,12 @@ using testsupport::takeFirstLine;
 using testsupport::text;
 
 // The window with fake jobs; closing is only counted, as there is no native window.
+// The main window the process manager names, without the children its own link-up looks for.
+class CBareMainWindow : public CAppMainWindow {
+public:
+    CErrorChain* initChilds() override { return CView::initChilds(); }
+};
+
 class CTestProcessManager : public CProcessManagerWindow {
 public:
     static inline int closeCount = 0;
@@ -114,6 +121,7 @@ protected:
                                   CProcessManagerWindow::registerHandlers);
         objecttest::ensureCreator("test:counted-process-manager", createObject<CCountedProcessManager>,
                                   CProcessManagerWindow::registerHandlers);
+        objecttest::ensureCreator("test:bare-main-window", createObject<CBareMainWindow>, CAppMainWindow::registerHandlers);
         FakeJobControl::current = &control;
         CTestProcessManager::closeCount = 0;
         CTestProcessManager::answers.clear();
@@ -141,13 +149,13 @@ protected:
                      R"( timer-tag="core:timer"/><template name="core:timer" tag="core:timer" fps="" interval=""/>)";
         CView* main = ViewFixture::load("", R"(width="600" height="400")",
                                         block + controltest::dataSetTemplate("ui:process-manager-item") + popups() +
-                                            R"(<test:event-probe name="probe"/>)");
+                                            R"(<test:event-probe name="probe"/><test:bare-main-window name="app"/>)");
         if (!main)
             return nullptr;
         probe = main->findObject(".probe");
         CAttrMap attributes;
         attributes.valueFor("is-batch").setInt(isBatch ? 1 : 0);
-        attributes.valueFor("main-window").setText("main");
+        attributes.valueFor("main-window").setText("main.app");
         CObject* window = nullptr;
         EXPECT_EQ(takeFirstLine(main->createChild(window, "ui:process-manager-window", "pm", true, &attributes, nullptr)), "");
         return window;

@@ -1,6 +1,6 @@
-// One conversion as a user makes it, with the real program on a display of the test's own:
-// started with a file and the 32-bit float depth chosen in an earlier session, the rate typed into
-// the main window's frequency box, Perform clicked, and the output judged by libsndfile and sox. The points to click come from the
+// One conversion as a user makes it, with the real program on a display of the test's own and no
+// window manager: started with a file, the rate and the bit depth picked from the main window's
+// drop-down lists, Perform clicked, and the output judged by libsndfile and sox. The points to click come from the
 // program's own data set laid out headless in a forked child at the window's scale; the program
 // has no hook for the test.
 #include "ChildProcess.h"
@@ -49,7 +49,8 @@ struct Rect {
 };
 
 // The views a user works with, relative to the main window.
-const char* const kViews[] = {"", ".c.view1.view2.frame1.view3.resample-freq.readout", ".c.buttons.perform"};
+const char* const kViews[] = {"", ".c.view1.view2.frame1.view3.resample-freq-list.object0",
+                              ".c.view1.view2.frame1.view5.bit-depth.object0", ".c.buttons.perform"};
 
 // In the child: the program's tree, one layout pass of its main window, each view's box in window
 // pixels as "path x y width height" lines.
@@ -147,6 +148,26 @@ std::vector<Window> windowsNamed(Display* display, const char* title)
     return found;
 }
 
+// The viewable top-level windows that no window manager would manage: the open popups.
+std::vector<Window> popupWindows(Display* display)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> found;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned int index = 0; index < count; ++index) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[index], &attributes) && attributes.map_state == IsViewable &&
+            attributes.override_redirect)
+            found.push_back(children[index]);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 template <class Condition>
 bool waitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(20))
 {
@@ -238,6 +259,20 @@ protected:
     }
     // Time after each action for it to reach the program and its next pass to be shown.
     void clickAt(int x, int y) { xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
+    // A click on the drop-down opens its list, which stays open; a click on the row of the item
+    // picks it and closes the list. The rows share the list's height alike.
+    void pickFromDropDown(const Rect& window, const Rect& dropDown, int item, int itemCount, const std::string& shot)
+    {
+        clickAt(int(window.x) + dropDown.centreX(), int(window.y) + dropDown.centreY());
+        std::vector<Window> popups;
+        ASSERT_TRUE(waitFor([&] { return (popups = popupWindows(mDisplay)).size() == 1; }, std::chrono::seconds(5)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(popupWindows(mDisplay).size(), 1u) << "the list closed by itself";
+        saveScreenshot(mDisplay, popups.front(), shot);
+        const Rect list = geometry(mDisplay, popups.front());
+        clickAt(int(list.x + list.width / 2), int(std::lround(list.y + (item + 0.5) * list.height / itemCount)));
+        EXPECT_TRUE(waitFor([&] { return popupWindows(mDisplay).empty(); }, std::chrono::seconds(5)));
+    }
     void xdotool(const std::vector<std::string>& arguments)
     {
         std::vector<std::string> environment = programEnvironment(mServer.displayName(), mHome.path().string());
@@ -259,11 +294,6 @@ TEST_F(ConversionRoad, AFileGivenOnTheCommandLineIsConvertedToTheRateAndDepthPic
     const std::string input = mHome / "music/in.wav";
     std::filesystem::create_directories(mHome.path() / "music");
     writeInput(input);
-    const std::string config = mHome / ".config/";
-    qlx::CAppDataLocal& store = qlx::CAppDataLocal::instance();
-    store.setBaseFolders("", qlx::CFlexString::fromUtf8(config.data(), int(config.size())));
-    store.writeString("bit-depth", "32", nullptr);
-    store.setBaseFolders("", "");
     testsupport::TempFolder layoutFolder("conversion-road-layout");
     const std::map<std::string, Rect> boxes = layOutMainWindow(mServer.displayName(), layoutFolder);
     ASSERT_EQ(boxes.size(), std::size(kViews));
@@ -279,12 +309,12 @@ TEST_F(ConversionRoad, AFileGivenOnTheCommandLineIsConvertedToTheRateAndDepthPic
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     saveScreenshot(mDisplay, mains.front(), ZENTROVA_BINARY_DIR "/conversion-road-probed.png");
 
-    // The box selects its text as it takes the focus; Enter stores the typed rate, which the
-    // window copies into the output rate.
-    const Rect& frequency = boxes.at(".c.view1.view2.frame1.view3.resample-freq.readout");
-    clickAt(int(window.x) + frequency.centreX(), int(window.y) + frequency.centreY());
-    xdotool({"type", "--delay", "50", "48000"});
-    xdotool({"key", "Return"});
+    // 48000 is the seventh of the thirteen standard rates, which the window copies into the output
+    // rate; "32 bit float" the fifth of the six depths.
+    pickFromDropDown(window, boxes.at(".c.view1.view2.frame1.view3.resample-freq-list.object0"), 6, 13,
+                     ZENTROVA_BINARY_DIR "/conversion-road-rates.png");
+    pickFromDropDown(window, boxes.at(".c.view1.view2.frame1.view5.bit-depth.object0"), 4, 6,
+                     ZENTROVA_BINARY_DIR "/conversion-road-depths.png");
     saveScreenshot(mDisplay, mains.front(), ZENTROVA_BINARY_DIR "/conversion-road-picked.png");
     clickAt(int(window.x) + boxes.at(".c.buttons.perform").centreX(),
             int(window.y) + boxes.at(".c.buttons.perform").centreY());

@@ -27,11 +27,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace shareddatatest {
@@ -322,6 +325,21 @@ protected:
         while (peekMessage(message))
             dispatchMessage(message);
     }
+    // Pumps this thread's queue until isDone holds; false after timeoutMs of real time. With
+    // mIsClockAdvancedByPumps the fake clock moves on a millisecond a round, so interval timers run.
+    bool pumpUntil(const std::function<bool()>& isDone, int timeoutMs = 5000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!isDone()) {
+            pumpMessages();
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (mIsClockAdvancedByPumps)
+                mClock.advanceMs(1);
+        }
+        return true;
+    }
     // True when the quit message with that exit code waits; takes what the queue holds.
     static bool takeQuit(int& exitCode)
     {
@@ -339,6 +357,7 @@ protected:
     }
 
     CFakeClock mClock;
+    bool mIsClockAdvancedByPumps = false;
     CScopedService<ISystemClock> mClockScope;
     testsupport::DebugLogRecorder mLog;
     CObject* mRoot = nullptr;

@@ -98,17 +98,6 @@ protected:
         server.stop();
     }
 
-    bool pumpUntil(const std::function<bool()>& isDone, int timeoutMs = 5000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!isDone()) {
-            pumpMessages();
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
 
     // The window's pixels as the server holds them, 0xRRGGBB.
     std::vector<uint32_t> readWindow(uint64_t nativeId, int width, int height)

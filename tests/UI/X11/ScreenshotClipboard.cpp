@@ -74,17 +74,6 @@ protected:
         CDisplayConnection::close();
         server.stop();
     }
-    bool pumpUntil(const std::function<bool()>& isDone, int timeoutMs = 5000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!isDone()) {
-            pumpMessages();
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     // The output of xclip reading the clipboard as target, while this thread serves the selection.
     std::string readClipboard(const char* target)
     {

@@ -91,17 +91,6 @@ protected:
         server.stop();
     }
 
-    bool pumpUntil(const std::function<bool()>& isDone, int timeoutMs = 5000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!isDone()) {
-            pumpMessages();
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     void settle(int ms = 300) { pumpUntil([] { return false; }, ms); }
 
     // The window's pixels as the server holds them, 0xRRGGBB.

@@ -27,6 +27,7 @@ class WindowDrag : public SharedDataFixture, protected test::CXTestInput {
 protected:
     void SetUp() override
     {
+        mIsClockAdvancedByPumps = true; // the interval timers (the window's position timer) run on the fake clock
         ASSERT_EQ(server.start(), "") << "the X11 tests need Xvfb";
         ASSERT_FALSE(CDisplayConnection::open(server.displayName().c_str()).isFailure());
         peer = XOpenDisplay(server.displayName().c_str());
@@ -50,18 +51,6 @@ protected:
         server.stop();
     }
 
-    bool pumpUntil(const std::function<bool()>& isDone, int timeoutMs = 5000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!isDone()) {
-            pumpMessages();
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            mClock.advanceMs(1); // the interval timers (the window's position timer) run on this clock
-        }
-        return true;
-    }
     // The window, centred and painted, with its real timers (the position is read back by one).
     CWindowRenderer* openWindow()
     {

@@ -307,15 +307,22 @@ TEST_F(LayoutPass, CompactSizesOfRowsAndSkippedChildren)
     EXPECT_EQ(empty->value(varCompactWidth), 27);
 }
 
+// The same inner border on all four sides.
+void setInnerBorders(TestView& view, double length)
+{
+    view.area->setInnerBorderBottom(length);
+    view.area->setInnerBorderLeft(length);
+    view.area->setInnerBorderRight(length);
+    view.area->setInnerBorderTop(length);
+}
+
 // Inline children of a parent that is itself docked, an overlay or a scroller are placed inside that
 // parent's box (centred by the default alignments), and a percentage width inside an inline column
 // is a share of the column.
 TEST_F(LayoutPass, InlineChildrenAreLaidOutInsideTheirParentWhateverItsPlacement)
 {
     TestView* root = makeRoot(400, 300, true);
-    for (auto side : {&CViewArea::setInnerBorderBottom, &CViewArea::setInnerBorderLeft,
-                      &CViewArea::setInnerBorderRight, &CViewArea::setInnerBorderTop})
-        (root->area->*side)(10);
+    setInnerBorders(*root, 10);
     TestView* docked = add(root, placementTop, 200, 50);
     TestView* overlay = add(root, placementOverlay, 100, 100);
     TestView* scroller = add(root, placementScrollerV, 20, 100);
@@ -355,9 +362,7 @@ TEST_F(LayoutPass, InlineChildrenAreLaidOutInsideTheirParentWhateverItsPlacement
 TEST_F(LayoutPass, ACompactRootFitsItsPlacedChildrenOnly)
 {
     TestView* root = makeRoot(400);
-    for (auto side : {&CViewArea::setInnerBorderBottom, &CViewArea::setInnerBorderLeft,
-                      &CViewArea::setInnerBorderRight, &CViewArea::setInnerBorderTop})
-        (root->area->*side)(12);
+    setInnerBorders(*root, 12);
     root->area->setInlineVertical(true);
     root->area->setHeightCompact();
     TestView* title = add(root, placementTop);

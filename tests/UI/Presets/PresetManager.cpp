@@ -195,6 +195,8 @@ TEST_F(PresetManager, PresetsFromTheRegistryAreAddedInsertedAndReplaced)
     ASSERT_EQ(takeFirstLine(run(manager, "preset-add", "is-insert", "true")), "");
     settle();
     EXPECT_EQ(rows(presets), (Rows{"Gray"}));
+    // Every change comes back through the shared item, which makes the banks anew: a bank is read
+    // again after each.
     const CAudioPresetBank* bank = manager->getUserBanks().getBank(0);
     EXPECT_EQ(text(bank->getPreset(0)->getName()), "uicolor:Gray");
     EXPECT_NE(bank->getPreset(0)->getEntries().find("pair"), nullptr) << "the state's stored values";
@@ -203,7 +205,7 @@ TEST_F(PresetManager, PresetsFromTheRegistryAreAddedInsertedAndReplaced)
     presets->getWrapper()->assignParagraphText(0, "First");
     ASSERT_EQ(takeFirstLine(run(manager, "preset-rename", "paragraph-index", "0")), "");
     settle();
-    EXPECT_EQ(text(bank->getPreset(0)->getName()), "uicolor:First");
+    EXPECT_EQ(text(manager->getUserBanks().getBank(0)->getPreset(0)->getName()), "uicolor:First");
 
     // Two requests before any answer: each answer goes where its request said.
     select(presets, 0);

@@ -1,4 +1,4 @@
-// The PNG file layout of the W3C's PNG specification: signature, IHDR, one IDAT, IEND.
+// A PNG file: signature, IHDR, one IDAT, IEND; 8-bit RGB, filter-0 rows, a CRC-32 over each chunk.
 #include "Other/Image/PngWriter.h"
 
 #include "Core/Memory/CInlineBuf.h"

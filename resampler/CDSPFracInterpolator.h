@@ -49,12 +49,6 @@ private:
     static constexpr int ringLength = 256;
     static constexpr int maxHalfLength = 15;
     using CRing = CDSPMirroredRing<ringLength, 2 * maxHalfLength - 1>;
-    using CKernel = void (CDSPFracInterpolator::*)(double*& output);
-
-    // The kernels produce every output the ring allows and append them at output. Each works
-    // out the windows and rows of a batch of outputs, then has batchKernel_ filter them.
-    void interpolateWhole(double*& output);
-    void interpolateFrac(double*& output);
 
     double sourceRateHz_;
     double targetRateHz_;
@@ -63,27 +57,22 @@ private:
     bool isWholeRatio_;
     int sourceFactor_ = 0;    // M (whole-ratio mode)
     int targetFactor_ = 0;    // L (whole-ratio mode)
-    int wholeStep_ = 0;       // M div L: whole input samples per output
-    int phaseStep_ = 0;       // M mod L
     int initialPhase_ = 0;    // trunc(L × delay fraction)
     double residualLatencyFraction_ = 0.0; // in output samples
     CDSPFracDelayBank* bank_;
     int halfLength_;          // h: the window is centre - h + 1 .. centre + h
-    int rowSize_;             // doubles per bank row
     int capacity_;            // samples the ring may hold from the read centre on
     CRing ring_;
-    CKernel kernel_;
-    CDSPFracBatchKernel batchKernel_;
+    // Produces every output the ring allows (the whole-ratio or the fractional loop, for the
+    // bank's filter length) and appends them at the output cursor.
+    CDSPFracStreamKernel kernel_;
 
     int skipRemaining_ = 0;
-    int buffered_ = 0;        // samples written from the read centre on (the centre is readPosition + h - 1)
     int writePosition_ = 0;
-    int readPosition_ = 0;
-    int phase_ = 0;           // whole-ratio: the output lies phase / L after the read centre
-    double position_ = 0.0;   // fractional: the output lies this far after the read centre, [0, 1)
-    int outputsSinceAnchor_ = 0;
-    int wholeSinceAnchor_ = 0;
-    double anchor_ = 0.0;     // fractional: the anchor's position in output samples
+    // The read position, the samples buffered from the read centre on (the centre is
+    // readPosition + h - 1) and the output's place after the centre, with the constants that
+    // move them.
+    CDSPFracCursor cursor_;
 };
 
 } // namespace ztv

@@ -1,6 +1,7 @@
 #include "resampler/CDSPFracKernels.h"
 
 #include "resampler/CDSPFracKernelsX86.h"
+#include "resampler/CDSPFracStepping.h"
 
 #include <cassert>
 #include <utility>
@@ -13,32 +14,30 @@ constexpr int maxTapCount = 30;
 constexpr int tapCountVariants = (maxTapCount - minTapCount) / 2 + 1;
 
 template <double (*Filter)(const double*, const double*)>
-void runWholeBatch(const double* table, const double* ring, const CDSPFracBatch& batch, double* output)
+void runWholeStream(const double* table, const double* ring, CDSPFracCursor& cursor, double*& output)
 {
-    for (int i = 0; i < batch.count; ++i)
-        output[i] = Filter(table + batch.rowStarts[i], ring + batch.windowStarts[i]);
+    stepWholeStream<Filter>(table, ring, cursor, output);
 }
 
 template <double (*Filter)(const double*, const double*, double)>
-void runFracBatch(const double* table, const double* ring, const CDSPFracBatch& batch, double* output)
+void runFracStream(const double* table, const double* ring, CDSPFracCursor& cursor, double*& output)
 {
-    for (int i = 0; i < batch.count; ++i)
-        output[i] = Filter(table + batch.rowStarts[i], ring + batch.windowStarts[i], batch.offsets[i]);
+    stepFracStream<Filter>(table, ring, cursor, output);
 }
 
 struct CKernelTables
 {
-    CDSPFracBatchKernel wholeScalar[tapCountVariants];
-    CDSPFracBatchKernel fracScalar[tapCountVariants];
-    CDSPFracBatchKernel whole[tapCountVariants];
-    CDSPFracBatchKernel frac[tapCountVariants];
+    CDSPFracStreamKernel wholeScalar[tapCountVariants];
+    CDSPFracStreamKernel fracScalar[tapCountVariants];
+    CDSPFracStreamKernel whole[tapCountVariants];
+    CDSPFracStreamKernel frac[tapCountVariants];
 };
 
 constexpr CKernelTables kernelTables = []<std::size_t... Index>(std::index_sequence<Index...>) {
-    return CKernelTables{{&runWholeBatch<&applyWholeRowScalar<minTapCount + 2 * int(Index)>>...},
-                         {&runFracBatch<&applyFracRowScalar<minTapCount + 2 * int(Index)>>...},
-                         {&runWholeBatch<&applyWholeRow<minTapCount + 2 * int(Index)>>...},
-                         {&runFracBatch<&applyFracRow<minTapCount + 2 * int(Index)>>...}};
+    return CKernelTables{{&runWholeStream<&applyWholeRowScalar<minTapCount + 2 * int(Index)>>...},
+                         {&runFracStream<&applyFracRowScalar<minTapCount + 2 * int(Index)>>...},
+                         {&runWholeStream<&applyWholeRow<minTapCount + 2 * int(Index)>>...},
+                         {&runFracStream<&applyFracRow<minTapCount + 2 * int(Index)>>...}};
 }(std::make_index_sequence<tapCountVariants>());
 
 bool isProcessorCapable(CDSPFracKernelFlavour flavour)
@@ -80,7 +79,7 @@ CDSPFracKernelFlavour fastestFracKernelFlavour()
     return CDSPFracKernelFlavour::twoWide;
 }
 
-CDSPFracBatchKernel selectWholeBatchKernel(int tapCount, CDSPFracKernelFlavour flavour)
+CDSPFracStreamKernel selectWholeStreamKernel(int tapCount, CDSPFracKernelFlavour flavour)
 {
     assert(isFracKernelFlavourSupported(flavour));
     const int index = variantIndex(tapCount);
@@ -90,14 +89,14 @@ CDSPFracBatchKernel selectWholeBatchKernel(int tapCount, CDSPFracKernelFlavour f
     case CDSPFracKernelFlavour::twoWide:
         return kernelTables.whole[index];
     case CDSPFracKernelFlavour::avx2Fma:
-        return avx2FmaWholeBatchKernel(tapCount);
+        return avx2FmaWholeStreamKernel(tapCount);
     case CDSPFracKernelFlavour::avx512:
-        return avx512WholeBatchKernel(tapCount);
+        return avx512WholeStreamKernel(tapCount);
     }
     return nullptr;
 }
 
-CDSPFracBatchKernel selectFracBatchKernel(int tapCount, CDSPFracKernelFlavour flavour)
+CDSPFracStreamKernel selectFracStreamKernel(int tapCount, CDSPFracKernelFlavour flavour)
 {
     assert(isFracKernelFlavourSupported(flavour));
     const int index = variantIndex(tapCount);
@@ -107,9 +106,9 @@ CDSPFracBatchKernel selectFracBatchKernel(int tapCount, CDSPFracKernelFlavour fl
     case CDSPFracKernelFlavour::twoWide:
         return kernelTables.frac[index];
     case CDSPFracKernelFlavour::avx2Fma:
-        return avx2FmaFracBatchKernel(tapCount);
+        return avx2FmaFracStreamKernel(tapCount);
     case CDSPFracKernelFlavour::avx512:
-        return avx512FracBatchKernel(tapCount);
+        return avx512FracStreamKernel(tapCount);
     }
     return nullptr;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-// The per-output filters of the fractional interpolator and the batches they run in. The tap
+// The per-output filters of the fractional interpolator and the streams they run in. The tap
 // count is a template parameter so that every loop has a constant trip count (tap counts 6 to
 // 30, even). Each filter comes as a plain scalar twin (the test reference) and a two-wide vector
 // flavour (the portable fallback); the flavours add in different orders and round differently,
 // so they agree to rounding, not to the bit.
 // One flavour is chosen per interpolator at construction, so every output of a stream is
 // computed the same way however the input is cut into calls. On x86 processors that have them,
-// AVX2 + FMA and AVX-512 flavours (four and eight taps per step) come in as well.
+// AVX2 + FMA and AVX-512 flavours (four and eight taps per step) come in as well. The loop that
+// steps through the stream is in CDSPFracStepping.h, compiled with each flavour's filters.
 //
 // A fractional bank row (order 3) is planar: the values of taps 0 .. n - 1, then their
 // first-order coefficients, then their second-order ones, so a vector of any width reads
@@ -79,20 +80,38 @@ inline double applyFracRow(const double* row, const double* samples, double u)
     return sum[0] + sum[1];
 }
 
-// Up to capacity outputs whose windows and rows the interpolator has worked out: the
-// bookkeeping runs apart from the arithmetic, so the vector flavours need no copy of it.
-struct CDSPFracBatch
+// Where the interpolator's stream stands in its ring and how it moves on; the kernels advance
+// it output by output as they filter, so the bookkeeping overlaps the arithmetic.
+struct CDSPFracCursor
 {
-    static constexpr int capacity = 64;
-    int count = 0;
-    int windowStarts[capacity]; // ring position of the first sample each output reads
-    int rowStarts[capacity];    // the output's bank row, in doubles from the table's start
-    double offsets[capacity];   // fractional mode: u in [0, 1)
+    // Fixed at construction.
+    int halfLength = 0;          // h: an output reads the ring from its read position on, 2h samples
+    int rowSize = 0;             // doubles per bank row
+    int positionMask = 0;        // ring length - 1
+    int wholeStep = 0;           // whole-ratio: M div L, whole samples per output
+    int phaseStep = 0;           // whole-ratio: M mod L
+    int targetFactor = 0;        // whole-ratio: L
+    double fractionCount = 0.0;  // fractional: F of the bank
+    double sourceRateHz = 0.0;   // fractional
+    double targetRateHz = 0.0;   // fractional
+    // The stream. An output needs more than h samples buffered from its read position.
+    int readPosition = 0;
+    int buffered = 0;
+    int phase = 0;               // whole-ratio: the output lies phase / L after the read centre
+    double position = 0.0;       // fractional: the output lies this far after the read centre, [0, 1)
+    int outputsSinceAnchor = 0;  // fractional: positions are computed afresh from the anchor
+    int wholeSinceAnchor = 0;
+    double anchor = 0.0;         // fractional: the anchor's position in output samples
 };
 
-// Writes batch.count outputs, one per entry of the batch, at output.
-using CDSPFracBatchKernel = void (*)(const double* table, const double* ring, const CDSPFracBatch& batch,
-                                     double* output);
+// Fractional mode re-anchors after this many outputs (at a fixed count, so that how the input
+// is cut into calls does not change the output).
+constexpr int fracReanchorOutputCount = 1000;
+
+// Writes every output the ring holds enough samples for at output, and moves output and the
+// cursor past them. table: the bank's row 0. ring: the ring's position 0.
+using CDSPFracStreamKernel = void (*)(const double* table, const double* ring, CDSPFracCursor& cursor,
+                                      double*& output);
 
 enum class CDSPFracKernelFlavour { scalar, twoWide, avx2Fma, avx512 };
 
@@ -101,9 +120,9 @@ CDSPFracKernelFlavour fastestFracKernelFlavour();
 // Whether the processor runs this flavour.
 bool isFracKernelFlavourSupported(CDSPFracKernelFlavour flavour);
 
-// The batch kernels of one flavour for tapCount taps (6 to 30, even). The flavour must be
+// The stream kernels of one flavour for tapCount taps (6 to 30, even). The flavour must be
 // supported.
-CDSPFracBatchKernel selectWholeBatchKernel(int tapCount, CDSPFracKernelFlavour flavour);
-CDSPFracBatchKernel selectFracBatchKernel(int tapCount, CDSPFracKernelFlavour flavour);
+CDSPFracStreamKernel selectWholeStreamKernel(int tapCount, CDSPFracKernelFlavour flavour);
+CDSPFracStreamKernel selectFracStreamKernel(int tapCount, CDSPFracKernelFlavour flavour);
 
 } // namespace ztv

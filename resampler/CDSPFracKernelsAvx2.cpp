@@ -44,12 +44,12 @@ struct CWideOps
 
 namespace ztv {
 
-CDSPFracBatchKernel avx2FmaWholeBatchKernel(int tapCount)
+CDSPFracStreamKernel avx2FmaWholeStreamKernel(int tapCount)
 {
     return wideKernelTables.whole[wideVariantIndex(tapCount)];
 }
 
-CDSPFracBatchKernel avx2FmaFracBatchKernel(int tapCount)
+CDSPFracStreamKernel avx2FmaFracStreamKernel(int tapCount)
 {
     return wideKernelTables.frac[wideVariantIndex(tapCount)];
 }
@@ -63,7 +63,7 @@ CDSPFracBatchKernel avx2FmaFracBatchKernel(int tapCount)
 #endif
 #else
 namespace ztv {
-CDSPFracBatchKernel avx2FmaWholeBatchKernel(int) { return nullptr; }
-CDSPFracBatchKernel avx2FmaFracBatchKernel(int) { return nullptr; }
+CDSPFracStreamKernel avx2FmaWholeStreamKernel(int) { return nullptr; }
+CDSPFracStreamKernel avx2FmaFracStreamKernel(int) { return nullptr; }
 } // namespace ztv
 #endif

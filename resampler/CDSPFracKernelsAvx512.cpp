@@ -46,12 +46,12 @@ struct CWideOps
 
 namespace ztv {
 
-CDSPFracBatchKernel avx512WholeBatchKernel(int tapCount)
+CDSPFracStreamKernel avx512WholeStreamKernel(int tapCount)
 {
     return wideKernelTables.whole[wideVariantIndex(tapCount)];
 }
 
-CDSPFracBatchKernel avx512FracBatchKernel(int tapCount)
+CDSPFracStreamKernel avx512FracStreamKernel(int tapCount)
 {
     return wideKernelTables.frac[wideVariantIndex(tapCount)];
 }
@@ -65,7 +65,7 @@ CDSPFracBatchKernel avx512FracBatchKernel(int tapCount)
 #endif
 #else
 namespace ztv {
-CDSPFracBatchKernel avx512WholeBatchKernel(int) { return nullptr; }
-CDSPFracBatchKernel avx512FracBatchKernel(int) { return nullptr; }
+CDSPFracStreamKernel avx512WholeStreamKernel(int) { return nullptr; }
+CDSPFracStreamKernel avx512FracStreamKernel(int) { return nullptr; }
 } // namespace ztv
 #endif

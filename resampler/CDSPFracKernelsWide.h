@@ -1,13 +1,13 @@
 #pragma once
 
-// The body of the wide batch kernels, written once over a vector type and compiled once per
+// The body of the wide stream kernels, written once over a vector type and compiled once per
 // flavour: a flavour's .cpp file includes it inside its target region after defining CWideOps
 // (the vector of width doubles and its operations), so every function here takes that target.
 // Everything is in an anonymous namespace, so the flavours' copies never meet at link time.
 // Each output is one row applied with fused multiply-adds; a tap count that is not a multiple
 // of the width ends in a partial vector whose missing lanes are zero.
 
-#include "resampler/CDSPFracKernels.h"
+#include "resampler/CDSPFracStepping.h"
 
 #include <utility>
 
@@ -75,29 +75,26 @@ inline double applyFracRowWide(const double* row, const double* samples, double 
 }
 
 template <int TapCount>
-void runWideWholeBatch(const double* table, const double* ring, const CDSPFracBatch& batch, double* output)
+void runWideWholeStream(const double* table, const double* ring, CDSPFracCursor& cursor, double*& output)
 {
-    for (int i = 0; i < batch.count; ++i)
-        output[i] = applyWholeRowWide<TapCount>(table + batch.rowStarts[i], ring + batch.windowStarts[i]);
+    stepWholeStream<&applyWholeRowWide<TapCount>>(table, ring, cursor, output);
 }
 
 template <int TapCount>
-void runWideFracBatch(const double* table, const double* ring, const CDSPFracBatch& batch, double* output)
+void runWideFracStream(const double* table, const double* ring, CDSPFracCursor& cursor, double*& output)
 {
-    for (int i = 0; i < batch.count; ++i)
-        output[i] = applyFracRowWide<TapCount>(table + batch.rowStarts[i], ring + batch.windowStarts[i],
-                                               batch.offsets[i]);
+    stepFracStream<&applyFracRowWide<TapCount>>(table, ring, cursor, output);
 }
 
 struct CWideKernelTables
 {
-    CDSPFracBatchKernel whole[wideTapCountVariants];
-    CDSPFracBatchKernel frac[wideTapCountVariants];
+    CDSPFracStreamKernel whole[wideTapCountVariants];
+    CDSPFracStreamKernel frac[wideTapCountVariants];
 };
 
 constexpr CWideKernelTables wideKernelTables = []<std::size_t... Index>(std::index_sequence<Index...>) {
-    return CWideKernelTables{{&runWideWholeBatch<minWideTapCount + 2 * int(Index)>...},
-                             {&runWideFracBatch<minWideTapCount + 2 * int(Index)>...}};
+    return CWideKernelTables{{&runWideWholeStream<minWideTapCount + 2 * int(Index)>...},
+                             {&runWideFracStream<minWideTapCount + 2 * int(Index)>...}};
 }(std::make_index_sequence<wideTapCountVariants>());
 
 inline int wideVariantIndex(int tapCount)

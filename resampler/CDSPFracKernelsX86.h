@@ -1,6 +1,6 @@
 #pragma once
 
-// The wide batch kernels of the fractional interpolator for x86 processors: AVX2 + FMA (four
+// The wide stream kernels of the fractional interpolator for x86 processors: AVX2 + FMA (four
 // taps per step) and AVX-512 (eight). Each flavour's functions carry their target themselves,
 // as the rest of the library builds for the baseline processor; CDSPFracKernels.cpp checks the
 // processor before it hands them out.
@@ -10,9 +10,9 @@
 namespace ztv {
 
 // tapCount: 6 to 30, even. Null on other processors.
-CDSPFracBatchKernel avx2FmaWholeBatchKernel(int tapCount);
-CDSPFracBatchKernel avx2FmaFracBatchKernel(int tapCount);
-CDSPFracBatchKernel avx512WholeBatchKernel(int tapCount);
-CDSPFracBatchKernel avx512FracBatchKernel(int tapCount);
+CDSPFracStreamKernel avx2FmaWholeStreamKernel(int tapCount);
+CDSPFracStreamKernel avx2FmaFracStreamKernel(int tapCount);
+CDSPFracStreamKernel avx512WholeStreamKernel(int tapCount);
+CDSPFracStreamKernel avx512FracStreamKernel(int tapCount);
 
 } // namespace ztv

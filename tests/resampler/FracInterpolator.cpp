@@ -328,46 +328,76 @@ TEST(FracDelayBankCache, ThreadsAcquireAndReleaseAtOnce)
     EXPECT_EQ(failures.load(), 0);
 }
 
-// Every flavour of the filters this processor runs agrees with the scalar twin, for every tap
-// count, on a batch of unaligned windows, scattered rows and offsets at both ends of [0, 1).
+// Every flavour of the stream kernels this processor runs agrees with the scalar twin, for every
+// tap count: the same outputs to rounding, as many, and the cursor left in the same place. The
+// streams start off the vector grid, on rows that are not aligned either, at offsets u = 0 and
+// just below 1, and the fractional one re-anchors on the way.
 TEST(FracKernels, EveryFlavourAgreesWithTheScalarTwin)
 {
     const std::vector<double> ring = seededNoise(300, 31);
-    const std::vector<double> table = seededNoise(3 * 30 * 8, 32);
-    CDSPFracBatch batch;
-    batch.count = CDSPFracBatch::capacity - 3;
-    const std::vector<double> offsets = seededNoise(std::size_t(batch.count), 33);
-    for (int i = 0; i < batch.count; ++i) {
-        batch.windowStarts[i] = (i * 37) % 250;
-        batch.offsets[i] = i == 0 ? 0.0 : i == 1 ? 0.999999 : 0.5 + 0.49 * offsets[std::size_t(i)];
-    }
+    const std::vector<double> table = seededNoise((3 * 30 + 1) * 60, 32);
     const CDSPFracKernelFlavour flavours[] = {CDSPFracKernelFlavour::twoWide, CDSPFracKernelFlavour::avx2Fma,
                                                CDSPFracKernelFlavour::avx512};
+    const auto sameCursor = [](const CDSPFracCursor& a, const CDSPFracCursor& b) {
+        return a.readPosition == b.readPosition && a.buffered == b.buffered && a.phase == b.phase &&
+               a.position == b.position && a.outputsSinceAnchor == b.outputsSinceAnchor &&
+               a.wholeSinceAnchor == b.wholeSinceAnchor && a.anchor == b.anchor;
+    };
+    constexpr double fractionCount = 50.0;
     for (int tapCount = 6; tapCount <= 30; tapCount += 2) {
-        for (int i = 0; i < batch.count; ++i)
-            batch.rowStarts[i] = ((i * 5) % 7) * 3 * tapCount + i % 3; // rows need no alignment either
         for (const bool isWhole : {true, false}) {
-            const auto select = isWhole ? selectWholeBatchKernel : selectFracBatchKernel;
-            std::vector<double> expected(std::size_t(batch.count));
-            select(tapCount, CDSPFracKernelFlavour::scalar)(table.data(), ring.data(), batch, expected.data());
-            for (const CDSPFracKernelFlavour flavour : flavours) {
-                if (!isFracKernelFlavourSupported(flavour))
-                    continue;
-                std::vector<double> produced(std::size_t(batch.count) + 1, 7.0);
-                select(tapCount, flavour)(table.data(), ring.data(), batch, produced.data());
-                for (int i = 0; i < batch.count; ++i)
-                    EXPECT_NEAR(produced[std::size_t(i)], expected[std::size_t(i)], 1e-13)
-                        << tapCount << " taps, " << (isWhole ? "whole" : "frac") << ", flavour " << int(flavour)
-                        << ", output " << i;
-                EXPECT_EQ(produced.back(), 7.0) << "wrote past the batch";
+            for (const double firstOffset : {0.0, 1.0 - 1e-9}) {
+                SCOPED_TRACE(testing::Message() << tapCount << " taps, " << (isWhole ? "whole" : "frac")
+                                                << ", first offset " << firstOffset);
+                CDSPFracCursor start;
+                start.halfLength = tapCount / 2;
+                start.rowSize = (isWhole ? 1 : 3) * tapCount + 1;
+                start.positionMask = 255;
+                start.readPosition = 250; // the windows wrap at the mask
+                start.buffered = 150;
+                if (isWhole) {
+                    start.wholeStep = 1; // M = 12, L = 7
+                    start.phaseStep = 5;
+                    start.targetFactor = 7;
+                    start.phase = firstOffset == 0.0 ? 0 : 6;
+                } else {
+                    start.fractionCount = fractionCount;
+                    start.sourceRateHz = 137000.0;
+                    start.targetRateHz = 100000.0;
+                    start.position = (7.0 + firstOffset) / fractionCount;
+                    start.outputsSinceAnchor = fracReanchorOutputCount - 40;
+                    start.wholeSinceAnchor = 1315; // trunc((960 + 0.25) · 1.37)
+                    start.anchor = 0.25;
+                }
+                const auto select = isWhole ? selectWholeStreamKernel : selectFracStreamKernel;
+                std::vector<double> expected(200);
+                CDSPFracCursor expectedCursor = start;
+                double* end = expected.data();
+                select(tapCount, CDSPFracKernelFlavour::scalar)(table.data(), ring.data(), expectedCursor, end);
+                const std::size_t count = std::size_t(end - expected.data());
+                ASSERT_GT(count, 60u);
+                ASSERT_LE(expectedCursor.buffered, start.halfLength);
+                for (const CDSPFracKernelFlavour flavour : flavours) {
+                    if (!isFracKernelFlavourSupported(flavour))
+                        continue;
+                    std::vector<double> produced(count + 1, 7.0);
+                    CDSPFracCursor cursor = start;
+                    double* out = produced.data();
+                    select(tapCount, flavour)(table.data(), ring.data(), cursor, out);
+                    ASSERT_EQ(std::size_t(out - produced.data()), count) << "flavour " << int(flavour);
+                    EXPECT_TRUE(sameCursor(cursor, expectedCursor)) << "flavour " << int(flavour);
+                    for (std::size_t i = 0; i < count; ++i)
+                        EXPECT_NEAR(produced[i], expected[i], 1e-13) << "flavour " << int(flavour) << ", output " << i;
+                    EXPECT_EQ(produced.back(), 7.0) << "wrote past the stream";
+                }
             }
         }
     }
     EXPECT_TRUE(isFracKernelFlavourSupported(fastestFracKernelFlavour()));
 }
 
-// An interpolator computes the same stream in every flavour, to rounding: the batches are
-// planned once for all flavours, so a fault in one flavour's glue shows here.
+// An interpolator computes the same stream in every flavour, to rounding, with real banks: a
+// fault in one flavour's glue shows here.
 TEST(FracKernels, InterpolatorStreamIsTheSameInEveryFlavour)
 {
     const std::vector<double> input = seededNoise(5000, 41);

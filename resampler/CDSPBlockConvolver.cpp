@@ -195,11 +195,17 @@ void CDSPBlockConvolver::completeBlock()
     const int inverseLength = inverse_->length();
     const double* kernelSpectrum = kernel_->spectrum();
     double nyquistProduct;
+    bool isMultiplied = false;
     if (upShift_ > 0) {
-        extendSpectrum(source, target);
         // The longer block's Nyquist bin is bin 0 of the block's own spectrum.
         nyquistProduct = source[0] * kernelSpectrum[1];
-        source = target;
+        if (upShift_ == 1 && kernel_->isLinear()) {
+            multiplyDoubledSpectrum(source, kernelSpectrum, target);
+            isMultiplied = true;
+        } else {
+            extendSpectrum(source, target);
+            source = target;
+        }
     } else if (downShift_ > 0) {
         // The real part of the product in the Nyquist bin of the shorter inverse transform.
         const double* x = source + inverseLength;
@@ -210,10 +216,12 @@ void CDSPBlockConvolver::completeBlock()
     }
     // Bins 0 to N/2 - 1 are laid out as in the packed kernel spectrum but for slot 1, the
     // imaginary part of bin 0, which is 0 here and stays 0 in the product.
-    if (kernel_->isLinear())
-        multiplySlotBySlot(source, kernelSpectrum, target, inverseLength);
-    else
-        multiplyPackedSpectra(source, kernelSpectrum, target, inverseLength);
+    if (!isMultiplied) {
+        if (kernel_->isLinear())
+            multiplySlotBySlot(source, kernelSpectrum, target, inverseLength);
+        else
+            multiplyPackedSpectra(source, kernelSpectrum, target, inverseLength);
+    }
     target[1] = 0.0;
     target[inverseLength] = nyquistProduct;
     target[inverseLength + 1] = 0.0;
@@ -233,6 +241,17 @@ void CDSPBlockConvolver::extendSpectrum(const double* source, double* target)
     }
     for (int m = 2 * f; m < blockLength_; m *= 2)
         copyDoubles(target + m, target, m);
+}
+
+void CDSPBlockConvolver::multiplyDoubledSpectrum(const double* source, const double* kernelSpectrum, double* target)
+{
+    // extendSpectrum for one inserted zero and multiplySlotBySlot in one pass: the same products.
+    const int f = forward_->length();
+    multiplySlotBySlot(source, kernelSpectrum, target, f + 2);
+    for (int j = f / 2 + 1; j < f; ++j) {
+        target[2 * j] = source[2 * (f - j)] * kernelSpectrum[2 * j];
+        target[2 * j + 1] = -source[2 * (f - j) + 1] * kernelSpectrum[2 * j + 1];
+    }
 }
 
 void CDSPBlockConvolver::copyOutput(int position, double*& output, int count, int& produced)

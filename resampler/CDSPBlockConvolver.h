@@ -61,6 +61,9 @@ private:
     void completeBlock();
     // The spectrum of the zero-stuffed block, bins 0 to blockLength / 2 - 1, from the block's own.
     void extendSpectrum(const double* source, double* target);
+    // With one zero after every sample and a zero-phase kernel: the extended spectrum's bins 0
+    // to blockLength / 2 - 1 multiplied by the kernel's, written at target.
+    void multiplyDoubledSpectrum(const double* source, const double* kernelSpectrum, double* target);
     // Emits count high-rate positions of the previous result from position (may be negative).
     void copyOutput(int position, double*& output, int count, int& produced);
 

@@ -1,5 +1,6 @@
 #include "resampler/CDSPBlockConvolver.h"
 
+#include "resampler/CDSPDouble2.h"
 #include "resampler/CDSPLowPassKernel.h"
 
 #include <cassert>
@@ -248,10 +249,10 @@ void CDSPBlockConvolver::multiplyDoubledSpectrum(const double* source, const dou
     // extendSpectrum for one inserted zero and multiplySlotBySlot in one pass: the same products.
     const int f = forward_->length();
     multiplySlotBySlot(source, kernelSpectrum, target, f + 2);
-    for (int j = f / 2 + 1; j < f; ++j) {
-        target[2 * j] = source[2 * (f - j)] * kernelSpectrum[2 * j];
-        target[2 * j + 1] = -source[2 * (f - j) + 1] * kernelSpectrum[2 * j + 1];
-    }
+    // Negating the imaginary slot first keeps each product what it was.
+    const CDSPDouble2 conjugate{1.0, -1.0};
+    for (int j = f / 2 + 1; j < f; ++j)
+        storeDouble2(target + 2 * j, loadDouble2(source + 2 * (f - j)) * conjugate * loadDouble2(kernelSpectrum + 2 * j));
 }
 
 void CDSPBlockConvolver::copyOutput(int position, double*& output, int count, int& produced)

@@ -143,6 +143,17 @@ TEST_F(PopupList, AClickOnTheSelectedItemSendsNothingAndASubListAnswersTheFirstO
     EXPECT_EQ(mRecorder->take(), std::vector<std::string>{"popup-result(text=High,index=2,list-id=-1)"});
 }
 
+// A list opens with no item selected: its first item is picked by the first click like any other
+// (a click on the selected item sends nothing).
+TEST_F(PopupList, TheFirstItemOfAFreshListCanBePicked)
+{
+    CTextView* list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getWrapper()->mSelectedParagraph, -1);
+    ASSERT_EQ(objecttest::takeFirstLine(release(*list, 0)), "");
+    EXPECT_EQ(mRecorder->take(), std::vector<std::string>{"popup-result(text=Low,index=0,list-id=-1)"});
+}
+
 // "popup-width" is the opener's width for "is-same-width" (the window is as wide, whatever its items
 // need), else "compact": as wide as the longest item and its inner border.
 TEST_F(PopupList, TheListIsAsWideAsItsPopupWidthSays)

@@ -177,5 +177,44 @@ TEST_F(PopupListWindow, ADropDownOpensItsListBelowItAndAPickedItemComesBack)
     EXPECT_EQ(CResultView::results, std::vector<std::string>{"2 48000"});
 }
 
+// A popup is a window of its own, not a part of its opener's: one wider than the window it opens
+// from keeps its size and is centred at that window.
+TEST_F(PopupListWindow, APopupWiderThanItsParentWindowKeepsItsSize)
+{
+    build("<template name=\"test:wide-popup\" tag=\"ui:view\" is-root-view=\"true\" is-popup-window=\"true\" "
+          "is-modal-window=\"true\" is-window-centered-at-parent=\"true\" window-alignment=\"center\" "
+          "width=\"300\" height=\"40\">" +
+          rendererXml(true, "ui:window-renderer") +
+          "</template><ui:view name=\"main\" is-root-view=\"true\" width=\"200\" height=\"60\" "
+          "window-alignment=\"center\">" +
+          rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
+          "<ui:view name=\"opener\" placement=\"top\" width=\"50\" height=\"20\"/></ui:view>");
+    CWindowRenderer* main = find<CWindowRenderer>("ui.main.window");
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(takeFirstLine(mRoot->setAttrDouble("VisualScale", 1.0, true)), "");
+    ASSERT_EQ(takeFirstLine(main->updateVisualScale(false)), "");
+    ASSERT_TRUE(pumpUntil([&] { return main->mIsPainted; })) << "no paint came";
+    CAttrMap toggle;
+    toggle.valueFor("popup-tag").setText("test:wide-popup");
+    ASSERT_EQ(takeFirstLine(find<CView>("ui.main.opener")->runEvent("popup-toggle", toggle)), "");
+    CWindowRenderer* popup = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (popup = sharedData()->getPopupWindow()) && popup->mIsPainted; }));
+    settle();
+    const auto geometry = [&](CWindowRenderer& window) {
+        const Window id = Window(getWindowNativeId(WindowHandle(window.mWindowHandle)));
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(peer, id, &attributes);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(peer, id, DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+        return std::vector<int>{x, y, attributes.width, attributes.height};
+    };
+    const std::vector<int> parent = geometry(*main);
+    ASSERT_EQ(parent[2], 200);
+    EXPECT_EQ(geometry(*popup), (std::vector<int>{parent[0] - 50, parent[1] + 10, 300, 40}));
+    const CPicture shown = readWindow(*popup);
+    EXPECT_EQ(shown.width, 300);
+}
+
 } // namespace
 } // namespace qlx

@@ -1,9 +1,8 @@
 // The data set's popup list in windows of the program's renderer on the test's own Xvfb, at display
 // scale 2: a press on a drop-down opens it in a window of its own below the drop-down and as wide
-// as it; the pointer hovers an item, then presses another, which goes to the drop-down when the
-// button is let go and the list closes. The list window's pixels (the hover fill, the selection fill
-// and selected text, the other items' texts) are compared with pictures made by FreeType and pixman
-// (TextWindowFixture.h).
+// as it, nothing selected; the pointer hovers an item, and a click on it goes to the drop-down and
+// closes the list. The list window's pixels (the hover fill, a selection's fill and text, the other
+// items' texts) are compared with pictures made by FreeType and pixman (TextWindowFixture.h).
 #include "TextWindowFixture.h"
 
 #include "UI/Lists/CDynList.h"
@@ -171,7 +170,12 @@ TEST_F(PopupListWindow, ADropDownOpensItsListBelowItAndAPickedItemComesBack)
             << "right border of item " << index;
     }
 
-    // A click on it: the drop-down has the item, and the list has gone.
+    // With the second item selected (as the list keeps a pick whose result goes elsewhere): its
+    // fill and text beside the hover.
+    ASSERT_TRUE(list->getWrapper()->selectParagraph(1));
+    EXPECT_EQ(compareItems(*list, shot(), "popup-list-window-selected"), 0);
+
+    // A click on the hovered item: the drop-down has it, and the list has gone.
     click(Button1);
     EXPECT_TRUE(pumpUntil([&] { return !sharedData()->getPopupWindow(); }));
     EXPECT_EQ(CResultView::results, std::vector<std::string>{"2 48000"});

@@ -170,8 +170,8 @@ TEST_F(PopupListWindow, ADropDownOpensItsListBelowItAndAPickedItemComesBack)
             << "right border of item " << index;
     }
 
-    // With the second item selected (as the list keeps a pick whose result goes elsewhere): its
-    // fill and text beside the hover.
+    // The second item selected beside the hovered one (set here: a pick closes the list at once):
+    // its fill and text.
     ASSERT_TRUE(list->getWrapper()->selectParagraph(1));
     EXPECT_EQ(compareItems(*list, shot(), "popup-list-window-selected"), 0);
 

@@ -54,7 +54,7 @@ protected:
     }
     // The popup made from the template under the root view with the assignments a "popup-toggle"
     // of the opener gives; its list filled with three items.
-    CTextView* openList(const char* redirect = nullptr)
+    CTextView* openList(const char* redirect = nullptr, const char* popupWidth = nullptr)
     {
         const std::string block = withoutRenderer(dataSetTemplate("ui:window-app-popup-list"));
         EXPECT_NE(block, "");
@@ -68,6 +68,8 @@ protected:
         assignments.valueFor("popup-font-name").setText("shared::font");
         if (redirect)
             assignments.valueFor("popup-result-target-redirect-attr").setText(redirect);
+        if (popupWidth)
+            assignments.valueFor("popup-width").setText(popupWidth);
         CView* popup = nullptr;
         EXPECT_EQ(objecttest::takeFirstLine(mRoot->createChild(popup, "ui:window-app-popup-list", "popup-1", true,
                                                                 &assignments, nullptr)),
@@ -75,7 +77,7 @@ protected:
         if (!popup)
             return nullptr;
         mPass = std::make_unique<testsupport::CTestRenderPass>(*mRoot, 400, 300);
-        auto* list = find<CTextView>(mRoot, "main.popup-1.list");
+        auto* list = find<CTextView>(mRoot, "main.popup-1.frame.list");
         if (!list)
             return nullptr;
         COwnedArray<CFlexString> titles;
@@ -139,6 +141,40 @@ TEST_F(PopupList, AClickOnTheSelectedItemSendsNothingAndASubListAnswersTheFirstO
               "");
     ASSERT_EQ(objecttest::takeFirstLine(release(*list, 2)), "");
     EXPECT_EQ(mRecorder->take(), std::vector<std::string>{"popup-result(text=High,index=2,list-id=-1)"});
+}
+
+// A list opens with no item selected: its first item is picked by the first click like any other
+// (a click on the selected item sends nothing).
+TEST_F(PopupList, TheFirstItemOfAFreshListCanBePicked)
+{
+    CTextView* list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getWrapper()->mSelectedParagraph, -1);
+    ASSERT_EQ(objecttest::takeFirstLine(release(*list, 0)), "");
+    EXPECT_EQ(mRecorder->take(), std::vector<std::string>{"popup-result(text=Low,index=0,list-id=-1)"});
+}
+
+// "popup-width" is the opener's width for "is-same-width" (the window is as wide, whatever its items
+// need), else "compact": as wide as the longest item and its inner border.
+TEST_F(PopupList, TheListIsAsWideAsItsPopupWidthSays)
+{
+    CTextView* list = openList(nullptr, "120");
+    ASSERT_NE(list, nullptr);
+    CView* window = find<CView>(mRoot, "main.popup-1");
+    ASSERT_EQ(objecttest::takeFirstLine(window->mArea->updateLayout()), ""); // a window of its own
+    EXPECT_EQ(window->mArea->getClipRect().width, 120);
+    EXPECT_EQ(list->mArea->getClipRect().width, 120 - 2 * 2) << "inside the frame's border";
+    EXPECT_EQ(window->mArea->getClipRect().height, list->mArea->getClipRect().height + 2 * 2);
+
+    list = openList(nullptr, "compact");
+    ASSERT_NE(list, nullptr);
+    window = find<CView>(mRoot, "main.popup-1");
+    ASSERT_EQ(objecttest::takeFirstLine(window->mArea->updateLayout()), "");
+    const double text = list->getAttrDouble("compact-width");
+    EXPECT_GT(text, 0);
+    EXPECT_EQ(list->mArea->getClipRect().width, text + 2 * 4) << "the text and LR4";
+    EXPECT_LT(list->mArea->getClipRect().width, 120);
+    EXPECT_EQ(window->mArea->getClipRect().width, list->mArea->getClipRect().width + 2 * 2);
 }
 
 TEST_F(PopupList, ADynamicListGivesTheItemsAndOnlyItemsWithoutASubListAnswer)

@@ -1,39 +1,14 @@
 // Text views in a window of the program's renderer on the test's own Xvfb, at display scale 2 (the
 // embedded fonts' own): a label, a box typed into with XTest and committed with Enter, a list
 // clicked with it, and the rate box whose typed rate goes to a shared attribute of a temporary
-// local store. The window is read back with XGetImage and compared with a picture made
-// independently: FreeType renders each glyph of the same DejaVu face at the same size, at the pen
-// positions its own advances give (floored, the paragraph's last rounded), and pixman blends them
-// (OVER, in the text colour) on the window's ground. Both pictures are saved as PNG files.
-#include "Core/App/CAppData.h"
-#include "Core/Objects/CSharedAttribute.h"
-#include "Core/Streams/ResourceMap.h"
-#include "Platform/DisplayConnection.h"
-#include "Platform/MessageLoop.h"
-#include "Platform/NativeWindow.h"
-#include "UI/Drawing/PixelKernelsScalar.h"
-#include "UI/Layout/CViewArea.h"
+// local store. The window's pixels are compared with a picture made independently (FreeType and
+// pixman, TextWindowFixture.h).
 #include "UI/Controls/CReadOutAlt.h"
-#include "UI/Resources/CFontObject.h"
-#include "UI/Text/CTextView.h"
-#include "UI/Windows/CWindowClass.h"
-#include "XvfbServer.h"
 
-#include "../Windows/SharedDataFixture.h"
-#include "GlyphRendering.h"
-#include "support/PngFile.h"
-#include "support/TempFolder.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-#include <pixman.h>
-
-#include "XTestInput.h"
+#include "TextWindowFixture.h"
 
 #include <chrono>
 #include <cstring>
-#include <cmath>
 #include <thread>
 
 namespace qlx {
@@ -42,181 +17,21 @@ namespace {
 using namespace shareddatatest;
 
 constexpr int kWidth = 480, kHeight = 200; // window pixels at pixel factor 1
-constexpr double kScale = 2.0;
 
-class TextWindow : public SharedDataFixture, protected test::CXTestInput {
+class TextWindow : public TextWindowFixture {
 protected:
-    void SetUp() override
+    // The window's ground everywhere, then every paragraph of the views on one line.
+    CPicture reference(uint32_t ground, std::initializer_list<CTextView*> views, uint32_t colour)
     {
-        ASSERT_EQ(server.start(), "") << "the X11 tests need Xvfb";
-        ASSERT_FALSE(CDisplayConnection::open(server.displayName().c_str()).isFailure());
-        peer = XOpenDisplay(server.displayName().c_str());
-        ASSERT_NE(peer, nullptr);
-        SharedDataFixture::SetUp();
-        ASSERT_EQ(takeFirstLine(CWindowClass::instance().init("Text window test ")), "");
-        if (!CCreatorRegistry::global().find("core:shared-attribute")) {
-            ASSERT_EQ(takeFirstLine(CCreatorRegistry::global().registerCreator(
-                          "core:shared-attribute", createObject<CSharedAttribute>, CSharedAttribute::registerHandlers)),
-                      "");
-        }
-        for (CAppData* store : stores())
-            store->setBaseFolders("", (folder.path() / "user/").c_str());
-        // The data set's base font, from the embedded resource.
-        registerResources();
-        CObject* fonts = nullptr;
-        CObject* base = nullptr;
-        CObject* regular = nullptr;
-        ASSERT_EQ(takeFirstLine(shared().addChild(fonts, "core:object", "font", false)), "");
-        ASSERT_EQ(takeFirstLine(fonts->addChild(base, "font", "base", false)), "");
-        ASSERT_EQ(takeFirstLine(base->addChild(regular, "core:object", "regular", false)), "");
-        ASSERT_EQ(takeFirstLine(regular->setAttrText("is-font-style", "true", true)), "");
-        ASSERT_EQ(takeFirstLine(regular->setAttrText("file", "../../../Gfx/Fonts/base.fnt", true)), "");
-        ASSERT_EQ(takeFirstLine(base->initChilds()), "");
-        ASSERT_FALSE(FT_Init_FreeType(&library));
-        ASSERT_FALSE(FT_New_Face(library, ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf", 0, &face));
-        ASSERT_FALSE(FT_Set_Char_Size(face, 0, gfxgen::glyphCharSize(14.4), 72, 72)); // "base"
-    }
-    void TearDown() override
-    {
-        SharedDataFixture::TearDown();
-        for (CAppData* store : stores())
-            store->setBaseFolders("", "");
-        if (face)
-            FT_Done_Face(face);
-        if (library)
-            FT_Done_FreeType(library);
-        if (peer)
-            XCloseDisplay(peer);
-        CDisplayConnection::close();
-        server.stop();
-    }
-
-    void settle(int ms = 300) { pumpUntil([] { return false; }, ms); }
-
-    // The window's pixels as the server holds them, 0xRRGGBB.
-    std::vector<uint32_t> readWindow()
-    {
-        XSync(peer, False);
-        const uint64_t id = getWindowNativeId(WindowHandle(mWindow->mWindowHandle));
-        XImage* image = XGetImage(peer, Window(id), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        std::vector<uint32_t> pixels;
-        if (!image)
-            return pixels;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-        XDestroyImage(image);
-        return pixels;
-    }
-    // A screen point inside the view at (dx, dy) window pixels from its top-left.
-    void pointAt(CView& view, double dx, double dy)
-    {
-        int x = 0, y = 0;
-        Window child;
-        const uint64_t id = getWindowNativeId(WindowHandle(mWindow->mWindowHandle));
-        const CAreaRect& rect = view.mArea->getClipRect();
-        XTranslateCoordinates(peer, Window(id), DefaultRootWindow(peer), int(rect.x + dx), int(rect.y + dy), &x, &y,
-                              &child);
-        movePointer(x, y);
-        settle(100);
-    }
-    void type(KeySym keysym)
-    {
-        key(keysym, true);
-        key(keysym, false);
-        settle(60);
-    }
-
-    // One line of text as FreeType draws it: pen from the view's left edge, the baseline at the
-    // line's top plus ceil(ascent + descent) - ceil(descent), pixman OVER in colour.
-    void drawReference(pixman_image_t* picture, CTextView& view, double lineTop, const std::string& text, uint32_t colour)
-    {
-        CTextWrapper& wrapper = *view.getWrapper();
-        const CAreaRect& rect = view.mArea->getTotalRect();
-        const double baseline = std::round(rect.y) + lineTop + std::ceil(wrapper.getAscent() + wrapper.getDescent()) -
-                                std::ceil(wrapper.getDescent());
-        pixman_color_t ink = {uint16_t((colour >> 16 & 255) * 257), uint16_t((colour >> 8 & 255) * 257),
-                              uint16_t((colour & 255) * 257), 0xFFFF};
-        pixman_image_t* fill = pixman_image_create_solid_fill(&ink);
-        double pen = std::round(rect.x);
-        for (size_t i = 0; i < text.size(); ++i) {
-            ASSERT_FALSE(FT_Load_Char(face, FT_ULong(text[i]), gfxgen::kGlyphLoadFlags));
-            const FT_GlyphSlot glyph = face->glyph;
-            const FT_Bitmap& bitmap = glyph->bitmap;
-            if (bitmap.width > 0 && bitmap.rows > 0) {
-                const int stride = (int(bitmap.width) + 3) & ~3;
-                std::vector<uint32_t> rows(size_t(stride) * bitmap.rows / 4 + 1, 0);
-                auto* bytes = reinterpret_cast<uint8_t*>(rows.data());
-                // As the image layers store coverage: below 4 transparent, from 254 on opaque.
-                for (unsigned row = 0; row < bitmap.rows; ++row)
-                    for (unsigned column = 0; column < bitmap.width; ++column) {
-                        const uint8_t coverage = bitmap.buffer[row * bitmap.pitch + column];
-                        bytes[size_t(row) * stride + column] = coverage < 4 ? 0 : coverage >= 254 ? 255 : coverage;
-                    }
-                pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, int(bitmap.width), int(bitmap.rows),
-                                                                rows.data(), stride);
-                pixman_image_composite32(PIXMAN_OP_OVER, fill, mask, picture, 0, 0, 0, 0,
-                                         int(pen) + glyph->bitmap_left, int(baseline) - glyph->bitmap_top,
-                                         int(bitmap.width), int(bitmap.rows));
-                pixman_image_unref(mask);
-            }
-            const double advance = glyph->advance.x / 64.0;
-            pen += i + 1 < text.size() ? std::floor(advance) : std::round(advance);
-        }
-        pixman_image_unref(fill);
-    }
-
-    // Pixels of the views' rectangles that differ by more than 2 in a channel, after both pictures
-    // were saved under name.
-    int compare(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& reference,
-                std::initializer_list<CView*> views, const std::string& name)
-    {
-        EXPECT_TRUE(testsupport::writePng(std::string(ZENTROVA_BINARY_DIR) + "/text-window-" + name + ".png", kWidth,
-                                          kHeight, shown));
-        EXPECT_TRUE(testsupport::writePng(std::string(ZENTROVA_BINARY_DIR) + "/text-window-" + name + "-reference.png",
-                                          kWidth, kHeight, reference));
-        int differing = 0;
-        for (CView* view : views) {
-            const CAreaRect& rect = view->mArea->getClipRect();
-            for (int y = int(rect.y); y < int(rect.y + rect.height) && y < kHeight; ++y)
-                for (int x = int(rect.x); x < int(rect.x + rect.width) && x < kWidth; ++x) {
-                    const uint32_t a = shown[size_t(y) * kWidth + x], b = reference[size_t(y) * kWidth + x];
-                    for (int shift : {0, 8, 16})
-                        if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 2) {
-                            if (++differing <= 5)
-                                ADD_FAILURE() << name << " at " << x << "," << y << std::hex << ": shown " << a
-                                              << ", reference " << b;
-                            break;
-                        }
-                }
-        }
-        return differing;
-    }
-    // The reference: the window's ground everywhere, then every paragraph of the views on one line.
-    std::vector<uint32_t> reference(uint32_t ground, std::initializer_list<CTextView*> views, uint32_t colour)
-    {
-        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFF000000 | ground);
-        pixman_image_t* picture = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
+        CReference picture = startReference(kWidth, kHeight, ground);
         for (CTextView* view : views)
             for (int32_t i = 0; i < view->getWrapper()->getParagraphCount(); ++i) {
                 const CTextParagraph& paragraph = view->getWrapper()->getParagraph(i);
-                drawReference(picture, *view, paragraph.mY, paragraph.mStoredText.toUtf8(), colour);
+                drawText(picture, *view, paragraph.mY, paragraph.mStoredText.toUtf8(), colour);
             }
-        pixman_image_unref(picture);
-        for (uint32_t& pixel : pixels)
-            pixel &= 0xFFFFFF;
-        return pixels;
+        return toPicture(picture);
     }
 
-    static std::vector<CAppData*> stores()
-    {
-        return {&CAppDataGlobal::instance(), &CAppDataGroup::instance(), &CAppDataLocal::instance()};
-    }
-
-    test::CXvfbServer server;
-    testsupport::TempFolder folder{"text-window"}; // the stores of the shared attributes
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
     CWindowRenderer* mWindow = nullptr;
 };
 
@@ -285,14 +100,13 @@ TEST_F(TextWindow, TypedTextAndAPickedItemShowAsFreeTypeDrawsThem)
     // A render pass of what changed, painted.
     ASSERT_EQ(takeFirstLine(mWindow->renderWindow(true)), "");
     settle();
-    std::vector<uint32_t> shown = readWindow();
-    ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight);
-    const uint32_t ground = shown[size_t(kHeight - 1) * kWidth + kWidth - 1]; // below the views
-    const CColor* ink = find<CDynamicPalette>("ui.palette")->findColor("Ink", 0);
-    ASSERT_NE(ink, nullptr);
-    const uint8_t* entry = ink->getTable() + pixels::scalar::kWhiteEntry; // blue, green, red, alpha
-    const uint32_t colour = uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0];
-    EXPECT_EQ(compare(shown, reference(ground, {label, box, list}, colour), {label, box, list}, "texts"), 0);
+    const CPicture shown = readWindow(*mWindow);
+    ASSERT_EQ(shown.pixels.size(), size_t(kWidth) * kHeight);
+    const uint32_t ground = shown.pixels[size_t(kHeight - 1) * kWidth + kWidth - 1]; // below the views
+    EXPECT_EQ(compare(shown, reference(ground, {label, box, list}, paletteRgb("Ink")),
+                      {label->mArea->getClipRect(), box->mArea->getClipRect(), list->mArea->getClipRect()},
+                      "text-window-texts"),
+              0);
 }
 
 } // namespace

@@ -28,10 +28,13 @@ CCoverageMask::CCoverageMask(const std::uint8_t* block, std::int32_t width, std:
                 break;
             const std::uint8_t* data = run + header.headerBytes;
             const std::int32_t length = std::min(header.length, width - column);
-            if (header.kind == kTranslucent)
+            if (header.kind == kTranslucent) {
                 std::copy(data, data + length, out + column);
-            else if (header.kind != kTransparent)
+                mIsBlank = mIsBlank && std::all_of(data, data + length, [](std::uint8_t a) { return a == 0; });
+            } else if (header.kind != kTransparent) {
                 std::fill(out + column, out + column + length, kOpaqueWeight);
+                mIsBlank = false;
+            }
             run = data + payloadBytes(header.kind, header.length, 1);
             column += length;
         }

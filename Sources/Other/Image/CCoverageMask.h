@@ -23,12 +23,15 @@ public:
 
     // Row r's mWidth weights; rows follow each other without gaps.
     const std::uint16_t* row(std::int32_t r) const { return mWeights.data() + std::int64_t(r) * mWidth; }
+    // Whether every weight is 0 (a space's glyph): drawing it changes nothing.
+    bool isBlank() const { return mIsBlank; }
 
     const std::int32_t mWidth;
     const std::int32_t mHeight;
 
 private:
     CInlineBuf<std::uint16_t> mWeights;
+    bool mIsBlank = true;
 };
 
 } // namespace qlx

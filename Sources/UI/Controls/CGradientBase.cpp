@@ -1,9 +1,11 @@
 // The gradient's rows: the colour or the factor is computed once per row; the pixels then take a
-// byte store each or three 16.16 fixed-point multiplies. Allocates nothing.
+// byte store each or three 16.16 fixed-point multiplies (the shading kernels' multiplier).
+// Allocates nothing.
 #include "UI/Controls/CGradientBase.h"
 
 #include "Core/Rounding.h"
 #include "UI/Drawing/CLinearBitmap.h"
+#include "UI/Drawing/ShadingKernels.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CSector.h"
 
@@ -57,6 +59,7 @@ void CGradientBase::draw(CSector& sector)
         return;
     CLinearBitmap& bitmap = *sector.mTarget;
     const CIntRect& rect = sector.mDrawRect;
+    const shading::SShadingKernels& multiplier = shading::activeKernels();
     for (int32_t row = rect.y; row < rect.y + rect.height; ++row) {
         const double t = (row + sector.mGridRect.y - mAreaTop) / mAreaHeight;
         const bool isUpper = t < 0.5;
@@ -80,9 +83,7 @@ void CGradientBase::draw(CSector& sector)
         // Clamped before the conversion: a factor below 0 (or NaN) blackens, one above the bound saturates.
         const double f = ((m - 1) * opacity + 1) * kUnit;
         const std::uint32_t factor = f > 0 ? std::uint32_t(std::min(f, kMaxFactor)) : 0;
-        for (; pixel < end; pixel += 4)
-            for (int channel = 0; channel < 3; ++channel)
-                pixel[channel] = std::uint8_t(std::min<std::uint32_t>(255, (pixel[channel] * factor) >> 16));
+        multiplier.multiplyPixels(pixel, rect.width, factor);
     }
 }
 

@@ -1,7 +1,7 @@
-// The spotlight's geometry, fall-off table and blend. Per pixel one squared distance, one table
-// interpolation and three integer blends, only inside the span of a row where the light is above
-// its far tint; the rest of the row takes the far tint from a byte table per channel. The
-// exponential is never evaluated per pixel; drawing allocates nothing.
+// The spotlight's geometry, fall-off table and rows. Per pixel one sum of a column's and a row's
+// squared distance, one table interpolation and three integer blends (the shading kernels), only
+// inside the span of a row where the light may be above its far tint; the rest of the row takes the
+// constant far tint. The exponential is never evaluated per pixel; drawing allocates nothing.
 #include "UI/Controls/CSpotlightBase.h"
 
 #include "Core/Rounding.h"
@@ -20,8 +20,11 @@ namespace qlx {
 namespace {
 
 constexpr double kFullStrength = 32768; // D of the full light
-// Keeps D x 255 well inside 64 bits however large the amplitude is.
-constexpr double kMaxStrength = 1e15;
+// Far beyond the amplitude at which every strength of the table saturates the blend; keeps the
+// table finite however large the brightness is.
+constexpr double kMaxAmplitude = 1e15;
+// Columns drawn at a time, their shares of t on the stack.
+constexpr int32_t kColumnBlock = 1024;
 
 // A whole text as a decimal number, 0 when it is none (or not finite).
 double parseNumber(const CFlexString& text)
@@ -30,8 +33,6 @@ double parseNumber(const CFlexString& text)
     const double value = text.isWide() ? parseDoubleW(text.textW(), &isValid) : parseDoubleA(text.textA(), &isValid);
     return isValid && std::isfinite(value) ? value : 0;
 }
-
-std::int64_t truncStrength(double d) { return std::int64_t(std::clamp(d, -kMaxStrength, kMaxStrength)); }
 
 } // namespace
 
@@ -86,7 +87,8 @@ bool CSpotlightBase::prepareDraw()
         mColor = mColorSlots->findNamedColor(getAttrString("color"), 0);
     if (mIsGeometryDirty)
         updateGeometry();
-    const double amplitude = kFullStrength * (mColor ? mColor->getOpacity() : 1.0) * mBrightness;
+    const double amplitude =
+        std::clamp(kFullStrength * (mColor ? mColor->getOpacity() : 1.0) * mBrightness, -kMaxAmplitude, kMaxAmplitude);
     if (!isNearlyEqual(amplitude, mAmplitude)) {
         mAmplitude = amplitude;
         for (int i = 0; i <= kTableSteps; ++i) {
@@ -94,23 +96,16 @@ bool CSpotlightBase::prepareDraw()
             mTable[i] = amplitude * (11.768513091756 - e)
                 / (e * e * e * e + 5.82967906616499 * e * e + 10.6368849774454 * e + 11.768513091756);
         }
+        mTable[kTableSteps + 1] = mTable[kTableSteps];
     }
     const CAreaRect& area = mArea->getTotalRect();
     mViewLeft = area.x;
     mViewTop = area.y;
     const std::uint8_t* table = mColor ? mColor->getTable() : nullptr;
-    for (int channel = 0; channel < 3; ++channel) {
+    for (int channel = 0; channel < 3; ++channel)
         mColorBgr[channel] = table ? table[4 * 255 + channel] : 255;
-        for (int c = 0; c < 256; ++c)
-            mFarLut[channel][c] = blend(truncStrength(mTable[kTableSteps]), mColorBgr[channel], c);
-    }
     CView::prepareDraw();
     return true;
-}
-
-std::uint8_t CSpotlightBase::blend(std::int64_t d, int colorChannel, int channel)
-{
-    return std::uint8_t(std::clamp<std::int64_t>(channel + ((d * (colorChannel - channel)) >> 15), 0, 255));
 }
 
 void CSpotlightBase::draw(CSector& sector)
@@ -119,57 +114,38 @@ void CSpotlightBase::draw(CSector& sector)
         return;
     const double k = 1.5 / mRadius;
     const double q = kTableSteps * k * k / 7;
-    const std::int64_t farStrength = truncStrength(mTable[kTableSteps]);
+    const std::int32_t farStrength = shading::clampStrength(mTable[kTableSteps]);
     CLinearBitmap& bitmap = *sector.mTarget;
     const CIntRect& rect = sector.mDrawRect;
-    const int32_t left = rect.x, right = rect.x + rect.width;
     // Window pixel of bitmap column 0 and row 0, relative to the centre.
     const double originX = sector.mGridRect.x - mViewLeft - mCenterX;
     const double originY = sector.mGridRect.y - mViewTop - mCenterY;
-    // With 0 <= A <= 32768 every D lies in 0 .. 32768 and a blend stays between the pixel and the
-    // colour: 32-bit arithmetic without a clamp.
-    const bool isWithinFullStrength = mAmplitude >= 0 && mAmplitude <= kFullStrength;
-    auto farTint = [this](std::uint8_t* pixel, std::uint8_t* end) {
-        for (; pixel < end; pixel += 4)
-            for (int channel = 0; channel < 3; ++channel)
-                pixel[channel] = mFarLut[channel][pixel[channel]];
-    };
-    // The light of the pixels from start to end of a row, D interpolated in the table.
-    auto lightSpan = [this](std::uint8_t* line, int32_t start, int32_t end, double originX, double rowT, double q,
-                            auto farD, auto blendChannel) {
-        for (int32_t x = start; x < end; ++x) {
+    const shading::SShadingKernels& kernels = shading::activeKernels();
+    // A column's share of t is the same in every row: made once per block of columns.
+    double columnT[kColumnBlock];
+    for (int32_t left = rect.x; left < rect.x + rect.width; left += kColumnBlock) {
+        const int32_t right = std::min(rect.x + rect.width, left + kColumnBlock);
+        for (int32_t x = left; x < right; ++x) {
             const double dx = originX + x;
-            const double t = dx * dx * q + rowT;
-            auto d = farD;
-            if (t < kTableSteps) { // compared before truncating: far pixels never overflow the index
-                const int i = int(t);
-                const double f = t - i;
-                d = decltype(farD)(truncStrength((1 - f) * mTable[i] + f * mTable[i + 1]));
+            columnT[x - left] = dx * dx * q;
+        }
+        shading::SLightRow light = {mTable, columnT, 0, mColorBgr};
+        for (int32_t row = rect.y; row < rect.y + rect.height; ++row) {
+            std::uint8_t* const line = bitmap.getPixels() + std::int64_t(row) * bitmap.getStride();
+            const double dy = originY + row;
+            light.rowT = dy * dy * q;
+            // The columns where t may lie below the table's end; the rest of the row is far (t >= 100).
+            int32_t nearStart = right, nearEnd = right;
+            if (light.rowT < kTableSteps) {
+                const double halfWidth = std::sqrt((kTableSteps - light.rowT) / q) + 1;
+                nearStart = int32_t(std::clamp(std::floor(-halfWidth - originX), double(left), double(right)));
+                nearEnd = int32_t(std::clamp(std::ceil(halfWidth - originX), double(nearStart), double(right)));
             }
-            std::uint8_t* pixel = line + 4 * std::int64_t(x);
-            for (int channel = 0; channel < 3; ++channel)
-                pixel[channel] = blendChannel(d, mColorBgr[channel], pixel[channel]);
+            kernels.tintPixels(line + 4 * std::int64_t(left), nearStart - left, farStrength, mColorBgr);
+            light.columnT = columnT + (nearStart - left);
+            kernels.lightPixels(line + 4 * std::int64_t(nearStart), nearEnd - nearStart, light);
+            kernels.tintPixels(line + 4 * std::int64_t(nearEnd), right - nearEnd, farStrength, mColorBgr);
         }
-    };
-    for (int32_t row = rect.y; row < rect.y + rect.height; ++row) {
-        std::uint8_t* const line = bitmap.getPixels() + std::int64_t(row) * bitmap.getStride();
-        const double dy = originY + row;
-        const double rowT = dy * dy * q;
-        // The columns where t may lie below the table's end; the rest of the row is far (t >= 100).
-        int32_t nearStart = right, nearEnd = right;
-        if (rowT < kTableSteps) {
-            const double halfWidth = std::sqrt((kTableSteps - rowT) / q) + 1;
-            nearStart = int32_t(std::clamp(std::floor(-halfWidth - originX), double(left), double(right)));
-            nearEnd = int32_t(std::clamp(std::ceil(halfWidth - originX), double(nearStart), double(right)));
-        }
-        farTint(line + 4 * std::int64_t(left), line + 4 * std::int64_t(nearStart));
-        if (isWithinFullStrength)
-            lightSpan(line, nearStart, nearEnd, originX, rowT, q, int32_t(farStrength), [](std::int32_t d, int color, int c) {
-                return std::uint8_t(c + ((d * (color - c)) >> 15)); // between c and color: no clamp
-            });
-        else
-            lightSpan(line, nearStart, nearEnd, originX, rowT, q, farStrength, blend);
-        farTint(line + 4 * std::int64_t(nearEnd), line + 4 * std::int64_t(right));
     }
 }
 

@@ -7,6 +7,7 @@
 // tables; the render threads only read them.
 #pragma once
 
+#include "UI/Drawing/ShadingKernels.h"
 #include "UI/Views/CView.h"
 
 #include <cstdint>
@@ -15,7 +16,8 @@ namespace qlx {
 
 class CSpotlightBase : public CView {
 public:
-    static constexpr int kTableSteps = 100; // table positions 0 .. 100 cover (1.5 x distance / radius)^2 up to 7
+    // Table positions 0 .. 100 cover (1.5 x distance / radius)^2 up to 7.
+    static constexpr int kTableSteps = shading::kLightSteps;
 
     [[nodiscard]] CErrorChain* init() override;
     // Recomputes the geometry after a layout change and the table after an amplitude change; the
@@ -33,10 +35,8 @@ private:
     void updateGeometry();
     // A length attribute: "N%" of reference, else N unscaled units; 0 for no number.
     double readLength(const char* name, double reference) const;
-    // Adds the light D/32768 of a pixel: c + ((D x (C - c)) >> 15), kept within a byte.
-    static std::uint8_t blend(std::int64_t d, int colorChannel, int channel);
 
-    double mTable[kTableSteps + 1] = {}; // strength per step, times the amplitude
+    double mTable[shading::kLightTableSize] = {}; // strength per step, times the amplitude (32768 full)
     double mAmplitude = -1.0;
     double mBrightness = 0;
     const CColor* mColor = nullptr; // the palette's, not owned
@@ -49,7 +49,6 @@ private:
     double mViewLeft = 0; // window pixels
     double mViewTop = 0;
     std::uint8_t mColorBgr[3] = {255, 255, 255}; // entry 255 of the colour, white without a table
-    std::uint8_t mFarLut[3][256] = {};           // per channel: c after the constant far tint
 };
 
 } // namespace qlx

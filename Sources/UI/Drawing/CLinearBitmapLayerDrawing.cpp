@@ -130,7 +130,8 @@ void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32
     if (prepared.mOpacity <= 0 || prepared.mAtlasTexture || !prepared.mLayer)
         return;
     if (prepared.mCoverage) {
-        drawCoverage(prepared, *prepared.mCoverage, x, y, clip, mPixels, mStride);
+        if (!prepared.mCoverage->isBlank())
+            drawCoverage(prepared, *prepared.mCoverage, x, y, clip, mPixels, mStride);
         return;
     }
     const CImageLayer& layer = *prepared.mLayer;

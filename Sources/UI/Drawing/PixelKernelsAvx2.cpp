@@ -185,6 +185,34 @@ QLX_AVX2 inline void blendCoverageRow(std::uint8_t* destination, const std::uint
     }
 }
 
+// Rows of count pixels. Rows of at most 4 pixels (most glyphs' at small sizes) go two at a time,
+// the first as a chunk's pixels 0 .. 3 and the second as its pixels 4 .. 7, so that a chunk's
+// blend does the work of two rows.
+template <class Blend>
+QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
+                                       std::int32_t weightStride, int count, int rowCount, Blend blend)
+{
+    const __m256i lastLanes = pixelLanes(count & 7);
+    int row = 0;
+    if (count <= 4) {
+        const __m128i rowLanes = _mm256_castsi256_si128(lastLanes);
+        for (; row + 2 <= rowCount; row += 2, destination += 2 * stride, weights += 2 * weightStride) {
+            int* first = reinterpret_cast<int*>(destination);
+            int* second = reinterpret_cast<int*>(destination + stride);
+            const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_maskload_epi32(first, rowLanes)),
+                                                           _mm_maskload_epi32(second, rowLanes), 1);
+            const __m128i both =
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + weightStride)));
+            const __m256i blended = blend(pixels, both);
+            _mm_maskstore_epi32(first, rowLanes, _mm256_castsi256_si128(blended));
+            _mm_maskstore_epi32(second, rowLanes, _mm256_extracti128_si256(blended, 1));
+        }
+    }
+    for (; row < rowCount; ++row, destination += stride, weights += weightStride)
+        blendCoverageRow(destination, weights, count, lastLanes, blend);
+}
+
 // Weights w (256 opaque) spread to the 16-bit lanes of the unpacked pixels: 2w on B, G, R; on alpha
 // 2 x (w & 256), so that only an opaque pixel takes the colour's alpha. With diff x 128 the high
 // multiply then gives floor((c - d) w / 256).
@@ -197,15 +225,13 @@ QLX_AVX2 void blendCoverageAvx2(std::uint8_t* destination, std::int32_t stride, 
     const __m256i spreadHi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13,
                                               12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
     const __m256i laneBits = _mm256_set1_epi64x(0x0100FFFFFFFFFFFFll);
-    const __m256i lastLanes = pixelLanes(count & 7);
     const auto blend = [&](__m256i pixels, __m128i eight) QLX_AVX2 {
         const __m256i both = _mm256_broadcastsi128_si256(eight);
         const __m256i lo = _mm256_slli_epi16(_mm256_and_si256(_mm256_shuffle_epi8(both, spreadLo), laneBits), 1);
         const __m256i hi = _mm256_slli_epi16(_mm256_and_si256(_mm256_shuffle_epi8(both, spreadHi), laneBits), 1);
         return blendLanes(pixels, target, target, lo, hi, 7);
     };
-    for (int row = 0; row < rowCount; ++row, destination += stride, weights += weightStride)
-        blendCoverageRow(destination, weights, count, lastLanes, blend);
+    blendCoverageRows(destination, stride, weights, weightStride, count, rowCount, blend);
 }
 
 // C(w x weight, 23) needs 32-bit products: a chunk's 32 bytes in four 32-bit lane sets of two pixels.
@@ -217,7 +243,6 @@ QLX_AVX2 void blendCoverageWeightedAvx2(std::uint8_t* destination, std::int32_t 
     const __m256i weightLanes = _mm256_set1_epi32(weight);
     const __m256i colourLanes = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
     const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const __m256i lastLanes = pixelLanes(count & 7);
     const auto blend = [&](__m256i pixels, __m128i eight) QLX_AVX2 {
         const __m256i combined = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(eight), weightLanes);
         const __m128i low = _mm256_castsi256_si128(pixels), high = _mm256_extracti128_si256(pixels, 1);
@@ -234,8 +259,7 @@ QLX_AVX2 void blendCoverageWeightedAvx2(std::uint8_t* destination, std::int32_t 
                                                   _mm256_packs_epi32(moved[2], moved[3]));
         return _mm256_permutevar8x32_epi32(bytes, inOrder);
     };
-    for (int row = 0; row < rowCount; ++row, destination += stride, weights += weightStride)
-        blendCoverageRow(destination, weights, count, lastLanes, blend);
+    blendCoverageRows(destination, stride, weights, weightStride, count, rowCount, blend);
 }
 
 QLX_AVX2 void rowMaskFillAvx2(const std::uint8_t*, std::uint8_t* destination, int count, int, const std::uint8_t* table)

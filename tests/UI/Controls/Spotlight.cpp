@@ -1,14 +1,20 @@
 // The spotlight over a picture of known pixels in a render pass without a native window: the light
 // at the centre and at one radius (26 of 255), the far tint that leaves darker channels and takes 1
 // from brighter ones, the lengths in pixels, percentages and at visual scale 2, and the cases that
-// must draw nothing or stay within a byte (no brightness, no radius, an amplitude above 1).
+// must draw nothing or stay within a byte (no brightness, no radius, an amplitude above 1); the
+// same light however the window is cut into sectors and clipped.
 #include "ControlTestSupport.h"
 #include "support/TestRenderPass.h"
 
 #include "UI/Controls/CSpotlightBase.h"
 
+#include "UI/Windows/CSector.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <set>
 
 namespace controltest {
@@ -136,6 +142,59 @@ TEST_F(Spotlight, NoLightNoRadiusAndTooMuchLight)
         ASSERT_TRUE(draw(c.attributes, 0xff808080));
         EXPECT_EQ(at(100, 100), c.center) << c.attributes;
         EXPECT_EQ(at(199, 0), c.far) << c.attributes;
+    }
+}
+
+// A brightness so large that the amplitude is no longer a finite number still lights fully (an
+// infinite amplitude once counted as unchanged from the first draw's, so no table was made and
+// nothing was drawn).
+TEST_F(Spotlight, AnInfiniteAmplitudeStillSaturates)
+{
+    ASSERT_TRUE(draw(R"(color="Light" brightness="1e305" center-x="100" center-y="100" radius="50")", 0xff808080));
+    EXPECT_EQ(at(100, 100), 0xffffffu);
+    EXPECT_EQ(at(101, 100), 0xffffffu);
+    EXPECT_EQ(at(199, 0), 0xffffffu);
+}
+
+// The light of a pixel does not depend on the sector that draws it: tiles of odd sizes at odd
+// places, each its own bitmap drawn in a clipped part, equal the window drawn whole, for a light
+// within the full strength and one beyond it (saturating).
+TEST_F(Spotlight, SectorsOfAnySizeDrawTheSameLight)
+{
+    constexpr int kWidth = 240, kHeight = 300;
+    for (const char* brightness : {"0.8", "3"}) {
+        ASSERT_TRUE(draw(std::string(R"(color="Grey" center-x="93.3" center-y="71.6" radius="40.2" brightness=")")
+                         + brightness + R"(")"));
+        std::mt19937 random(17);
+        CLinearBitmap noise, whole;
+        ASSERT_EQ(noise.resize(kWidth, kHeight, false), nullptr);
+        for (int i = 0; i < noise.getStride() * kHeight; ++i)
+            noise.getPixels()[i] = std::uint8_t(random());
+        whole.copyFrom(noise);
+        CSector sector(kWidth, kHeight);
+        sector.mTarget = &whole;
+        sector.mGridRect = sector.mDrawRect = {0, 0, kWidth, kHeight};
+        spot()->draw(sector);
+        for (int top = 0; top < kHeight; top += 37)
+            for (int left = 0; left < kWidth; left += 53) {
+                const int width = std::min(53, kWidth - left), height = std::min(37, kHeight - top);
+                CLinearBitmap tile;
+                ASSERT_EQ(tile.resize(width, height, false), nullptr);
+                tile.blit(noise, -left, -top, {left, top, width, height});
+                CSector part(width, height);
+                part.mTarget = &tile;
+                part.mGridRect = {left, top, width, height};
+                part.mDrawRect = {1, 2, width - 1, height - 2}; // clipped: a column and two rows stay as they were
+                spot()->draw(part);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const bool isDrawn = x >= 1 && y >= 2;
+                        const CLinearBitmap& expected = isDrawn ? whole : noise;
+                        ASSERT_EQ(std::memcmp(tile.pixelAt(x, y), expected.pixelAt(left + x, top + y), 4), 0)
+                            << "brightness " << brightness << " tile at " << left << ", " << top << " pixel " << x
+                            << ", " << y;
+                    }
+            }
     }
 }
 

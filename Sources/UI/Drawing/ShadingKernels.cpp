@@ -1,0 +1,22 @@
+// The generic form of the shading kernels and the choice of the form this processor runs.
+#include "UI/Drawing/ShadingKernels.h"
+
+#include "UI/Drawing/PixelKernels.h"
+#include "UI/Drawing/ShadingKernelsScalar.h"
+
+namespace qlx::shading {
+namespace {
+
+constexpr SShadingKernels kGeneric = {scalar::tintPixels, scalar::lightPixels, scalar::multiplyPixels};
+
+} // namespace
+
+const SShadingKernels& genericKernels() { return kGeneric; }
+
+const SShadingKernels& activeKernels()
+{
+    static const SShadingKernels& active = pixels::hasAvx2Kernels() ? avx2Kernels() : genericKernels();
+    return active;
+}
+
+} // namespace qlx::shading

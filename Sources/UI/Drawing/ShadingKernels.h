@@ -1,0 +1,31 @@
+// The per-pixel loops of the shading controls (the spotlight's light and tint, the gradient's
+// multiplier) in two forms: generic, and AVX2 for processors that run the AVX2 pixel kernels,
+// chosen once. Both give the same bytes; the generic form is the fallback and the tests' reference.
+// Pixels are B, G, R, A bytes; alpha is never changed. Nothing here allocates, locks or clips:
+// counts and pointers are the caller's duty.
+#pragma once
+
+#include "UI/Drawing/LightRow.h"
+
+#include <cstdint>
+
+namespace qlx::shading {
+
+struct SShadingKernels {
+    // B, G, R of every pixel moved toward the colour by the strength D (|D| <= kMaxStrength):
+    // c + floor(D x (C - c) / 32768), kept within 0 .. 255.
+    void (*tintPixels)(std::uint8_t* pixels, int count, std::int32_t strength, const std::uint8_t* colourBgr);
+    // The same with D interpolated in the row's table at each pixel's t (t from kLightSteps on,
+    // or not a number, takes the table's end).
+    void (*lightPixels)(std::uint8_t* pixels, int count, const SLightRow& row);
+    // B, G, R of every pixel times factor / 65536 (factor <= 2^24), rounded down, at most 255.
+    void (*multiplyPixels)(std::uint8_t* pixels, int count, std::uint32_t factor);
+};
+
+const SShadingKernels& genericKernels();
+// The AVX2 form; only when pixels::hasAvx2Kernels().
+const SShadingKernels& avx2Kernels();
+// The form this processor runs, chosen on the first call.
+const SShadingKernels& activeKernels();
+
+} // namespace qlx::shading

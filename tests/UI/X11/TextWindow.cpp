@@ -93,20 +93,9 @@ protected:
 
     void settle(int ms = 300) { pumpUntil([] { return false; }, ms); }
 
-    // The window's pixels as the server holds them, 0xRRGGBB.
     std::vector<uint32_t> readWindow()
     {
-        XSync(peer, False);
-        const uint64_t id = getWindowNativeId(WindowHandle(mWindow->mWindowHandle));
-        XImage* image = XGetImage(peer, Window(id), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        std::vector<uint32_t> pixels;
-        if (!image)
-            return pixels;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-        XDestroyImage(image);
-        return pixels;
+        return readPixels(Window(getWindowNativeId(WindowHandle(mWindow->mWindowHandle))), kWidth, kHeight);
     }
     // A screen point inside the view at (dx, dy) window pixels from its top-left.
     void pointAt(CView& view, double dx, double dy)

@@ -4,7 +4,9 @@
 // local store. The window is read back with XGetImage and compared with a picture made
 // independently: FreeType renders each glyph of the same DejaVu face at the same size, at the pen
 // positions its own advances give (floored, the paragraph's last rounded), and pixman blends them
-// (OVER, in the text colour) on the window's ground. Both pictures are saved as PNG files.
+// (OVER, in the text colour) on the window's ground. An edit box framed as the data set frames it,
+// typed into, is compared with its frame composited by pixman from the image set's pixels, the
+// typed text and the caret (the ground inverted) at the pen's end. Both pictures are saved as PNG files.
 #include "Core/App/CAppData.h"
 #include "Core/Objects/CSharedAttribute.h"
 #include "Core/Streams/ResourceMap.h"
@@ -13,13 +15,16 @@
 #include "Platform/NativeWindow.h"
 #include "UI/Drawing/PixelKernelsScalar.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Controls/CFrame.h"
 #include "UI/Controls/CReadOutAlt.h"
+#include "UI/Resources/CImageSetObject.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CWindowClass.h"
 #include "XvfbServer.h"
 
 #include "../Windows/SharedDataFixture.h"
+#include "FrameReference.h"
 #include "GlyphRendering.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
@@ -117,19 +122,24 @@ protected:
     }
 
     // One line of text as FreeType draws it: pen from the view's left edge, the baseline at the
-    // line's top plus ceil(ascent + descent) - ceil(descent), pixman OVER in colour.
+    // line's top plus ceil(ascent + descent) - ceil(descent).
     void drawReference(pixman_image_t* picture, CTextView& view, double lineTop, const std::string& text, uint32_t colour)
     {
         CTextWrapper& wrapper = *view.getWrapper();
         const CAreaRect& rect = view.mArea->getTotalRect();
         const double baseline = std::round(rect.y) + lineTop + std::ceil(wrapper.getAscent() + wrapper.getDescent()) -
                                 std::ceil(wrapper.getDescent());
+        drawGlyphs(picture, std::round(rect.x), int(baseline), text, colour);
+    }
+    // The glyphs of text from the pen position on the baseline, pixman OVER in colour; every pen
+    // step FreeType's advance, floored, the last rounded. The pen's end.
+    double drawGlyphs(pixman_image_t* picture, double pen, int baseline, const std::string& text, uint32_t colour)
+    {
         pixman_color_t ink = {uint16_t((colour >> 16 & 255) * 257), uint16_t((colour >> 8 & 255) * 257),
                               uint16_t((colour & 255) * 257), 0xFFFF};
         pixman_image_t* fill = pixman_image_create_solid_fill(&ink);
-        double pen = std::round(rect.x);
         for (size_t i = 0; i < text.size(); ++i) {
-            ASSERT_FALSE(FT_Load_Char(face, FT_ULong(text[i]), gfxgen::kGlyphLoadFlags));
+            EXPECT_FALSE(FT_Load_Char(face, FT_ULong(text[i]), gfxgen::kGlyphLoadFlags));
             const FT_GlyphSlot glyph = face->glyph;
             const FT_Bitmap& bitmap = glyph->bitmap;
             if (bitmap.width > 0 && bitmap.rows > 0) {
@@ -145,7 +155,7 @@ protected:
                 pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, int(bitmap.width), int(bitmap.rows),
                                                                 rows.data(), stride);
                 pixman_image_composite32(PIXMAN_OP_OVER, fill, mask, picture, 0, 0, 0, 0,
-                                         int(pen) + glyph->bitmap_left, int(baseline) - glyph->bitmap_top,
+                                         int(pen) + glyph->bitmap_left, baseline - glyph->bitmap_top,
                                          int(bitmap.width), int(bitmap.rows));
                 pixman_image_unref(mask);
             }
@@ -153,6 +163,7 @@ protected:
             pen += i + 1 < text.size() ? std::floor(advance) : std::round(advance);
         }
         pixman_image_unref(fill);
+        return pen;
     }
 
     // Pixels of the views' rectangles that differ by more than 2 in a channel, after both pictures
@@ -195,6 +206,17 @@ protected:
         for (uint32_t& pixel : pixels)
             pixel &= 0xFFFFFF;
         return pixels;
+    }
+
+    // The palette colour's own value (its table's top entry), 0xRRGGBB.
+    uint32_t paletteValue(const char* name)
+    {
+        const CColor* colour = find<CDynamicPalette>("ui.palette")->findColor(name, 0);
+        EXPECT_NE(colour, nullptr) << name;
+        if (!colour)
+            return 0;
+        const uint8_t* entry = colour->getTable() + pixels::scalar::kWhiteEntry; // blue, green, red, alpha
+        return uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0];
     }
 
     static std::vector<CAppData*> stores()
@@ -277,11 +299,77 @@ TEST_F(TextWindow, TypedTextAndAPickedItemShowAsFreeTypeDrawsThem)
     std::vector<uint32_t> shown = readWindow();
     ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight);
     const uint32_t ground = shown[size_t(kHeight - 1) * kWidth + kWidth - 1]; // below the views
-    const CColor* ink = find<CDynamicPalette>("ui.palette")->findColor("Ink", 0);
-    ASSERT_NE(ink, nullptr);
-    const uint8_t* entry = ink->getTable() + pixels::scalar::kWhiteEntry; // blue, green, red, alpha
-    const uint32_t colour = uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0];
-    EXPECT_EQ(compare(shown, reference(ground, {label, box, list}, colour), {label, box, list}, "texts"), 0);
+    EXPECT_EQ(compare(shown, reference(ground, {label, box, list}, paletteValue("Ink")), {label, box, list}, "texts"), 0);
+}
+
+TEST_F(TextWindow, ATypedEditBoxShowsItsFrameTextAndCaretAsPixmanDrawsThem)
+{
+    // The data set's edit-box frame and colours.
+    CObject* sets = nullptr;
+    CObject* editbox = nullptr;
+    ASSERT_EQ(takeFirstLine(shared().addChild(sets, "core:object", "is", false)), "");
+    ASSERT_EQ(takeFirstLine(sets->addChild(editbox, "imageset", "editbox", false)), "");
+    ASSERT_EQ(takeFirstLine(editbox->setAttrText("file", "../../../Gfx/Imagesets/editbox.is", true)), "");
+    mPaletteColors = testsupport::paletteColor("Button", "5a5d62") + testsupport::paletteColor("EditText", "ffffff");
+    build("<template name=\"ui:ui-param\" tag=\"ui:ui-param\"/><core:object name=\"local-data\">"
+          "<core:shared-attribute name=\"out-sample-rate\" storage-type=\"local\" attribute=\"value\" def-value=\"44100\"/>"
+          "</core:object>"
+          "<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(int(kWidth / kScale)) +
+          "\" height=\"" + std::to_string(int(kHeight / kScale)) + "\" window-alignment=\"center\">" +
+          rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
+          "<ui:frame-base name=\"editbox\" image-set=\"shared::is.editbox\" color=\"Button\" has-borders=\"true\" "
+          "has-center=\"true\" placement=\"top\" width=\"120\" height=\"24\" outer-border=\"L10 T10\">"
+          "<ui:readout-alt name=\"readout\" placement=\"full\" width=\"100%\" height=\"100%\" is-focusable=\"true\" "
+          "ui-param-tag=\"ui:ui-param\" font-name=\"shared::font.base\" text-color=\"/EditText\" inner-border=\"LR4\" "
+          "text-alignment-v=\"center\" is-select-all-on-focus=\"true\" accept-chars=\"0123456789\" "
+          "shared-attribute=\"ui.local-data.out-sample-rate\" shared-attribute-name=\"value\"/>"
+          "</ui:frame-base></ui:view>");
+    mWindow = find<CWindowRenderer>("ui.main.window");
+    ASSERT_NE(mWindow, nullptr);
+    ASSERT_TRUE(mWindow->mIsWindowOpen);
+    ASSERT_EQ(takeFirstLine(mRoot->setAttrDouble("VisualScale", kScale, true)), "");
+    ASSERT_EQ(takeFirstLine(mWindow->updateVisualScale(false)), "");
+    ASSERT_TRUE(pumpUntil([&] { return mWindow->mIsPainted; })) << "no paint came";
+    settle();
+    auto* frame = find<CFrame>("ui.main.editbox");
+    auto* readout = find<CReadOutAlt>("ui.main.editbox.readout");
+    ASSERT_TRUE(frame && readout);
+
+    // A click selects the whole value, the typed digits replace it; the box stays in editing.
+    pointAt(*readout, 20, 20);
+    click(Button1);
+    ASSERT_TRUE(pumpUntil([&] { return readout->isEditing(); }));
+    for (KeySym keysym : {XK_4, XK_8, XK_0, XK_0, XK_0})
+        type(keysym);
+    ASSERT_EQ(readout->getEditText().toUtf8(), "48000");
+    ASSERT_EQ(takeFirstLine(mWindow->renderWindow(true)), "");
+    settle();
+    std::vector<uint32_t> shown = readWindow();
+    ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight);
+
+    // The reference: the frame, then the text on the centre's ground, left in the box's inner
+    // border and centred on the font's line height, then the caret two pixels wide inverting
+    // what lies under it, over the line, its left one pixel before the pen's end.
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFF000000 | shown[size_t(kHeight - 1) * kWidth + kWidth - 1]);
+    pixman_image_t* picture = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
+    const CImageSet* set = dynamic_cast<CImageSetObject*>(editbox)->getImageSet();
+    ASSERT_NE(set, nullptr);
+    test::drawFrameReference(picture, *frame, *set, 0, *find<CDynamicPalette>("ui.palette")->findColor("Button", 0));
+    const CFont* font = dynamic_cast<CFontObject*>(shared().findObject("font.base"))->getFont(CFontObject::kRegular);
+    ASSERT_NE(font, nullptr);
+    const CAreaRect& area = readout->mArea->getTotalRect();
+    const double lineHeight = (font->getAscent() + font->getDescent()) * kScale;
+    const double top = area.y + (area.height - lineHeight) / 2;
+    const double penEnd = drawGlyphs(picture, std::round(area.x + 4 * kScale),
+                                     int(std::round(top + font->getAscent() * kScale)), "48000", paletteValue("EditText"));
+    pixman_image_unref(picture);
+    for (uint32_t& pixel : pixels)
+        pixel &= 0xFFFFFF;
+    const int caretX = int(std::round(penEnd - 1)), caretY = int(std::round(top));
+    for (int y = caretY; y < caretY + int(std::round(lineHeight)); ++y)
+        for (int x = caretX; x < caretX + int(2 * kScale); ++x)
+            pixels[size_t(y) * kWidth + x] ^= 0xFFFFFF;
+    EXPECT_EQ(compare(shown, pixels, {frame}, "editbox"), 0);
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 // positions its own advances give (floored, the paragraph's last rounded), and pixman blends them
 // (OVER, in the text colour) on the window's ground. An edit box framed as the data set frames it,
 // typed into, is compared with its frame composited by pixman from the image set's pixels, the
-// typed text and the caret (the ground inverted) at the pen's end. Both pictures are saved as PNG files.
+// typed text and the caret (the ground inverted) at the pen's end; a push button through its states
+// likewise, its frame from the state's range in the state's colour, its caption centred. Both
+// pictures are saved as PNG files.
 #include "Core/App/CAppData.h"
 #include "Core/Objects/CSharedAttribute.h"
 #include "Core/Streams/ResourceMap.h"
@@ -15,6 +17,7 @@
 #include "Platform/NativeWindow.h"
 #include "UI/Drawing/PixelKernelsScalar.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Controls/CButton.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CReadOutAlt.h"
 #include "UI/Resources/CImageSetObject.h"
@@ -370,6 +373,98 @@ TEST_F(TextWindow, ATypedEditBoxShowsItsFrameTextAndCaretAsPixmanDrawsThem)
         for (int x = caretX; x < caretX + int(2 * kScale); ++x)
             pixels[size_t(y) * kWidth + x] ^= 0xFFFFFF;
     EXPECT_EQ(compare(shown, pixels, {frame}, "editbox"), 0);
+}
+
+} // namespace
+} // namespace qlx
+
+namespace qlx {
+namespace {
+
+TEST_F(TextWindow, ButtonStatesShowTheirRangeAndColourAsPixmanDrawsThem)
+{
+    CObject* sets = nullptr;
+    CObject* buttonSet = nullptr;
+    ASSERT_EQ(takeFirstLine(shared().addChild(sets, "core:object", "is", false)), "");
+    ASSERT_EQ(takeFirstLine(sets->addChild(buttonSet, "imageset", "button", false)), "");
+    ASSERT_EQ(takeFirstLine(buttonSet->setAttrText("file", "../../../Gfx/Imagesets/button.is", true)), "");
+    // A colour of its own for each look, so that a look in the wrong colour shows.
+    mPaletteColors = testsupport::paletteColor("Button", "5a5d62") + testsupport::paletteColor("Button_Hover", "6a7080") +
+                     testsupport::paletteColor("Button_Pushed", "304060") +
+                     testsupport::paletteColor("Button_HoverPushed", "405078") +
+                     testsupport::paletteColor("ButtonText", "f0f0e0");
+    build("<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(int(kWidth / kScale)) +
+          "\" height=\"" + std::to_string(int(kHeight / kScale)) + "\" window-alignment=\"center\">" +
+          rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
+          "<ui:button-base name=\"button\" image-set=\"shared::is.button\" color=\"Button\" has-borders=\"true\" "
+          "has-center=\"true\" has-view-states=\"true\" title=\"Browse\" placement=\"top\" width=\"80\" height=\"24\" "
+          "outer-border=\"L10 T10\">"
+          "<ui:view-state name=\"state-hover\" state-name=\"hover\" state-attrs=\"color-state\" color-state=\"Hover\"/>"
+          "<ui:view-state name=\"state-pushed\" state-name=\"pushed\" state-attrs=\"color-state image-set-range\" "
+          "color-state=\"Pushed\" image-set-range=\"Pushed\"/>"
+          "<ui:caption name=\"caption\" font-name=\"shared::font.base\" text-color=\"/ButtonText\" title=\"{*/^ title}\" "
+          "text-alignment=\"center\" text-alignment-v=\"center\" placement=\"overlay\" width=\"100%\" height=\"100%\" "
+          "is-decorative=\"true\"/>"
+          "</ui:button-base></ui:view>");
+    mWindow = find<CWindowRenderer>("ui.main.window");
+    ASSERT_NE(mWindow, nullptr);
+    ASSERT_TRUE(mWindow->mIsWindowOpen);
+    ASSERT_EQ(takeFirstLine(mRoot->setAttrDouble("VisualScale", kScale, true)), "");
+    ASSERT_EQ(takeFirstLine(mWindow->updateVisualScale(false)), "");
+    ASSERT_TRUE(pumpUntil([&] { return mWindow->mIsPainted; })) << "no paint came";
+    settle();
+    auto* button = find<CButton>("ui.main.button");
+    ASSERT_NE(button, nullptr);
+    const CImageSet* set = dynamic_cast<CImageSetObject*>(buttonSet)->getImageSet();
+    ASSERT_NE(set, nullptr);
+    const CFont* font = dynamic_cast<CFontObject*>(shared().findObject("font.base"))->getFont(CFontObject::kRegular);
+    ASSERT_NE(font, nullptr);
+
+    // The pointer away, over the button, the button held, held outside, back and released.
+    const struct {
+        const char* step;
+        double dx, dy; // pointer from the button's top-left, window pixels
+        int press;     // 1 press, -1 release, 0 neither
+        const char* range;
+        const char* colour;
+    } steps[] = {{"away", 300, 150, 0, "", "Button"},
+                 {"hover", 40, 20, 0, "", "Button_Hover"},
+                 {"pushed", 40, 20, 1, "Pushed", "Button_HoverPushed"},
+                 {"left-while-held", 300, 150, 0, "", "Button"},
+                 {"back-while-held", 40, 20, 0, "Pushed", "Button_HoverPushed"},
+                 {"released", 40, 20, -1, "", "Button_Hover"}};
+    for (const auto& step : steps) {
+        pointAt(*button, step.dx, step.dy);
+        if (step.press)
+            test::CXTestInput::button(Button1, step.press > 0);
+        settle(150);
+        ASSERT_EQ(takeFirstLine(mWindow->renderWindow(true)), "");
+        settle(150);
+        std::vector<uint32_t> shown = readWindow();
+        ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight);
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight,
+                                     0xFF000000 | shown[size_t(kHeight - 1) * kWidth + kWidth - 1]);
+        pixman_image_t* picture = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
+        const CColor* colour = find<CDynamicPalette>("ui.palette")->findColor(step.colour, 0);
+        ASSERT_NE(colour, nullptr) << step.colour;
+        test::drawFrameReference(picture, *button, *set, set->findRange(step.range), *colour);
+        // The caption: centred on FreeType's own width, on the font's line height.
+        double width = 0;
+        for (size_t i = 0; i < std::strlen("Browse"); ++i) {
+            EXPECT_FALSE(FT_Load_Char(face, FT_ULong("Browse"[i]), gfxgen::kGlyphLoadFlags));
+            const double advance = face->glyph->advance.x / 64.0;
+            width += i + 1 < std::strlen("Browse") ? std::floor(advance) : std::round(advance);
+        }
+        const CAreaRect& area = button->mArea->getTotalRect();
+        const double lineHeight = (font->getAscent() + font->getDescent()) * kScale;
+        drawGlyphs(picture, std::round(area.x + (area.width - width) / 2),
+                   int(std::round(area.y + (area.height - lineHeight) / 2 + font->getAscent() * kScale)), "Browse",
+                   paletteValue("ButtonText"));
+        pixman_image_unref(picture);
+        for (uint32_t& pixel : pixels)
+            pixel &= 0xFFFFFF;
+        EXPECT_EQ(compare(shown, pixels, {button}, std::string("button-") + step.step), 0) << step.step;
+    }
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "../Windows/SharedDataFixture.h"
 #include "FrameReference.h"
 #include "GlyphRendering.h"
+#include "support/GlyphReference.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
 
@@ -134,39 +135,11 @@ protected:
                                 std::ceil(wrapper.getDescent());
         drawGlyphs(picture, std::round(rect.x), int(baseline), text, colour);
     }
-    // The glyphs of text from the pen position on the baseline, pixman OVER in colour; every pen
-    // step FreeType's advance, floored, the last rounded. The pen's end.
     double drawGlyphs(pixman_image_t* picture, double pen, int baseline, const std::string& text, uint32_t colour)
     {
-        pixman_color_t ink = {uint16_t((colour >> 16 & 255) * 257), uint16_t((colour >> 8 & 255) * 257),
-                              uint16_t((colour & 255) * 257), 0xFFFF};
-        pixman_image_t* fill = pixman_image_create_solid_fill(&ink);
-        for (size_t i = 0; i < text.size(); ++i) {
-            EXPECT_FALSE(FT_Load_Char(face, FT_ULong(text[i]), gfxgen::kGlyphLoadFlags));
-            const FT_GlyphSlot glyph = face->glyph;
-            const FT_Bitmap& bitmap = glyph->bitmap;
-            if (bitmap.width > 0 && bitmap.rows > 0) {
-                const int stride = (int(bitmap.width) + 3) & ~3;
-                std::vector<uint32_t> rows(size_t(stride) * bitmap.rows / 4 + 1, 0);
-                auto* bytes = reinterpret_cast<uint8_t*>(rows.data());
-                // As the image layers store coverage: below 4 transparent, from 254 on opaque.
-                for (unsigned row = 0; row < bitmap.rows; ++row)
-                    for (unsigned column = 0; column < bitmap.width; ++column) {
-                        const uint8_t coverage = bitmap.buffer[row * bitmap.pitch + column];
-                        bytes[size_t(row) * stride + column] = coverage < 4 ? 0 : coverage >= 254 ? 255 : coverage;
-                    }
-                pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, int(bitmap.width), int(bitmap.rows),
-                                                                rows.data(), stride);
-                pixman_image_composite32(PIXMAN_OP_OVER, fill, mask, picture, 0, 0, 0, 0,
-                                         int(pen) + glyph->bitmap_left, baseline - glyph->bitmap_top,
-                                         int(bitmap.width), int(bitmap.rows));
-                pixman_image_unref(mask);
-            }
-            const double advance = glyph->advance.x / 64.0;
-            pen += i + 1 < text.size() ? std::floor(advance) : std::round(advance);
-        }
-        pixman_image_unref(fill);
-        return pen;
+        const double end = testsupport::drawGlyphLine(picture, face, pen, baseline, text, colour);
+        EXPECT_GE(end, 0) << "FreeType has every glyph of " << text;
+        return end;
     }
 
     // Pixels of the views' rectangles that differ by more than 2 in a channel, after both pictures
@@ -449,12 +422,7 @@ TEST_F(TextWindow, ButtonStatesShowTheirRangeAndColourAsPixmanDrawsThem)
         ASSERT_NE(colour, nullptr) << step.colour;
         test::drawFrameReference(picture, *button, *set, set->findRange(step.range), *colour);
         // The caption: centred on FreeType's own width, on the font's line height.
-        double width = 0;
-        for (size_t i = 0; i < std::strlen("Browse"); ++i) {
-            EXPECT_FALSE(FT_Load_Char(face, FT_ULong("Browse"[i]), gfxgen::kGlyphLoadFlags));
-            const double advance = face->glyph->advance.x / 64.0;
-            width += i + 1 < std::strlen("Browse") ? std::floor(advance) : std::round(advance);
-        }
+        const double width = testsupport::glyphLineWidth(face, "Browse");
         const CAreaRect& area = button->mArea->getTotalRect();
         const double lineHeight = (font->getAscent() + font->getDescent()) * kScale;
         drawGlyphs(picture, std::round(area.x + (area.width - width) / 2),

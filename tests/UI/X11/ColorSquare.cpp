@@ -17,6 +17,7 @@
 
 #include "XTestInput.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -123,20 +124,26 @@ TEST_F(ColorSquare, SquareAndStripShowTheHsvModel)
                                           kWidth, kHeight, shown));
         // The hue's own bytes stand for the fill, as the picker rounds them.
         const double base[3] = {(hueColour >> 16) / 255.0, (hueColour >> 8 & 255) / 255.0, (hueColour & 255) / 255.0};
-        int worst = 0, worstX = 0, worstY = 0;
+        // The gradients are scaled down from the generator's 512 pixels; within the filter's reach
+        // of the square's edges (4 pixels) its ringing is clipped at white and black.
+        int worst[2] = {}, worstX[2] = {}, worstY[2] = {};
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
                 const double s = (x + 0.5) / kSide, v = 1 - (y + 0.5) / kSide;
                 const uint32_t pixel = shown[size_t(kSquareY + y) * kWidth + kSquareX + x];
+                const int edge = std::min({x, y, kSide - 1 - x, kSide - 1 - y}) < 4 ? 1 : 0;
                 for (int channel = 0; channel < 3; ++channel) {
                     const double expected = 255 * v * (1 - s * (1 - base[channel]));
                     const int difference = int(std::lround(std::fabs((pixel >> (16 - 8 * channel) & 255) - expected)));
-                    if (difference > worst)
-                        worst = difference, worstX = x, worstY = y;
+                    if (difference > worst[edge])
+                        worst[edge] = difference, worstX[edge] = x, worstY[edge] = y;
                 }
             }
-        EXPECT_LE(worst, 3) << "hue " << hue << ": worst at " << worstX << "," << worstY << std::hex << " shown "
-                            << shown[size_t(kSquareY + worstY) * kWidth + kSquareX + worstX];
+        for (int edge : {0, 1})
+            EXPECT_LE(worst[edge], edge ? 6 : 3)
+                << "hue " << hue << (edge ? " at the edges" : " inside") << ": worst at " << worstX[edge] << ","
+                << worstY[edge] << std::hex << " shown "
+                << shown[size_t(kSquareY + worstY[edge]) * kWidth + kSquareX + worstX[edge]];
     }
 
     // The strip: its rows from hue 1 down to 0, the same across its width.

@@ -324,8 +324,9 @@ TEST_F(TextWindow, ATypedEditBoxShowsItsFrameTextAndCaretAsPixmanDrawsThem)
     ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight);
 
     // The reference: the frame, then the text on the centre's ground, left in the box's inner
-    // border and centred on the font's line height, then the caret two pixels wide inverting
-    // what lies under it, over the line, its left one pixel before the pen's end.
+    // border and centred on the font's line height, then the caret: two pixels wide over the line,
+    // its left one pixel before the pen's end, flipping what lies under it as the views' marks do
+    // (red and green inverted, blue XOR 64).
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFF000000 | shown[size_t(kHeight - 1) * kWidth + kWidth - 1]);
     pixman_image_t* picture = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
     const CImageSet* set = dynamic_cast<CImageSetObject*>(editbox)->getImageSet();
@@ -344,7 +345,7 @@ TEST_F(TextWindow, ATypedEditBoxShowsItsFrameTextAndCaretAsPixmanDrawsThem)
     const int caretX = int(std::round(penEnd - 1)), caretY = int(std::round(top));
     for (int y = caretY; y < caretY + int(std::round(lineHeight)); ++y)
         for (int x = caretX; x < caretX + int(2 * kScale); ++x)
-            pixels[size_t(y) * kWidth + x] ^= 0xFFFFFF;
+            pixels[size_t(y) * kWidth + x] ^= 0xFFFF40;
     EXPECT_EQ(compare(shown, pixels, {frame}, "editbox"), 0);
 }
 

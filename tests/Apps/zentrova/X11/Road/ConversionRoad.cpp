@@ -429,6 +429,7 @@ TEST_F(ConversionRoad, TheProbedRateAndDepthShowAsFreeTypeDrawsThem)
             for (int x = left; x < right; ++x)
                 if (brightness(shown[size_t(y) * width + x]) > brightness(ink))
                     ink = shown[size_t(y) * width + x];
+        EXPECT_GT(brightness(ink), brightness(ground) + 300) << text << ": the caption shows no text";
         std::vector<uint32_t> pixels(size_t(box.width) * size_t(box.height), 0xFF000000 | ground);
         pixman_image_t* picture =
             pixman_image_create_bits(PIXMAN_x8r8g8b8, int(box.width), int(box.height), pixels.data(), int(box.width) * 4);

@@ -233,8 +233,10 @@ long heapGrowthOf1000Draws(CView& view, CSector& sector)
     return long(mallocBytesInUse()) - long(before);
 }
 
-// The colour editor's full render passes, in ms; empty when the editor was not made.
+// The colour editor's full render passes, in ms (empty when the editor was not made), and the
+// sectors each drew.
 std::vector<double> gEditorPasses;
+size_t gEditorSectors = 0;
 
 CErrorChain* renderColorEditor(CCommandLine&)
 {
@@ -254,6 +256,7 @@ CErrorChain* renderColorEditor(CCommandLine&)
             pass.run();
             gEditorPasses.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
+        gEditorSectors = pass.drawnSectors().size();
         for (const std::string& line : pass.takeErrors())
             std::fprintf(stderr, "colour editor: %s\n", line.c_str());
     }
@@ -323,7 +326,8 @@ int main(int argc, char** argv)
     if (f.spotlight && f.gradient)
         std::printf("heap growth of 1000 draws: spotlight %ld bytes, multiplier %ld bytes (target 0)\n",
                     heapGrowthOf1000Draws(*f.spotlight, f.sector), heapGrowthOf1000Draws(*f.gradient, f.sector));
-    std::printf("colour editor, full render at scale 1: %.3f ms (median of 200; target <= 4)\n", editorMs);
+    std::printf("colour editor, full render at scale 1: %.3f ms (median of 200, %zu sectors a pass; target <= 4)\n",
+                editorMs, gEditorSectors);
     benchmark::Shutdown();
     return 0;
 }

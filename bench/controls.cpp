@@ -2,10 +2,17 @@
 // bytes: the spotlight against pixman's radial gradient composited OVER, the gradient multiplier
 // against pixman's linear gradient composited MULTIPLY, and both against memcpy of the sector.
 // Five repetitions interleaved; after the run a table gives the medians' ratios and the heap bytes
-// that 1000 draws of each took.
+// that 1000 draws of each took. Then the colour editor as the program's data sets make it
+// ("ui:color-editor" below the main window, with a stand-in renderer that opens no window): the
+// median of 200 full render passes at scale 1 (every sector prepared, drawn and composed).
 #include "HeapUsage.h"
 #include "MedianReporter.h"
+#include "support/RenderPass.h"
 
+#include "Apps/zentrova/AppCreatorTable.h"
+#include "Core/App/Application.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CApplication.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "UI/Controls/CGradientBase.h"
@@ -19,8 +26,11 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -223,6 +233,65 @@ long heapGrowthOf1000Draws(CView& view, CSector& sector)
     return long(mallocBytesInUse()) - long(before);
 }
 
+// The colour editor's full render passes, in ms (empty when the editor was not made), and the
+// sectors each drew.
+std::vector<double> gEditorPasses;
+size_t gEditorSectors = 0;
+
+CErrorChain* renderColorEditor(CCommandLine&)
+{
+    CObject* root = nullptr;
+    if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
+        return error;
+    CObject* window = root->findObject("ui.main-window");
+    CObject* made = nullptr;
+    CErrorChain* error = window ? window->createChild(made, "ui:color-editor", "editor", true, nullptr, nullptr) : nullptr;
+    if (auto* editor = dynamic_cast<CView*>(made); editor && !error) {
+        constexpr int kEditorWidth = 700, kEditorHeight = 300; // the template's size
+        testsupport::CRenderPass pass(*editor, kEditorWidth, kEditorHeight);
+        pass.run();
+        for (int i = 0; i < 200; ++i) {
+            editor->invalidate();
+            const auto start = std::chrono::steady_clock::now();
+            pass.run();
+            gEditorPasses.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        gEditorSectors = pass.drawnSectors().size();
+        for (const std::string& line : pass.takeErrors())
+            std::fprintf(stderr, "colour editor: %s\n", line.c_str());
+    }
+    if (made)
+        CObject::destroyObject(made);
+    CObject::destroyObject(root);
+    return error;
+}
+
+// The colour editor's median full render in ms, made in a run of the program's start-up with its
+// own temporary settings folders; negative when it failed.
+double colorEditorRenderMs()
+{
+    static std::vector<CCreatorEntry> rows;
+    for (const CCreatorEntry* table : programCreatorTables())
+        for (const CCreatorEntry* row = table; row->create; ++row)
+            rows.push_back(std::string(row->tag) == "ui:window-renderer"
+                               ? CCreatorEntry{row->tag, CObject::create, CObject::registerHandlers}
+                               : *row);
+    rows.push_back({"", nullptr, nullptr});
+    static const CCreatorEntry* const tables[] = {rows.data()};
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench-controls-" + std::to_string(std::random_device()()));
+    CAppData* const stores[] = {&CAppDataLocal::instance(), &CAppDataGlobal::instance(), &CAppDataGroup::instance()};
+    for (CAppData* store : stores)
+        store->setBaseFolders((folder / "program/").c_str(), (folder / "user/").c_str());
+    const char* const arguments[] = {"zentrova"};
+    const int exitCode = runApplication(1, arguments, CApplicationSetup{tables}, renderColorEditor);
+    std::filesystem::remove_all(folder);
+    if (exitCode != 0 || gEditorPasses.empty())
+        return -1;
+    std::sort(gEditorPasses.begin(), gEditorPasses.end());
+    return gEditorPasses[gEditorPasses.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -233,6 +302,8 @@ int main(int argc, char** argv)
     const char* asserts = "on";
 #endif
     std::printf("controls: %d x %d, one sector, one thread; asserts %s\n", kWidth, kHeight, asserts);
+    // First, while the creator registry holds the program's tables alone.
+    const double editorMs = colorEditorRenderMs();
     using Case = std::pair<const char*, void (*)(benchmark::State&)>;
     for (const auto& [name, function] :
          {Case{"memcpy", BM_Memcpy}, Case{"spotlight", BM_Spotlight}, Case{"pixman_radial_over", BM_PixmanRadialOver},
@@ -255,6 +326,8 @@ int main(int argc, char** argv)
     if (f.spotlight && f.gradient)
         std::printf("heap growth of 1000 draws: spotlight %ld bytes, multiplier %ld bytes (target 0)\n",
                     heapGrowthOf1000Draws(*f.spotlight, f.sector), heapGrowthOf1000Draws(*f.gradient, f.sector));
+    std::printf("colour editor, full render at scale 1: %.3f ms (median of 200, %zu sectors a pass; target <= 4)\n",
+                editorMs, gEditorSectors);
     benchmark::Shutdown();
     return 0;
 }

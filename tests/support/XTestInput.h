@@ -1,9 +1,14 @@
 // Input sent to the display from outside, as a user would: a second connection ("peer") that moves
-// the pointer, presses buttons and keys through XTest. The test opens the peer on its own Xvfb.
+// the pointer, presses buttons and keys through XTest, and reads back what the server shows. The
+// test opens the peer on its own Xvfb.
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace qlx::test {
 
@@ -28,6 +33,22 @@ protected:
     {
         XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, keysym), isPress, CurrentTime);
         XFlush(peer);
+    }
+
+    // The pixels of the drawable's top-left width x height as the server holds them, 0xRRGGBB row
+    // by row; empty when the server refuses.
+    std::vector<uint32_t> readPixels(Drawable drawable, int width, int height)
+    {
+        XSync(peer, False);
+        std::vector<uint32_t> pixels;
+        XImage* image = XGetImage(peer, drawable, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+        XDestroyImage(image);
+        return pixels;
     }
 
     Display* peer = nullptr;

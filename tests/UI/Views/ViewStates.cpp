@@ -96,6 +96,30 @@ TEST_F(ViewStates, ControlEventsRunTheirCommands)
     }
 }
 
+// The pointer's passes over the top view, the wheel and the extra buttons run the view's commands
+// like the button events do; "mouse-xbutton-release" stays the buttons' own.
+TEST_F(ViewStates, EveryMouseEventButTheXbuttonReleaseRunsItsCommands)
+{
+    const char* const events[] = {"mouse-enter-top", "mouse-exit-top", "mouse-top-exit", "mouse-wheel",
+                                  "mouse-xbutton-press", "mouse-xbutton-release"};
+    std::string commands;
+    for (const char* event : events)
+        commands += std::string("<ui:view-command name=\"") + event + "\" on-event=\"" + event + "\" set-attr=\"seen-" +
+                    event + "\" set-attr-value=\"yes\"/>";
+    CView* root = load(kColors, R"(width="400" height="300")",
+                       R"(<ui:view name="v" width="50" height="20">)" + commands + "</ui:view>");
+    ASSERT_TRUE(root);
+    CView* view = find<CView>(root, "main.v");
+    for (const char* event : events) {
+        CAttrMap parameters;
+        parameters.valueFor("xbutton").setInt(1);
+        ASSERT_EQ(testsupport::takeFirstLine(view->runEvent(event, parameters)), "") << event;
+        EXPECT_EQ(testsupport::text(view->getAttrString((std::string("seen-") + event).c_str())),
+                  std::string(event) == "mouse-xbutton-release" ? "" : "yes")
+            << event;
+    }
+}
+
 TEST_F(ViewStates, GradientAnimationFollowsTheClockDownTheTree)
 {
     CView* button = loadButton();

@@ -1,10 +1,16 @@
 // Text views in a window of the program's renderer on the test's own Xvfb, at display scale 2 (the
 // embedded fonts' own): a label, a box typed into with XTest and committed with Enter, a list
 // clicked with it, and the rate box whose typed rate goes to a shared attribute of a temporary
-// local store. The window's pixels are compared with a picture made independently (FreeType and
-// pixman, TextWindowFixture.h).
+// local store; an edit box framed as the data set frames it, typed into, and a push button through
+// its looks. The window's pixels are compared with a picture made independently (FreeType and
+// pixman, TextWindowFixture.h): the frames composited by pixman from the image set's pixels in the
+// look's range and colour, the caret flipping the ground at the pen's end, the caption centred.
+#include "UI/Controls/CButton.h"
+#include "UI/Controls/CFrame.h"
 #include "UI/Controls/CReadOutAlt.h"
+#include "UI/Resources/CFontObject.h"
 
+#include "FrameReference.h"
 #include "TextWindowFixture.h"
 
 #include <chrono>
@@ -107,6 +113,145 @@ TEST_F(TextWindow, TypedTextAndAPickedItemShowAsFreeTypeDrawsThem)
                       {label->mArea->getClipRect(), box->mArea->getClipRect(), list->mArea->getClipRect()},
                       "text-window-texts"),
               0);
+}
+
+TEST_F(TextWindow, ATypedEditBoxShowsItsFrameTextAndCaretAsPixmanDrawsThem)
+{
+    // The data set's edit-box frame and colours.
+    addImageSet("editbox");
+    mPaletteColors = testsupport::paletteColor("Button", "5a5d62") + testsupport::paletteColor("EditText", "ffffff");
+    build("<template name=\"ui:ui-param\" tag=\"ui:ui-param\"/><core:object name=\"local-data\">"
+          "<core:shared-attribute name=\"out-sample-rate\" storage-type=\"local\" attribute=\"value\" def-value=\"44100\"/>"
+          "</core:object>"
+          "<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(int(kWidth / kScale)) +
+          "\" height=\"" + std::to_string(int(kHeight / kScale)) + "\" window-alignment=\"center\">" +
+          rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
+          "<ui:frame-base name=\"editbox\" image-set=\"shared::is.editbox\" color=\"Button\" has-borders=\"true\" "
+          "has-center=\"true\" placement=\"top\" width=\"120\" height=\"24\" outer-border=\"L10 T10\">"
+          "<ui:readout-alt name=\"readout\" placement=\"full\" width=\"100%\" height=\"100%\" is-focusable=\"true\" "
+          "ui-param-tag=\"ui:ui-param\" font-name=\"shared::font.base\" text-color=\"/EditText\" inner-border=\"LR4\" "
+          "text-alignment-v=\"center\" is-select-all-on-focus=\"true\" accept-chars=\"0123456789\" "
+          "shared-attribute=\"ui.local-data.out-sample-rate\" shared-attribute-name=\"value\"/>"
+          "</ui:frame-base></ui:view>");
+    mWindow = find<CWindowRenderer>("ui.main.window");
+    ASSERT_NE(mWindow, nullptr);
+    ASSERT_TRUE(mWindow->mIsWindowOpen);
+    ASSERT_EQ(takeFirstLine(mRoot->setAttrDouble("VisualScale", kScale, true)), "");
+    ASSERT_EQ(takeFirstLine(mWindow->updateVisualScale(false)), "");
+    ASSERT_TRUE(pumpUntil([&] { return mWindow->mIsPainted; })) << "no paint came";
+    settle();
+    auto* frame = find<CFrame>("ui.main.editbox");
+    auto* readout = find<CReadOutAlt>("ui.main.editbox.readout");
+    ASSERT_TRUE(frame && readout);
+
+    // A click selects the whole value, the typed digits replace it; the box stays in editing.
+    pointAt(*readout, 20, 20);
+    click(Button1);
+    ASSERT_TRUE(pumpUntil([&] { return readout->isEditing(); }));
+    for (KeySym keysym : {XK_4, XK_8, XK_0, XK_0, XK_0})
+        type(keysym);
+    ASSERT_EQ(readout->getEditText().toUtf8(), "48000");
+    ASSERT_EQ(takeFirstLine(mWindow->renderWindow(true)), "");
+    settle();
+    const CPicture shown = readWindow(*mWindow);
+    ASSERT_EQ(shown.pixels.size(), size_t(kWidth) * kHeight);
+
+    // The reference: the frame, then the text on the centre's ground, left in the box's inner
+    // border and centred on the font's line height, then the caret: two pixels wide over the line,
+    // its left one pixel before the pen's end, flipping what lies under it as the views' marks do
+    // (red and green inverted, blue XOR 64).
+    CReference picture = startReference(kWidth, kHeight, shown.pixels[size_t(kHeight - 1) * kWidth + kWidth - 1]);
+    const CImageSet* set = imageSet("editbox");
+    ASSERT_NE(set, nullptr);
+    test::drawFrameReference(picture.image, *frame, *set, 0, *find<CDynamicPalette>("ui.palette")->findColor("Button", 0));
+    const CFont* font = dynamic_cast<CFontObject*>(shared().findObject("font.base"))->getFont(CFontObject::kRegular);
+    ASSERT_NE(font, nullptr);
+    const CAreaRect& area = readout->mArea->getTotalRect();
+    const double lineHeight = (font->getAscent() + font->getDescent()) * kScale;
+    const double top = area.y + (area.height - lineHeight) / 2;
+    const double penEnd = drawGlyphs(picture, std::round(area.x + 4 * kScale),
+                                     int(std::round(top + font->getAscent() * kScale)), "48000", paletteRgb("EditText"));
+    CPicture expected = toPicture(picture);
+    const int caretX = int(std::round(penEnd - 1)), caretY = int(std::round(top));
+    for (int y = caretY; y < caretY + int(std::round(lineHeight)); ++y)
+        for (int x = caretX; x < caretX + int(2 * kScale); ++x)
+            expected.pixels[size_t(y) * kWidth + x] ^= 0xFFFF40;
+    EXPECT_EQ(compare(shown, expected, {frame->mArea->getClipRect()}, "text-window-editbox"), 0);
+}
+
+TEST_F(TextWindow, ButtonStatesShowTheirRangeAndColourAsPixmanDrawsThem)
+{
+    addImageSet("button");
+    // A colour of its own for each look, so that a look in the wrong colour shows.
+    mPaletteColors = testsupport::paletteColor("Button", "5a5d62") + testsupport::paletteColor("Button_Hover", "6a7080") +
+                     testsupport::paletteColor("Button_Pushed", "304060") +
+                     testsupport::paletteColor("Button_HoverPushed", "405078") +
+                     testsupport::paletteColor("ButtonText", "f0f0e0");
+    build("<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(int(kWidth / kScale)) +
+          "\" height=\"" + std::to_string(int(kHeight / kScale)) + "\" window-alignment=\"center\">" +
+          rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
+          "<ui:button-base name=\"button\" image-set=\"shared::is.button\" color=\"Button\" has-borders=\"true\" "
+          "has-center=\"true\" has-view-states=\"true\" title=\"Browse\" placement=\"top\" width=\"80\" height=\"24\" "
+          "outer-border=\"L10 T10\">"
+          "<ui:view-state name=\"state-hover\" state-name=\"hover\" state-attrs=\"color-state\" color-state=\"Hover\"/>"
+          "<ui:view-state name=\"state-pushed\" state-name=\"pushed\" state-attrs=\"color-state image-set-range\" "
+          "color-state=\"Pushed\" image-set-range=\"Pushed\"/>"
+          "<ui:caption name=\"caption\" font-name=\"shared::font.base\" text-color=\"/ButtonText\" title=\"{*/^ title}\" "
+          "text-alignment=\"center\" text-alignment-v=\"center\" placement=\"overlay\" width=\"100%\" height=\"100%\" "
+          "is-decorative=\"true\"/>"
+          "</ui:button-base></ui:view>");
+    mWindow = find<CWindowRenderer>("ui.main.window");
+    ASSERT_NE(mWindow, nullptr);
+    ASSERT_TRUE(mWindow->mIsWindowOpen);
+    ASSERT_EQ(takeFirstLine(mRoot->setAttrDouble("VisualScale", kScale, true)), "");
+    ASSERT_EQ(takeFirstLine(mWindow->updateVisualScale(false)), "");
+    ASSERT_TRUE(pumpUntil([&] { return mWindow->mIsPainted; })) << "no paint came";
+    settle();
+    auto* button = find<CButton>("ui.main.button");
+    ASSERT_NE(button, nullptr);
+    const CImageSet* set = imageSet("button");
+    ASSERT_NE(set, nullptr);
+    const CFont* font = dynamic_cast<CFontObject*>(shared().findObject("font.base"))->getFont(CFontObject::kRegular);
+    ASSERT_NE(font, nullptr);
+
+    // The pointer away, over the button, the button held, held outside, back and released.
+    const struct {
+        const char* step;
+        double dx, dy; // pointer from the button's top-left, window pixels
+        int press;     // 1 press, -1 release, 0 neither
+        const char* range;
+        const char* colour;
+    } steps[] = {{"away", 300, 150, 0, "", "Button"},
+                 {"hover", 40, 20, 0, "", "Button_Hover"},
+                 {"pushed", 40, 20, 1, "Pushed", "Button_HoverPushed"},
+                 {"left-while-held", 300, 150, 0, "", "Button"},
+                 {"back-while-held", 40, 20, 0, "Pushed", "Button_HoverPushed"},
+                 {"released", 40, 20, -1, "", "Button_Hover"}};
+    for (const auto& step : steps) {
+        pointAt(*button, step.dx, step.dy);
+        if (step.press)
+            test::CXTestInput::button(Button1, step.press > 0);
+        settle(150);
+        ASSERT_EQ(takeFirstLine(mWindow->renderWindow(true)), "");
+        settle(150);
+        const CPicture shown = readWindow(*mWindow);
+        ASSERT_EQ(shown.pixels.size(), size_t(kWidth) * kHeight);
+        CReference picture = startReference(kWidth, kHeight, shown.pixels[size_t(kHeight - 1) * kWidth + kWidth - 1]);
+        const CColor* colour = find<CDynamicPalette>("ui.palette")->findColor(step.colour, 0);
+        ASSERT_NE(colour, nullptr) << step.colour;
+        test::drawFrameReference(picture.image, *button, *set, set->findRange(step.range), *colour);
+        // The caption: centred on FreeType's own width, on the font's line height.
+        const double width = testsupport::glyphLineWidth(face, "Browse");
+        const CAreaRect& area = button->mArea->getTotalRect();
+        const double lineHeight = (font->getAscent() + font->getDescent()) * kScale;
+        drawGlyphs(picture, std::round(area.x + (area.width - width) / 2),
+                   int(std::round(area.y + (area.height - lineHeight) / 2 + font->getAscent() * kScale)), "Browse",
+                   paletteRgb("ButtonText"));
+        const CPicture expected = toPicture(picture);
+        EXPECT_EQ(compare(shown, expected, {button->mArea->getClipRect()}, std::string("text-window-button-") + step.step),
+                  0)
+            << step.step;
+    }
 }
 
 } // namespace

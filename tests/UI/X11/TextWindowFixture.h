@@ -14,12 +14,14 @@
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Drawing/PixelKernelsScalar.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Resources/CImageSetObject.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CWindowClass.h"
 #include "XvfbServer.h"
 
 #include "../Windows/SharedDataFixture.h"
 #include "GlyphRendering.h"
+#include "support/GlyphReference.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
 
@@ -108,27 +110,28 @@ protected:
         ASSERT_EQ(takeFirstLine(set->setAttrText("file", file.c_str(), true)), "");
     }
 
+    const CImageSet* imageSet(const char* name)
+    {
+        CObject* sets = shared().findChild("is");
+        auto* set = dynamic_cast<CImageSetObject*>(sets ? sets->findChild(name) : nullptr);
+        return set ? set->getImageSet() : nullptr;
+    }
+
     void settle(int ms = 300) { pumpUntil([] { return false; }, ms); }
 
     // The window's pixels as the server holds them.
     CPicture readWindow(CWindowRenderer& window)
     {
-        XSync(peer, False);
         CPicture picture;
-        const uint64_t id = getWindowNativeId(WindowHandle(window.mWindowHandle));
+        const Window id = Window(getWindowNativeId(WindowHandle(window.mWindowHandle)));
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(peer, Window(id), &attributes))
+        if (!XGetWindowAttributes(peer, id, &attributes))
             return picture;
-        XImage* image = XGetImage(peer, Window(id), 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                  AllPlanes, ZPixmap);
-        if (!image)
-            return picture;
-        picture.width = attributes.width;
-        picture.height = attributes.height;
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x)
-                picture.pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-        XDestroyImage(image);
+        picture.pixels = readPixels(id, attributes.width, attributes.height);
+        if (!picture.pixels.empty()) {
+            picture.width = attributes.width;
+            picture.height = attributes.height;
+        }
         return picture;
     }
     // Moves the pointer to (dx, dy) window pixels from the view's top-left.
@@ -202,34 +205,14 @@ protected:
         const CAreaRect& rect = view.mArea->getTotalRect();
         const double baseline = std::round(rect.y) + lineTop + std::ceil(wrapper.getAscent() + wrapper.getDescent()) -
                                 std::ceil(wrapper.getDescent());
-        pixman_color_t ink = toPixman(colour);
-        pixman_image_t* fill = pixman_image_create_solid_fill(&ink);
-        double pen = std::round(rect.x) + view.mArea->getValue(varInnerLeft);
-        for (size_t i = 0; i < text.size(); ++i) {
-            ASSERT_FALSE(FT_Load_Char(face, FT_ULong(text[i]), gfxgen::kGlyphLoadFlags));
-            const FT_GlyphSlot glyph = face->glyph;
-            const FT_Bitmap& bitmap = glyph->bitmap;
-            if (bitmap.width > 0 && bitmap.rows > 0) {
-                const int stride = (int(bitmap.width) + 3) & ~3;
-                std::vector<uint32_t> rows(size_t(stride) * bitmap.rows / 4 + 1, 0);
-                auto* bytes = reinterpret_cast<uint8_t*>(rows.data());
-                // As the image layers store coverage: below 4 transparent, from 254 on opaque.
-                for (unsigned row = 0; row < bitmap.rows; ++row)
-                    for (unsigned column = 0; column < bitmap.width; ++column) {
-                        const uint8_t coverage = bitmap.buffer[row * bitmap.pitch + column];
-                        bytes[size_t(row) * stride + column] = coverage < 4 ? 0 : coverage >= 254 ? 255 : coverage;
-                    }
-                pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, int(bitmap.width), int(bitmap.rows),
-                                                                rows.data(), stride);
-                pixman_image_composite32(PIXMAN_OP_OVER, fill, mask, reference.image, 0, 0, 0, 0,
-                                         int(pen) + glyph->bitmap_left, int(baseline) - glyph->bitmap_top,
-                                         int(bitmap.width), int(bitmap.rows));
-                pixman_image_unref(mask);
-            }
-            const double advance = glyph->advance.x / 64.0;
-            pen += i + 1 < text.size() ? std::floor(advance) : std::round(advance);
-        }
-        pixman_image_unref(fill);
+        drawGlyphs(reference, std::round(rect.x) + view.mArea->getValue(varInnerLeft), int(baseline), text, colour);
+    }
+    // The line from the pen on the baseline; the pen's end.
+    double drawGlyphs(CReference& reference, double pen, int baseline, const std::string& text, uint32_t colour)
+    {
+        const double end = testsupport::drawGlyphLine(reference.image, face, pen, baseline, text, colour);
+        EXPECT_GE(end, 0) << "FreeType has every glyph of " << text;
+        return end;
     }
 
     // Pixels of the rectangles that differ by more than 2 in a channel, after both pictures were

@@ -2,7 +2,8 @@
 // with the program's classes, every run-time template of it makes its object under the main
 // window, and every reference its source names resolves from the object it lands on: the paths of
 // "path-*" and "run-event-target" attributes, the templates of "*-tag" attributes and the sources
-// of bound references "{*/object attribute}"; every view's colours are in its palette. Windows get
+// of bound references "{*/object attribute}"; every view's colours are in its palette; every edit box
+// lies in the edit-box frame that draws its border and ground. Windows get
 // a stand-in renderer, which opens nothing.
 #include "Apps/zentrova/AppCreatorTable.h"
 #include "Audio/ParamTestSupport.h"
@@ -11,6 +12,9 @@
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
+#include "UI/Controls/CFrame.h"
+#include "UI/Controls/CReadOut.h"
+#include "UI/Controls/CReadOutAlt.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CColorSlotSet.h"
 #include "UI/Views/CView.h"
@@ -166,6 +170,18 @@ void resolveColours(CObject& object)
         resolveColours(*child);
 }
 
+// The edit boxes below object that are not in an edit-box frame: on the panel's ground alone their
+// text shows faintly and nothing marks where to type.
+void findUnframedEditBoxes(const CObject& object, std::vector<std::string>& faults)
+{
+    for (const CObject* child : object.getChildren()) {
+        if (dynamic_cast<const CReadOut*>(child) || dynamic_cast<const CReadOutAlt*>(child))
+            if (!dynamic_cast<const CFrame*>(&object) || text(object.getAttrString("image-set")) != "shared::is.editbox")
+                faults.push_back(text(child->getFullName()) + ": an edit box outside an edit-box frame");
+        findUnframedEditBoxes(*child, faults);
+    }
+}
+
 std::vector<std::string> gFaults;
 
 // A window sized compact fits what it holds: every visible child is placed (one whose placement was
@@ -203,6 +219,7 @@ CErrorChain* checkTree(CCommandLine&)
     const Element& document = *source->children.at(0);
     check.check(document, *root, "");
     resolveColours(*root);
+    findUnframedEditBoxes(*root, check.faults);
     std::vector<const Element*> templates;
     collectTemplates(*shared->children.at(0), templates);
     collectTemplates(document, templates);
@@ -235,6 +252,7 @@ CErrorChain* checkTree(CCommandLine&)
                 check.faults.push_back("template " + name + ": " + fault);
         }
         resolveColours(*made);
+        findUnframedEditBoxes(*made, check.faults);
         CObject::destroyObject(made);
     }
     if (control)

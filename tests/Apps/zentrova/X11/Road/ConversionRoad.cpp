@@ -2,7 +2,8 @@
 // window manager: started with a file, the rate and the bit depth picked from the main window's
 // drop-down lists, Perform clicked, and the output judged by libsndfile and sox. The points to click come from the
 // program's own data set laid out headless in a forked child at the window's scale; the program
-// has no hook for the test.
+// has no hook for the test. At scale 2 (the embedded fonts' own) the probed rate and depth are
+// compared with FreeType and pixman's drawing of the same texts.
 #include "ChildProcess.h"
 #include "support/PngFile.h"
 #include "TempFolder.h"
@@ -16,7 +17,10 @@
 #include "Core/App/CApplication.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CObject.h"
+#include "Other/Font/CFont.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Resources/CFontObject.h"
+#include "support/GlyphReference.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -48,9 +52,11 @@ struct Rect {
     int centreY() const { return int(std::lround(y + height / 2)); }
 };
 
-// The views a user works with, relative to the main window.
+// The views a user works with or reads, relative to the main window.
 const char* const kViews[] = {"", ".c.view1.view2.frame1.view3.resample-freq-list.object0",
-                              ".c.view1.view2.frame1.view5.bit-depth.object0", ".c.buttons.perform"};
+                              ".c.view1.view2.frame1.view5.bit-depth.object0", ".c.buttons.perform",
+                              ".c.view1.frame.input-caption.in-sample-rate",
+                              ".c.view1.frame.input-caption.in-sample-depth"};
 
 // In the child: the program's tree, one layout pass of its main window, each view's box in window
 // pixels as "path x y width height" lines.
@@ -71,12 +77,31 @@ qlx::CErrorChain* printLayout(qlx::CCommandLine&)
                     view->mArea->getValue(qlx::varY), view->mArea->getValue(qlx::varWidth),
                     view->mArea->getValue(qlx::varHeight));
     }
+    // The base font's ascent and descent, in layout units, as a line of its own.
+    auto* font = dynamic_cast<qlx::CFontObject*>(qlx::CObject::getSharedObject()->findObject("font.base"));
+    if (const qlx::CFont* style = font ? font->getFont(qlx::CFontObject::kRegular) : nullptr)
+        std::printf("font %.6f %.6f 0 0\n", style->getAscent(), style->getDescent());
     qlx::CObject::destroyObject(root);
     return error;
 }
 
-std::map<std::string, Rect> layOutMainWindow(const std::string& display, const testsupport::TempFolder& folder)
+// A setting of the local store under the user folder given, as the program keeps it.
+void storeLocalSetting(const std::filesystem::path& userFolder, const char* item, const char* value)
 {
+    qlx::CAppDataLocal& store = qlx::CAppDataLocal::instance();
+    const std::string folder = userFolder.string() + "/";
+    store.setBaseFolders("", qlx::CFlexString::fromUtf8(folder.data(), int(folder.size())));
+    store.writeString(item, value, nullptr);
+    store.setBaseFolders("", "");
+}
+
+// The boxes of kViews, and "font" (ascent, descent) of the base font. scale2: the window scale
+// setting to lay out at, "" for the default.
+std::map<std::string, Rect> layOutMainWindow(const std::string& display, const testsupport::TempFolder& folder,
+                                             const char* scale2 = "")
+{
+    if (*scale2)
+        storeLocalSetting(folder.path() / "user", "ui-scale2", scale2);
     const ChildResult result = runInChild(
         [&] {
             setenv("DISPLAY", display.c_str(), 1);
@@ -97,7 +122,7 @@ std::map<std::string, Rect> layOutMainWindow(const std::string& display, const t
     Rect box;
     while (lines >> path >> box.x >> box.y >> box.width >> box.height)
         boxes[path] = box;
-    EXPECT_EQ(boxes.size(), std::size(kViews)) << result.output << result.errors;
+    EXPECT_EQ(boxes.size(), std::size(kViews) + 1) << result.output << result.errors;
     return boxes;
 }
 
@@ -190,17 +215,21 @@ Rect geometry(Display* display, Window window)
     return {double(x), double(y), double(attributes.width), double(attributes.height)};
 }
 
-void saveScreenshot(Display* display, Window window, const std::string& path)
+// The window's pixels (0xRRGGBB), also saved as a PNG file at path.
+std::vector<uint32_t> saveScreenshot(Display* display, Window window, const std::string& path)
 {
     const Rect box = geometry(display, window);
-    XImage* image = XGetImage(display, window, 0, 0, unsigned(box.width), unsigned(box.height), AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
     std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(box.width), unsigned(box.height), AllPlanes, ZPixmap);
+    EXPECT_NE(image, nullptr);
+    if (!image)
+        return pixels;
     for (int y = 0; y < int(box.height); ++y)
         for (int x = 0; x < int(box.width); ++x)
             pixels.push_back(uint32_t(XGetPixel(image, x, y) & 0xffffff));
     XDestroyImage(image);
     EXPECT_TRUE(testsupport::writePng(path, int(box.width), int(box.height), pixels));
+    return pixels;
 }
 
 // 44100 Hz stereo float: a 997 Hz sine of amplitude 0.5, in phase on both channels.
@@ -296,7 +325,7 @@ TEST_F(ConversionRoad, AFileGivenOnTheCommandLineIsConvertedToTheRateAndDepthPic
     writeInput(input);
     testsupport::TempFolder layoutFolder("conversion-road-layout");
     const std::map<std::string, Rect> boxes = layOutMainWindow(mServer.displayName(), layoutFolder);
-    ASSERT_EQ(boxes.size(), std::size(kViews));
+    ASSERT_EQ(boxes.size(), std::size(kViews) + 1);
 
     std::vector<std::string> environment = programEnvironment(mServer.displayName(), mHome.path().string());
     const RunningChild program = startProgram({kProgram, input}, pointers(environment).data());
@@ -354,4 +383,90 @@ TEST_F(ConversionRoad, AFileGivenOnTheCommandLineIsConvertedToTheRateAndDepthPic
     }
     const ChildResult soxi = runProgram({"/usr/bin/soxi", "-r", output}, std::chrono::seconds(10));
     EXPECT_EQ(soxi.output, "48000\n") << soxi.errors;
+}
+
+// At scale 2, the rate and depth the window probed from its file, as FreeType and pixman draw them
+// in the captions' rectangles: right-aligned on FreeType's own width, centred on the base font's line
+// height, in the caption's colour (the brightest pixel the text shows) over the panel's ground (its
+// corner), within 2 per channel.
+TEST_F(ConversionRoad, TheProbedRateAndDepthShowAsFreeTypeDrawsThem)
+{
+    const std::string input = mHome / "music/in.wav";
+    std::filesystem::create_directories(mHome.path() / "music");
+    writeInput(input);
+    storeLocalSetting(mHome.path() / ".config", "ui-scale2", "2.0");
+    testsupport::TempFolder layoutFolder("probed-texts-layout");
+    const std::map<std::string, Rect> boxes = layOutMainWindow(mServer.displayName(), layoutFolder, "2.0");
+    ASSERT_EQ(boxes.size(), std::size(kViews) + 1);
+
+    std::vector<std::string> environment = programEnvironment(mServer.displayName(), mHome.path().string());
+    const RunningChild program = startProgram({kProgram, input}, pointers(environment).data());
+    ASSERT_GT(program.pid, 0);
+    std::vector<Window> mains;
+    ASSERT_TRUE(waitFor([&] { return !(mains = windowsNamed(mDisplay, "zentrova")).empty(); }));
+    const Rect window = geometry(mDisplay, mains.front());
+    EXPECT_EQ(window.width, boxes.at(".").width);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const std::vector<uint32_t> shown = saveScreenshot(mDisplay, mains.front(), ZENTROVA_BINARY_DIR "/probed-texts.png");
+    ASSERT_EQ(shown.size(), size_t(window.width) * size_t(window.height));
+    const int width = int(window.width);
+
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_FALSE(FT_Init_FreeType(&library));
+    ASSERT_FALSE(FT_New_Face(library, ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf", 0, &face));
+    ASSERT_FALSE(FT_Set_Char_Size(face, 0, gfxgen::glyphCharSize(14.4), 72, 72)); // "base"
+    constexpr double kScale = 2;
+    const Rect& font = boxes.at("font"); // ascent, descent
+    std::vector<uint32_t> reference = shown;
+    for (const auto& [path, text] : {std::pair{".c.view1.frame.input-caption.in-sample-rate", "44100"},
+                                     {".c.view1.frame.input-caption.in-sample-depth", "32 bit"}}) {
+        const Rect& box = boxes.at(path);
+        const int left = int(box.x), top = int(box.y), right = int(box.x + box.width), bottom = int(box.y + box.height);
+        uint32_t ground = shown[size_t(top) * width + left], ink = ground;
+        const auto brightness = [](uint32_t pixel) { return (pixel >> 16) + (pixel >> 8 & 255) + (pixel & 255); };
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (brightness(shown[size_t(y) * width + x]) > brightness(ink))
+                    ink = shown[size_t(y) * width + x];
+        EXPECT_GT(brightness(ink), brightness(ground) + 300) << text << ": the caption shows no text";
+        std::vector<uint32_t> pixels(size_t(box.width) * size_t(box.height), 0xFF000000 | ground);
+        pixman_image_t* picture =
+            pixman_image_create_bits(PIXMAN_x8r8g8b8, int(box.width), int(box.height), pixels.data(), int(box.width) * 4);
+        const double lineHeight = (font.x + font.y) * kScale;
+        const double pen = box.width - testsupport::glyphLineWidth(face, text);
+        EXPECT_GE(testsupport::drawGlyphLine(picture, face, std::round(pen),
+                                             int(std::round((box.height - lineHeight) / 2 + font.x * kScale)), text, ink),
+                  0);
+        pixman_image_unref(picture);
+        int differing = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const uint32_t a = shown[size_t(y) * width + x], b = pixels[size_t(y - top) * size_t(box.width) + (x - left)];
+                reference[size_t(y) * width + x] = b & 0xFFFFFF;
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 2) {
+                        if (++differing <= 5)
+                            ADD_FAILURE() << text << " at " << x << "," << y << std::hex << ": shown " << a
+                                          << ", reference " << (b & 0xFFFFFF);
+                        break;
+                    }
+            }
+        EXPECT_EQ(differing, 0) << text;
+    }
+    EXPECT_TRUE(testsupport::writePng(ZENTROVA_BINARY_DIR "/probed-texts-reference.png", width, int(window.height),
+                                      reference));
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = mains.front();
+    close.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
+    XSendEvent(mDisplay, mains.front(), False, NoEventMask, &close);
+    XFlush(mDisplay);
+    const ChildResult ended = collectChild(program.pid, program.outputPipe, program.errorPipe, std::chrono::seconds(10));
+    EXPECT_EQ(ended.exitCode, 0) << ended.errors;
 }

@@ -22,7 +22,7 @@ bool isSameValue(double a, double b) { return (std::fabs(a) + std::fabs(b)) * kE
 
 } // namespace
 
-static_assert(sizeof(CLayoutVariableLinks) == 64, "a variable's links fill one cache line");
+static_assert(sizeof(CLayoutVariableLinks) == 128, "a variable's links fill two cache lines");
 
 CLayoutSolver::CLayoutSolver() { mStack.setCount(kInitialStackDepth); }
 
@@ -87,7 +87,7 @@ void CLayoutSolver::deleteVariable(int32_t id)
         return;
     // Readers become constants; unlinking them from their other sources too leaves no stale links.
     // Each unlinking takes the reader out of this list.
-    CLayoutIntList<3>& readers = links(id)->dependents;
+    CLayoutReaderList& readers = links(id)->dependents;
     while (!readers.isEmpty()) {
         const int count = readers.count();
         makeConstant(readers.at(count - 1));
@@ -106,7 +106,7 @@ void CLayoutSolver::deleteVariable(int32_t id)
 
 void CLayoutSolver::setExpression(int32_t id, const CLayoutExpr& code)
 {
-    CLayoutIntList<9>& current = links(id)->code;
+    CLayoutCodeList& current = links(id)->code;
     if (!current.isEmpty() && current.equals(code.codes(), code.length()))
         return;
     linkDependencies(id, true);
@@ -133,7 +133,7 @@ void CLayoutSolver::linkDependencies(int32_t id, bool remove)
     // the source's list (for the scale variable it holds every scaled length of the window): while the
     // code is linked nothing else links to its sources, and a source read twice already ends with id.
     // The one entry to remove is most often among the latest.
-    const CLayoutIntList<9>& code = links(id)->code;
+    const CLayoutCodeList& code = links(id)->code;
     for (int index = 0; index + 1 < code.count(); ++index) {
         const int32_t op = code.at(index);
         if (op != opPushConst && op != opPushVar)
@@ -141,7 +141,7 @@ void CLayoutSolver::linkDependencies(int32_t id, bool remove)
         const int32_t source = code.at(++index);
         if (op == opPushConst || !isValidId(source))
             continue;
-        CLayoutIntList<3>& readers = links(source)->dependents;
+        CLayoutReaderList& readers = links(source)->dependents;
         if (!remove) {
             if (readers.isEmpty() || readers.at(readers.count() - 1) != id)
                 readers.append(id);
@@ -234,7 +234,7 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
 
 void CLayoutSolver::evaluate(int32_t id, int32_t level)
 {
-    const CLayoutIntList<9>& code = links(id)->code;
+    const CLayoutCodeList& code = links(id)->code;
     double result = 0;
     if (!code.isEmpty() && run(code.data(), code.count(), result))
         assign(id, result, level + 1);
@@ -257,7 +257,15 @@ void CLayoutSolver::assign(int32_t id, double x, int32_t level)
     // Evaluating a dependent never changes this list: links change only with setExpression.
     const CLayoutVariableLinks& record = *links(id);
     const int32_t* ids = record.dependents.data();
-    for (int index = 0, count = record.dependents.count(); index < count; ++index)
+    const int count = record.dependents.count();
+    // The readers' records lie anywhere in the pages: ask for all of them before the first one's
+    // propagation runs.
+    for (int index = 0; index < count; ++index) {
+        const char* reader = reinterpret_cast<const char*>(links(ids[index]));
+        __builtin_prefetch(reader);
+        __builtin_prefetch(reader + 64);
+    }
+    for (int index = 0; index < count; ++index)
         evaluate(ids[index], level);
     if (CViewArea* owner = record.owner)
         queueChangedArea(owner);

@@ -48,10 +48,10 @@ public:
     const CLayoutVariable& getVariable(int32_t id) const { return *valueRecord(id); }
     double getValue(int32_t id) const { return valueRecord(id)->mValue; }
     // Empty for a constant.
-    const CLayoutIntList<9>& getCode(int32_t id) const { return links(id)->code; }
+    const CLayoutCodeList& getCode(int32_t id) const { return links(id)->code; }
     CViewArea* getOwner(int32_t id) const { return links(id)->owner; }
     // Ids of the variables whose code reads this one.
-    const CLayoutIntList<3>& getDependents(int32_t id) const { return links(id)->dependents; }
+    const CLayoutReaderList& getDependents(int32_t id) const { return links(id)->dependents; }
     int32_t getVariableCapacity() const { return mVariableCapacity; }
 
     // The steps of the network: assigns x at the given level and propagates it; evaluates the code of

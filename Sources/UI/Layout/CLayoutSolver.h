@@ -100,7 +100,15 @@ private:
     // Runs code on the stack; returns whether exactly one value is left, in result.
     bool run(const int32_t* codes, int length, double& result);
 
+    // Numbers looked up lately, by a hash of their bits, with the pool index found for each.
+    static constexpr int kConstantMemoBits = 6;
+    struct SConstantMemo {
+        uint64_t bits = 0;
+        int32_t index = -1;
+    };
+
     CInlineArray<double> mConstants;
+    SConstantMemo mConstantMemo[1 << kConstantMemoBits];
     int32_t mFreeHead = -1;
     CAreaQueue* mQueues[kAreaQueueCount] = {};
     CInlineArray<double> mStack; // grows with the longest code, never overrun

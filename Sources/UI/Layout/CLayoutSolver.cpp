@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace qlx {
 namespace {
@@ -22,7 +23,7 @@ bool isSameValue(double a, double b) { return (std::fabs(a) + std::fabs(b)) * kE
 
 } // namespace
 
-static_assert(sizeof(CLayoutVariableLinks) == 64, "a variable's links fill one cache line");
+static_assert(sizeof(CLayoutVariableLinks) == 128, "a variable's links fill two cache lines");
 
 CLayoutSolver::CLayoutSolver() { mStack.setCount(kInitialStackDepth); }
 
@@ -40,13 +41,26 @@ CLayoutSolver::~CLayoutSolver()
 
 int32_t CLayoutSolver::addConstant(double x)
 {
-    for (int index = 0; index < mConstants.count(); ++index) {
+    // The pool only grows, so the entry found for a number stays the first match for it: the same
+    // number again (the builders ask for the same counts and lengths over and over) needs no search.
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    SConstantMemo& memo = mConstantMemo[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kConstantMemoBits)];
+    if (memo.index >= 0 && memo.bits == bits)
+        return memo.index;
+    int32_t found = -1;
+    for (int index = 0; index < mConstants.count() && found < 0; ++index) {
         const double entry = mConstants[index];
         if ((std::fabs(entry) + std::fabs(x)) * 0.0001 >= std::fabs(entry - x))
-            return index;
+            found = index;
     }
-    mConstants.append(x);
-    return mConstants.count() - 1;
+    if (found < 0) {
+        mConstants.append(x);
+        found = mConstants.count() - 1;
+    }
+    if (!std::isnan(x)) // a NaN matches no entry, not even itself: it is appended each time
+        memo = {bits, found};
+    return found;
 }
 
 void CLayoutSolver::addPage()
@@ -87,7 +101,7 @@ void CLayoutSolver::deleteVariable(int32_t id)
         return;
     // Readers become constants; unlinking them from their other sources too leaves no stale links.
     // Each unlinking takes the reader out of this list.
-    CLayoutIntList<3>& readers = links(id)->dependents;
+    CLayoutReaderList& readers = links(id)->dependents;
     while (!readers.isEmpty()) {
         const int count = readers.count();
         makeConstant(readers.at(count - 1));
@@ -106,7 +120,7 @@ void CLayoutSolver::deleteVariable(int32_t id)
 
 void CLayoutSolver::setExpression(int32_t id, const CLayoutExpr& code)
 {
-    CLayoutIntList<9>& current = links(id)->code;
+    CLayoutCodeList& current = links(id)->code;
     if (!current.isEmpty() && current.equals(code.codes(), code.length()))
         return;
     linkDependencies(id, true);
@@ -133,22 +147,25 @@ void CLayoutSolver::linkDependencies(int32_t id, bool remove)
     // the source's list (for the scale variable it holds every scaled length of the window): while the
     // code is linked nothing else links to its sources, and a source read twice already ends with id.
     // The one entry to remove is most often among the latest.
-    const CLayoutIntList<9>& code = links(id)->code;
-    for (int index = 0; index + 1 < code.count(); ++index) {
-        const int32_t op = code.at(index);
+    const CLayoutCodeList& code = links(id)->code;
+    const int32_t* codes = code.data();
+    const int length = code.count();
+    for (int index = 0; index + 1 < length; ++index) {
+        const int32_t op = codes[index];
         if (op != opPushConst && op != opPushVar)
             continue;
-        const int32_t source = code.at(++index);
+        const int32_t source = codes[++index];
         if (op == opPushConst || !isValidId(source))
             continue;
-        CLayoutIntList<3>& readers = links(source)->dependents;
+        CLayoutReaderList& readers = links(source)->dependents;
         if (!remove) {
             if (readers.isEmpty() || readers.at(readers.count() - 1) != id)
                 readers.append(id);
             continue;
         }
+        const int32_t* entries = std::as_const(readers).data();
         for (int position = readers.count() - 1; position >= 0; --position)
-            if (readers.at(position) == id) {
+            if (entries[position] == id) {
                 readers.removeAt(position);
                 break;
             }
@@ -161,21 +178,27 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
     if (length > mStack.count())
         mStack.setCount(length);
     double* stack = mStack.data();
+    // Held in locals: the compiler cannot tell that the stores to the stack leave them alone.
+    const double* constants = mConstants.data();
+    const uint32_t constantCount = uint32_t(mConstants.count());
+    char* const* pages = mPages.data();
+    const uint32_t variableCapacity = uint32_t(mVariableCapacity);
     int top = -1; // index of the top value
     for (int index = 0; index < length; ++index) {
         const int32_t op = codes[index];
         if (op == opPushConst || op == opPushVar) {
             if (++index >= length)
                 return false;
-            const int32_t operand = codes[index];
+            const uint32_t operand = uint32_t(codes[index]);
             if (op == opPushConst) {
-                if (operand < 0 || operand >= mConstants.count())
+                if (operand >= constantCount)
                     return false;
-                stack[++top] = mConstants.data()[operand];
+                stack[++top] = constants[operand];
             } else {
-                if (!isValidId(operand))
+                if (operand >= variableCapacity)
                     return false;
-                stack[++top] = valueRecord(operand)->mValue;
+                stack[++top] = reinterpret_cast<const CLayoutVariable*>(pages[operand >> kPageShift] + kValuesOffset)
+                                   [operand & (kPageSlotCount - 1)].mValue;
             }
             continue;
         }
@@ -234,7 +257,7 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
 
 void CLayoutSolver::evaluate(int32_t id, int32_t level)
 {
-    const CLayoutIntList<9>& code = links(id)->code;
+    const CLayoutCodeList& code = links(id)->code;
     double result = 0;
     if (!code.isEmpty() && run(code.data(), code.count(), result))
         assign(id, result, level + 1);
@@ -257,7 +280,15 @@ void CLayoutSolver::assign(int32_t id, double x, int32_t level)
     // Evaluating a dependent never changes this list: links change only with setExpression.
     const CLayoutVariableLinks& record = *links(id);
     const int32_t* ids = record.dependents.data();
-    for (int index = 0, count = record.dependents.count(); index < count; ++index)
+    const int count = record.dependents.count();
+    // The readers' records lie anywhere in the pages: ask for all of them before the first one's
+    // propagation runs.
+    for (int index = 0; index < count; ++index) {
+        const char* reader = reinterpret_cast<const char*>(links(ids[index]));
+        __builtin_prefetch(reader);
+        __builtin_prefetch(reader + 64);
+    }
+    for (int index = 0; index < count; ++index)
         evaluate(ids[index], level);
     if (CViewArea* owner = record.owner)
         queueChangedArea(owner);

@@ -48,10 +48,10 @@ public:
     const CLayoutVariable& getVariable(int32_t id) const { return *valueRecord(id); }
     double getValue(int32_t id) const { return valueRecord(id)->mValue; }
     // Empty for a constant.
-    const CLayoutIntList<9>& getCode(int32_t id) const { return links(id)->code; }
+    const CLayoutCodeList& getCode(int32_t id) const { return links(id)->code; }
     CViewArea* getOwner(int32_t id) const { return links(id)->owner; }
     // Ids of the variables whose code reads this one.
-    const CLayoutIntList<3>& getDependents(int32_t id) const { return links(id)->dependents; }
+    const CLayoutReaderList& getDependents(int32_t id) const { return links(id)->dependents; }
     int32_t getVariableCapacity() const { return mVariableCapacity; }
 
     // The steps of the network: assigns x at the given level and propagates it; evaluates the code of
@@ -100,7 +100,15 @@ private:
     // Runs code on the stack; returns whether exactly one value is left, in result.
     bool run(const int32_t* codes, int length, double& result);
 
+    // Numbers looked up lately, by a hash of their bits, with the pool index found for each.
+    static constexpr int kConstantMemoBits = 6;
+    struct SConstantMemo {
+        uint64_t bits = 0;
+        int32_t index = -1;
+    };
+
     CInlineArray<double> mConstants;
+    SConstantMemo mConstantMemo[1 << kConstantMemoBits];
     int32_t mFreeHead = -1;
     CAreaQueue* mQueues[kAreaQueueCount] = {};
     CInlineArray<double> mStack; // grows with the longest code, never overrun

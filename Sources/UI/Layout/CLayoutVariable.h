@@ -1,7 +1,7 @@
 // The records of one layout-solver variable. A page of the solver keeps them in two arrays: the
 // values side by side (every evaluation reads the values its code names, mostly those of one area and
-// its parent, so they share cache lines) and the links, one cache line each. Records never move, so an
-// area keeps a pointer to each of its own values.
+// its parent, so they share cache lines) and the links, two cache lines each. Records never move, so
+// an area keeps a pointer to each of its own values.
 #pragma once
 
 #include "UI/Layout/CLayoutIntList.h"
@@ -23,14 +23,20 @@ private:
     double mValue = 0;
 };
 
-// The rest of a variable's record, one cache line: the area that created it (queued when the value
+// Nearly every code the builders make fits the inline room (the longest are those of the maxima over
+// many children), so evaluating a variable reads its code from its own record, not from a buffer
+// elsewhere.
+using CLayoutCodeList = CLayoutIntList<25>;
+using CLayoutReaderList = CLayoutIntList<3>;
+
+// The rest of a variable's record, two cache lines: the area that created it (queued when the value
 // changes), the ids of the variables whose code reads it (each once, in the order they were linked;
 // visited right after the variable's own code is run) and its postfix code (empty for a constant,
 // which keeps the value last assigned).
 struct CLayoutVariableLinks {
     CViewArea* owner = nullptr;
-    CLayoutIntList<3> dependents;
-    CLayoutIntList<9> code;
+    CLayoutReaderList dependents;
+    CLayoutCodeList code;
 };
 
 } // namespace qlx

@@ -33,7 +33,8 @@ struct SVectorKernels {
     void (*stampSegment)(const SStampTarget& target, std::int64_t x, std::int64_t y, std::int64_t stepX,
                          std::int64_t stepY, std::int32_t steps);
     // count pixels move toward the packed colour by P(factor x coverage byte), all four bytes; a byte
-    // of 2 or less leaves its pixel alone. factor 0 .. 128.
+    // of 2 or less leaves its pixel alone. factor 0 .. 128. The coverage may be read up to 7 bytes
+    // past count.
     void (*compositeRow)(std::uint8_t* pixels, const std::uint8_t* coverage, int count, std::uint32_t colour,
                          int factor);
     // The filled graph's columns from the clip's left edge to its right edge.

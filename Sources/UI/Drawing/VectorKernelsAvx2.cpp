@@ -83,10 +83,11 @@ QLX_AVX2_FLAT void stampSegmentAvx2(const SStampTarget& target, std::int64_t x, 
                              });
 }
 
-// P(factor x byte) on eight pixels a step: the weights (below 32768) spread over the pixels' lanes,
-// 0 for bytes of 2 or less, so that those pixels come back unchanged.
-QLX_AVX2_FLAT void compositeRowAvx2(std::uint8_t* pixels, const std::uint8_t* coverage, int count, std::uint32_t colour,
-                               int factor)
+// P(factor x byte) on eight pixels a step, the last (count % 8) through masked loads and stores:
+// the weights (below 32768) spread over the pixels' lanes, 0 for bytes of 2 or less, so that those
+// pixels come back unchanged.
+QLX_AVX2_FLAT void compositeRowAvx2(std::uint8_t* pixels, const std::uint8_t* coverage, int count,
+                                    std::uint32_t colour, int factor)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i target = _mm256_set1_epi32(int(colour));
@@ -94,15 +95,21 @@ QLX_AVX2_FLAT void compositeRowAvx2(std::uint8_t* pixels, const std::uint8_t* co
     const __m256i targetHi = _mm256_unpackhi_epi8(target, zero);
     const __m256i threshold = _mm256_set1_epi32(stroke::kVisibleCoverage);
     const __m256i factorLanes = _mm256_set1_epi32(factor);
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)));
-        const __m256i visible = _mm256_and_si256(bytes, _mm256_cmpgt_epi32(bytes, threshold));
+    const auto blend = [&](__m256i eight, const std::uint8_t* bytes) QLX_AVX2 {
+        const __m256i values = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
+        const __m256i visible = _mm256_and_si256(values, _mm256_cmpgt_epi32(values, threshold));
         __m256i weightLo, weightHi;
         pixelWeightLanes(_mm256_mullo_epi32(visible, factorLanes), weightLo, weightHi);
-        storePixels(pixels + 4 * i, blendLanes(loadPixels(pixels + 4 * i), targetLo, targetHi, weightLo, weightHi, 1));
+        return blendLanes(eight, targetLo, targetHi, weightLo, weightHi, 1);
+    };
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        storePixels(pixels + 4 * i, blend(loadPixels(pixels + 4 * i), coverage + i));
+    if (i < count) {
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* at = reinterpret_cast<int*>(pixels + 4 * i);
+        _mm256_maskstore_epi32(at, lanes, blend(_mm256_maskload_epi32(at, lanes), coverage + i));
     }
-    genericVectorKernels().compositeRow(pixels + 4 * i, coverage + i, count - i, colour, factor);
 }
 
 constexpr int kGroupColumns = 8;

@@ -73,8 +73,8 @@ TEST(VectorKernels, StrokesAvx2EqualGeneric)
         int size;
         int subPixelBits;
         double spacing;
-    } brushes[] = {{1, 0, 1.0}, {3, 2, 1.0}, {5, 1, 9.0}, {7, 3, 0.5}, {16, 2, 1.0}, {17, 0, 40.0},
-                   {31, 2, 3.0}, {32, 1, 1.0}, {33, 2, 1.0}, {40, 0, 12.0}};
+    } brushes[] = {{1, 0, 1.0},   {3, 2, 1.0},  {5, 1, 9.0},  {7, 3, 0.5},  {16, 2, 1.0},
+                   {17, 0, 40.0}, {31, 2, 3.0}, {32, 1, 1.0}, {33, 2, 1.0}, {40, 0, 12.0}};
     const CIntRect clips[] = {{0, 0, kWidth, kHeight}, {3, 2, 41, 29}, {20, 11, 1, 13}};
     std::mt19937 random(17);
     int round = 0, drawn = 0;
@@ -85,7 +85,8 @@ TEST(VectorKernels, StrokesAvx2EqualGeneric)
                 // Points partly outside the bitmap, so that segments are clipped and stamps reach the edges.
                 std::vector<SVectorPoint> points;
                 for (int i = 0, n = 2 + round % 9; i < n; ++i)
-                    points.push_back({double(int(random() % 9000)) / 100.0 - 15, double(int(random() % 6000)) / 100.0 - 12});
+                    points.push_back(
+                        {double(int(random() % 9000)) / 100.0 - 15, double(int(random() % 6000)) / 100.0 - 12});
                 CVectorShape shape;
                 shape.mPoints = points.data();
                 shape.mCount = int(points.size());
@@ -94,11 +95,14 @@ TEST(VectorKernels, StrokesAvx2EqualGeneric)
                 shape.mOpacity = opacity;
                 shape.mBrush = &brush;
                 const int offsetX = round % 3 - 1, offsetY = round % 5 - 2;
-                drawn += formsEqual(round + 1, [&](CLinearBitmap& bitmap) {
-                    // Twice: the second stroke starts again from empty rows.
-                    bitmap.strokePolyline(shape, offsetX, offsetY, clip);
-                    bitmap.strokePolyline(shape, offsetY, offsetX, clip);
-                }, "polyline");
+                drawn += formsEqual(
+                    round + 1,
+                    [&](CLinearBitmap& bitmap) {
+                        // Twice: the second stroke starts again from empty rows.
+                        bitmap.strokePolyline(shape, offsetX, offsetY, clip);
+                        bitmap.strokePolyline(shape, offsetY, offsetX, clip);
+                    },
+                    "polyline");
                 ++round;
             }
     // The cases draw, not only agree on nothing drawn.
@@ -120,8 +124,12 @@ TEST(VectorKernels, StrokesAvx2EqualGeneric)
         shape.mColor = &color;
         shape.mOpacity = 0.9;
         shape.mBrush = &brush;
-        EXPECT_TRUE(formsEqual(b.size, [&](CLinearBitmap& bitmap) { bitmap.strokeGraph(shape, 0, 0, {5, 0, 50, kHeight}); },
-                               "graph"));
+        EXPECT_TRUE(formsEqual(
+            b.size,
+            [&](CLinearBitmap& bitmap) {
+                bitmap.strokeGraph(shape, 0, 0, {5, 0, 50, kHeight});
+            },
+            "graph"));
     }
 }
 
@@ -136,8 +144,8 @@ TEST(VectorKernels, FillGraphAvx2EqualsGeneric)
         bool isBetweenGraphs;
         double opacity;
     } kinds[] = {{false, false, false, 1.0}, {false, false, false, 0.6}, {false, true, false, 1.0},
-                 {false, true, false, 0.45}, {false, false, true, 1.0}, {false, true, true, 0.7},
-                 {true, false, false, 1.0}, {true, true, false, 0.8}};
+                 {false, true, false, 0.45}, {false, false, true, 1.0},  {false, true, true, 0.7},
+                 {true, false, false, 1.0},  {true, true, false, 0.8}};
     const CIntRect clips[] = {{0, 0, kWidth, kHeight}, {7, 3, 43, 30}, {2, 5, 9, 1}};
     std::mt19937 random(23);
     int round = 0, drawn = 0;
@@ -168,8 +176,9 @@ TEST(VectorKernels, FillGraphAvx2EqualsGeneric)
                 shape.mIsSoftLine = kind.isSoftLine;
                 shape.mIsBetweenGraphs = kind.isBetweenGraphs;
                 const int offsetX = round % 7 - 3, offsetY = round % 4 - 1;
-                drawn += formsEqual(round + 1, [&](CLinearBitmap& bitmap) { bitmap.fillGraph(shape, offsetX, offsetY, clip); },
-                                    "fillGraph");
+                drawn += formsEqual(
+                    round + 1, [&](CLinearBitmap& bitmap) { bitmap.fillGraph(shape, offsetX, offsetY, clip); },
+                    "fillGraph");
                 ++round;
             }
     EXPECT_GT(drawn, round * 3 / 4);

@@ -35,9 +35,8 @@ void compositeRowGeneric(std::uint8_t* pixels, const std::uint8_t* coverage, int
 
 void fillGraphColumnsGeneric(const SGraphFill& fill)
 {
-    graph::fillGraphColumnsWith(fill, [&](std::int32_t x, const graph::SFillColumn& column) {
-        graph::drawFillColumn(fill, x, column);
-    });
+    graph::fillGraphColumnsWith(
+        fill, [&](std::int32_t x, const graph::SFillColumn& column) { graph::drawFillColumn(fill, x, column); });
 }
 
 constexpr SVectorKernels kGeneric = {stampSegmentGeneric, compositeRowGeneric, fillGraphColumnsGeneric};

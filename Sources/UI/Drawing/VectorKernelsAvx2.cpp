@@ -45,12 +45,13 @@ QLX_AVX2 inline void stampRowWide(std::uint8_t* row, const std::uint8_t* tile, s
         std::memcpy(padded, tile, std::size_t(c));
         tileBytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(padded));
     }
-    const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                          22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     const __m256i inTile = _mm256_cmpgt_epi8(_mm256_set1_epi8(char(c)), lane);
     const __m256i fromStart = _mm256_cmpgt_epi8(lane, _mm256_set1_epi8(char(laneBound(start - ix) - 1)));
     const __m256i beforeEnd = _mm256_cmpgt_epi8(_mm256_set1_epi8(char(laneBound(end - ix))), lane);
-    const __m256i keep = _mm256_and_si256(fromStart, _mm256_or_si256(beforeEnd, _mm256_xor_si256(inTile, _mm256_set1_epi8(-1))));
+    const __m256i keep =
+        _mm256_and_si256(fromStart, _mm256_or_si256(beforeEnd, _mm256_xor_si256(inTile, _mm256_set1_epi8(-1))));
     const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + ix));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + ix),
                         _mm256_max_epu8(_mm256_and_si256(old, keep), _mm256_and_si256(tileBytes, inTile)));
@@ -66,7 +67,7 @@ QLX_AVX2 inline void stampRowWide(std::uint8_t* row, const std::uint8_t* tile, s
 }
 
 QLX_AVX2_FLAT void stampSegmentAvx2(const SStampTarget& target, std::int64_t x, std::int64_t y, std::int64_t stepX,
-                               std::int64_t stepY, std::int32_t steps)
+                                    std::int64_t stepY, std::int32_t steps)
 {
     const std::int32_t c = target.size;
     if (c > kLanes) {
@@ -78,16 +79,15 @@ QLX_AVX2_FLAT void stampSegmentAvx2(const SStampTarget& target, std::int64_t x, 
         return;
     }
     stroke::stampSegmentWith(target, x, y, stepX, stepY, steps,
-                             [&](std::uint8_t* row, const std::uint8_t* tile, std::int32_t ix) QLX_AVX2 {
-                                 stampRowWide(row, tile, ix, c, target.maskEnd);
-                             });
+                             [&](std::uint8_t* row, const std::uint8_t* tile, std::int32_t ix)
+                                 QLX_AVX2 { stampRowWide(row, tile, ix, c, target.maskEnd); });
 }
 
 // P(factor x byte) on eight pixels a step, the last (count % 8) through masked loads and stores:
 // the weights (below 32768) spread over the pixels' lanes, 0 for bytes of 2 or less, so that those
 // pixels come back unchanged.
-QLX_AVX2_FLAT void compositeRowAvx2(std::uint8_t* pixels, const std::uint8_t* coverage, int count,
-                                    std::uint32_t colour, int factor)
+QLX_AVX2_FLAT void compositeRowAvx2(std::uint8_t* pixels, const std::uint8_t* coverage, int count, std::uint32_t colour,
+                                    int factor)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i target = _mm256_set1_epi32(int(colour));
@@ -106,7 +106,8 @@ QLX_AVX2_FLAT void compositeRowAvx2(std::uint8_t* pixels, const std::uint8_t* co
     for (; i + 8 <= count; i += 8)
         storePixels(pixels + 4 * i, blend(loadPixels(pixels + 4 * i), coverage + i));
     if (i < count) {
-        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i lanes =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         int* at = reinterpret_cast<int*>(pixels + 4 * i);
         _mm256_maskstore_epi32(at, lanes, blend(_mm256_maskload_epi32(at, lanes), coverage + i));
     }

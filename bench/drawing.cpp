@@ -1,19 +1,26 @@
-// The rasteriser against memcpy and pixman on the same buffers, 1920 x 1080 and 240 x 144: whole
-// copies, opaque and translucent fills, bitmap blends, and strings of glyph masks against
-// pixman_composite_glyphs. Each case runs beside its peer, five times interleaved; after the run a
-// table gives the medians' ratios and the heap bytes a steady drawing loop took.
+// The rasteriser against memcpy, pixman and cairo on the same buffers, 1920 x 1080 and 240 x 144:
+// whole copies, opaque and translucent fills, bitmap blends, and strings of glyph masks against
+// pixman_composite_glyphs; at 1920 x 1080 brushed polylines of several widths and a stroked graph
+// against cairo_stroke, and filled graphs against cairo_fill with a linear gradient, each also
+// against a memcpy of as many bytes as it changes. Each case runs beside its peers, five times
+// interleaved; after the run a table gives the medians' ratios and the heap bytes a steady drawing
+// loop took.
 #include "MedianReporter.h"
 
 #include "Other/Colour/CColor.h"
 #include "Other/Image/CImageLayer.h"
 #include "UI/Drawing/CLinearBitmap.h"
 #include "UI/Drawing/CPreparedLayer.h"
+#include "UI/Drawing/CStrokeBrush.h"
+#include "UI/Drawing/CVectorShape.h"
 #include "UI/Drawing/PixelKernels.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <malloc.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -236,6 +243,200 @@ void glyphsPixman(benchmark::State& state)
     glyphCounters(state);
 }
 
+
+// --- vector primitives at 1920 x 1080 -------------------------------------------------------
+
+// A disc brush of the line width, 4 x 4 sub-pixel phases, coverage from 4 x 4 samples per pixel.
+qlx::CStrokeBrush discBrush(double lineWidth)
+{
+    qlx::CStrokeBrush brush;
+    const int c = int(std::ceil(lineWidth)) + 2, d = 2, phases = 1 << d, stride = c * phases;
+    const double radius = lineWidth / 2;
+    brush.mSize = c;
+    brush.mSubPixelBits = d;
+    brush.mOrigin = c / 2.0;
+    brush.mSpacing = 1.0;
+    brush.mMask.allocate(stride * stride);
+    for (int py = 0; py < phases; ++py)
+        for (int px = 0; px < phases; ++px)
+            for (int k = 0; k < c; ++k)
+                for (int i = 0; i < c; ++i) {
+                    int inside = 0;
+                    for (int sy = 0; sy < 4; ++sy)
+                        for (int sx = 0; sx < 4; ++sx) {
+                            const double x = i + (sx + 0.5) / 4 - c / 2.0 - double(px) / phases;
+                            const double y = k + (sy + 0.5) / 4 - c / 2.0 - double(py) / phases;
+                            inside += x * x + y * y <= radius * radius;
+                        }
+                    brush.mMask[c * (px + py * stride) + k * stride + i] = std::uint8_t(inside * 255 / 16);
+                }
+    return brush;
+}
+
+constexpr double kLineWidths[] = {1.5, 3.0, 6.0, 12.0};
+
+// A wandering polyline of 400 points across the whole bitmap, and a graph of one sample per column.
+const std::vector<qlx::SVectorPoint>& polylinePoints()
+{
+    static const std::vector<qlx::SVectorPoint> points = [] {
+        std::vector<qlx::SVectorPoint> p;
+        std::mt19937 random(2);
+        for (int i = 0; i < 400; ++i)
+            p.push_back({10 + 1900.0 * i / 399 + double(random() % 800) / 100.0,
+                         540 + 450 * std::sin(i * 0.05) + double(random() % 4000) / 100.0 - 20});
+        return p;
+    }();
+    return points;
+}
+const std::vector<qlx::SVectorPoint>& graphPoints()
+{
+    static const std::vector<qlx::SVectorPoint> points = [] {
+        std::vector<qlx::SVectorPoint> p;
+        for (int x = 0; x < 1920; ++x)
+            p.push_back({double(x), 540 - 300 * std::sin(x * 0.004) - 120 * std::sin(x * 0.031) + 30 * std::sin(x * 0.4)});
+        return p;
+    }();
+    return points;
+}
+
+// The vector cases: 0..3 the polyline at kLineWidths, 4 the graph stroked 3 wide, 5 the graph filled
+// with a colour ramp, 6 filled with an opacity ramp and a soft line.
+constexpr int kStrokeCases = 5, kVectorCases = 7;
+
+struct CVectorCase {
+    qlx::CStrokeBrush brush;
+    qlx::CVectorShape shape;
+    double lineWidth = 0;
+};
+
+CVectorCase& vectorCase(int index)
+{
+    static std::unique_ptr<CVectorCase> cases[kVectorCases];
+    if (!cases[index]) {
+        auto c = std::make_unique<CVectorCase>();
+        const bool isPolyline = index < 4;
+        const std::vector<qlx::SVectorPoint>& points = isPolyline ? polylinePoints() : graphPoints();
+        c->lineWidth = isPolyline ? kLineWidths[index] : 3.0;
+        c->brush = discBrush(c->lineWidth);
+        c->shape.mPoints = points.data();
+        c->shape.mCount = int(points.size());
+        c->shape.mColor = &testColor();
+        c->shape.mColorIndex = 200;
+        c->shape.mOpacity = 0.9;
+        c->shape.mBrush = &c->brush;
+        c->shape.mAreaHeight = 1080;
+        c->shape.mRampEdgeValue = 0.2;
+        c->shape.mRampPeakValue = 1.0;
+        c->shape.mPeakPosition = 0.4;
+        c->shape.mIsOpacityRamp = index == 6;
+        c->shape.mIsSoftLine = index == 6;
+        cases[index] = std::move(c);
+    }
+    return *cases[index];
+}
+
+void drawVectorCase(CLinearBitmap& bitmap, int index)
+{
+    CVectorCase& c = vectorCase(index);
+    const qlx::CIntRect clip = {0, 0, bitmap.getWidth(), bitmap.getHeight()};
+    if (index < 4)
+        bitmap.strokePolyline(c.shape, 0, 0, clip);
+    else if (index == 4)
+        bitmap.strokeGraph(c.shape, 0, 0, clip);
+    else
+        bitmap.fillGraph(c.shape, 0, 0, clip);
+}
+
+void vectorCounters(benchmark::State& state, std::size_t bytes)
+{
+    state.counters["MB/s"] = benchmark::Counter(double(bytes) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+// The bytes a case changes, counted on a black bitmap.
+std::size_t touchedBytes(int index)
+{
+    static std::size_t counted[kVectorCases] = {};
+    if (!counted[index]) {
+        CLinearBitmap bitmap;
+        (void)bitmap.resize(1920, 1080, true);
+        drawVectorCase(bitmap, index);
+        const std::uint32_t* pixels = reinterpret_cast<const std::uint32_t*>(bitmap.getPixels());
+        counted[index] = 4 * std::size_t(std::count_if(pixels, pixels + 1920 * 1080, [](std::uint32_t p) { return p != 0; }));
+    }
+    return counted[index];
+}
+
+void vectorOurs(benchmark::State& state)
+{
+    CFixture& f = fixture(0);
+    const int index = int(state.range(0));
+    for (auto _ : state) {
+        drawVectorCase(f.target, index);
+        benchmark::ClobberMemory();
+    }
+    vectorCounters(state, touchedBytes(index));
+}
+
+void vectorMemcpy(benchmark::State& state)
+{
+    CFixture& f = fixture(0);
+    const std::size_t bytes = touchedBytes(int(state.range(0)));
+    for (auto _ : state) {
+        std::memcpy(f.target.getPixels(), f.source.getPixels(), bytes);
+        benchmark::ClobberMemory();
+    }
+    vectorCounters(state, bytes);
+}
+
+void vectorCairo(benchmark::State& state)
+{
+    CFixture& f = fixture(0);
+    const int index = int(state.range(0));
+    const CVectorCase& c = vectorCase(index);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(f.target.getPixels(), CAIRO_FORMAT_RGB24, 1920, 1080,
+                                                                   f.target.getStride());
+    cairo_t* cr = cairo_create(surface);
+    const std::uint8_t* entry = testColor().getEntryOrWhite(200);
+    const double red = entry[2] / 255.0, green = entry[1] / 255.0, blue = entry[0] / 255.0;
+    const auto& points = index < 4 ? polylinePoints() : graphPoints();
+    cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 0, 1080);
+    const double edge = c.shape.mRampEdgeValue, peak = c.shape.mPeakPosition;
+    if (index == 6) {
+        cairo_pattern_add_color_stop_rgba(ramp, 0, red, green, blue, 0.9 * edge);
+        cairo_pattern_add_color_stop_rgba(ramp, peak, red, green, blue, 0.9);
+        cairo_pattern_add_color_stop_rgba(ramp, 1, red, green, blue, 0.9 * edge);
+    } else {
+        cairo_pattern_add_color_stop_rgba(ramp, 0, red * edge, green * edge, blue * edge, 0.9);
+        cairo_pattern_add_color_stop_rgba(ramp, peak, red, green, blue, 0.9);
+        cairo_pattern_add_color_stop_rgba(ramp, 1, red * edge, green * edge, blue * edge, 0.9);
+    }
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, c.lineWidth);
+    for (auto _ : state) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, points[0].x, points[0].y);
+        for (std::size_t i = 1; i < points.size(); ++i)
+            cairo_line_to(cr, points[i].x, points[i].y);
+        if (index < kStrokeCases) {
+            cairo_set_source_rgba(cr, red, green, blue, 0.9);
+            cairo_stroke(cr);
+        } else {
+            cairo_line_to(cr, points.back().x, 1080);
+            cairo_line_to(cr, points[0].x, 1080);
+            cairo_close_path(cr);
+            cairo_set_source(cr, ramp);
+            cairo_fill(cr);
+        }
+        cairo_surface_flush(surface);
+        benchmark::ClobberMemory();
+    }
+    cairo_pattern_destroy(ramp);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    vectorCounters(state, touchedBytes(index));
+}
+
 void registerPair(const char* ours, void (*oursFunction)(benchmark::State&), const char* peer,
                   void (*peerFunction)(benchmark::State&), std::vector<std::vector<std::int64_t>> args)
 {
@@ -280,25 +481,35 @@ int main(int argc, char** argv)
     registerPair("fill/ours", fillOurs, "fill/pixman", fillPixman, {{0, 1}, {1, 1}, {0, 0}, {1, 0}});
     registerPair("blend/ours", blendOurs, "blend/pixman", blendPixman, sizes);
     registerPair("glyphs/ours", glyphsOurs, "glyphs/pixman", glyphsPixman, sizes);
+    for (int index = 0; index < kVectorCases; ++index) {
+        const char* group[] = {"stroke/ours", "stroke/cairo", "stroke/memcpy"};
+        if (index >= kStrokeCases)
+            group[0] = "fillGraph/ours", group[1] = "fillGraph/cairo", group[2] = "fillGraph/memcpy";
+        void (*functions[])(benchmark::State&) = {vectorOurs, vectorCairo, vectorMemcpy};
+        for (int k = 0; k < 3; ++k)
+            benchmark::RegisterBenchmark(group[k], functions[k])->Arg(index)->Repetitions(5)->ReportAggregatesOnly(false);
+    }
     benchmark::Initialize(&argc, argv);
     CMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-28s %14s\n", "case", "peer / ours");
+    std::printf("\n%-28s %-8s %12s %12s %12s\n", "case", "peer", "ours", "peer", "peer / ours");
     for (const auto& [name, ours] : reporter.medians) {
         if (name.find("/ours") == std::string::npos)
             continue;
-        std::string peer = name;
-        for (const char* candidate : {"/memcpy", "/pixman"}) {
+        for (const char* peer : {"memcpy", "pixman", "cairo"}) {
             std::string tried = name;
-            tried.replace(tried.find("/ours"), 5, candidate);
+            tried.replace(tried.find("/ours"), 5, std::string("/") + peer);
             if (reporter.medians.count(tried))
-                peer = tried;
+                std::printf("%-28s %-8s %12.4g %12.4g %12.3g\n", name.c_str(), peer, ours, reporter.medians[tried],
+                            reporter.medians[tried] / ours);
         }
-        if (peer != name)
-            std::printf("%-28s %14.2f\n", name.c_str(), reporter.medians[peer] / ours);
     }
-    std::printf("sizes: 0 = 1920 x 1080, 1 = 240 x 144; fill second argument 1 opaque, 0 translucent 0.5\n");
+    std::printf("median times in ns; sizes: 0 = 1920 x 1080, 1 = 240 x 144; fill second argument 1 opaque, 0 translucent 0.5\n");
+    std::printf("vector cases at 1920 x 1080, opacity 0.9: stroke 0..3 a polyline of 400 points %.1f, %.1f, %.1f,"
+                " %.1f px wide, 4 a graph of 1920 samples 3 px wide; fillGraph 5 colour ramp, 6 opacity ramp with"
+                " soft line; memcpy copies as many bytes as the case changes\n",
+                kLineWidths[0], kLineWidths[1], kLineWidths[2], kLineWidths[3]);
     std::printf("heap bytes taken by 100 steady frames: %ld\n", steadyHeapBytes());
     return 0;
 }

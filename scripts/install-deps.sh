@@ -25,6 +25,8 @@ packages=(
     xclip libpng-dev
     # independent judges of the rasteriser and the rescaler
     libpixman-1-dev libvips-dev libstb-dev
+    # the peer of the brushed strokes and filled graphs
+    libcairo2-dev
     # the peer of the palette's colour conversions
     liblcms2-dev
 )

@@ -10,8 +10,10 @@
 #include "UI/Drawing/CStrokeCoverage.h"
 #include "UI/Drawing/CVectorShape.h"
 #include "UI/Drawing/ClipSegment.h"
+#include "UI/Drawing/GraphFill.h"
 #include "UI/Drawing/PixelKernels.h"
 #include "UI/Drawing/PixelKernelsScalar.h"
+#include "UI/Drawing/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +24,10 @@ namespace qlx {
 namespace {
 
 constexpr double kEdgeMargin = 1e-5;
-// Coordinates are bounded before they become integers; no bitmap comes near.
-constexpr double kCoordinateLimit = 1e9;
+using pixels::graph::blendPixel;
+using pixels::graph::CGraphColumns;
+using pixels::graph::kCoordinateLimit;
+using pixels::graph::SGraphSamples;
 
 std::int32_t toPixel(double value)
 {
@@ -39,12 +43,6 @@ void shapeColour(const CVectorShape& shape, std::uint8_t colour[4])
     colour[3] = 255;
 }
 
-void blendPixel(std::uint8_t* pixel, const std::uint8_t* colour, int weight)
-{
-    for (int c = 0; c < 4; ++c)
-        pixel[c] = pixels::blendByte(pixel[c], colour[c], weight);
-}
-
 // Sets the pixel, or blends all four bytes below the opaque weight.
 void plotPixel(std::uint8_t* pixel, const std::uint8_t* colour, int weight)
 {
@@ -56,11 +54,6 @@ void plotPixel(std::uint8_t* pixel, const std::uint8_t* colour, int weight)
 
 // The samples of a graph that reach columns [leftColumn, rightColumn) relative to the offset,
 // the samples lying on consecutive columns from floor(first x) on.
-struct SGraphSamples {
-    std::int32_t first = 0;
-    std::int32_t end = 0;
-};
-
 SGraphSamples graphSamples(const CVectorShape& shape, std::int64_t leftColumn, std::int64_t rightColumn)
 {
     SGraphSamples samples;
@@ -71,68 +64,6 @@ SGraphSamples graphSamples(const CVectorShape& shape, std::int64_t leftColumn, s
     samples.end = std::int32_t(std::clamp<std::int64_t>(rightColumn - firstColumn, 0, shape.mCount));
     return samples;
 }
-
-// Walks a graph's columns: each sample's row joined to its neighbours by half-steps, giving per
-// column the rows [top, end) to draw.
-class CGraphColumns {
-public:
-    CGraphColumns(const SVectorPoint* points, SGraphSamples samples, std::int32_t offsetY)
-        : mPoints(points),
-          mEnd(samples.end),
-          mNext(samples.first),
-          mOffsetY(offsetY)
-    {
-        mRow = sampleRow(mNext);
-        mBackTop = mBackLast = mRow;
-    }
-
-    bool atEnd() const { return mNext >= mEnd; }
-    std::int32_t row() const { return mRow; }
-    std::int32_t top() const { return mTop; }
-    std::int32_t end() const { return mLast + 1; }
-
-    // Takes the next sample's column; its rows are then top() .. end() - 1.
-    void advance()
-    {
-        const std::int32_t current = sampleRow(mNext);
-        const std::int32_t next = mNext + 1 < mEnd ? sampleRow(mNext + 1) : current;
-        std::int32_t forwardTop = current, forwardLast = current;
-        std::int32_t nextBackTop = current, nextBackLast = current;
-        if (next > current) {
-            const std::int32_t g = (next - current + 1) >> 1;
-            forwardLast = current + g - 1;
-            nextBackTop = current + g;
-            nextBackLast = next;
-        } else if (next < current) {
-            const std::int32_t g = (current - next + 1) >> 1;
-            forwardTop = current - g + 1;
-            nextBackTop = next;
-            nextBackLast = current - g;
-        }
-        mRow = current;
-        mTop = std::min(mBackTop, forwardTop);
-        mLast = std::max(mBackLast, forwardLast);
-        mBackTop = nextBackTop;
-        mBackLast = nextBackLast;
-        ++mNext;
-    }
-
-private:
-    std::int32_t sampleRow(std::int32_t k) const
-    {
-        return std::int32_t(std::trunc(std::clamp(mPoints[k].y + 0.5, -kCoordinateLimit, kCoordinateLimit))) + mOffsetY;
-    }
-
-    const SVectorPoint* mPoints;
-    std::int32_t mEnd;
-    std::int32_t mNext;
-    std::int32_t mOffsetY;
-    std::int32_t mRow = 0;
-    std::int32_t mTop = 0;
-    std::int32_t mLast = 0;
-    std::int32_t mBackTop = 0;
-    std::int32_t mBackLast = 0;
-};
 
 // The column the first kept sample is drawn in.
 std::int32_t graphFirstColumn(const CVectorShape& shape, SGraphSamples samples, std::int32_t offsetX)
@@ -313,48 +244,23 @@ void CLinearBitmap::fillGraph(const CVectorShape& shape, std::int32_t offsetX, s
         }
         value += r < m ? upperSlope : lowerSlope;
     }
-    const int lineWeight = shape.mIsOpacityRamp ? 32767 : clampedWeight(shape.mOpacity);
-    const std::int32_t peakRow = clip.y + m;
-    const std::int32_t clipEnd = clip.y + clip.height;
-    auto rampColour = [&](std::int32_t y) { return reinterpret_cast<const std::uint8_t*>(ramp + (y - clip.y)); };
-
-    CGraphColumns columns(shape.mPoints, samples, offsetY);
-    CGraphColumns second(shape.mIsBetweenGraphs ? shape.mSecondPoints : shape.mPoints, samples, offsetY);
-    for (std::int32_t x = graphFirstColumn(shape, samples, offsetX); !columns.atEnd() && x < clip.x + clip.width; ++x) {
-        columns.advance();
-        second.advance();
-        if (x < clip.x)
-            continue;
-        const bool isAbovePeak = columns.row() < peakRow;
-        if (shape.mIsSoftLine) {
-            const std::int32_t top = isAbovePeak ? columns.top() - 1 : columns.top();
-            const std::int32_t end = columns.end() + 1;
-            const int step = lineWeight / (end - top);
-            const bool rises = top < peakRow;
-            for (std::int32_t y = std::max(top, clip.y); y < std::min(end, clipEnd); ++y) {
-                const int running = rises ? (y - top) * step : lineWeight - (y - top) * step;
-                if (shape.mIsOpacityRamp)
-                    blendPixel(pixelAt(x, y), colour, int((std::int64_t(running) * ramp[y - clip.y]) >> 15));
-                else
-                    blendPixel(pixelAt(x, y), rampColour(y), running);
-            }
-        }
-        if (shape.mIsOpacityRamp) {
-            const std::int32_t from = isAbovePeak ? std::max(columns.end(), clip.y) : std::max(peakRow, clip.y);
-            const std::int32_t to = isAbovePeak ? std::min(peakRow, clipEnd) : std::min(columns.top() + 1, clipEnd);
-            for (std::int32_t y = from; y < to; ++y)
-                blendPixel(pixelAt(x, y), colour, int(ramp[y - clip.y]));
-            continue;
-        }
-        std::int32_t from = columns.end(), to = clipEnd;
-        if (shape.mIsBetweenGraphs) {
-            const bool firstIsHigher = columns.top() <= second.top();
-            from = (firstIsHigher ? columns.top() : second.top()) + 1;
-            to = std::min(firstIsHigher ? second.end() : columns.end(), clipEnd);
-        }
-        for (std::int32_t y = std::max(from, clip.y); y < to; ++y)
-            plotPixel(pixelAt(x, y), rampColour(y), lineWeight);
-    }
+    pixels::SGraphFill fill;
+    fill.pixels = mPixels;
+    fill.stride = mStride;
+    fill.clip = clip;
+    fill.ramp = ramp;
+    fill.colour = pixels::opaquePixel(colour);
+    fill.lineWeight = shape.mIsOpacityRamp ? 32767 : clampedWeight(shape.mOpacity);
+    fill.peakRow = clip.y + m;
+    fill.isSoftLine = shape.mIsSoftLine;
+    fill.isOpacityRamp = shape.mIsOpacityRamp;
+    fill.isBetweenGraphs = shape.mIsBetweenGraphs;
+    fill.points = shape.mPoints;
+    fill.secondPoints = shape.mIsBetweenGraphs ? shape.mSecondPoints : shape.mPoints;
+    fill.samples = samples;
+    fill.firstColumn = graphFirstColumn(shape, samples, offsetX);
+    fill.offsetY = offsetY;
+    pixels::activeVectorKernels().fillGraphColumns(fill);
 }
 
 } // namespace qlx

@@ -6,7 +6,7 @@
 #include "UI/Drawing/CVectorShape.h"
 #include "UI/Drawing/ClipSegment.h"
 #include "UI/Drawing/PixelKernels.h"
-#include "UI/Drawing/PixelKernelsScalar.h"
+#include "UI/Drawing/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,22 +18,13 @@ namespace {
 constexpr double kFixedOne = 1 << 20; // positions are fixed point with 20 fraction bits
 constexpr double kEdgeMargin = 1e-5;
 constexpr double kStampsPerSpacing = 3.7;
-constexpr int kRowHeaderBytes = 8; // start and end column
-constexpr int kVisibleCoverage = 2; // bytes up to this one leave the pixel alone
+// The wide row stamp reads and writes back up to 32 bytes past a stamp's left edge.
+constexpr std::size_t kWideStampSlack = 32;
 
-struct SRowExtent {
-    std::int32_t start;
-    std::int32_t end;
-};
-
-SRowExtent readExtent(const std::uint8_t* row)
-{
-    SRowExtent extent;
-    std::memcpy(&extent, row, sizeof extent);
-    return extent;
-}
-
-void writeExtent(std::uint8_t* row, SRowExtent extent) { std::memcpy(row, &extent, sizeof extent); }
+using pixels::stroke::kRowHeaderBytes;
+using pixels::stroke::readExtent;
+using pixels::stroke::SRowExtent;
+using pixels::stroke::writeExtent;
 
 } // namespace
 
@@ -52,7 +43,8 @@ void CStrokeCoverage::fitTo(std::int32_t width, std::int32_t height)
     mWidth = width;
     mHeight = height;
     mRowStride = width + 2 * kMargin + kRowHeaderBytes;
-    mBuffer = static_cast<std::uint8_t*>(poolAlloc(std::size_t(mRowStride) * std::size_t(height + 2 * kMargin)));
+    mBuffer = static_cast<std::uint8_t*>(
+        poolAlloc(std::size_t(mRowStride) * std::size_t(height + 2 * kMargin) + kWideStampSlack));
     mRows = mBuffer;
 }
 
@@ -98,46 +90,16 @@ void CStrokeCoverage::stroke(const SVectorPoint* points, std::int32_t count, dou
 void CStrokeCoverage::stampSegment(std::int64_t x, std::int64_t y, std::int64_t stepX, std::int64_t stepY,
                                    std::int32_t steps)
 {
-    const pixels::SPixelKernels& kernels = pixels::activeKernels();
-    const std::int32_t c = mSize;
-    // The rounded steps may carry the last stamps of a long segment a hair past the clipped ends.
-    const std::int32_t lastColumn = mWidth + 2 * kMargin - c;
-    const std::int32_t lastRow = mHeight + 2 * kMargin - c;
-    for (std::int32_t j = 0; j < steps; ++j) {
-        const std::int64_t fx = (x + j * stepX) >> mFractionShift;
-        const std::int64_t fy = (y + j * stepY) >> mFractionShift;
-        const std::int32_t ix = std::int32_t(std::clamp<std::int64_t>(fx >> mSubPixelBits, 0, lastColumn));
-        const std::int32_t iy = std::int32_t(std::clamp<std::int64_t>(fy >> mSubPixelBits, 0, lastRow));
-        const std::uint8_t* tile = mMask + c * ((fx & mPhaseMask) + (fy & mPhaseMask) * mMaskStride);
-        for (std::int32_t k = 0; k < c; ++k, tile += mMaskStride) {
-            std::uint8_t* row = rowAt(iy + k);
-            std::uint8_t* bytes = row + kRowHeaderBytes;
-            SRowExtent extent = readExtent(row);
-            const std::int32_t stampEnd = ix + c;
-            if (extent.start < 0) {
-                std::memcpy(bytes + ix, tile, std::size_t(c));
-                writeExtent(row, {ix, stampEnd});
-                continue;
-            }
-            if (ix < extent.start) {
-                const std::int32_t copyEnd = std::min(stampEnd, extent.start);
-                std::memcpy(bytes + ix, tile, std::size_t(copyEnd - ix));
-                if (stampEnd < extent.start)
-                    std::memset(bytes + stampEnd, 0, std::size_t(extent.start - stampEnd));
-            }
-            if (stampEnd > extent.end) {
-                const std::int32_t copyStart = std::max(ix, extent.end);
-                if (ix > extent.end)
-                    std::memset(bytes + extent.end, 0, std::size_t(ix - extent.end));
-                std::memcpy(bytes + copyStart, tile + (copyStart - ix), std::size_t(stampEnd - copyStart));
-            }
-            const std::int32_t overlapStart = std::max(ix, extent.start);
-            const std::int32_t overlapEnd = std::min(stampEnd, extent.end);
-            if (overlapStart < overlapEnd)
-                kernels.maxBytes(bytes + overlapStart, tile + (overlapStart - ix), overlapEnd - overlapStart);
-            writeExtent(row, {std::min(ix, extent.start), std::max(stampEnd, extent.end)});
-        }
-    }
+    const pixels::SStampTarget target = {mRows,
+                                         mRowStride,
+                                         mMask,
+                                         mMask + std::int64_t(mMaskStride) * mMaskStride,
+                                         mMaskStride,
+                                         mSize,
+                                         mSubPixelBits,
+                                         mWidth + 2 * kMargin - mSize,
+                                         mHeight + 2 * kMargin - mSize};
+    pixels::activeVectorKernels().stampSegment(target, x, y, stepX, stepY, steps);
 }
 
 void CStrokeCoverage::composite(std::uint8_t* pixels, std::int32_t stride, const CIntRect& clip, const CColor& color,
@@ -148,7 +110,8 @@ void CStrokeCoverage::composite(std::uint8_t* pixels, std::int32_t stride, const
     const std::int32_t factor = std::int32_t(
         std::clamp<std::int64_t>(roundHalfAway(128.0 * std::clamp(opacity * color.getOpacity(), -2.0, 2.0)), 0, 128));
     const std::uint8_t* entry = color.getEntryOrWhite(index);
-    const std::uint8_t source[4] = {entry[0], entry[1], entry[2], 255};
+    const std::uint32_t colour = qlx::pixels::opaquePixel(entry);
+    const qlx::pixels::SVectorKernels& kernels = qlx::pixels::activeVectorKernels();
     for (std::int32_t y = clip.y; y < clip.y + clip.height; ++y) {
         const std::uint8_t* row = rowAt(y + kMargin);
         const SRowExtent extent = readExtent(row);
@@ -157,14 +120,9 @@ void CStrokeCoverage::composite(std::uint8_t* pixels, std::int32_t stride, const
         const std::int32_t first = std::max(extent.start - kMargin, clip.x);
         const std::int32_t end = std::min(extent.end - kMargin, clip.x + clip.width);
         const std::uint8_t* coverage = row + kRowHeaderBytes + kMargin;
-        std::uint8_t* pixel = pixels + std::int64_t(y) * stride + 4 * std::int64_t(first);
-        for (std::int32_t x = first; x < end; ++x, pixel += 4) {
-            const int value = coverage[x];
-            if (value <= kVisibleCoverage)
-                continue;
-            for (int c = 0; c < 4; ++c)
-                pixel[c] = pixels::blendByte(pixel[c], source[c], factor * value);
-        }
+        if (first < end)
+            kernels.compositeRow(pixels + std::int64_t(y) * stride + 4 * std::int64_t(first), coverage + first,
+                                   end - first, colour, factor);
     }
 }
 

@@ -53,7 +53,7 @@ private:
     std::int32_t mFractionShift = 20; // 20 - d
     std::int32_t mWidth = 0; // of the bitmap served
     std::int32_t mHeight = 0;
-    std::uint8_t* mBuffer = nullptr; // owned pooled block of (width + 40) x (height + 32) bytes
+    std::uint8_t* mBuffer = nullptr; // owned pooled block of (width + 40) x (height + 32) bytes, then 32 of slack
     std::uint8_t* mRows = nullptr; // the first row: the buffer's start
     std::int32_t mRowStride = 0; // width + 40
 };

@@ -4,13 +4,9 @@
 #include "UI/Drawing/PixelKernels.h"
 
 #include "UI/Drawing/PixelKernelsScalar.h"
+#include "UI/Drawing/PixelLanesAvx2.h"
 
 #include <cstring>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define QLX_AVX2 __attribute__((target("avx2,fma")))
-#endif
 
 namespace qlx::pixels {
 
@@ -32,24 +28,6 @@ QLX_AVX2 void fillPixelsAvx2(std::uint8_t* destination, int count, std::uint32_t
     for (; i < count; ++i)
         std::memcpy(destination + 4 * i, &pixel, 4);
 }
-
-// d + floor(diff x weight / 65536) on the 16-bit lanes of 8 pixels, where the caller has scaled diff
-// and weight so that this is the blend it needs; packs back with saturation.
-QLX_AVX2 inline __m256i blendLanes(__m256i pixels, __m256i targetLo, __m256i targetHi, __m256i weightLo,
-                                   __m256i weightHi, int diffShift)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i lo = _mm256_unpacklo_epi8(pixels, zero);
-    const __m256i hi = _mm256_unpackhi_epi8(pixels, zero);
-    const __m256i diffLo = _mm256_slli_epi16(_mm256_sub_epi16(targetLo, lo), diffShift);
-    const __m256i diffHi = _mm256_slli_epi16(_mm256_sub_epi16(targetHi, hi), diffShift);
-    const __m256i newLo = _mm256_add_epi16(lo, _mm256_mulhi_epi16(diffLo, weightLo));
-    const __m256i newHi = _mm256_add_epi16(hi, _mm256_mulhi_epi16(diffHi, weightHi));
-    return _mm256_packus_epi16(newLo, newHi);
-}
-
-QLX_AVX2 inline __m256i loadPixels(const std::uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
-QLX_AVX2 inline void storePixels(std::uint8_t* at, __m256i value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), value); }
 
 // Toward one packed pixel with the same weight on the lanes of laneMask: P(weight) when diffShift is
 // 1 and all lanes are set; C(weight, 15) with diffShift 1 and the colour lanes only.

@@ -249,7 +249,6 @@ void ConversionRoad::closeProgram()
     EXPECT_EQ(ended.errors, "");
 }
 
-// Time after each action for it to reach the program and its next pass to be shown.
 void ConversionRoad::clickAt(int x, int y)
 {
     xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
@@ -257,12 +256,12 @@ void ConversionRoad::clickAt(int x, int y)
 
 Rect ConversionRoad::viewOnScreen(Window window, const ViewName& view) const
 {
-    const Rect& template_ = mBoxes.at({view.window, ""});
+    const Rect& laidOut = mBoxes.at({view.window, ""});
     const Rect& box = mBoxes.at(view);
     const Rect actual = geometry(mDisplay, window);
     Rect placed = box;
-    placed.x = box.x + box.width / 2 > template_.width / 2 ? actual.width - (template_.width - box.x) : box.x;
-    placed.y = box.y + box.height / 2 > template_.height / 2 ? actual.height - (template_.height - box.y) : box.y;
+    placed.x = box.x + box.width / 2 > laidOut.width / 2 ? actual.width - (laidOut.width - box.x) : box.x;
+    placed.y = box.y + box.height / 2 > laidOut.height / 2 ? actual.height - (laidOut.height - box.y) : box.y;
     placed.x += actual.x;
     placed.y += actual.y;
     return placed;
@@ -343,6 +342,7 @@ void ConversionRoad::xdotool(const std::vector<std::string>& arguments)
     command.insert(command.end(), arguments.begin(), arguments.end());
     const ChildResult result = runProgram(command, std::chrono::seconds(10), pointers(environment).data());
     EXPECT_EQ(result.exitCode, 0) << result.errors;
+    // Time for the action to reach the program and its next pass to be shown.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 

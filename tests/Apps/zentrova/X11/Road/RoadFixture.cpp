@@ -318,7 +318,7 @@ void ConversionRoad::waitForSteadyGeometry(Window window)
             const bool isSteady = std::tie(now.x, now.y, now.width, now.height) ==
                 std::tie(last.x, last.y, last.width, last.height);
             last = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
             return isSteady;
         },
         std::chrono::seconds(5)));

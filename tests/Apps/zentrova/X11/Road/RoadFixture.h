@@ -104,7 +104,7 @@ protected:
     Window waitForWindow(const std::function<bool(const std::string&)>& isWanted,
                          std::chrono::milliseconds limit = std::chrono::seconds(20));
     Window waitForWindowNamed(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(20));
-    // Until the window's place and size stay the same over 300 ms.
+    // Until the window's place and size stay the same over 150 ms.
     void waitForSteadyGeometry(Window window);
     // The process manager of a batch, 0 when it is not open.
     Window batchManager();

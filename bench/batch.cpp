@@ -3,9 +3,19 @@
 // converting the same files with "rate -v 48000", eight processes at once through xargs -P8. The
 // inputs are made by sox (a 997 Hz sine and seeded noise) in $ZENTROVA_TEST_TMP or /tmp. Prints
 // the wall times, the scaling from 1 to 8 jobs, the ratio to sox and the peak memory per job.
+// Before them, in a child of its own: the process-manager window made from the program's data set
+// runs the same batch (its own task list, 8 jobs) three times, ticked and rendered headless
+// through the window renderer's pass while 8 jobs run: the render times' median and 99th percentile.
+#include "Apps/zentrova/AppCreatorTable.h"
+#include "Apps/zentrova/Settings/CConversionSettings.h"
+#include "Apps/zentrova/Windows/CAppMainWindow.h"
+#include "Apps/zentrova/Windows/CProcessManagerWindow.h"
 #include "Apps/zentrova/Job/CProcessor.h"
 #include "Apps/zentrova/Scheduler/CJobScheduler.h"
 #include "Apps/zentrova/Scheduler/CJobSchedulerHost.h"
+#include "Core/App/Application.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CApplication.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CClassEventTable.h"
@@ -15,7 +25,13 @@
 #include "Core/Objects/CStdEventBridge.h"
 #include "Core/Objects/CoreCreatorTable.h"
 #include "Platform/MessageLoop.h"
+#include "resampler/CDSPFFTObject.h"
+#include "support/TestRenderPass.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +39,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -124,8 +142,8 @@ long peakKilobytes()
     return -1;
 }
 
-// Seconds for the whole batch with jobLimit jobs at once; negative when a job failed.
-double runBatch(CObject& ui, int jobLimit)
+// Seconds for the first fileCount files with jobLimit jobs at once; negative when a job failed.
+double runBatch(CObject& ui, int jobLimit, int fileCount = kFileCount)
 {
     const std::filesystem::path folder = benchFolder();
     for (const auto& entry : std::filesystem::directory_iterator(folder / "out"))
@@ -137,7 +155,7 @@ double runBatch(CObject& ui, int jobLimit)
     }
     auto* window = static_cast<CBatchWindow*>(object);
     CJobScheduler& scheduler = window->scheduler.emplace(*window, jobLimit);
-    for (int index = 0; index < kFileCount; ++index) {
+    for (int index = 0; index < fileCount; ++index) {
         CProcessorParams* task = scheduler.getTasks().addNew();
         task->processId = index;
         task->inputFile = flex(folder / inputName(index));
@@ -158,7 +176,7 @@ double runBatch(CObject& ui, int jobLimit)
     while (getMessage(message) > 0)
         dispatchMessage(message);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const bool isComplete = window->failureCount == 0 && scheduler.getFinishedCount() == kFileCount;
+    const bool isComplete = window->failureCount == 0 && scheduler.getFinishedCount() == fileCount;
     CObject::destroyObject(window);
     return isComplete ? seconds : -1;
 }
@@ -172,6 +190,126 @@ double runSox()
     if (std::system(command.c_str()) != 0)
         return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Work files of running jobs in the bench folder.
+int runningJobs()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(benchFolder()))
+        count += entry.path().filename().string().find(".temporary_") != std::string::npos;
+    return count;
+}
+
+std::vector<double> gRenderMilliseconds;
+
+// The process-manager window's outputs beside the inputs.
+void removeOutputs()
+{
+    for (const auto& entry : std::filesystem::directory_iterator(benchFolder()))
+        if (entry.is_regular_file() && entry.path().filename().string().find("_ztv") != std::string::npos)
+            std::filesystem::remove(entry.path());
+}
+
+// Until the batch is done: the window's posted events through the loop, a tick, and a render pass
+// timed whenever 8 jobs run and it draws. The window's timer ticks ten times a second; here every 20 ms, for
+// more passes while the jobs run: each tick sets the items' percents, so each pass draws.
+void renderWhileEightRun(CProcessManagerWindow& window)
+{
+    testsupport::CTestRenderPass pass(window, 500, 400);
+    bool hasStarted = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (auto next = std::chrono::steady_clock::now(); next < giveUp; next += std::chrono::milliseconds(20)) {
+        CWindowMessage message;
+        while (peekMessage(message))
+            dispatchMessage(message);
+        std::this_thread::sleep_until(next);
+        const int running = runningJobs();
+        if (hasStarted && running == 0)
+            break;
+        hasStarted = hasStarted || running > 0;
+        if (CErrorChain* tick = window.runEvent("update-timer"))
+            logAndDiscardError(tick);
+        const auto start = std::chrono::steady_clock::now();
+        pass.run();
+        if (running == 8 && !pass.drawnSectors().empty())
+            gRenderMilliseconds.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+// The program's tree, the batch settings, and the process-manager window made as the batch window
+// makes it.
+CErrorChain* measureRender(CCommandLine&)
+{
+    CObject* root = nullptr;
+    if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
+        return error;
+    const std::pair<const char*, std::string> settings[] = {
+        {"batch-input-dir", benchFolder().string()}, {"batch-scan-subdirs", "false"}, {"batch-prefix", ""},
+        {"batch-suffix", "_ztv"}, {"out-sample-rate", "48000"}, {"resample-freq-value", "48000"},
+        {"bit-depth", "16"}, {"bandwidth", "99"}, {"batch-delete-orig", "false"}};
+    for (const auto& [name, value] : settings)
+        CConversionSettings::writeText(name, flex(value));
+    CAppMainWindow* mainWindow = nullptr;
+    CErrorChain* error = root->findObjectChecked(mainWindow, "ui.main-window");
+    for (int round = 0; round < 3 && !error; ++round) {
+        CProcessManagerWindow* window = nullptr;
+        CAttrMap assignments;
+        assignments.valueFor("main-window").setText(mainWindow->getFullName());
+        assignments.valueFor("is-batch").setText("true");
+        error = mainWindow->createChild(window, "ui:process-manager-window", "process-manager", true, &assignments,
+                                        nullptr);
+        if (!error) {
+            renderWhileEightRun(*window);
+            CObject::destroyObject(window);
+        }
+        // The next round's scan would take them.
+        removeOutputs();
+    }
+    CObject::destroyObject(root);
+    return error;
+}
+
+// The program's creators, with a plain object for the window renderer: nothing is shown.
+std::vector<CCreatorEntry> headlessCreators()
+{
+    std::vector<CCreatorEntry> rows;
+    for (const CCreatorEntry* table : programCreatorTables())
+        for (const CCreatorEntry* row = table; row->create; ++row)
+            rows.push_back(std::string(row->tag) == "ui:window-renderer"
+                               ? CCreatorEntry{row->tag, CObject::create, CObject::registerHandlers}
+                               : *row);
+    rows.push_back({"", nullptr, nullptr});
+    return rows;
+}
+
+// In a child: the object registries are the program's there. Prints the figures; false on a failure.
+bool reportRender()
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::filesystem::path settings = benchFolder() / "settings";
+        CAppData* const stores[] = {&CAppDataLocal::instance(), &CAppDataGlobal::instance(), &CAppDataGroup::instance()};
+        for (CAppData* store : stores)
+            store->setBaseFolders(flex(settings / "program/"), flex(settings / "user/"));
+        static std::vector<CCreatorEntry> rows = headlessCreators();
+        static const CCreatorEntry* const tables[] = {rows.data()};
+        const char* const arguments[] = {"bench_batch"};
+        const int code = runApplication(1, arguments, CApplicationSetup{tables}, measureRender);
+        std::vector<double>& times = gRenderMilliseconds;
+        std::sort(times.begin(), times.end());
+        if (code == 0 && !times.empty())
+            std::printf("process-manager window render with 8 jobs running: median %.2f ms, p99 %.2f ms (%zu passes)\n",
+                        times[times.size() / 2], times[std::min(times.size() - 1, times.size() * 99 / 100)],
+                        times.size());
+        std::fflush(nullptr);
+        _exit(code == 0 && !times.empty() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string loadAverage()
@@ -190,6 +328,7 @@ int main()
         std::fprintf(stderr, "sox cannot make the inputs\n");
         return 1;
     }
+    const bool isRendered = reportRender();
     CCreatorRegistry& registry = CCreatorRegistry::global();
     CObject::registerHandlers(registry.baseTable());
     discardError(registry.registerCreator("ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers));
@@ -206,6 +345,12 @@ int main()
     std::printf("batch: %d files, stereo 16-bit, 60 s, 44100 -> 48000 Hz, bandwidth 99 %%, load %s\n", kFileCount,
                 loadAverage().c_str());
     const long baseKilobytes = peakKilobytes();
+    // The first jobs of a process have the transforms they use measured in the background, a
+    // thread beside them that holds the planner while it measures: one job and the measurement
+    // first, so that both timed runs work with the same plans.
+    const double warmUp = runBatch(*ui, 1, 1);
+    ztv::CDSPFFTObject::waitForMeasuredPlans();
+    std::printf("warm-up: 1 file, then the measured plans: %.2f s\n", warmUp);
     const double eightJobs = runBatch(*ui, 8);
     const long eightJobsKilobytes = peakKilobytes();
     const double oneJob = runBatch(*ui, 1);
@@ -221,5 +366,5 @@ int main()
     CObject::setSharedObject(nullptr);
     CObject::destroyObject(shared);
     std::filesystem::remove_all(benchFolder());
-    return eightJobs > 0 && oneJob > 0 && sox > 0 ? 0 : 1;
+    return isRendered && warmUp > 0 && eightJobs > 0 && oneJob > 0 && sox > 0 ? 0 : 1;
 }

@@ -1,0 +1,357 @@
+// Folders converted as a user converts them: the batch window opened from the main window, Start,
+// and the process manager's Pause, Cancel and error popups clicked; the files judged by libsndfile
+// and sox, the inputs by their bytes before and after.
+#include "RoadFixture.h"
+
+#include <sndfile.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+using namespace zentrova_test;
+
+namespace {
+
+constexpr int kRate = 44100;
+// Long enough for a click to land while the jobs run: a job converts such a file in about a second
+// on an idle machine once the transforms are measured.
+constexpr int kLongFrames = 480 * kRate;
+constexpr int kShortFrames = 2 * kRate;
+
+const ViewName kPause{"ui:process-manager-window", ".c.buttons.pause"};
+const ViewName kCancel{"ui:process-manager-window", ".c.buttons.cancel"};
+const ViewName kErrorContinue{"ui:process-manager-error", ".buttons.yes"};
+const ViewName kErrorCancel{"ui:process-manager-error", ".buttons.cancel"};
+const ViewName kAloneCancel{"ui:process-manager-error-no-continue", ".buttons.cancel"};
+
+const std::vector<ViewName> kBatchViews{{"", ""},
+                                        kRateList,
+                                        kBatchButton,
+                                        {"ui:batch-window", ""},
+                                        kBatchStart,
+                                        {"ui:process-manager-window", ""},
+                                        kPause,
+                                        kCancel,
+                                        {"ui:process-manager-error", ""},
+                                        kErrorContinue,
+                                        kErrorCancel,
+                                        {"ui:process-manager-error-no-continue", ""},
+                                        kAloneCancel};
+
+// 16-bit stereo at 44100 Hz: a 997 Hz sine, the channels a quarter period apart.
+void writeInput(const std::string& path, int frames, int format = SF_FORMAT_WAV)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = format | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<short> samples(2 * std::size_t(frames));
+    for (int frame = 0; frame < frames; ++frame) {
+        const double phase = 2 * M_PI * 997 * frame / kRate;
+        samples[2 * std::size_t(frame)] = short(std::lround(16000 * std::sin(phase)));
+        samples[2 * std::size_t(frame) + 1] = short(std::lround(16000 * std::cos(phase)));
+    }
+    EXPECT_EQ(sf_writef_short(file, samples.data(), frames), frames);
+    sf_close(file);
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// FNV-1a over the file's bytes.
+std::uint64_t fileHash(const std::string& path)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char byte : readBytes(path))
+        hash = (hash ^ std::uint8_t(byte)) * 1099511628211ull;
+    return hash;
+}
+
+std::map<std::string, std::uint64_t> hashes(const std::vector<std::string>& paths)
+{
+    std::map<std::string, std::uint64_t> result;
+    for (const std::string& path : paths)
+        result[path] = fileHash(path);
+    return result;
+}
+
+// The work files under folder, with their sizes.
+std::map<std::string, std::uintmax_t> temporaries(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::uintmax_t> found;
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder, error);
+         entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+        if (error)
+            break;
+        if (entry->path().filename().string().find(".temporary_") != std::string::npos)
+            found[entry->path().string()] = entry->file_size(error);
+    }
+    return found;
+}
+
+// Every file under folder, relative to it.
+std::vector<std::string> filesUnder(const std::filesystem::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            found.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The most work files seen at once while it watches, looked at every 10 ms.
+class CTemporaryWatch {
+public:
+    explicit CTemporaryWatch(std::filesystem::path folder)
+        : mThread([this, folder] {
+              while (!mStop) {
+                  mMost = std::max(mMost.load(), temporaries(folder).size());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    ~CTemporaryWatch()
+    {
+        mStop = true;
+        mThread.join();
+    }
+    std::size_t most() const { return mMost; }
+
+private:
+    std::atomic<bool> mStop{false};
+    std::atomic<std::size_t> mMost{0};
+    std::thread mThread;
+};
+
+// A finished output: 48000 Hz stereo 16-bit with the frames of inputFrames at 44100 Hz, read by
+// libsndfile and soxi.
+void expectConverted(const std::string& path, int inputFrames)
+{
+    SCOPED_TRACE(path);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.frames, std::llround(48000.0 * inputFrames / kRate));
+    const ChildResult soxi = runProgram({"/usr/bin/soxi", "-r", path}, std::chrono::seconds(10));
+    EXPECT_EQ(soxi.output, "48000\n") << soxi.errors;
+}
+
+std::string shot(const char* name)
+{
+    return std::string(ZENTROVA_BINARY_DIR "/batch-road-") + name + ".png";
+}
+
+} // namespace
+
+TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAndResumeFinishes)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    const int jobs = jobCount();
+    const std::vector<std::string> names{"a.wav", "b.wav", "sub/c.wav", "sub/deep/d.wav", "sub/e.wav"};
+    std::vector<std::string> inputs;
+    for (const std::string& name : std::vector<std::string>(names.begin(), names.begin() + jobs + 1)) {
+        inputs.push_back(mHome / ("music/" + name));
+        writeInput(inputs.back(), kLongFrames);
+    }
+    const auto before = hashes(inputs);
+    openBatchWindow(inputs.front());
+    saveScreenshot(mDisplay, mBatchWindow, shot("batch-window"));
+    std::optional<CTemporaryWatch> watch(std::in_place, mHome.path() / "music");
+    ASSERT_NE(startBatch(), 0u);
+    ASSERT_TRUE(waitFor([&] { return int(temporaries(mHome.path() / "music").size()) == jobs; }));
+    waitForSteadyGeometry(batchManager());
+    saveScreenshot(mDisplay, batchManager(), shot("running"));
+
+    clickView(batchManager(), kPause);
+    // Paused jobs finish their current blocks; then their files stay as they are.
+    std::map<std::string, std::uintmax_t> held;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const auto sizes = temporaries(mHome.path() / "music");
+            const bool isSame = sizes == held;
+            held = sizes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return isSame;
+        },
+        std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(temporaries(mHome.path() / "music"), held) << "the work files grew while paused";
+    // A job may have ended before the click; the one started then is held from its start.
+    EXPECT_FALSE(held.empty());
+    EXPECT_LE(int(held.size()), jobs);
+    saveScreenshot(mDisplay, batchManager(), shot("paused"));
+
+    clickView(batchManager(), kPause);
+    EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(240)));
+    EXPECT_EQ(watch->most(), std::size_t(jobs)) << "jobs at once";
+    watch.reset();
+    saveScreenshot(mDisplay, mMainWindow, shot("finished"));
+    closeProgram();
+
+    EXPECT_EQ(hashes(inputs), before);
+    EXPECT_TRUE(temporaries(mHome.path() / "music").empty());
+    for (const std::string& input : inputs)
+        expectConverted(input.substr(0, input.size() - 4) + "_ztv.wav", kLongFrames);
+}
+
+TEST_F(ConversionRoad, CancelInABatchKeepsTheFinishedOutputsAndLeavesNoWorkFile)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    // The last file of the scan starts first and ends long before the others.
+    std::vector<std::string> inputs;
+    for (int index = 0; index < jobCount() + 1; ++index) {
+        inputs.push_back(mHome / ("music/long" + std::to_string(index) + ".wav"));
+        writeInput(inputs.back(), kLongFrames);
+    }
+    const std::string shortInput = mHome / "music/z.wav";
+    writeInput(shortInput, kShortFrames);
+    inputs.push_back(shortInput);
+    const auto before = hashes(inputs);
+    openBatchWindow(shortInput);
+    ASSERT_NE(startBatch(), 0u);
+    // The window grows and shrinks with the number of jobs: Cancel is clicked once the job that
+    // follows the short one runs and the window has its items.
+    const std::string shortOutput = mHome / "music/z_ztv.wav";
+    ASSERT_TRUE(waitFor([&] {
+        return std::filesystem::exists(shortOutput) && int(temporaries(mHome.path() / "music").size()) == jobCount();
+    }));
+    waitForSteadyGeometry(batchManager());
+    saveScreenshot(mDisplay, batchManager(), shot("before-cancel"));
+    const std::vector<std::string> finishedBefore = filesUnder(mHome.path() / "music");
+    clickView(batchManager(), kCancel);
+    EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(20)));
+    closeProgram();
+
+    EXPECT_EQ(hashes(inputs), before);
+    EXPECT_TRUE(temporaries(mHome.path() / "music").empty());
+    // What was done stays whole; a job that ends while Cancel stops the others is kept as well.
+    const std::vector<std::string> after = filesUnder(mHome.path() / "music");
+    for (const std::string& name : finishedBefore) {
+        if (name.find(".temporary_") == std::string::npos) {
+            EXPECT_NE(std::find(after.begin(), after.end(), name), after.end()) << name;
+        }
+    }
+    int longOutputs = 0;
+    for (const std::string& name : after)
+        if (name.rfind("long", 0) == 0 && name.find("_ztv") != std::string::npos) {
+            expectConverted(mHome / ("music/" + name), kLongFrames);
+            ++longOutputs;
+        }
+    EXPECT_LT(longOutputs, jobCount() + 1) << "Cancel stopped nothing";
+    expectConverted(shortOutput, kShortFrames);
+}
+
+TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    const std::string good1 = mHome / "music/good1.wav", good2 = mHome / "music/good2.wav";
+    const std::string damaged = mHome / "music/bad.wav";
+    writeInput(good1, kShortFrames);
+    writeInput(good2, kShortFrames);
+    // A header whose format tag no reader knows.
+    std::string bytes = readBytes(good1);
+    bytes[20] = 0x77, bytes[21] = 0x77;
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    const std::uint64_t damagedHash = fileHash(damaged);
+    openBatchWindow(good1);
+
+    // A popup's buttons, pixel for pixel, with the pointer away from them.
+    const auto buttonPixels = [&](Window popup, const ViewName& view) {
+        const Rect window = geometry(mDisplay, popup), box = viewOnScreen(popup, view);
+        const std::vector<uint32_t> pixels = windowPixels(mDisplay, popup);
+        std::vector<uint32_t> region;
+        for (int y = int(box.y - window.y); y < int(box.y - window.y + box.height); ++y)
+            for (int x = int(box.x - window.x); x < int(box.x - window.x + box.width); ++x)
+                region.push_back(pixels.at(std::size_t(y) * std::size_t(window.width) + std::size_t(x)));
+        return region;
+    };
+    ASSERT_NE(startBatch(), 0u);
+    Window question = waitForWindowNamed(damaged, std::chrono::seconds(30));
+    ASSERT_NE(question, 0u);
+    xdotool({"mousemove", "0", "0"});
+    saveScreenshot(mDisplay, question, shot("damaged-in-batch"));
+    const std::vector<uint32_t> continueButton = buttonPixels(question, kErrorContinue);
+    const std::vector<uint32_t> cancelButton = buttonPixels(question, kErrorCancel);
+    EXPECT_NE(continueButton, cancelButton);
+    clickView(question, kErrorContinue);
+    EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(60)));
+    expectConverted(mHome / "music/good1_ztv.wav", kShortFrames);
+    expectConverted(mHome / "music/good2_ztv.wav", kShortFrames);
+    EXPECT_EQ(filesUnder(mHome.path() / "music"),
+              (std::vector<std::string>{"bad.wav", "good1.wav", "good1_ztv.wav", "good2.wav", "good2_ztv.wav"}));
+
+    // Alone in the folder: a batch of one task, whose error can only be cancelled.
+    for (const char* name : {"good1.wav", "good1_ztv.wav", "good2.wav", "good2_ztv.wav"})
+        std::filesystem::remove(mHome.path() / "music" / name);
+    ASSERT_NE(startBatch(), 0u);
+    question = waitForWindowNamed(damaged, std::chrono::seconds(30));
+    ASSERT_NE(question, 0u);
+    xdotool({"mousemove", "0", "0"});
+    saveScreenshot(mDisplay, question, shot("damaged-alone"));
+    EXPECT_EQ(buttonPixels(question, kAloneCancel), cancelButton) << "the first button is not Cancel";
+    const std::vector<uint32_t> secondPlace = buttonPixels(question, kErrorCancel);
+    EXPECT_EQ(std::count(secondPlace.begin(), secondPlace.end(), secondPlace.front()), std::ptrdiff_t(secondPlace.size()))
+        << "a second button is shown";
+    clickView(question, kAloneCancel);
+    EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(10)));
+    closeProgram();
+    EXPECT_EQ(filesUnder(mHome.path() / "music"), std::vector<std::string>{"bad.wav"});
+    EXPECT_EQ(fileHash(damaged), damagedHash);
+}
+
+TEST_F(ConversionRoad, AWaveAndAnAiffOfOneNameGiveOneJobAnErrorAndLoseNothing)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    // Both jobs run at once when they can, and the shorter one takes the common output name first.
+    const std::string wave = mHome / "music/x.wav", aiff = mHome / "music/x.aif";
+    writeInput(wave, 3 * kShortFrames);
+    writeInput(aiff, kShortFrames, SF_FORMAT_AIFF);
+    const auto before = hashes({wave, aiff});
+    openBatchWindow(wave);
+    ASSERT_NE(startBatch(), 0u);
+    const Window question =
+        waitForWindow([&](const std::string& title) { return title == wave || title == aiff; }, std::chrono::seconds(60));
+    ASSERT_NE(question, 0u);
+    const std::string failed = windowName(mDisplay, question);
+    xdotool({"mousemove", "0", "0"});
+    saveScreenshot(mDisplay, question, shot("same-output-name"));
+    clickView(question, kErrorContinue);
+    std::size_t questions = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const std::string& name : {wave, aiff})
+                for (Window window : windowsNamed(mDisplay, name))
+                    questions += window != question;
+            return batchManager() == 0;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(questions, 0u) << "a second error";
+    closeProgram();
+
+    ASSERT_TRUE(failed == wave || failed == aiff) << failed;
+    EXPECT_EQ(hashes({wave, aiff}), before);
+    EXPECT_EQ(filesUnder(mHome.path() / "music"), (std::vector<std::string>{"x.aif", "x.wav", "x_ztv.wav"}));
+    expectConverted(mHome / "music/x_ztv.wav", failed == wave ? kShortFrames : 3 * kShortFrames);
+}

@@ -1,0 +1,409 @@
+#include "RoadFixture.h"
+
+#include "Apps/zentrova/AppCreatorTable.h"
+#include "Apps/zentrova/NativeClasses.h"
+#include "Apps/zentrova/Windows/CAppMainWindow.h"
+#include "Core/App/Application.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CApplication.h"
+#include "Core/Errors/CErrorChain.h"
+#include "Core/Objects/CObject.h"
+#include "Other/Font/CFont.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Resources/CFontObject.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include <sched.h>
+
+// After gtest and our headers: Xlib's macros (None, Bool) clash with their names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace zentrova_test {
+
+namespace {
+
+std::vector<ViewName> gViews;
+
+void printBox(const std::string& window, const std::string& path, const qlx::CView& view)
+{
+    std::printf("%s %s %.3f %.3f %.3f %.3f\n", window.empty() ? "-" : window.c_str(), path.empty() ? "." : path.c_str(),
+                view.mArea->getValue(qlx::varX), view.mArea->getValue(qlx::varY),
+                view.mArea->getValue(qlx::varWidth), view.mArea->getValue(qlx::varHeight));
+}
+
+// In the child: the program's tree, one layout pass of the main window and of one window made from
+// each template named, each view's box as "window path x y width height" lines.
+qlx::CErrorChain* printLayout(qlx::CCommandLine&)
+{
+    qlx::CObject* root = nullptr;
+    if (qlx::CErrorChain* error = qlx::getApplication()->initRootObject(root, "UserInterface.xml"))
+        return error;
+    qlx::CAppMainWindow* mainWindow = nullptr;
+    qlx::CErrorChain* error = root->findObjectChecked(mainWindow, "ui.main-window");
+    std::set<std::string> windowNames;
+    for (const ViewName& view : gViews)
+        windowNames.insert(view.window);
+    for (const std::string& name : windowNames) {
+        if (error)
+            break;
+        // Templates are made where the program makes them: below the main window.
+        qlx::CView* window = mainWindow;
+        if (!name.empty())
+            error = mainWindow->createChild(window, qlx::CFlexString(name.c_str()), "layout", true, nullptr, nullptr);
+        if (!error)
+            error = window->mArea->updateLayout();
+        for (const ViewName& view : gViews) {
+            if (error || view.window != name)
+                continue;
+            if (auto* found = dynamic_cast<qlx::CView*>(view.path.empty() ? window : window->findObject(view.path.c_str())))
+                printBox(name, view.path, *found);
+        }
+        if (window != mainWindow)
+            qlx::CObject::destroyObject(window);
+    }
+    auto* font = dynamic_cast<qlx::CFontObject*>(qlx::CObject::getSharedObject()->findObject("font.base"));
+    if (const qlx::CFont* style = font ? font->getFont(qlx::CFontObject::kRegular) : nullptr)
+        std::printf("* font %.6f %.6f 0 0\n", style->getAscent(), style->getDescent());
+    qlx::CObject::destroyObject(root);
+    return error;
+}
+
+std::vector<Window> topLevelWindows(Display* display)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        found.assign(children, children + count);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+bool isViewable(Display* display, Window window, XWindowAttributes& attributes)
+{
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+} // namespace
+
+void storeLocalSetting(const std::filesystem::path& userFolder, const char* item, const char* value)
+{
+    qlx::CAppDataLocal& store = qlx::CAppDataLocal::instance();
+    const std::string folder = userFolder.string() + "/";
+    store.setBaseFolders("", qlx::CFlexString::fromUtf8(folder.data(), int(folder.size())));
+    store.writeString(item, value, nullptr);
+    store.setBaseFolders("", "");
+}
+
+std::map<ViewName, Rect> layOutViews(const std::string& display, const std::vector<ViewName>& views,
+                                     const char* scale2, FontMetrics* font)
+{
+    testsupport::TempFolder folder("conversion-road-layout");
+    if (*scale2)
+        storeLocalSetting(folder.path() / "user", "ui-scale2", scale2);
+    gViews = views;
+    const ChildResult result = runInChild(
+        [&] {
+            setenv("DISPLAY", display.c_str(), 1);
+            qlx::CAppData* const stores[] = {&qlx::CAppDataLocal::instance(), &qlx::CAppDataGlobal::instance(),
+                                             &qlx::CAppDataGroup::instance()};
+            for (qlx::CAppData* store : stores)
+                store->setBaseFolders((folder.path() / "program/").c_str(), (folder.path() / "user/").c_str());
+            const char* const arguments[] = {"zentrova"};
+            qlx::CApplicationSetup setup{qlx::programCreatorTables()};
+            setup.initUserInterface = qlx::initNativeClasses;
+            return qlx::runApplication(1, arguments, setup, printLayout);
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    std::map<ViewName, Rect> boxes;
+    std::istringstream lines(result.output);
+    std::string window, path;
+    Rect box;
+    while (lines >> window >> path >> box.x >> box.y >> box.width >> box.height) {
+        if (window == "*") {
+            if (font)
+                *font = {box.x, box.y};
+            continue;
+        }
+        boxes[{window == "-" ? "" : window, path == "." ? "" : path}] = box;
+    }
+    EXPECT_EQ(boxes.size(), views.size()) << result.output << result.errors;
+    return boxes;
+}
+
+std::vector<std::string> programEnvironment(const std::string& display, const std::string& home)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "HOME=", 5) != 0 &&
+            std::strncmp(*entry, "XDG_CONFIG_HOME=", 16) != 0)
+            entries.push_back(*entry);
+    entries.push_back("DISPLAY=" + display);
+    entries.push_back("HOME=" + home);
+    entries.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+    return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& entries)
+{
+    std::vector<char*> list;
+    for (std::string& entry : entries)
+        list.push_back(entry.data());
+    list.push_back(nullptr);
+    return list;
+}
+
+std::string windowName(Display* display, Window window)
+{
+    char* name = nullptr;
+    std::string text;
+    if (XFetchName(display, window, &name) && name) {
+        text = name;
+        XFree(name);
+    }
+    return text;
+}
+
+std::vector<Window> windowsNamed(Display* display, const std::string& title)
+{
+    std::vector<Window> found;
+    XWindowAttributes attributes;
+    for (Window window : topLevelWindows(display))
+        if (windowName(display, window) == title && isViewable(display, window, attributes))
+            found.push_back(window);
+    return found;
+}
+
+std::vector<Window> popupWindows(Display* display)
+{
+    std::vector<Window> found;
+    XWindowAttributes attributes;
+    for (Window window : topLevelWindows(display))
+        if (isViewable(display, window, attributes) && attributes.override_redirect)
+            found.push_back(window);
+    return found;
+}
+
+Rect geometry(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {double(x), double(y), double(attributes.width), double(attributes.height)};
+}
+
+std::vector<uint32_t> windowPixels(Display* display, Window window)
+{
+    const Rect box = geometry(display, window);
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(box.width), unsigned(box.height), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    for (int y = 0; y < int(box.height); ++y)
+        for (int x = 0; x < int(box.width); ++x)
+            pixels.push_back(uint32_t(XGetPixel(image, x, y) & 0xffffff));
+    XDestroyImage(image);
+    return pixels;
+}
+
+void saveScreenshot(Display* display, Window window, const std::string& path)
+{
+    const Rect box = geometry(display, window);
+    const std::vector<uint32_t> pixels = windowPixels(display, window);
+    ASSERT_EQ(pixels.size(), std::size_t(box.width * box.height));
+    EXPECT_TRUE(testsupport::writePng(path, int(box.width), int(box.height), pixels));
+}
+
+void ConversionRoad::SetUp()
+{
+    ASSERT_EQ(mServer.start(), "");
+    mDisplay = XOpenDisplay(mServer.displayName().c_str());
+    ASSERT_NE(mDisplay, nullptr);
+}
+
+void ConversionRoad::TearDown()
+{
+    if (mProgram.pid > 0) {
+        kill(mProgram.pid, SIGKILL);
+        collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
+    }
+    if (mDisplay)
+        XCloseDisplay(mDisplay);
+}
+
+void ConversionRoad::launchProgram(const std::vector<std::string>& prefix, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> environment = programEnvironment(mServer.displayName(), mHome.path().string());
+    std::vector<std::string> command = prefix;
+    command.push_back(kProgram);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    mProgram = startProgram(command, pointers(environment).data());
+    ASSERT_GT(mProgram.pid, 0);
+    std::vector<Window> mains;
+    ASSERT_TRUE(waitFor([&] { return !(mains = windowsNamed(mDisplay, "zentrova")).empty(); }));
+    mMainWindow = mains.front();
+    mMainBox = geometry(mDisplay, mMainWindow);
+}
+
+void ConversionRoad::closeProgram()
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = mMainWindow;
+    close.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
+    XSendEvent(mDisplay, mMainWindow, False, NoEventMask, &close);
+    XFlush(mDisplay);
+    const ChildResult ended = collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
+    mProgram = {};
+    EXPECT_EQ(ended.exitCode, 0) << ended.errors;
+    EXPECT_EQ(ended.errors, "");
+}
+
+void ConversionRoad::clickAt(int x, int y)
+{
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+Rect ConversionRoad::viewOnScreen(Window window, const ViewName& view) const
+{
+    const Rect& laidOut = mBoxes.at({view.window, ""});
+    const Rect& box = mBoxes.at(view);
+    const Rect actual = geometry(mDisplay, window);
+    Rect placed = box;
+    placed.x = box.x + box.width / 2 > laidOut.width / 2 ? actual.width - (laidOut.width - box.x) : box.x;
+    placed.y = box.y + box.height / 2 > laidOut.height / 2 ? actual.height - (laidOut.height - box.y) : box.y;
+    placed.x += actual.x;
+    placed.y += actual.y;
+    return placed;
+}
+
+void ConversionRoad::clickView(Window window, const ViewName& view)
+{
+    const Rect placed = viewOnScreen(window, view);
+    clickAt(placed.centreX(), placed.centreY());
+}
+
+void ConversionRoad::pickFromDropDown(const Rect& dropDown, int item, int itemCount, const std::string& shot)
+{
+    clickAt(int(mMainBox.x) + dropDown.centreX(), int(mMainBox.y) + dropDown.centreY());
+    std::vector<Window> popups;
+    ASSERT_TRUE(waitFor([&] { return (popups = popupWindows(mDisplay)).size() == 1; }, std::chrono::seconds(5)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(popupWindows(mDisplay).size(), 1u) << "the list closed by itself";
+    saveScreenshot(mDisplay, popups.front(), shot);
+    const Rect list = geometry(mDisplay, popups.front());
+    clickAt(int(list.x + list.width / 2), int(std::lround(list.y + (item + 0.5) * list.height / itemCount)));
+    EXPECT_TRUE(waitFor([&] { return popupWindows(mDisplay).empty(); }, std::chrono::seconds(5)));
+}
+
+Window ConversionRoad::waitForWindow(const std::function<bool(const std::string&)>& isWanted,
+                                     std::chrono::milliseconds limit)
+{
+    std::vector<Window> found;
+    XWindowAttributes attributes;
+    waitFor(
+        [&] {
+            found.clear();
+            for (Window window : topLevelWindows(mDisplay))
+                if (isViewable(mDisplay, window, attributes) && isWanted(windowName(mDisplay, window)))
+                    found.push_back(window);
+            return found.size() == 1;
+        },
+        limit);
+    EXPECT_EQ(found.size(), 1u);
+    return found.size() == 1 ? found.front() : 0;
+}
+
+Window ConversionRoad::waitForWindowNamed(const std::string& name, std::chrono::milliseconds limit)
+{
+    return waitForWindow([&](const std::string& title) { return title == name; }, limit);
+}
+
+void ConversionRoad::waitForSteadyGeometry(Window window)
+{
+    Rect last;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const Rect now = geometry(mDisplay, window);
+            const bool isSteady = std::tie(now.x, now.y, now.width, now.height) ==
+                std::tie(last.x, last.y, last.width, last.height);
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            return isSteady;
+        },
+        std::chrono::seconds(5)));
+}
+
+Window ConversionRoad::batchManager()
+{
+    const std::vector<Window> found = windowsNamed(mDisplay, "Batch Processing");
+    return found.empty() ? 0 : found.back();
+}
+
+bool ConversionRoad::waitForBatchEnd(std::chrono::milliseconds limit)
+{
+    return waitFor([&] { return batchManager() == 0; }, limit);
+}
+
+void ConversionRoad::xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> environment = programEnvironment(mServer.displayName(), mHome.path().string());
+    std::vector<std::string> command{"/usr/bin/xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const ChildResult result = runProgram(command, std::chrono::seconds(10), pointers(environment).data());
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    // Time for the action to reach the program and its next pass to be shown.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+std::vector<int> allowedProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    std::vector<int> numbers;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        for (int number = 0; number < CPU_SETSIZE; ++number)
+            if (CPU_ISSET(number, &allowed))
+                numbers.push_back(number);
+    return numbers;
+}
+
+int ConversionRoad::jobCount()
+{
+    return std::max(1, std::min(4, int(allowedProcessors().size())));
+}
+
+void ConversionRoad::openBatchWindow(const std::string& input)
+{
+    std::string list;
+    const std::vector<int> processors = allowedProcessors();
+    for (int index = 0; index < jobCount() && index < int(processors.size()); ++index)
+        list += (list.empty() ? "" : ",") + std::to_string(processors[std::size_t(index)]);
+    launchProgram({"/usr/bin/taskset", "-c", list}, {input});
+    // 48000 is the seventh of the thirteen standard rates; the window copies it into the output rate.
+    pickFromDropDown(mBoxes.at(kRateList), 6, 13, ZENTROVA_BINARY_DIR "/batch-road-rates.png");
+    clickView(mMainWindow, kBatchButton);
+    mBatchWindow = waitForWindowNamed("Batch processing");
+    ASSERT_NE(mBatchWindow, 0u);
+}
+
+Window ConversionRoad::startBatch()
+{
+    clickView(mBatchWindow, kBatchStart);
+    return waitForWindowNamed("Batch Processing");
+}
+
+} // namespace zentrova_test

@@ -1,0 +1,145 @@
+// The road tests' fixture: the real program on a display of the test's own and no window manager,
+// driven by xdotool at points that come from the program's own data set laid out headless in a
+// forked child; the program has no hook for the test.
+#pragma once
+
+#include "ChildProcess.h"
+#include "support/PngFile.h"
+#include "TempFolder.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <cmath>
+#include <map>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+// Xlib's own declarations of these two, without its macros (None, Bool), which clash with our names.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+
+namespace zentrova_test {
+
+inline const std::string kProgram = ZENTROVA_BINARY_DIR "/bin/zentrova";
+
+struct Rect {
+    double x = 0, y = 0, width = 0, height = 0;
+    int centreX() const { return int(std::lround(x + width / 2)); }
+    int centreY() const { return int(std::lround(y + height / 2)); }
+};
+
+// A view to click: its path below the window made from a template, or below the main window when
+// the template is empty (an empty path is the window itself).
+struct ViewName {
+    std::string window;
+    std::string path;
+    bool operator<(const ViewName& other) const
+    {
+        return std::tie(window, path) < std::tie(other.window, other.path);
+    }
+};
+
+inline const ViewName kRateList{"", ".c.view1.view2.frame1.view3.resample-freq-list.object0"};
+inline const ViewName kBatchButton{"", ".c.buttons.batch"};
+inline const ViewName kBatchStart{"ui:batch-window", ".buttons.start"};
+
+// The base font's ascent and descent in layout units.
+struct FontMetrics {
+    double ascent = 0, descent = 0;
+};
+
+// Each view's box in its window's pixels, from one layout pass of the program's tree in a child;
+// scale2: the window scale setting to lay out at ("" for the default); font: where the base font's
+// metrics go.
+std::map<ViewName, Rect> layOutViews(const std::string& display, const std::vector<ViewName>& views,
+                                     const char* scale2 = "", FontMetrics* font = nullptr);
+// A setting of the local store under the user folder given, as the program keeps it.
+void storeLocalSetting(const std::filesystem::path& userFolder, const char* item, const char* value);
+
+// This process's environment with the display and the user's folders replaced.
+std::vector<std::string> programEnvironment(const std::string& display, const std::string& home);
+std::vector<char*> pointers(std::vector<std::string>& entries);
+
+// The viewable top-level windows named title, in stacking order (the newest last).
+std::vector<Window> windowsNamed(Display* display, const std::string& title);
+// The viewable top-level windows that no window manager would manage: the open popups.
+std::vector<Window> popupWindows(Display* display);
+Rect geometry(Display* display, Window window);
+// The window's name, empty when it has none.
+std::string windowName(Display* display, Window window);
+// The window's pixels as 0xRRGGBB words, row by row.
+std::vector<uint32_t> windowPixels(Display* display, Window window);
+void saveScreenshot(Display* display, Window window, const std::string& path);
+
+template <class Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class ConversionRoad : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program (prefix before it, such as a taskset) with these arguments; its main
+    // window is mainWindow and its box mainBox then.
+    void launchProgram(const std::vector<std::string>& prefix, const std::vector<std::string>& arguments);
+    // Closes the main window as a window manager would and expects a clean end.
+    void closeProgram();
+
+    void clickAt(int x, int y);
+    // The centre of a view of a window made from its template. Popups can be made narrower or
+    // lower than their template (they are kept inside their opener), so a point is kept at the
+    // distance of the window's nearer edges.
+    void clickView(Window window, const ViewName& view);
+    Rect viewOnScreen(Window window, const ViewName& view) const;
+    // A click on the drop-down opens its list, which stays open; a click on the row of the item
+    // picks it and closes the list. The rows share the list's height alike.
+    void pickFromDropDown(const Rect& dropDown, int item, int itemCount, const std::string& shot);
+    // Waits until exactly one viewable window has a name that isWanted takes, and returns it (0
+    // when none came). Windows are looked up by name: the program may replace a popup's native
+    // window while it lives.
+    Window waitForWindow(const std::function<bool(const std::string&)>& isWanted,
+                         std::chrono::milliseconds limit = std::chrono::seconds(20));
+    Window waitForWindowNamed(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Until the window's place and size stay the same over 150 ms.
+    void waitForSteadyGeometry(Window window);
+    // The process manager of a batch, 0 when it is not open.
+    Window batchManager();
+    void xdotool(const std::vector<std::string>& arguments);
+
+    // The batch road: the program started with input (whose folder becomes the batch folder) on
+    // jobCount() processors, 48000 Hz picked, and the batch window opened.
+    void openBatchWindow(const std::string& input);
+    // Start in the batch window; returns the process manager that opens.
+    Window startBatch();
+    bool waitForBatchEnd(std::chrono::milliseconds limit);
+    // Jobs the program runs at once: min(4, the processors this test may use); the program gets the
+    // first of them through taskset.
+    static int jobCount();
+
+    Window mBatchWindow = 0;
+
+    qlx::test::CXvfbServer mServer;
+    Display* mDisplay = nullptr;
+    testsupport::TempFolder mHome{"conversion-road"};
+    std::map<ViewName, Rect> mBoxes;
+    RunningChild mProgram;
+    Window mMainWindow = 0;
+    Rect mMainBox;
+};
+
+} // namespace zentrova_test

@@ -59,12 +59,15 @@ void CLinearBitmap::fillRect(const CIntRect& rect, const CColor& color, std::int
         return;
     const std::uint32_t pixel = pixels::opaquePixel(color.getEntryOrWhite(index));
     const pixels::SPixelKernels& kernels = pixels::activeKernels();
-    for (std::int32_t row = 0; row < rect.height; ++row) {
+    // Rows that span the bitmap lie end to end: one run saves the per-row calls and alignment.
+    const bool isWhole = rect.x == 0 && rect.width == mWidth && std::int64_t(rect.width) * rect.height <= INT32_MAX;
+    const std::int32_t runLength = isWhole ? rect.width * rect.height : rect.width;
+    for (std::int32_t row = 0; row < (isWhole ? 1 : rect.height); ++row) {
         std::uint8_t* at = pixelAt(rect.x, rect.y + row);
         if (weight >= CPreparedLayer::kOpaqueWeight)
-            kernels.fillPixels(at, rect.width, pixel);
+            kernels.fillPixels(at, runLength, pixel);
         else
-            kernels.blendPixels(at, rect.width, pixel, weight);
+            kernels.blendPixels(at, runLength, pixel, weight);
     }
 }
 

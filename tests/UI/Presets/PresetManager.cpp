@@ -390,7 +390,11 @@ TEST_F(PresetManager, TheColourSchemePanelOfTheDataSetWorks)
     std::string block = all.substr(start, all.find("</template>", start) + 11 - start);
     block = std::regex_replace(block, std::regex("shared::font\\.[a-z]+"), "shared::font");
     block = std::regex_replace(block, std::regex("image-set=\"shared::is\\.[a-z]+\""), "image-set=\"\"");
-    block = std::regex_replace(block, std::regex("<ui:window-renderer[\\s\\S]*</ui:window-renderer>"), "");
+    // Cut by position: a regular expression over the renderer's lines recurses past the stack.
+    const std::size_t renderer = block.find("<ui:window-renderer");
+    const std::string rendererEnd = "</ui:window-renderer>";
+    ASSERT_NE(renderer, std::string::npos);
+    block.erase(renderer, block.find(rendererEnd, renderer) + rendererEnd.size() - renderer);
     CObject* holder = loadUnderArr("<root><core:object name=\"win\"/>" + block +
                                    R"(<ui:view name="main" is-root-view="true" window="ui.arr.win"/></root>)");
     ASSERT_EQ(mLoadError, "");

@@ -3,7 +3,7 @@
 // against pixman's linear gradient composited MULTIPLY, and both against memcpy of the sector.
 // Five repetitions interleaved; after the run a table gives the medians' ratios and the heap bytes
 // that 1000 draws of each took. Then the colour editor as the program's data sets make it
-// ("ui:color-editor" below the main window, with a stand-in renderer that opens no window): the
+// ("ui:uicolor-editor" below the main window, with a stand-in renderer that opens no window): the
 // median of 200 full render passes at scale 1 (every sector prepared, drawn and composed).
 #include "HeapUsage.h"
 #include "MedianReporter.h"
@@ -245,9 +245,9 @@ CErrorChain* renderColorEditor(CCommandLine&)
         return error;
     CObject* window = root->findObject("ui.main-window");
     CObject* made = nullptr;
-    CErrorChain* error = window ? window->createChild(made, "ui:color-editor", "editor", true, nullptr, nullptr) : nullptr;
+    CErrorChain* error = window ? window->createChild(made, "ui:uicolor-editor", "editor", true, nullptr, nullptr) : nullptr;
     if (auto* editor = dynamic_cast<CView*>(made); editor && !error) {
-        constexpr int kEditorWidth = 700, kEditorHeight = 300; // the template's size
+        constexpr int kEditorWidth = 700, kEditorHeight = 332; // the template's size
         testsupport::CRenderPass pass(*editor, kEditorWidth, kEditorHeight);
         pass.run();
         for (int i = 0; i < 200; ++i) {

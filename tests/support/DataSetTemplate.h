@@ -24,11 +24,25 @@ inline std::string dataSetTemplate(const std::string& name, bool isKeepingResour
     const std::size_t close = xml.find('>', start);
     if (start == std::string::npos || close == std::string::npos)
         return "";
-    // A template without children ends with its own tag.
-    const std::size_t end = xml[close - 1] == '/' ? close + 1 : xml.find("</template>", start);
-    if (end == std::string::npos)
-        return "";
-    std::string block = xml.substr(start, xml[close - 1] == '/' ? end - start : end + 11 - start);
+    // A template without children ends with its own tag; one with children at the end tag that
+    // closes it, past those of the templates defined in its body.
+    std::size_t end = close + 1;
+    for (int depth = xml[close - 1] == '/' ? 0 : 1; depth > 0 && end != std::string::npos;) {
+        const std::size_t open = xml.find("<template ", end);
+        const std::size_t shut = xml.find("</template>", end);
+        if (shut == std::string::npos)
+            return "";
+        if (open < shut && xml[xml.find('>', open) - 1] != '/') {
+            ++depth;
+            end = open + 1;
+        } else if (open < shut) {
+            end = open + 1;
+        } else {
+            --depth;
+            end = shut + 11;
+        }
+    }
+    std::string block = xml.substr(start, end - start);
     for (const char* resource : {"font", "is"}) {
         if (isKeepingResources)
             break;

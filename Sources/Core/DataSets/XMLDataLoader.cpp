@@ -194,7 +194,7 @@ std::uint32_t readU32(const std::uint8_t* bytes)
 
 bool isDefaultAssignment(const CFlexString& name, const CFlexString& value)
 {
-    return value.isEmpty() || (value == "false" && name != "is-visible");
+    return value.isEmpty() || (value == "false" && name != "is-visible" && name != "value");
 }
 
 CErrorChain* parseXMLNode(CObject& object, CXMLCursor& cursor, CXMLData& data, bool inPlace,

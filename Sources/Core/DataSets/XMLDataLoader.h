@@ -46,7 +46,8 @@ struct CXMLParseOptions {
 
 // True for an assignment that data sets and templates leave out: an empty value, or "false", which
 // every boolean attribute reads as when absent. "is-visible" reads as true when absent, so its
-// "false" is applied (else a view its data set hides would show).
+// "false" is applied (else a view its data set hides would show); so is a "value", the text that
+// content and parameter objects hand on as it stands (a command's parameter "false" is no empty text).
 bool isDefaultAssignment(const CFlexString& name, const CFlexString& value);
 
 } // namespace qlx

@@ -166,6 +166,7 @@ const char kFixture[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <core:object name="param#5"/>
     <core:object name="param#5"/>
     <core:object name="text">Some   text &amp; more</core:object>
+    <core:object name="word" value="false">false</core:object>
     <test:unknown-tag name="stranger"/>
   </core:object>
   <template name="big" tag="core:object" a1="aaaaaaaaaaaaaaaa" a2="bbbbbbbbbbbbbbbb" a3="cccccccccccccccc" a4="dddddddddddddddd" a5="eeeeeeeeeeeeeeee">
@@ -180,7 +181,7 @@ TEST(DataSetCompiler, OutputKeepsThePoolAndNodeRules)
     FormatWalker walker(compiled);
     walker.check();
     EXPECT_EQ(walker.templateCount, 4);
-    EXPECT_EQ(walker.contentCount, 1);
+    EXPECT_EQ(walker.contentCount, 2);
     // UTF-8 is stored as it came.
     EXPECT_NE(std::find(walker.strings.begin(), walker.strings.end(), "\xCF\x86\xCF\x80"), walker.strings.end());
 }
@@ -346,6 +347,12 @@ TEST_F(DataSetFixture, TreeHoldsTheDocument)
     EXPECT_FALSE(panel->findAttr("e"));
     // Absent, "is-visible" reads as true: its "false" is no default.
     EXPECT_EQ(text(panel->getAttrString("is-visible")), "false");
+    // Nor is a "value", a text handed on as it stands: the text content "false" too.
+    const CObject* word = panel->findChild("word");
+    ASSERT_TRUE(word);
+    EXPECT_EQ(text(word->getAttrString("value")), "false");
+    ASSERT_TRUE(word->findChild("content"));
+    EXPECT_EQ(text(word->findChild("content")->getAttrString("value")), "false");
     EXPECT_TRUE(panel->getAttrString("wide").isWide());
     EXPECT_EQ(panel->getAttrString("wide").unitAt(0), 0x3C6u);
     EXPECT_FALSE(panel->getAttrString("latin").isWide());
@@ -355,7 +362,7 @@ TEST_F(DataSetFixture, TreeHoldsTheDocument)
     for (const CObject* child : panel->getChildren())
         names.push_back(text(child->getFullName()));
     EXPECT_EQ(names, (std::vector<std::string>{"panel.param", "panel.param#1", "panel.param#5", "panel.param#6",
-                                               "panel.text", "panel.stranger"}));
+                                               "panel.text", "panel.word", "panel.stranger"}));
     const CObject* content = panel->findChild("text")->findChild("content");
     ASSERT_TRUE(content);
     EXPECT_EQ(text(content->getAttrString("value")), "Some   text & more");

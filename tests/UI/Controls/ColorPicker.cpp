@@ -16,6 +16,7 @@
 #include "UI/Controls/CReadOut.h"
 #include "UI/Controls/ColorPickerMath.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 
 #include <gtest/gtest.h>
@@ -501,18 +502,22 @@ TEST_F(ColorPicker, ATickWithoutTheColourOnlyLogs)
 // view, and a press in the square shows its colour at the next tick.
 TEST_F(ColorPicker, TheDataSetsEditorBindsEveryView)
 {
-    CView* root = load(kPalette, R"(width="800" height="400")", dataSetTemplate("ui:color-editor"));
+    CView* root = load(kPalette, R"(width="800" height="400")", withoutRenderer(dataSetTemplate("ui:uicolor-editor")));
     ASSERT_NE(root, nullptr);
     CAttrMap assignments;
     for (const char* name : {"is-root-view", "is-popup-window"})
         assignments.valueFor(name).setText("false");
     testsupport::DebugLogRecorder log;
     CObject* made = nullptr;
-    ASSERT_EQ(objecttest::takeFirstLine(root->createChild(made, "ui:color-editor", "editor", true, &assignments, nullptr)), "");
+    ASSERT_EQ(objecttest::takeFirstLine(root->createChild(made, "ui:uicolor-editor", "editor", true, &assignments, nullptr)), "");
     auto* picker = find<CColorPicker>(root, "main.editor.picker");
     ASSERT_NE(picker, nullptr);
     testsupport::CTestRenderPass pass(*root, 800, 400);
     pass.run();
+    // The list shows every entry of the palette's list: the heading and the five colours.
+    auto* list = find<CTextView>(root, "main.editor.picker.color-selector.list");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getWrapper()->getParagraphCount(), 6);
     ASSERT_EQ(objecttest::takeFirstLine(picker->runEvent("color-index-update")), "");
     for (const std::string& line : log.take()) {
         EXPECT_EQ(line.find("Target object not found"), std::string::npos) << line;

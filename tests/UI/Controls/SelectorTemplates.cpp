@@ -65,7 +65,7 @@ protected:
     T* make(const char* templateName, int width, int height)
     {
         std::string templates;
-        for (const char* name : {"ui:run-event-params", "ui:param-data", "ui:view-command", "ui:dynlist-value-list",
+        for (const char* name : {"ui:run-event-params", "ui:param", "ui:view-command", "ui:dynlist-value-list",
                                  "ui:selector-button", templateName})
             templates += dataSetTemplate(name, true);
         mRoot = load(dataSetColors(),

@@ -375,9 +375,10 @@ TEST_F(PresetManager, APresetTheOwnerRefusesRunsItsFailureCommand)
     EXPECT_EQ(takeFailure(manager), "error-preset-load"); // now the id check refuses it first
 }
 
-// The data set's colour-scheme panel: its lists and buttons reach the manager, and a failure
+// The data set's colour-scheme window: its lists and buttons reach the manager, and a failure
 // command shows its text. The template comes from the data set's source with its fonts mapped
-// onto the fixture's and without image sets (the fixture has none).
+// onto the fixture's, without image sets (the fixture has none) and without its renderer, made
+// as a view inside the fixture's window.
 TEST_F(PresetManager, TheColourSchemePanelOfTheDataSetWorks)
 {
     std::ifstream in(ZENTROVA_SOURCE_DIR "/Gfx/UserInterface.xml");
@@ -389,12 +390,18 @@ TEST_F(PresetManager, TheColourSchemePanelOfTheDataSetWorks)
     std::string block = all.substr(start, all.find("</template>", start) + 11 - start);
     block = std::regex_replace(block, std::regex("shared::font\\.[a-z]+"), "shared::font");
     block = std::regex_replace(block, std::regex("image-set=\"shared::is\\.[a-z]+\""), "image-set=\"\"");
+    // Cut by position: a regular expression over the renderer's lines recurses past the stack.
+    const std::size_t renderer = block.find("<ui:window-renderer");
+    const std::string rendererEnd = "</ui:window-renderer>";
+    ASSERT_NE(renderer, std::string::npos);
+    block.erase(renderer, block.find(rendererEnd, renderer) + rendererEnd.size() - renderer);
     CObject* holder = loadUnderArr("<root><core:object name=\"win\"/>" + block +
                                    R"(<ui:view name="main" is-root-view="true" window="ui.arr.win"/></root>)");
     ASSERT_EQ(mLoadError, "");
     CAttrMap assignments;
     for (const auto& [name, value] : {std::pair{"interface-client", "ui.client"}, {"param-registry", "plugin.c-reg"},
-                                      {"store-name", "user-banks"}, {"is-global-data", "false"}})
+                                      {"store-name", "user-banks"}, {"is-global-data", "false"},
+                                      {"is-root-view", "false"}, {"is-popup-window", "false"}})
         assignments.valueFor(name).setText(value);
     CObject* made = nullptr;
     ASSERT_EQ(takeFirstLine(holder->findObject(".main")->createChild(made, "ui:presets", "m", true, &assignments, nullptr)), "");

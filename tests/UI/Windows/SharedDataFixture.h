@@ -187,6 +187,7 @@ inline void ensureCreators()
         CObject::registerHandlers(registry.baseTable());
     const CCreatorEntry extra[] = {
         {"core:object", CObject::create, CObject::registerHandlers},
+        {"ui:param-data", CObject::create, CObject::registerHandlers},
         {"core:timer", createObject<CTimerQueued>, CTimerQueued::registerHandlers},
         {"ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers},
         {"ui:window-renderer", CWindowRenderer::create, CWindowRenderer::registerHandlers},

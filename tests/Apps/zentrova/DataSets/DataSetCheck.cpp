@@ -147,6 +147,24 @@ void collectTemplates(const Element& element, std::vector<const Element*>& templ
     }
 }
 
+// The templates defined in the element's named descendants (not in the element's own templates),
+// each with the object made from the descendant that holds it.
+void collectNestedTemplates(const Element& element, CObject& made, std::vector<std::pair<const Element*, CObject*>>& out)
+{
+    for (const auto& child : element.children) {
+        const std::string name = child->attribute("name");
+        if (child->tag == "template" || name.empty())
+            continue;
+        CObject* holder = made.findChild(CFlexString(name.c_str()));
+        if (!holder)
+            continue;
+        for (const auto& grandchild : child->children)
+            if (grandchild->tag == "template")
+                out.emplace_back(grandchild.get(), holder);
+        collectNestedTemplates(*child, *holder, out);
+    }
+}
+
 // The program's tables with a renderer that opens no window.
 std::vector<CCreatorEntry> headlessCreators()
 {
@@ -231,9 +249,18 @@ CErrorChain* checkTree(CCommandLine&)
     if (mainWindow)
         if (CErrorChain* error = mainWindow->createChild(control, "ui:button", "control", true, nullptr, nullptr))
             check.faults.push_back("template ui:button: " + takeFirstLine(error));
+    // A template defined in another's body is made where it is defined, in an object made from
+    // the outer one, and checked like the others.
+    std::vector<std::pair<const Element*, CObject*>> pending;
     for (const Element* element : templates) {
         const std::string name = element->attribute("name");
-        CObject* parent = name == "ui:ui-param" && control ? control : mainWindow ? mainWindow : root;
+        pending.emplace_back(element, name == "ui:ui-param" && control ? control : mainWindow ? mainWindow : root);
+    }
+    std::vector<CObject*> outer;
+    while (!pending.empty()) {
+        const auto [element, parent] = pending.front();
+        pending.erase(pending.begin());
+        const std::string name = element->attribute("name");
         CAttrMap assignments;
         if (name == "ui:editbox-popup")
             for (const char* match : {"placement-match", "readout-placement-match"})
@@ -253,8 +280,15 @@ CErrorChain* checkTree(CCommandLine&)
         }
         resolveColours(*made);
         findUnframedEditBoxes(*made, check.faults);
-        CObject::destroyObject(made);
+        const std::size_t before = pending.size();
+        collectNestedTemplates(*element, *made, pending);
+        if (pending.size() > before)
+            outer.push_back(made);
+        else
+            CObject::destroyObject(made);
     }
+    for (CObject* made : outer)
+        CObject::destroyObject(made);
     if (control)
         CObject::destroyObject(control);
     for (const std::string& line : log.take())

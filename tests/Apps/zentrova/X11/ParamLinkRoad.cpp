@@ -273,9 +273,9 @@ TEST(ParamLinkRoad, AnUndoGestureTheHistoryAndAPresetFileRestoreTheColours)
                              // The file's preset brings back both, as one more entry.
                              "activate 1\n"
                              "activated: palette initial, name Gray\n"
-                             "history 2 of 3, last ' activate'\n"
+                             "history 2 of 3, last 'Colour scheme activate'\n"
                              "activate other:Gray 0\n"
-                             "history 2 of 3, last ' activate'\n")
+                             "history 2 of 3, last 'Colour scheme activate'\n")
         << result.errors;
     EXPECT_TRUE(std::filesystem::is_regular_file(presetFile));
 }

@@ -60,7 +60,8 @@ constexpr const char* kNameParam = "plugin.modMain.uicolor-params.name";
 constexpr const char* kPresetsBankName = "Colour schemes";
 
 // The schemes offered besides the defaults: every colour whose tone the user may edit takes the
-// scheme's tone ("" keeps the defaults).
+// scheme's tone ("" keeps the defaults), except the text colours, which keep theirs so that texts
+// stay readable on the tinted grounds.
 struct SScheme {
     const char* name;
     const char* tone;
@@ -121,7 +122,16 @@ bool registerPaletteClasses()
     return error ? fail("registering the palette's classes", error) : true;
 }
 
-// The palette value of a scheme: the defaults, then its tone on every colour whose tone is editable.
+// The palette value of a scheme: the defaults, then its tone on every colour whose tone is editable
+// but the texts'.
+bool isTextColour(const CDynamicColor& color)
+{
+    CFlexString shortName;
+    color.getShortName(shortName);
+    const std::string name = shortName.toUtf8();
+    return name.size() >= 4 && name.compare(name.size() - 4, 4, "Text") == 0;
+}
+
 bool formatSchemeValue(CDynamicPalette& palette, const SScheme& scheme, CInlineBuf<std::uint8_t>& value)
 {
     const std::int32_t emptyValue[2] = {CDynamicPalette::kValueVersion, 0};
@@ -132,7 +142,7 @@ bool formatSchemeValue(CDynamicPalette& palette, const SScheme& scheme, CInlineB
         return fail("applying the default palette value", error);
     if (*scheme.tone)
         for (CObject* child : palette.getChildren())
-            if (auto* color = dynamic_cast<CDynamicColor*>(child); color && color->isToneEditable())
+            if (auto* color = dynamic_cast<CDynamicColor*>(child); color && color->isToneEditable() && !isTextColour(*color))
                 if (CErrorChain* error = color->setAttrText("tone", scheme.tone, true))
                     return fail(scheme.name, error);
     if (CErrorChain* error = palette.formatValue(value))

@@ -6,13 +6,12 @@
 // Before them, in a child of its own: the process-manager window made from the program's data set
 // runs the same batch (its own task list, 8 jobs) three times, ticked and rendered headless
 // through the window renderer's pass while 8 jobs run: the render times' median and 99th percentile.
-#include "Apps/zentrova/AppCreatorTable.h"
-#include "Apps/zentrova/Settings/CConversionSettings.h"
-#include "Apps/zentrova/Windows/CAppMainWindow.h"
-#include "Apps/zentrova/Windows/CProcessManagerWindow.h"
 #include "Apps/zentrova/Job/CProcessor.h"
 #include "Apps/zentrova/Scheduler/CJobScheduler.h"
 #include "Apps/zentrova/Scheduler/CJobSchedulerHost.h"
+#include "Apps/zentrova/Settings/CConversionSettings.h"
+#include "Apps/zentrova/Windows/CAppMainWindow.h"
+#include "Apps/zentrova/Windows/CProcessManagerWindow.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
@@ -26,6 +25,7 @@
 #include "Core/Objects/CoreCreatorTable.h"
 #include "Platform/MessageLoop.h"
 #include "resampler/CDSPFFTObject.h"
+#include "support/HeadlessCreators.h"
 #include "support/TestRenderPass.h"
 
 #include <sys/wait.h>
@@ -271,19 +271,6 @@ CErrorChain* measureRender(CCommandLine&)
     return error;
 }
 
-// The program's creators, with a plain object for the window renderer: nothing is shown.
-std::vector<CCreatorEntry> headlessCreators()
-{
-    std::vector<CCreatorEntry> rows;
-    for (const CCreatorEntry* table : programCreatorTables())
-        for (const CCreatorEntry* row = table; row->create; ++row)
-            rows.push_back(std::string(row->tag) == "ui:window-renderer"
-                               ? CCreatorEntry{row->tag, CObject::create, CObject::registerHandlers}
-                               : *row);
-    rows.push_back({"", nullptr, nullptr});
-    return rows;
-}
-
 // In a child: the object registries are the program's there. Prints the figures; false on a failure.
 bool reportRender()
 {
@@ -294,7 +281,7 @@ bool reportRender()
         CAppData* const stores[] = {&CAppDataLocal::instance(), &CAppDataGlobal::instance(), &CAppDataGroup::instance()};
         for (CAppData* store : stores)
             store->setBaseFolders(flex(settings / "program/"), flex(settings / "user/"));
-        static std::vector<CCreatorEntry> rows = headlessCreators();
+        static std::vector<CCreatorEntry> rows = testsupport::headlessCreators();
         static const CCreatorEntry* const tables[] = {rows.data()};
         const char* const arguments[] = {"bench_batch"};
         const int code = runApplication(1, arguments, CApplicationSetup{tables}, measureRender);

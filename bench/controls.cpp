@@ -7,9 +7,9 @@
 // median of 200 full render passes at scale 1 (every sector prepared, drawn and composed).
 #include "HeapUsage.h"
 #include "MedianReporter.h"
+#include "support/HeadlessCreators.h"
 #include "support/RenderPass.h"
 
-#include "Apps/zentrova/AppCreatorTable.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
@@ -270,13 +270,7 @@ CErrorChain* renderColorEditor(CCommandLine&)
 // own temporary settings folders; negative when it failed.
 double colorEditorRenderMs()
 {
-    static std::vector<CCreatorEntry> rows;
-    for (const CCreatorEntry* table : programCreatorTables())
-        for (const CCreatorEntry* row = table; row->create; ++row)
-            rows.push_back(std::string(row->tag) == "ui:window-renderer"
-                               ? CCreatorEntry{row->tag, CObject::create, CObject::registerHandlers}
-                               : *row);
-    rows.push_back({"", nullptr, nullptr});
+    static std::vector<CCreatorEntry> rows = testsupport::headlessCreators();
     static const CCreatorEntry* const tables[] = {rows.data()};
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("bench-controls-" + std::to_string(std::random_device()()));

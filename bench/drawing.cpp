@@ -6,6 +6,7 @@
 // interleaved; after the run a table gives the medians' ratios and the heap bytes a steady drawing
 // loop took.
 #include "MedianReporter.h"
+#include "support/DiscBrush.h"
 
 #include "Other/Colour/CColor.h"
 #include "Other/Image/CImageLayer.h"
@@ -246,31 +247,10 @@ void glyphsPixman(benchmark::State& state)
 
 // --- vector primitives at 1920 x 1080 -------------------------------------------------------
 
-// A disc brush of the line width, 4 x 4 sub-pixel phases, coverage from 4 x 4 samples per pixel.
+// A disc brush of the line width, 4 x 4 sub-pixel phases.
 qlx::CStrokeBrush discBrush(double lineWidth)
 {
-    qlx::CStrokeBrush brush;
-    const int c = int(std::ceil(lineWidth)) + 2, d = 2, phases = 1 << d, stride = c * phases;
-    const double radius = lineWidth / 2;
-    brush.mSize = c;
-    brush.mSubPixelBits = d;
-    brush.mOrigin = c / 2.0;
-    brush.mSpacing = 1.0;
-    brush.mMask.allocate(stride * stride);
-    for (int py = 0; py < phases; ++py)
-        for (int px = 0; px < phases; ++px)
-            for (int k = 0; k < c; ++k)
-                for (int i = 0; i < c; ++i) {
-                    int inside = 0;
-                    for (int sy = 0; sy < 4; ++sy)
-                        for (int sx = 0; sx < 4; ++sx) {
-                            const double x = i + (sx + 0.5) / 4 - c / 2.0 - double(px) / phases;
-                            const double y = k + (sy + 0.5) / 4 - c / 2.0 - double(py) / phases;
-                            inside += x * x + y * y <= radius * radius;
-                        }
-                    brush.mMask[c * (px + py * stride) + k * stride + i] = std::uint8_t(inside * 255 / 16);
-                }
-    return brush;
+    return testsupport::discBrush(int(std::ceil(lineWidth)) + 2, 2, lineWidth / 2);
 }
 
 constexpr double kLineWidths[] = {1.5, 3.0, 6.0, 12.0};

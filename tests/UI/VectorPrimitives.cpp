@@ -7,6 +7,8 @@
 #include "UI/Drawing/CVectorShape.h"
 #include "UI/Drawing/PixelKernelsScalar.h"
 
+#include "support/DiscBrush.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -205,31 +207,7 @@ TEST(GraphLine, JoinsSamplesByHalfSteps)
 
 // --- brushed strokes ------------------------------------------------------------------------
 
-// A disc of the given radius, centred in tiles of size c, at 2^d x 2^d sub-pixel shifts.
-CStrokeBrush discBrush(int c, int d, double radius)
-{
-    CStrokeBrush brush;
-    brush.mSize = c;
-    brush.mSubPixelBits = d;
-    brush.mOrigin = c / 2.0;
-    brush.mSpacing = 1.0;
-    const int phases = 1 << d, stride = c * phases;
-    brush.mMask.allocate(stride * stride);
-    for (int py = 0; py < phases; ++py)
-        for (int px = 0; px < phases; ++px)
-            for (int k = 0; k < c; ++k)
-                for (int i = 0; i < c; ++i) {
-                    int inside = 0;
-                    for (int sy = 0; sy < 4; ++sy)
-                        for (int sx = 0; sx < 4; ++sx) {
-                            const double x = i + (sx + 0.5) / 4 - c / 2.0 - double(px) / phases;
-                            const double y = k + (sy + 0.5) / 4 - c / 2.0 - double(py) / phases;
-                            inside += x * x + y * y <= radius * radius;
-                        }
-                    brush.mMask[c * (px + py * stride) + k * stride + i] = std::uint8_t(inside * 255 / 16);
-                }
-    return brush;
-}
+using testsupport::discBrush;
 
 // Stamps maxed into a plain coverage picture (no row extents), then blended as the composite does.
 void referenceStroke(CLinearBitmap& bitmap, const std::vector<SVectorPoint>& points, const CStrokeBrush& brush,

@@ -24,6 +24,12 @@ using namespace shareddatatest;
 
 constexpr int kWidth = 480, kHeight = 200; // window pixels at pixel factor 1
 
+// The local store with the output rate the rate boxes edit, and the template of their parameter.
+const std::string kRateStore =
+    "<template name=\"ui:ui-param\" tag=\"ui:ui-param\"/><core:object name=\"local-data\">"
+    "<core:shared-attribute name=\"out-sample-rate\" storage-type=\"local\" attribute=\"value\" def-value=\"44100\"/>"
+    "</core:object>";
+
 class TextWindow : public TextWindowFixture {
 protected:
     // The window's ground everywhere, then every paragraph of the views on one line.
@@ -38,6 +44,22 @@ protected:
         return toPicture(picture);
     }
 
+    // The views in a root view of the window's size, shown at display scale 2 and painted; before:
+    // what the tree holds beside the root.
+    void openWindow(const std::string& before, const std::string& views)
+    {
+        build(before + "<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(int(kWidth / kScale)) +
+              "\" height=\"" + std::to_string(int(kHeight / kScale)) + "\" window-alignment=\"center\">" +
+              rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") + views + "</ui:view>");
+        mWindow = find<CWindowRenderer>("ui.main.window");
+        ASSERT_NE(mWindow, nullptr);
+        ASSERT_TRUE(mWindow->mIsWindowOpen);
+        ASSERT_EQ(takeFirstLine(mRoot->setAttrDouble("VisualScale", kScale, true)), "");
+        ASSERT_EQ(takeFirstLine(mWindow->updateVisualScale(false)), "");
+        ASSERT_TRUE(pumpUntil([&] { return mWindow->mIsPainted; })) << "no paint came";
+        settle();
+    }
+
     CWindowRenderer* mWindow = nullptr;
 };
 
@@ -46,13 +68,7 @@ TEST_F(TextWindow, TypedTextAndAPickedItemShowAsFreeTypeDrawsThem)
     mPaletteColors = testsupport::paletteColor("Ink", "e8c060");
     const std::string text = "font-name=\"shared::font.base\" text-color=\"/Ink\" text-alignment=\"left\" "
                              "placement=\"top\" width=\"220\" height=\"compact\" ";
-    build("<template name=\"ui:ui-param\" tag=\"ui:ui-param\"/><core:object name=\"local-data\">"
-          "<core:shared-attribute name=\"out-sample-rate\" storage-type=\"local\" attribute=\"value\" def-value=\"44100\"/>"
-          "</core:object>"
-          "<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(int(kWidth / kScale)) +
-          "\" height=\"" + std::to_string(int(kHeight / kScale)) +
-          "\" window-alignment=\"center\">" +
-          rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
+    ASSERT_NO_FATAL_FAILURE(openWindow(kRateStore,
           "<ui:value-list-manual name=\"rates\"><content name=\"a\" value=\"44100|1\"/><ui:textview-p name=\"p\"/>"
           "<content name=\"b\" value=\"48000|2\"/></ui:value-list-manual>"
           "<ui:textview name=\"label\" " + text + "is-read-only=\"true\" title=\"Rate (Hz):\"/>"
@@ -61,15 +77,7 @@ TEST_F(TextWindow, TypedTextAndAPickedItemShowAsFreeTypeDrawsThem)
           "is-paragraph-selectable=\"true\" text-source=\"ui.main.rates\" text-source-single-value=\"-1\" separator-char=\"|\"/>"
           "<ui:readout-alt name=\"rate\" font-name=\"shared::font.base\" text-color=\"/Ink\" placement=\"top\" width=\"80\" "
           "height=\"20\" is-focusable=\"true\" ui-param-tag=\"ui:ui-param\" shared-attribute=\"ui.local-data.out-sample-rate\" "
-          "shared-attribute-name=\"value\" accept-chars=\"0123456789\" default-value=\"44100\" is-select-all-on-focus=\"true\"/>"
-          "</ui:view>");
-    mWindow = find<CWindowRenderer>("ui.main.window");
-    ASSERT_NE(mWindow, nullptr);
-    ASSERT_TRUE(mWindow->mIsWindowOpen);
-    ASSERT_EQ(takeFirstLine(mRoot->setAttrDouble("VisualScale", kScale, true)), "");
-    ASSERT_EQ(takeFirstLine(mWindow->updateVisualScale(false)), "");
-    ASSERT_TRUE(pumpUntil([&] { return mWindow->mIsPainted; })) << "no paint came";
-    settle();
+          "shared-attribute-name=\"value\" accept-chars=\"0123456789\" default-value=\"44100\" is-select-all-on-focus=\"true\"/>"));
     auto* label = find<CTextView>("ui.main.label");
     auto* box = find<CTextView>("ui.main.box");
     auto* list = find<CTextView>("ui.main.list");
@@ -120,26 +128,14 @@ TEST_F(TextWindow, ATypedEditBoxShowsItsFrameTextAndCaretAsPixmanDrawsThem)
     // The data set's edit-box frame and colours.
     addImageSet("editbox");
     mPaletteColors = testsupport::paletteColor("Button", "5a5d62") + testsupport::paletteColor("EditText", "ffffff");
-    build("<template name=\"ui:ui-param\" tag=\"ui:ui-param\"/><core:object name=\"local-data\">"
-          "<core:shared-attribute name=\"out-sample-rate\" storage-type=\"local\" attribute=\"value\" def-value=\"44100\"/>"
-          "</core:object>"
-          "<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(int(kWidth / kScale)) +
-          "\" height=\"" + std::to_string(int(kHeight / kScale)) + "\" window-alignment=\"center\">" +
-          rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
+    ASSERT_NO_FATAL_FAILURE(openWindow(kRateStore,
           "<ui:frame-base name=\"editbox\" image-set=\"shared::is.editbox\" color=\"Button\" has-borders=\"true\" "
           "has-center=\"true\" placement=\"top\" width=\"120\" height=\"24\" outer-border=\"L10 T10\">"
           "<ui:readout-alt name=\"readout\" placement=\"full\" width=\"100%\" height=\"100%\" is-focusable=\"true\" "
           "ui-param-tag=\"ui:ui-param\" font-name=\"shared::font.base\" text-color=\"/EditText\" inner-border=\"LR4\" "
           "text-alignment-v=\"center\" is-select-all-on-focus=\"true\" accept-chars=\"0123456789\" "
           "shared-attribute=\"ui.local-data.out-sample-rate\" shared-attribute-name=\"value\"/>"
-          "</ui:frame-base></ui:view>");
-    mWindow = find<CWindowRenderer>("ui.main.window");
-    ASSERT_NE(mWindow, nullptr);
-    ASSERT_TRUE(mWindow->mIsWindowOpen);
-    ASSERT_EQ(takeFirstLine(mRoot->setAttrDouble("VisualScale", kScale, true)), "");
-    ASSERT_EQ(takeFirstLine(mWindow->updateVisualScale(false)), "");
-    ASSERT_TRUE(pumpUntil([&] { return mWindow->mIsPainted; })) << "no paint came";
-    settle();
+          "</ui:frame-base>"));
     auto* frame = find<CFrame>("ui.main.editbox");
     auto* readout = find<CReadOutAlt>("ui.main.editbox.readout");
     ASSERT_TRUE(frame && readout);
@@ -187,9 +183,7 @@ TEST_F(TextWindow, ButtonStatesShowTheirRangeAndColourAsPixmanDrawsThem)
                      testsupport::paletteColor("Button_Pushed", "304060") +
                      testsupport::paletteColor("Button_HoverPushed", "405078") +
                      testsupport::paletteColor("ButtonText", "f0f0e0");
-    build("<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(int(kWidth / kScale)) +
-          "\" height=\"" + std::to_string(int(kHeight / kScale)) + "\" window-alignment=\"center\">" +
-          rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
+    ASSERT_NO_FATAL_FAILURE(openWindow("",
           "<ui:button-base name=\"button\" image-set=\"shared::is.button\" color=\"Button\" has-borders=\"true\" "
           "has-center=\"true\" has-view-states=\"true\" title=\"Browse\" placement=\"top\" width=\"80\" height=\"24\" "
           "outer-border=\"L10 T10\">"
@@ -199,14 +193,7 @@ TEST_F(TextWindow, ButtonStatesShowTheirRangeAndColourAsPixmanDrawsThem)
           "<ui:caption name=\"caption\" font-name=\"shared::font.base\" text-color=\"/ButtonText\" title=\"{*/^ title}\" "
           "text-alignment=\"center\" text-alignment-v=\"center\" placement=\"overlay\" width=\"100%\" height=\"100%\" "
           "is-decorative=\"true\"/>"
-          "</ui:button-base></ui:view>");
-    mWindow = find<CWindowRenderer>("ui.main.window");
-    ASSERT_NE(mWindow, nullptr);
-    ASSERT_TRUE(mWindow->mIsWindowOpen);
-    ASSERT_EQ(takeFirstLine(mRoot->setAttrDouble("VisualScale", kScale, true)), "");
-    ASSERT_EQ(takeFirstLine(mWindow->updateVisualScale(false)), "");
-    ASSERT_TRUE(pumpUntil([&] { return mWindow->mIsPainted; })) << "no paint came";
-    settle();
+          "</ui:button-base>"));
     auto* button = find<CButton>("ui.main.button");
     ASSERT_NE(button, nullptr);
     const CImageSet* set = imageSet("button");

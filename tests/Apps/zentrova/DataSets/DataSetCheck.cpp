@@ -5,7 +5,6 @@
 // of bound references "{*/object attribute}"; every view's colours are in its palette; every edit box
 // lies in the edit-box frame that draws its border and ground. Windows get
 // a stand-in renderer, which opens nothing.
-#include "Apps/zentrova/AppCreatorTable.h"
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
 #include "Core/App/CApplication.h"
@@ -21,6 +20,7 @@
 
 #include "support/DebugLogRecorder.h"
 #include "support/ErrorText.h"
+#include "support/HeadlessCreators.h"
 
 #include <gtest/gtest.h>
 
@@ -165,19 +165,6 @@ void collectNestedTemplates(const Element& element, CObject& made, std::vector<s
     }
 }
 
-// The program's tables with a renderer that opens no window.
-std::vector<CCreatorEntry> headlessCreators()
-{
-    std::vector<CCreatorEntry> rows;
-    for (const CCreatorEntry* table : programCreatorTables())
-        for (const CCreatorEntry* row = table; row->create; ++row)
-            rows.push_back(std::string(row->tag) == "ui:window-renderer"
-                               ? CCreatorEntry{row->tag, CObject::create, CObject::registerHandlers}
-                               : *row);
-    rows.push_back({"", nullptr, nullptr});
-    return rows;
-}
-
 // Every view's colours resolved in its window's palette, as its first drawing would: a name the
 // palette lacks writes "Color not found" to the log.
 void resolveColours(CObject& object)
@@ -303,7 +290,7 @@ CErrorChain* checkTree(CCommandLine&)
 TEST(DataSetCheck, EveryTemplateIsMadeAndEveryReferenceResolves)
 {
     paramtest::TempAppData appData;
-    static std::vector<CCreatorEntry> rows = headlessCreators();
+    static std::vector<CCreatorEntry> rows = testsupport::headlessCreators();
     static const CCreatorEntry* const tables[] = {rows.data()};
     const char* const arguments[] = {"zentrova"};
     ASSERT_EQ(runApplication(1, arguments, CApplicationSetup{tables}, checkTree), 0);

@@ -1,0 +1,27 @@
+// The program's creator tables with a plain object in place of the window renderer, for trees of the
+// real data set that are laid out and drawn without a window opening.
+#pragma once
+
+#include "Apps/zentrova/AppCreatorTable.h"
+#include "Core/Objects/CCreatorRegistry.h"
+#include "Core/Objects/CObject.h"
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The rows, ended by an empty one.
+inline std::vector<qlx::CCreatorEntry> headlessCreators()
+{
+    std::vector<qlx::CCreatorEntry> rows;
+    for (const qlx::CCreatorEntry* table : qlx::programCreatorTables())
+        for (const qlx::CCreatorEntry* row = table; row->create; ++row)
+            rows.push_back(std::string(row->tag) == "ui:window-renderer"
+                               ? qlx::CCreatorEntry{row->tag, qlx::CObject::create, qlx::CObject::registerHandlers}
+                               : *row);
+    rows.push_back({"", nullptr, nullptr});
+    return rows;
+}
+
+} // namespace testsupport

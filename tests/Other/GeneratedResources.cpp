@@ -167,6 +167,34 @@ TEST(GeneratedResources, FrameCornersCarryTheCentreTone)
     }
 }
 
+// The pictures drawn from polygons cover the polygon, not the rest: the drop-down arrow (button set,
+// image 20: a triangle pointing down, tone and alpha) and the hue marker (colour picker, image 4: two
+// wedges at the sides of a strip's middle row, over a transparent ground).
+TEST(GeneratedResources, PolygonPicturesCoverTheirShapesOnly)
+{
+    const struct {
+        const char* set;
+        int image;
+        int insideX, insideY, outsideX, outsideY; // pixels of the layer
+    } cases[] = {
+        {"../../../Gfx/Imagesets/button.is", 20, 8, 4, 1, 10},
+        {"../../../Gfx/Imagesets/colorpicker.is", 4, 3, 512, 30, 100},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.set);
+        const auto set = loadEmbedded<qlx::CImageSet>(test.set);
+        ASSERT_NE(set, nullptr);
+        const qlx::CImageLayer& layer = *set->getImage(test.image)->getLayer(0);
+        const qlx::CImageTexture& texture = *set->getTexture(layer.mTextureIndex);
+        const auto alpha = [&](int x, int y) {
+            const int bytes = layer.mBytesPerPixel;
+            return texture.getPixels()[((layer.mTextureY + y) * texture.getWidth() + layer.mTextureX + x) * bytes + bytes - 1];
+        };
+        EXPECT_EQ(alpha(test.insideX, test.insideY), 255);
+        EXPECT_EQ(alpha(test.outsideX, test.outsideY), 0);
+    }
+}
+
 TEST(GeneratedResources, GlyphsAreFreeTypesBitmapsAtTheirBearings)
 {
     FT_Library library = nullptr;

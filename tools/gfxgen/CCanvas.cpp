@@ -55,7 +55,8 @@ Distance convexPolygon(std::vector<double> points)
             // Outward normal of a counter-clockwise edge (y down): (ey, -ex).
             distance = std::max(distance, ((x - points[2 * i]) * ey - (y - points[2 * i + 1]) * ex) / length);
         }
-        return -distance;
+        // The farthest edge's distance: negative inside, as every shape here.
+        return distance;
     };
 }
 

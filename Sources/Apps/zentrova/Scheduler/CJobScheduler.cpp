@@ -53,14 +53,12 @@ CErrorChain* CJobScheduler::startProcesses()
 
 CErrorChain* CJobScheduler::setPaused(bool toggle)
 {
-    bool isPaused = false;
-    for (const CProcessJob* job : mJobs)
-        if (job->processor->isPaused()) {
-            isPaused = true;
-            break;
-        }
+    // With no job running there is nothing to hold: the state shows as running.
+    bool isPaused = !mJobs.isEmpty() && mIsPaused;
     if (toggle)
         isPaused = !isPaused;
+    if (!mJobs.isEmpty())
+        mIsPaused = isPaused;
     for (const CProcessJob* job : mJobs)
         job->processor->setPaused(isPaused);
     if (CErrorChain* error = mHost.showPauseTitle(isPaused ? "Resume" : "Pause"))

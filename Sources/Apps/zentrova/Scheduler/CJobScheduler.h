@@ -35,7 +35,7 @@ public:
     // Starts jobs while the limit, the tasks and the questions allow; closes the window when no
     // task and no job is left, else gives new jobs the pause state of the others.
     [[nodiscard]] CErrorChain* startProcesses();
-    // The pause state of the jobs (paused when one is), inverted with toggle, written to all.
+    // The pause state of the jobs, inverted with toggle, written to all; the button shows it.
     [[nodiscard]] CErrorChain* setPaused(bool toggle);
     // Stops and frees every job (each joined); the tasks and questions stay.
     void stopJobs();
@@ -67,6 +67,10 @@ private:
     COwnedArray<CProcessQuestion> mQuestions; // oldest first
     bool mIsQuestionShown = false;
     bool mHasSeveralTasks = false;
+    // The state last written to the running jobs. Reading it back from them would lose a pause
+    // when every paused job ends at once (their last blocks were under way): the next files would
+    // run while the button says "Resume".
+    bool mIsPaused = false;
     std::int32_t mTotalCount = 0;
     std::int32_t mFinishedCount = 0;
 };

@@ -229,6 +229,20 @@ TEST_F(JobScheduler, PauseReachesEveryJobAndJobsStartedMeanwhile)
         EXPECT_FALSE(job->processor->isPaused()) << job->processId;
 }
 
+// A paused job still finishes the blocks under way: when it was the only one running, the job
+// started after it is held all the same.
+TEST_F(JobScheduler, APauseOutlastsTheLastPausedJobEnding)
+{
+    CJobScheduler& scheduler = makeScheduler(2, 1);
+    ASSERT_EQ(takeAllLines(scheduler.startProcesses()), "");
+    ASSERT_EQ(takeAllLines(scheduler.setPaused(true)), "");
+    control.end(1, FakeJobControl::Outcome::finish);
+    ASSERT_TRUE(startedAre({1, 0}));
+    ASSERT_EQ(runningIds(), (std::vector<std::int32_t>{0}));
+    EXPECT_TRUE(scheduler.getJobs()[0]->processor->isPaused());
+    EXPECT_EQ(window->pauseTitle, "Resume");
+}
+
 TEST_F(JobScheduler, StoppingEndsEveryJobAndStartsNoOther)
 {
     CJobScheduler& scheduler = makeScheduler(4, 2);

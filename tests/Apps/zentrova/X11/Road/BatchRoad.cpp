@@ -181,22 +181,28 @@ TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAnd
     waitForSteadyGeometry(batchManager());
     saveScreenshot(mDisplay, batchManager(), shot("running"));
 
-    clickView(batchManager(), kPause);
-    // Paused jobs finish their current blocks; then their files stay as they are.
+    // Paused jobs finish their current blocks; then their files stay as they are. A job that ends
+    // between the press and the release shrinks the window and moves the button from under the
+    // pointer, so a click whose files still grow seconds later did not land and is made again.
     std::map<std::string, std::uintmax_t> held;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            const auto sizes = temporaries(mHome.path() / "music");
-            const bool isSame = sizes == held;
-            held = sizes;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return isSame;
-        },
-        std::chrono::seconds(10)));
+    bool isHeld = false;
+    for (int click = 0; click < 3 && !isHeld; ++click) {
+        ASSERT_NE(batchManager(), 0u) << "the batch ended before Pause held it";
+        clickView(batchManager(), kPause);
+        isHeld = waitFor(
+            [&] {
+                const auto sizes = temporaries(mHome.path() / "music");
+                const bool isSame = sizes == held;
+                held = sizes;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return isSame && !sizes.empty();
+            },
+            std::chrono::seconds(4));
+    }
+    ASSERT_TRUE(isHeld) << "Pause did not hold the jobs";
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(temporaries(mHome.path() / "music"), held) << "the work files grew while paused";
     // A job may have ended before the click; the one started then is held from its start.
-    EXPECT_FALSE(held.empty());
     EXPECT_LE(int(held.size()), jobs);
     saveScreenshot(mDisplay, batchManager(), shot("paused"));
 

@@ -41,6 +41,15 @@ inline void stepWholeStream(const double* table, const double* ring, CDSPFracCur
 // Fractional mode: output k takes row trunc(F·position) at the offset u = F·position - row;
 // each position is computed afresh from the anchor, so no rounding error accumulates.
 // Filter(row, samples, u) -> output.
+//
+// The places of a run of outputs first, then their filters: placing an output takes a
+// division, and in one loop with the filter its latency stands before every output's loads.
+// The places do not depend on each other, so placeBatch of them are computed at once in vector
+// lanes; each lane rounds exactly as the scalar expression would, so the output is the same.
+constexpr int placeBatch = 8;
+typedef double CPlaceDoubles __attribute__((vector_size(placeBatch * sizeof(double))));
+typedef int CPlaceInts __attribute__((vector_size(placeBatch * sizeof(int))));
+
 template <auto Filter>
 inline void stepFracStream(const double* table, const double* ring, CDSPFracCursor& cursor, double*& output)
 {
@@ -52,31 +61,47 @@ inline void stepFracStream(const double* table, const double* ring, CDSPFracCurs
     int outputsSinceAnchor = cursor.outputsSinceAnchor, wholeSinceAnchor = cursor.wholeSinceAnchor;
     double anchor = cursor.anchor;
     double* out = output;
-    // The places of a run of outputs first, then their filters: placing an output takes a
-    // division, and in one loop with the filter its latency stands before every output's loads
-    // (measured slower than this split, unlike the whole-ratio loop).
     constexpr int runCapacity = 64;
     int rowStarts[runCapacity];
     int windowStarts[runCapacity];
     double offsets[runCapacity];
+    constexpr CPlaceDoubles laneCounts = {1, 2, 3, 4, 5, 6, 7, 8};
+    // The row and offset of the output at the read centre.
+    const double scaled = fractionCount * position;
+    int row = int(scaled);
+    double offset = scaled - row;
     while (buffered > halfLength) {
         int count = 0;
         do {
-            const double scaled = fractionCount * position;
-            const int row = int(scaled);
-            rowStarts[count] = row * rowSize;
-            windowStarts[count] = readPosition;
-            offsets[count] = scaled - row;
-            ++count;
+            // Lane j: the place of the output j + 1 after this one, counted from the anchor
+            // (the counts are whole numbers, exact in doubles).
+            const CPlaceDoubles next = (laneCounts + double(outputsSinceAnchor) + anchor) * sourceRateHz / targetRateHz;
+            const CPlaceInts wholes = __builtin_convertvector(next, CPlaceInts);
+            const CPlaceDoubles positions = next - __builtin_convertvector(wholes, CPlaceDoubles);
+            const CPlaceDoubles nextScaled = fractionCount * positions;
+            const CPlaceInts rows = __builtin_convertvector(nextScaled, CPlaceInts);
+            const CPlaceDoubles nextOffsets = nextScaled - __builtin_convertvector(rows, CPlaceDoubles);
+            // No batch runs past the next anchor or the run's end.
+            int batch = fracReanchorOutputCount - outputsSinceAnchor;
+            batch = batch < placeBatch ? batch : placeBatch;
+            batch = batch < runCapacity - count ? batch : runCapacity - count;
+            for (int j = 0; j < batch; ++j) {
+                rowStarts[count] = row * rowSize;
+                windowStarts[count] = readPosition;
+                offsets[count] = offset;
+                ++count;
 
-            ++outputsSinceAnchor;
-            const double next = (outputsSinceAnchor + anchor) * sourceRateHz / targetRateHz;
-            const int whole = int(next);
-            readPosition = (readPosition + whole - wholeSinceAnchor) & mask;
-            buffered -= whole - wholeSinceAnchor;
-            wholeSinceAnchor = whole;
-            position = next - whole;
-
+                ++outputsSinceAnchor;
+                const int whole = wholes[j];
+                readPosition = (readPosition + whole - wholeSinceAnchor) & mask;
+                buffered -= whole - wholeSinceAnchor;
+                wholeSinceAnchor = whole;
+                position = positions[j];
+                row = rows[j];
+                offset = nextOffsets[j];
+                if (buffered <= halfLength)
+                    break;
+            }
             // A new anchor at the next output keeps the counter, and with it the rounding of the
             // positions, small.
             if (outputsSinceAnchor == fracReanchorOutputCount) {

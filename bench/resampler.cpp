@@ -7,9 +7,16 @@
 // repetition in turn (the order swapped every repetition), so that a load on the machine falls on
 // both alike; the table gives the median rate of each over the repetitions (thread CPU time and
 // wall time), their ratio, and the heap each resampler holds for its first channel and for one more
-// channel. With any --benchmark_ option the program runs the same conversions one engine at a time
+// channel, and the floor the transforms set: the forward and inverse transforms of every block
+// convolver, timed alone on the conversion's plans, per input sample, and libsoxr's time per
+// input sample divided by it, the ratio no work outside the transforms could exceed. With any
+// --benchmark_ option the program runs the same conversions one engine at a time
 // as ordinary Google Benchmark cases instead (for profiling one of them).
+#include "resampler/CDSPBlockConvolver.h"
+#include "resampler/CDSPFracInterpolator.h"
 #include "resampler/CDSPFracKernels.h"
+#include "resampler/CDSPHBDownsampler.h"
+#include "resampler/CDSPHBUpsampler.h"
 #include "resampler/CDSPResampler24.h"
 
 #include <benchmark/benchmark.h>
@@ -85,7 +92,8 @@ class ZtvConversion
 public:
     // With the FFT plans a job starting now would take.
     ZtvConversion(const RatePair& p, const Bandwidth& b, int blockLength)
-        : resampler_(p.source, p.target, blockLength, 100.0 - b.percent, ztv::CDSPFFTObject::planGeneration())
+        : planGeneration_(ztv::CDSPFFTObject::planGeneration())
+        , resampler_(p.source, p.target, blockLength, 100.0 - b.percent, planGeneration_)
         , output_(std::size_t(resampler_.getMaxOutputLength(blockLength)))
     {
     }
@@ -96,8 +104,11 @@ public:
         benchmark::DoNotOptimize(output);
         return std::size_t(produced);
     }
+    const ztv::CDSPResampler& resampler() const { return resampler_; }
+    int planGeneration() const { return planGeneration_; }
 
 private:
+    int planGeneration_;
     ztv::CDSPResampler24 resampler_;
     std::vector<double> output_;
 };
@@ -262,7 +273,76 @@ struct Comparison
 {
     double ztvCpu, soxrCpu, ztvWall, soxrWall;
     double lowestRatio, highestRatio; // of the repetitions' CPU-time ratios
+    double fftSecondsPerInput;        // the transforms alone
 };
+
+// Median thread CPU time of one call of transform, timed in batches that outlast the clock's
+// own cost many times over.
+template <class Transform>
+double medianCallSeconds(Transform transform)
+{
+    constexpr int batch = 64;
+    std::vector<double> times;
+    for (int i = 0; i < 15; ++i) {
+        const double start = threadSeconds();
+        for (int call = 0; call < batch; ++call)
+            transform();
+        times.push_back((threadSeconds() - start) / batch);
+    }
+    return median(times);
+}
+
+// The forward and inverse transforms of every block convolver of the chain, each timed alone on
+// the conversion's plans (warm in the cache), per input sample of the chain.
+double fftSecondsPerInput(const ZtvConversion& conversion, const RatePair& p)
+{
+    const ztv::CDSPResampler& resampler = conversion.resampler();
+    const int count = resampler.getStageCount();
+    // Each stage's rate over its input's; an interpolator's follows from the stages around it.
+    std::vector<double> factors(std::size_t(count), 0.0);
+    int interpolator = -1;
+    for (int i = 0; i < count; ++i) {
+        const ztv::CDSPProcessor& stage = resampler.getStage(i);
+        if (const auto* convolver = dynamic_cast<const ztv::CDSPBlockConvolver*>(&stage))
+            factors[std::size_t(i)] = double(convolver->upFactor()) / convolver->downFactor();
+        else if (dynamic_cast<const ztv::CDSPHBUpsampler*>(&stage) != nullptr)
+            factors[std::size_t(i)] = 2.0;
+        else if (dynamic_cast<const ztv::CDSPHBDownsampler*>(&stage) != nullptr)
+            factors[std::size_t(i)] = 0.5;
+        else
+            interpolator = i;
+    }
+    if (interpolator >= 0) {
+        double known = 1.0;
+        for (int i = 0; i < count; ++i)
+            known *= i == interpolator ? 1.0 : factors[std::size_t(i)];
+        factors[std::size_t(interpolator)] = p.target / p.source / known;
+    }
+    double seconds = 0.0, inputRate = 1.0; // the stage's input samples per input sample of the chain
+    for (int i = 0; i < count; ++i) {
+        if (const auto* convolver = dynamic_cast<const ztv::CDSPBlockConvolver*>(&resampler.getStage(i))) {
+            auto orderOf = [](int length) { int order = 0; while ((1 << order) < length) ++order; return order; };
+            ztv::CDSPFFTObjectHolder forward(orderOf(convolver->forwardLength()), conversion.planGeneration());
+            ztv::CDSPFFTObjectHolder inverse(orderOf(convolver->inverseLength()), conversion.planGeneration());
+            const std::vector<double>& noise = seededInput(p.source);
+            ztv::CDSPAlignedBuffer data(std::size_t(convolver->blockLength()));
+            for (int j = 0; j < convolver->blockLength(); ++j)
+                data.data()[j] = noise[std::size_t(j) % noise.size()];
+            ztv::CDSPAlignedBuffer result(std::size_t(convolver->blockLength()));
+            // An inverse transform destroys its bins: each is timed after a forward one that
+            // fills them, less that forward transform's time.
+            const double forwardSeconds = medianCallSeconds([&] { forward->forwardToBins(data.data()); });
+            const double inverseSeconds =
+                medianCallSeconds([&] { inverse->forwardToBins(data.data()); inverse->inverseFromBins(result.data()); }) -
+                medianCallSeconds([&] { inverse->forwardToBins(data.data()); });
+            const double blockSeconds = forwardSeconds + inverseSeconds;
+            // A block takes step high-rate positions, step / up input samples.
+            seconds += blockSeconds * inputRate * convolver->upFactor() / convolver->step();
+        }
+        inputRate *= factors[std::size_t(i)];
+    }
+    return seconds;
+}
 
 // Each engine converts its own stream on; a repetition times passCount passes of one engine and
 // then of the other, the first of the two alternating, after a warm-up pass of each.
@@ -294,7 +374,8 @@ Comparison compareInterleaved(const RatePair& p, const Bandwidth& b, int repetit
     const double samples = double(input.size());
     return {samples / median(ztvCpu),  samples / median(soxrCpu),
             samples / median(ztvWall), samples / median(soxrWall),
-            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end())};
+            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+            fftSecondsPerInput(ztv, p)};
 }
 
 // Builds a resampler of every configuration, so its transform lengths are measured, and waits.
@@ -408,19 +489,21 @@ int main(int argc, char** argv)
     std::printf("medians of %d repetitions, ztv and libsoxr in turn (the first of them alternating), about "
                 "%.0f ms of work each; load average at the start %s\n",
                 repetitionCount, repetitionSeconds * 1e3, loadAverage().c_str());
-    std::printf("\n%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s\n", "conversion", "ztv cpu", "soxr cpu", "ratio",
-                "(min..max)", "ztv wall", "soxr wall", "ratio", "ztv 1st", "ztv next", "soxr 1st", "soxr next");
-    std::printf("%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s\n", "", "Msamp/s", "Msamp/s", "", "", "Msamp/s",
-                "Msamp/s", "", "KiB", "KiB", "KiB", "KiB");
+    std::printf("\n%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s %8s %7s\n", "conversion", "ztv cpu", "soxr cpu",
+                "ratio", "(min..max)", "ztv wall", "soxr wall", "ratio", "ztv 1st", "ztv next", "soxr 1st", "soxr next",
+                "ztv fft", "fft");
+    std::printf("%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s %8s %7s\n", "", "Msamp/s", "Msamp/s", "", "", "Msamp/s",
+                "Msamp/s", "", "KiB", "KiB", "KiB", "KiB", "ns/samp", "ceiling");
     for (const Bandwidth& b : bandwidths) {
         for (const RatePair& p : ratePairs) {
             const std::string name = configName(p, b);
             const Comparison c = compareInterleaved(p, b, repetitionCount, repetitionSeconds);
             const Memory& heap = memory[name];
-            std::printf("%-22s %9.2f %9.2f %6.3f %5.2f..%-5.2f %9.2f %9.2f %6.3f %10.0f %10.0f %10.0f %10.0f\n", name.c_str(),
-                        c.ztvCpu * 1e-6, c.soxrCpu * 1e-6, c.ztvCpu / c.soxrCpu, c.lowestRatio, c.highestRatio,
-                        c.ztvWall * 1e-6, c.soxrWall * 1e-6, c.ztvWall / c.soxrWall, heap.ztv.first / 1024,
-                        heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024);
+            std::printf("%-22s %9.2f %9.2f %6.3f %5.2f..%-5.2f %9.2f %9.2f %6.3f %10.0f %10.0f %10.0f %10.0f %8.2f %7.3f\n",
+                        name.c_str(), c.ztvCpu * 1e-6, c.soxrCpu * 1e-6, c.ztvCpu / c.soxrCpu, c.lowestRatio,
+                        c.highestRatio, c.ztvWall * 1e-6, c.soxrWall * 1e-6, c.ztvWall / c.soxrWall, heap.ztv.first / 1024,
+                        heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024,
+                        c.fftSecondsPerInput * 1e9, 1.0 / (c.soxrCpu * c.fftSecondsPerInput));
             std::fflush(stdout);
         }
     }

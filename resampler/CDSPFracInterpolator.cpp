@@ -123,8 +123,39 @@ int CDSPFracInterpolator::process(const double* input, int inputCount, double*& 
     inputCount -= skipRemaining_;
     skipRemaining_ = 0;
 
-    const double* const table = bank_->getRow(0);
     double* cursor = output;
+    if (inputCount <= seamLength) {
+        feedRing(input, inputCount, cursor);
+        return int(cursor - output);
+    }
+    // The windows that reach back before this input read the ring; once they start within the
+    // input, the kernel reads it in place (no copy into the ring), and the ring takes only the
+    // samples the next call's first windows need.
+    feedRing(input, seamLength, cursor);
+    const double* const start = input;
+    const int fedCount = inputCount;
+    cursor_.readPosition = seamLength - (halfLength_ - 1 + cursor_.buffered);
+    cursor_.buffered += inputCount - seamLength;
+    cursor_.positionMask = -1;
+    kernel_(bank_->getRow(0), start, cursor_, cursor);
+    cursor_.positionMask = CRing::positionMask;
+    // From the next window's start to the input's end; below 0 when a large step took the
+    // next window's start past the end.
+    const int keptCount = halfLength_ - 1 + cursor_.buffered;
+    if (keptCount >= 0) {
+        cursor_.readPosition = 0;
+        ring_.write(0, start + fedCount - keptCount, keptCount);
+        writePosition_ = keptCount;
+    } else {
+        cursor_.readPosition = -keptCount;
+        writePosition_ = 0;
+    }
+    return int(cursor - output);
+}
+
+void CDSPFracInterpolator::feedRing(const double* input, int inputCount, double*& output)
+{
+    const double* const table = bank_->getRow(0);
     while (inputCount > 0) {
         const int count = std::min({capacity_ - cursor_.buffered, ringLength - writePosition_, inputCount});
         ring_.write(writePosition_, input, count);
@@ -132,9 +163,8 @@ int CDSPFracInterpolator::process(const double* input, int inputCount, double*& 
         writePosition_ = (writePosition_ + count) & CRing::positionMask;
         input += count;
         inputCount -= count;
-        kernel_(table, ring_.at(0), cursor_, cursor);
+        kernel_(table, ring_.at(0), cursor_, output);
     }
-    return int(cursor - output);
 }
 
 } // namespace ztv

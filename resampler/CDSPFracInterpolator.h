@@ -9,8 +9,8 @@
 //   grid of 1/L sample and the remainder reported as the latency fraction;
 // - fractional otherwise: each output's filter is interpolated quadratically between two rows
 //   of a finely divided bank, at a position recomputed from an anchor for every output.
-// Holds one reference to its bank and a 256-sample ring; used by one thread at a time;
-// allocates nothing after construction.
+// Holds one reference to its bank and a 256-sample ring for the samples the windows of the
+// next call reach back to; used by one thread at a time; allocates nothing after construction.
 
 #include "resampler/CDSPFracKernels.h"
 #include "resampler/CDSPMirroredRing.h"
@@ -49,6 +49,13 @@ private:
     static constexpr int ringLength = 256;
     static constexpr int maxHalfLength = 15;
     using CRing = CDSPMirroredRing<ringLength, 2 * maxHalfLength - 1>;
+    // Input samples a call passes through the ring before its windows read the input in place:
+    // more than the 2h - 1 samples a window start can lie before the newest sample.
+    static constexpr int seamLength = 64;
+
+    // Writes inputCount samples into the ring, a part at a time, and produces every output
+    // each part allows.
+    void feedRing(const double* input, int inputCount, double*& output);
 
     double sourceRateHz_;
     double targetRateHz_;

@@ -34,6 +34,32 @@ void copyDoubles(double* dst, const double* src, int count)
     std::memcpy(dst, src, std::size_t(count) * sizeof(double));
 }
 
+// Bins f/2 + 1 to f - 1 of the doubled block's spectrum, conjugates of the f-point spectrum's
+// bins f - j, times the kernel's: four bins at a time, the source read backwards. Negating the
+// imaginary slot first keeps each product what it was; products round the same in any lane
+// width, so the form compiled for the widest vector unit gives the bits of the plain one.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void multiplyMirroredBins(const double* source, const double* kernelSpectrum, double* target, int f)
+{
+    using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));
+    using CIndex8 = long long __attribute__((vector_size(8 * sizeof(long long))));
+    const CDouble8 conjugate8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
+    const CIndex8 reversedBins{6, 7, 4, 5, 2, 3, 0, 1};
+    int j = f / 2 + 1;
+    for (; j + 4 <= f; j += 4) {
+        CDouble8 bins, kernel;
+        std::memcpy(&bins, source + 2 * (f - j - 3), sizeof bins);
+        std::memcpy(&kernel, kernelSpectrum + 2 * j, sizeof kernel);
+        const CDouble8 product = __builtin_shuffle(bins, reversedBins) * conjugate8 * kernel;
+        std::memcpy(target + 2 * j, &product, sizeof product);
+    }
+    const CDSPDouble2 conjugate{1.0, -1.0};
+    for (; j < f; ++j)
+        storeDouble2(target + 2 * j, loadDouble2(source + 2 * (f - j)) * conjugate * loadDouble2(kernelSpectrum + 2 * j));
+}
+
 } // namespace
 
 CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int down, double previousLatencyFraction,
@@ -249,10 +275,7 @@ void CDSPBlockConvolver::multiplyDoubledSpectrum(const double* source, const dou
     // extendSpectrum for one inserted zero and multiplySlotBySlot in one pass: the same products.
     const int f = forward_->length();
     multiplySlotBySlot(source, kernelSpectrum, target, f + 2);
-    // Negating the imaginary slot first keeps each product what it was.
-    const CDSPDouble2 conjugate{1.0, -1.0};
-    for (int j = f / 2 + 1; j < f; ++j)
-        storeDouble2(target + 2 * j, loadDouble2(source + 2 * (f - j)) * conjugate * loadDouble2(kernelSpectrum + 2 * j));
+    multiplyMirroredBins(source, kernelSpectrum, target, f);
 }
 
 void CDSPBlockConvolver::copyOutput(int position, double*& output, int count, int& produced)

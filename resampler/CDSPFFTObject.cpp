@@ -429,11 +429,23 @@ void multiplyPackedSpectra(const double* a, const double* b, double* dst, int le
     }
 }
 
+// Eight slots at a time, compiled for the widest vector unit the processor has (picked once,
+// when the program is loaded); a product rounds the same in any lane width, so every form gives
+// the bits of the scalar twin.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
 void multiplySlotBySlot(const double* a, const double* b, double* dst, int length)
 {
+    using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));
     int i = 0;
-    for (; i + 2 <= length; i += 2)
-        storeDouble2(dst + i, loadDouble2(a + i) * loadDouble2(b + i));
+    for (; i + 8 <= length; i += 8) {
+        CDouble8 x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        x *= y;
+        std::memcpy(dst + i, &x, sizeof x);
+    }
     for (; i < length; ++i)
         dst[i] = a[i] * b[i];
 }

@@ -106,8 +106,8 @@ TEST(FFTObject, PackedProductKeepsSlotsZeroAndOneApart)
     EXPECT_EQ(product[3], 5.0);
 }
 
-// The two-lane products equal their scalar twins bit for bit, in place and out of place, on
-// misaligned arrays and, for the slot-by-slot form, odd lengths.
+// The vector products equal their scalar twins bit for bit, in place and out of place, on
+// misaligned arrays and, for the slot-by-slot form, lengths that end in a partial vector.
 TEST(FFTObject, ProductsEqualTheirScalarTwins)
 {
     const std::vector<double> a = test::seededNoise(70, 1), b = test::seededNoise(70, 2);
@@ -125,7 +125,7 @@ TEST(FFTObject, ProductsEqualTheirScalarTwins)
             multiplyPackedSpectra(inPlace.data(), y, inPlace.data(), length);
             EXPECT_EQ(inPlace, scalar);
         }
-        for (int length : {1, 3, 7, 64}) {
+        for (int length : {1, 3, 7, 8, 15, 64, 67}) {
             const std::size_t count = std::size_t(length);
             std::vector<double> twoLane(count), scalar(count);
             multiplySlotBySlot(a.data() + offset, b.data() + offset, twoLane.data(), length);

@@ -133,7 +133,7 @@ void multiplyPackedSpectra(const double* a, const double* b, double* dst, int le
 // slots (zero-phase kernels). dst may be a.
 void multiplySlotBySlot(const double* a, const double* b, double* dst, int length);
 
-// The plain scalar forms of the two products: the reference for the two-lane ones above.
+// The plain scalar forms of the two products: the reference for the vector ones above.
 void multiplyPackedSpectraScalar(const double* a, const double* b, double* dst, int length);
 void multiplySlotBySlotScalar(const double* a, const double* b, double* dst, int length);
 

@@ -127,10 +127,10 @@ TEST(FFTObject, ProductsEqualTheirScalarTwins)
         }
         for (int length : {1, 3, 7, 8, 15, 64, 67}) {
             const std::size_t count = std::size_t(length);
-            std::vector<double> twoLane(count), scalar(count);
-            multiplySlotBySlot(a.data() + offset, b.data() + offset, twoLane.data(), length);
+            std::vector<double> wide(count), scalar(count);
+            multiplySlotBySlot(a.data() + offset, b.data() + offset, wide.data(), length);
             multiplySlotBySlotScalar(a.data() + offset, b.data() + offset, scalar.data(), length);
-            EXPECT_EQ(twoLane, scalar) << length;
+            EXPECT_EQ(wide, scalar) << length;
         }
     }
 }

@@ -132,22 +132,20 @@ int CDSPFracInterpolator::process(const double* input, int inputCount, double*& 
     // input, the kernel reads it in place (no copy into the ring), and the ring takes only the
     // samples the next call's first windows need.
     feedRing(input, seamLength, cursor);
-    const double* const start = input;
-    const int fedCount = inputCount;
     cursor_.readPosition = seamLength - (halfLength_ - 1 + cursor_.buffered);
     cursor_.buffered += inputCount - seamLength;
     cursor_.positionMask = -1;
-    kernel_(bank_->getRow(0), start, cursor_, cursor);
+    kernel_(bank_->getRow(0), input, cursor_, cursor);
     cursor_.positionMask = CRing::positionMask;
     // From the next window's start to the input's end; below 0 when a large step took the
     // next window's start past the end.
     const int keptCount = halfLength_ - 1 + cursor_.buffered;
     if (keptCount >= 0) {
         cursor_.readPosition = 0;
-        ring_.write(0, start + fedCount - keptCount, keptCount);
+        ring_.write(0, input + inputCount - keptCount, keptCount);
         writePosition_ = keptCount;
     } else {
-        cursor_.readPosition = -keptCount;
+        cursor_.readPosition = -keptCount & CRing::positionMask;
         writePosition_ = 0;
     }
     return int(cursor - output);

@@ -126,17 +126,21 @@ TEST(FracInterpolatorSplits, SameStreamForAnyBlockSplitAndAfterClear)
     }
 }
 
-// A step longer than the window (a ratio above 2h) can take the next window's start past the
-// end of a call's input; the stream still does not depend on the cut, in either mode.
+// A step longer than the window (a ratio above 2h), or than the ring, can take the next
+// window's start past the end of a call's input; the stream still does not depend on the cut,
+// in either mode.
 TEST(FracInterpolatorSplits, StepsLongerThanTheWindowKeepTheStream)
 {
     const std::vector<double> input = seededNoise(120000, 23);
-    for (const auto& [sourceRateHz, targetRateHz] : {std::pair{192000.0, 4000.0}, {96000.0, 2000.5}}) {
+    for (const auto& [sourceRateHz, targetRateHz] : {std::pair{192000.0, 4000.0}, {96000.0, 2000.5}, {192000.0, 500.0}}) {
         SCOPED_TRACE(testing::Message() << sourceRateHz << " to " << targetRateHz);
         CDSPFracInterpolator stage(sourceRateHz, targetRateHz, jobAttenuationDb, false, 0.6);
         const std::vector<double> whole = runStage(stage, input);
-        ASSERT_GT(whole.size(), 2000u);
-        for (const std::vector<int>& split : {std::vector<int>{1}, {100}, {65, 70, 4096}}) {
+        ASSERT_GT(whole.size(), 300u);
+        // Calls read in place (over 64 samples) and calls through the ring only, also in turn.
+        std::vector<int> inPlaceThenRing(31, 13);
+        inPlaceThenRing[0] = 100;
+        for (const std::vector<int>& split : {std::vector<int>{1}, {100}, {65, 70, 4096}, inPlaceThenRing}) {
             stage.clear();
             EXPECT_TRUE(isSameStream(runStage(stage, input, split), whole)) << "first block " << split[0];
         }

@@ -37,10 +37,16 @@ inline std::int32_t lightStrength(const SLightRow& row, int i)
     return clampStrength((1 - f) * row.table[step] + f * row.table[step + 1]);
 }
 
-inline void lightPixels(std::uint8_t* pixels, int count, const SLightRow& row)
+inline void tintPixelsBy(std::uint8_t* pixels, int count, const std::int32_t* strengths, const std::uint8_t* colourBgr)
 {
     for (int i = 0; i < count; ++i)
-        tintPixel(pixels + 4 * i, lightStrength(row, i), row.colourBgr);
+        tintPixel(pixels + 4 * i, strengths[i], colourBgr);
+}
+
+inline void lightStrengths(std::int32_t* strengths, int count, const SLightRow& row)
+{
+    for (int i = 0; i < count; ++i)
+        strengths[i] = lightStrength(row, i);
 }
 
 // c x factor / 65536 fits 32 bits for factor <= 2^24.

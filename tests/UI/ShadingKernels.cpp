@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -59,7 +60,7 @@ TEST(ShadingKernels, WorkedValues)
     std::int32_t strengths[3] = {};
     k.lightStrengths(strengths, 3, {table.data(), columnT, 0});
     std::uint8_t line[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    k.tintPixelsBy(line, 3, strengths, white);
+    k.tintPixelsBy(line, nullptr, 3, strengths, white);
     EXPECT_EQ(std::vector<int>(line, line + 12), (std::vector<int>{255, 255, 255, 0, 7, 7, 7, 0, 7, 7, 7, 0}));
 }
 
@@ -68,7 +69,7 @@ template <class Run>
 void expectFormsEqual(const char* name, Run run)
 {
     std::mt19937 random(5);
-    std::vector<std::uint8_t> base(4 * 96 + 16);
+    std::vector<std::uint8_t> base(4 * 160 + 16); // room for a twin span after the longest
     for (auto& byte : base)
         byte = std::uint8_t(random());
     for (int misalign : {0, 1, 3, 4, 12})
@@ -104,8 +105,20 @@ TEST(ShadingKernels, Avx2EqualsGeneric)
         strengths[11] = -limit;
         strengths[12] = -limit - 1;
         expectFormsEqual("tintPixelsBy", [&](const SShadingKernels& k, std::uint8_t* pixels, int count) {
-            k.tintPixelsBy(pixels, count, strengths.data(), colour);
+            k.tintPixelsBy(pixels, nullptr, count, strengths.data(), colour);
         });
+        // A twin span a pixel further on: both tinted by the same strengths.
+        expectFormsEqual("tintPixelsBy twin", [&](const SShadingKernels& k, std::uint8_t* pixels, int count) {
+            k.tintPixelsBy(pixels, pixels + 4 * (count + 1), count, strengths.data(), colour);
+        });
+    }
+    for (int count : {1, 7, 8, 9, 17, 64, 65}) {
+        std::vector<std::int32_t> reversed(count), wide(count);
+        std::reverse_copy(strengths.begin(), strengths.begin() + count, reversed.begin());
+        avx2Kernels().reverseStrengths(wide.data(), strengths.data(), count);
+        EXPECT_EQ(wide, reversed) << "reverseStrengths count " << count;
+        genericKernels().reverseStrengths(wide.data(), strengths.data(), count);
+        EXPECT_EQ(wide, reversed) << "generic reverseStrengths count " << count;
     }
     // Rows around a centre between pixels whose t reaches the table's end inside the span, spans
     // starting anywhere in it (a clipped sector); amplitudes inside the full light, beyond it

@@ -78,8 +78,7 @@ void makeStrengths(const shading::SShadingKernels& kernels, shading::SLightRow l
     compute(middle, end);
     const int32_t copyStart = std::clamp(sum - end + 1, start, middle);
     compute(start, copyStart);
-    for (int32_t j = copyStart; j < middle; ++j)
-        strengths[j] = strengths[sum - j];
+    kernels.reverseStrengths(strengths + copyStart, strengths + (sum - middle + 1), middle - copyStart);
 }
 
 } // namespace
@@ -203,15 +202,15 @@ void CSpotlightBase::draw(CSector& sector)
                 nearEnd = int32_t(std::clamp(std::ceil(halfWidth - originX), double(nearStart), double(right)));
             }
             makeStrengths(kernels, light, strengths, nearStart - left, nearEnd - left, blockMirror);
-            for (const std::int64_t lineRow : {std::int64_t(row), hasTwin ? twin : std::int64_t(-1)}) {
-                if (lineRow < 0)
-                    continue;
-                std::uint8_t* const line = bitmap.getPixels() + lineRow * bitmap.getStride();
-                kernels.tintPixels(line + 4 * std::int64_t(left), nearStart - left, farStrength, mColorBgr);
-                kernels.tintPixelsBy(line + 4 * std::int64_t(nearStart), nearEnd - nearStart,
-                                     strengths + (nearStart - left), mColorBgr);
-                kernels.tintPixels(line + 4 * std::int64_t(nearEnd), right - nearEnd, farStrength, mColorBgr);
-            }
+            std::uint8_t* const line = bitmap.getPixels() + std::int64_t(row) * bitmap.getStride();
+            std::uint8_t* const twinLine = hasTwin ? bitmap.getPixels() + twin * bitmap.getStride() : nullptr;
+            kernels.tintPixelsBy(line + 4 * std::int64_t(nearStart), twinLine ? twinLine + 4 * std::int64_t(nearStart) : nullptr,
+                                 nearEnd - nearStart, strengths + (nearStart - left), mColorBgr);
+            for (std::uint8_t* far : {line, twinLine})
+                if (far) {
+                    kernels.tintPixels(far + 4 * std::int64_t(left), nearStart - left, farStrength, mColorBgr);
+                    kernels.tintPixels(far + 4 * std::int64_t(nearEnd), right - nearEnd, farStrength, mColorBgr);
+                }
         }
     }
 }

@@ -94,8 +94,10 @@ QLX_AVX2 void tintPixelsAvx2(std::uint8_t* pixels, int count, std::int32_t stren
     scalar::tintPixels(pixels + 4 * i, count - i, strength, colourBgr);
 }
 
-QLX_AVX2 void tintPixelsByAvx2(std::uint8_t* pixels, int count, const std::int32_t* strengths,
-                               const std::uint8_t* colourBgr)
+// The pixels of a span, and of its twin when kHasTwin, by their strengths.
+template <bool kHasTwin>
+QLX_AVX2 inline void tintSpansBy(std::uint8_t* pixels, std::uint8_t* twin, int count, const std::int32_t* strengths,
+                                 const std::uint8_t* colourBgr)
 {
     const STintColour colour = tintColour(colourBgr);
     const __m256i words = wordColour(colourBgr);
@@ -110,17 +112,40 @@ QLX_AVX2 void tintPixelsByAvx2(std::uint8_t* pixels, int count, const std::int32
         const __m256i strength = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(strengths + i));
         const __m256i beyond =
             _mm256_or_si256(_mm256_cmpgt_epi32(strength, wordMax), _mm256_cmpgt_epi32(wordMin, strength));
-        const __m256i p = loadPixels(pixels + 4 * i);
         if (_mm256_testz_si256(beyond, beyond)) {
             // Per 128-bit half: the strengths of its four pixels as words, twice.
             const __m256i packed = _mm256_packs_epi32(strength, strength);
-            storePixels(pixels + 4 * i, tintWords(p, _mm256_shuffle_epi8(packed, spreadLow),
-                                                  _mm256_shuffle_epi8(packed, spreadHigh), words));
+            const __m256i low = _mm256_shuffle_epi8(packed, spreadLow), high = _mm256_shuffle_epi8(packed, spreadHigh);
+            storePixels(pixels + 4 * i, tintWords(loadPixels(pixels + 4 * i), low, high, words));
+            if (kHasTwin)
+                storePixels(twin + 4 * i, tintWords(loadPixels(twin + 4 * i), low, high, words));
         } else {
-            storePixels(pixels + 4 * i, tintLanes(p, strength, colour));
+            storePixels(pixels + 4 * i, tintLanes(loadPixels(pixels + 4 * i), strength, colour));
+            if (kHasTwin)
+                storePixels(twin + 4 * i, tintLanes(loadPixels(twin + 4 * i), strength, colour));
         }
     }
-    scalar::tintPixelsBy(pixels + 4 * i, count - i, strengths + i, colourBgr);
+    scalar::tintPixelsBy(pixels + 4 * i, kHasTwin ? twin + 4 * i : nullptr, count - i, strengths + i, colourBgr);
+}
+
+QLX_AVX2 void tintPixelsByAvx2(std::uint8_t* pixels, std::uint8_t* twin, int count, const std::int32_t* strengths,
+                               const std::uint8_t* colourBgr)
+{
+    if (twin)
+        tintSpansBy<true>(pixels, twin, count, strengths, colourBgr);
+    else
+        tintSpansBy<false>(pixels, nullptr, count, strengths, colourBgr);
+}
+
+QLX_AVX2 void reverseStrengthsAvx2(std::int32_t* to, const std::int32_t* from, int count)
+{
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_permutevar8x32_epi32(
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 8 - i)), reverse));
+    scalar::reverseStrengths(to + i, from, count - i);
 }
 
 // The strengths of four pixels from their columns' shares of t, as scalar::lightStrength gives them.
@@ -179,7 +204,8 @@ QLX_AVX2 void multiplyPixelsAvx2(std::uint8_t* pixels, int count, std::uint32_t 
     scalar::multiplyPixels(pixels + 4 * i, count - i, factor);
 }
 
-constexpr SShadingKernels kAvx2 = {tintPixelsAvx2, tintPixelsByAvx2, lightStrengthsAvx2, multiplyPixelsAvx2};
+constexpr SShadingKernels kAvx2 = {tintPixelsAvx2, tintPixelsByAvx2, reverseStrengthsAvx2, lightStrengthsAvx2,
+                                   multiplyPixelsAvx2};
 
 } // namespace
 

@@ -132,7 +132,8 @@ TEST(ShadingKernels, Avx2EqualsGeneric)
             for (int start : {0, 3, 5})
                 for (int count : {1, 3, 4, 5, 7, 9, 64, 91}) {
                     std::vector<std::int32_t> generic(count), wide(count);
-                    genericKernels().lightStrengths(generic.data(), count, {table.data(), columnT.data() + start, rowT});
+                    genericKernels().lightStrengths(generic.data(), count,
+                                                    {table.data(), columnT.data() + start, rowT});
                     avx2Kernels().lightStrengths(wide.data(), count, {table.data(), columnT.data() + start, rowT});
                     ASSERT_EQ(generic, wide) << "amplitude " << amplitude << " row " << rowT << " start " << start;
                 }

@@ -190,8 +190,8 @@ void CSpotlightBase::draw(CSector& sector)
             light.rowT = rowTOf(row);
             // A row with a twin below the centre draws it too.
             const std::int64_t twin = rowSum - row;
-            const bool hasTwin = rowSum != kNoMirror && twin != row && twin >= rect.y && twin < bottom &&
-                                 rowTOf(twin) == light.rowT;
+            const bool hasTwin =
+                rowSum != kNoMirror && twin != row && twin >= rect.y && twin < bottom && rowTOf(twin) == light.rowT;
             if (hasTwin && twin < row)
                 continue;
             // The columns where t may lie below the table's end; the rest of the row is far (t >= 100).
@@ -204,8 +204,9 @@ void CSpotlightBase::draw(CSector& sector)
             makeStrengths(kernels, light, strengths, nearStart - left, nearEnd - left, blockMirror);
             std::uint8_t* const line = bitmap.getPixels() + std::int64_t(row) * bitmap.getStride();
             std::uint8_t* const twinLine = hasTwin ? bitmap.getPixels() + twin * bitmap.getStride() : nullptr;
-            kernels.tintPixelsBy(line + 4 * std::int64_t(nearStart), twinLine ? twinLine + 4 * std::int64_t(nearStart) : nullptr,
-                                 nearEnd - nearStart, strengths + (nearStart - left), mColorBgr);
+            kernels.tintPixelsBy(line + 4 * std::int64_t(nearStart),
+                                 twinLine ? twinLine + 4 * std::int64_t(nearStart) : nullptr, nearEnd - nearStart,
+                                 strengths + (nearStart - left), mColorBgr);
             for (std::uint8_t* far : {line, twinLine})
                 if (far) {
                     kernels.tintPixels(far + 4 * std::int64_t(left), nearStart - left, farStrength, mColorBgr);

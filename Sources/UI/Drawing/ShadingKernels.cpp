@@ -8,7 +8,7 @@ namespace qlx::shading {
 namespace {
 
 constexpr SShadingKernels kGeneric = {scalar::tintPixels, scalar::tintPixelsBy, scalar::reverseStrengths,
-                                       scalar::lightStrengths, scalar::multiplyPixels};
+                                      scalar::lightStrengths, scalar::multiplyPixels};
 
 } // namespace
 

@@ -57,7 +57,8 @@ QLX_AVX2 inline __m256i tintLanes(__m256i pixels, __m256i strength, const STintC
 // B, G, R, 0 in the 16-bit lanes of every pixel.
 QLX_AVX2 inline __m256i wordColour(const std::uint8_t* colourBgr)
 {
-    return _mm256_set1_epi64x(std::int64_t(colourBgr[0] | std::uint64_t(colourBgr[1]) << 16 | std::uint64_t(colourBgr[2]) << 32));
+    return _mm256_set1_epi64x(
+        std::int64_t(colourBgr[0] | std::uint64_t(colourBgr[1]) << 16 | std::uint64_t(colourBgr[2]) << 32));
 }
 
 // Eight pixels moved toward the colour by strengths within 16 bits, in the lanes of the pixels'

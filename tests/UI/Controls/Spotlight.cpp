@@ -243,8 +243,13 @@ TEST_F(Spotlight, RandomGeometriesDrawTheLightOfEveryPixel)
         }
     };
     for (int round = 0; round < 60; ++round) {
-        const double centerX = coordinate(kSize), centerY = coordinate(kSize);
-        const double radius = round % 4 == 0 ? uniform(0.2, 3) : uniform(3, 150);
+        // Every fifth sector a band wider than the columns the view draws at a time, its centre
+        // anywhere along it.
+        const bool isBand = round % 5 == 4;
+        const int width = isBand ? 2049 + int(random() % 2600) : 1 + int(random() % 240);
+        const int height = isBand ? 1 + int(random() % 16) : 1 + int(random() % 300);
+        const double centerX = coordinate(isBand ? width : kSize), centerY = coordinate(kSize);
+        const double radius = round % 4 == 0 ? uniform(0.2, 3) : uniform(3, isBand ? 1500 : 150);
         const double brightness = std::array{0.8, 1.0, 3.0, -0.4}[random() % 4];
         char attributes[200];
         std::snprintf(attributes, sizeof attributes,
@@ -252,11 +257,13 @@ TEST_F(Spotlight, RandomGeometriesDrawTheLightOfEveryPixel)
                       centerY, radius, brightness);
         ASSERT_TRUE(draw(attributes));
         ASSERT_EQ(spot()->getCenterX(), centerX) << attributes;
-        // A sector anywhere in the 240 x 300 window, clipped anywhere within it.
-        const int width = 1 + int(random() % 240), height = 1 + int(random() % 300);
-        const CIntRect grid = {int(random() % (241 - width)), int(random() % (301 - height)), width, height};
-        const int clipX = int(random() % width), clipY = int(random() % height);
-        const CIntRect clip = {clipX, clipY, 1 + int(random() % (width - clipX)), 1 + int(random() % (height - clipY))};
+        // A sector anywhere in the 240 x 300 window (a band from its left edge on), clipped anywhere
+        // within it.
+        const CIntRect grid = {isBand ? 0 : int(random() % (241 - width)), int(random() % (301 - height)), width, height};
+        const int least = isBand ? 2049 : 1; // a band's clip still spans more than the columns of a block
+        const int clipX = int(random() % (width - least + 1)), clipY = int(random() % height);
+        const CIntRect clip = {clipX, clipY, least + int(random() % (width - clipX - least + 1)),
+                               1 + int(random() % (height - clipY))};
         CLinearBitmap drawn, expected;
         ASSERT_EQ(drawn.resize(width, height, false), nullptr);
         for (int i = 0; i < drawn.getStride() * height; ++i)

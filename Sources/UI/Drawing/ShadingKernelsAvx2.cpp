@@ -175,6 +175,12 @@ QLX_AVX2 void lightStrengthsAvx2(std::int32_t* strengths, int count, const SLigh
 {
     const __m256d rowT = _mm256_set1_pd(row.rowT);
     int i = 0;
+    // Eight at a time: two independent lookups in flight.
+    for (; i + 8 <= count; i += 8) {
+        const __m128i first = fourStrengths(row.table, _mm256_loadu_pd(row.columnT + i), rowT);
+        const __m128i second = fourStrengths(row.table, _mm256_loadu_pd(row.columnT + i + 4), rowT);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(strengths + i), _mm256_set_m128i(second, first));
+    }
     for (; i + 4 <= count; i += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(strengths + i),
                          fourStrengths(row.table, _mm256_loadu_pd(row.columnT + i), rowT));

@@ -1,5 +1,6 @@
 // The drawing controls over a 1920 x 1080 sector on one thread, each beside its peer on the same
-// bytes: the spotlight against pixman's radial gradient composited OVER, the gradient multiplier
+// bytes: the spotlight (its centre on a pixel, and off the grid, where no row or column has a
+// twin to share its strengths) against pixman's radial gradient composited OVER, the gradient multiplier
 // against pixman's linear gradient composited MULTIPLY, and both against memcpy of the sector.
 // Five repetitions interleaved; after the run a table gives the medians' ratios and the heap bytes
 // that 1000 draws of each took. Then the colour editor as the program's data sets make it
@@ -75,6 +76,7 @@ CObject* buildObject(CObject& parent, const char* tag, const char* name, const s
 struct CFixture {
     CObject* tree = nullptr;
     CSpotlightBase* spotlight = nullptr;
+    CSpotlightBase* offCentre = nullptr;
     CGradientBase* gradient = nullptr;
     CLinearBitmap source, target;
     CSector sector{kWidth, kHeight};
@@ -108,14 +110,20 @@ struct CFixture {
             *root, "ui:spotlight-base", "spot",
             {{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}, {"brightness", "0.8"},
              {"center-x", "40%"}, {"center-y", "45%"}, {"radius", "35%"}}));
+        // The same light with its centre off the pixel grid: no row or column has a twin.
+        offCentre = dynamic_cast<CSpotlightBase*>(buildObject(
+            *root, "ui:spotlight-base", "spot-off",
+            {{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}, {"brightness", "0.8"},
+             {"center-x", "40.013%"}, {"center-y", "45.017%"}, {"radius", "35%"}}));
         gradient = dynamic_cast<CGradientBase*>(buildObject(
             *root, "ui:gradient-base", "grad",
             {{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}, {"mult-top", "1.0"},
              {"mult-center", "1.2"}, {"mult-bottom", "1.0"}}));
         discardError(root->initChilds());
         root->markLoaded();
-        if (spotlight)
-            spotlight->prepareForPass();
+        for (CSpotlightBase* light : {spotlight, offCentre})
+            if (light)
+                light->prepareForPass();
         if (gradient)
             gradient->prepareForPass();
 
@@ -167,10 +175,10 @@ void BM_Memcpy(benchmark::State& state)
     }
 }
 
-void BM_Spotlight(benchmark::State& state)
+void drawSpotlight(benchmark::State& state, CSpotlightBase* spotlight)
 {
     CFixture& f = fixture();
-    if (!f.spotlight) {
+    if (!spotlight) {
         state.SkipWithError("no spotlight");
         return;
     }
@@ -178,10 +186,13 @@ void BM_Spotlight(benchmark::State& state)
         state.PauseTiming();
         f.refill();
         state.ResumeTiming();
-        f.spotlight->draw(f.sector);
+        spotlight->draw(f.sector);
         benchmark::ClobberMemory();
     }
 }
+
+void BM_Spotlight(benchmark::State& state) { drawSpotlight(state, fixture().spotlight); }
+void BM_SpotlightOffCentre(benchmark::State& state) { drawSpotlight(state, fixture().offCentre); }
 
 void BM_PixmanRadialOver(benchmark::State& state)
 {
@@ -300,7 +311,8 @@ int main(int argc, char** argv)
     const double editorMs = colorEditorRenderMs();
     using Case = std::pair<const char*, void (*)(benchmark::State&)>;
     for (const auto& [name, function] :
-         {Case{"memcpy", BM_Memcpy}, Case{"spotlight", BM_Spotlight}, Case{"pixman_radial_over", BM_PixmanRadialOver},
+         {Case{"memcpy", BM_Memcpy}, Case{"spotlight", BM_Spotlight}, Case{"spotlight_off_centre", BM_SpotlightOffCentre},
+          Case{"pixman_radial_over", BM_PixmanRadialOver},
           Case{"gradient_multiplier", BM_GradientMultiplier}, Case{"pixman_linear_multiply", BM_PixmanLinearMultiply}})
         benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
     benchmark::Initialize(&argc, argv);
@@ -312,8 +324,10 @@ int main(int argc, char** argv)
                 "MULTIPLY %.3f\n",
                 copy, median("spotlight"), median("pixman_radial_over"), median("gradient_multiplier"),
                 median("pixman_linear_multiply"));
-    std::printf("spotlight / memcpy %.2f (target <= 6), pixman / spotlight %.2f (target >= 2)\n",
-                median("spotlight") / copy, median("pixman_radial_over") / median("spotlight"));
+    std::printf("spotlight / memcpy %.2f (target <= 6), pixman / spotlight %.2f (target >= 2); centre off the "
+                "pixel grid %.3f ms, %.2f x memcpy\n",
+                median("spotlight") / copy, median("pixman_radial_over") / median("spotlight"),
+                median("spotlight_off_centre"), median("spotlight_off_centre") / copy);
     std::printf("multiplier / memcpy %.2f (target <= 3), pixman / multiplier %.2f\n",
                 median("gradient_multiplier") / copy, median("pixman_linear_multiply") / median("gradient_multiplier"));
     CFixture& f = fixture();

@@ -1,12 +1,13 @@
 // The spotlight's and the multiplier's pixel loops: the worked values of their rules, and the AVX2
 // form equal to the generic one on odd lengths, misaligned starts and spans that start and end
-// anywhere in a row, across the table's end and at strengths beyond the full light.
+// anywhere in a row, across the table's end and at strengths beyond the full light and beyond 16 bits.
 #include "UI/Drawing/ShadingKernels.h"
 
 #include "UI/Drawing/PixelKernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -56,8 +57,10 @@ TEST(ShadingKernels, WorkedValues)
     const std::array<double, kLightTableSize> table = fallingTable(1e6);
     const std::uint8_t white[3] = {255, 255, 255};
     const double columnT[3] = {0, 1e9, NAN};
+    std::int32_t strengths[3] = {};
+    k.lightStrengths(strengths, 3, {table.data(), columnT, 0});
     std::uint8_t line[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    k.lightPixels(line, 3, {table.data(), columnT, 0, white});
+    k.tintPixelsBy(line, nullptr, 3, strengths, white);
     EXPECT_EQ(std::vector<int>(line, line + 12), (std::vector<int>{255, 255, 255, 0, 7, 7, 7, 0, 7, 7, 7, 0}));
 }
 
@@ -66,7 +69,7 @@ template <class Run>
 void expectFormsEqual(const char* name, Run run)
 {
     std::mt19937 random(5);
-    std::vector<std::uint8_t> base(4 * 96 + 16);
+    std::vector<std::uint8_t> base(4 * 160 + 16); // room for a twin span after the longest
     for (auto& byte : base)
         byte = std::uint8_t(random());
     for (int misalign : {0, 1, 3, 4, 12})
@@ -91,6 +94,32 @@ TEST(ShadingKernels, Avx2EqualsGeneric)
         expectFormsEqual("multiplyPixels", [&](const SShadingKernels& k, std::uint8_t* pixels, int count) {
             k.multiplyPixels(pixels, count, factor);
         });
+    // Strengths of their own per pixel: within 16 bits, at their ends and beyond them (a span of
+    // eight then mixes both), up to the largest.
+    std::mt19937 random(9);
+    std::vector<std::int32_t> strengths(96);
+    for (std::int32_t limit : {32767, 32768, 70000, kMaxStrength}) {
+        for (auto& strength : strengths)
+            strength = std::uniform_int_distribution<std::int32_t>(-limit, limit)(random);
+        strengths[5] = limit;
+        strengths[11] = -limit;
+        strengths[12] = -limit - 1;
+        expectFormsEqual("tintPixelsBy", [&](const SShadingKernels& k, std::uint8_t* pixels, int count) {
+            k.tintPixelsBy(pixels, nullptr, count, strengths.data(), colour);
+        });
+        // A twin span a pixel further on: both tinted by the same strengths.
+        expectFormsEqual("tintPixelsBy twin", [&](const SShadingKernels& k, std::uint8_t* pixels, int count) {
+            k.tintPixelsBy(pixels, pixels + 4 * (count + 1), count, strengths.data(), colour);
+        });
+    }
+    for (int count : {1, 7, 8, 9, 17, 64, 65}) {
+        std::vector<std::int32_t> reversed(count), wide(count);
+        std::reverse_copy(strengths.begin(), strengths.begin() + count, reversed.begin());
+        avx2Kernels().reverseStrengths(wide.data(), strengths.data(), count);
+        EXPECT_EQ(wide, reversed) << "reverseStrengths count " << count;
+        genericKernels().reverseStrengths(wide.data(), strengths.data(), count);
+        EXPECT_EQ(wide, reversed) << "generic reverseStrengths count " << count;
+    }
     // Rows around a centre between pixels whose t reaches the table's end inside the span, spans
     // starting anywhere in it (a clipped sector); amplitudes inside the full light, beyond it
     // (saturating) and negative.
@@ -101,9 +130,13 @@ TEST(ShadingKernels, Avx2EqualsGeneric)
         const std::array<double, kLightTableSize> table = fallingTable(amplitude);
         for (double rowT : {0.0, 37.25, 99.5, 150.0})
             for (int start : {0, 3, 5})
-                expectFormsEqual("lightPixels", [&](const SShadingKernels& k, std::uint8_t* pixels, int count) {
-                    k.lightPixels(pixels, count, {table.data(), columnT.data() + start, rowT, colour});
-                });
+                for (int count : {1, 3, 4, 5, 7, 9, 64, 91}) {
+                    std::vector<std::int32_t> generic(count), wide(count);
+                    genericKernels().lightStrengths(generic.data(), count,
+                                                    {table.data(), columnT.data() + start, rowT});
+                    avx2Kernels().lightStrengths(wide.data(), count, {table.data(), columnT.data() + start, rowT});
+                    ASSERT_EQ(generic, wide) << "amplitude " << amplitude << " row " << rowT << " start " << start;
+                }
     }
 }
 

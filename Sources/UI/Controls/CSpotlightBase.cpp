@@ -1,7 +1,9 @@
 // The spotlight's geometry, fall-off table and rows. Per pixel one sum of a column's and a row's
 // squared distance, one table interpolation and three integer blends (the shading kernels), only
 // inside the span of a row where the light may be above its far tint; the rest of the row takes the
-// constant far tint. The exponential is never evaluated per pixel; drawing allocates nothing.
+// constant far tint. A centre on a pixel or between two makes rows and columns on either side of it
+// share their distances exactly: their strengths are interpolated once and the same bytes come out.
+// The exponential is never evaluated per pixel; drawing allocates nothing.
 #include "UI/Controls/CSpotlightBase.h"
 
 #include "Core/Rounding.h"
@@ -23,8 +25,9 @@ constexpr double kFullStrength = 32768; // D of the full light
 // Far beyond the amplitude at which every strength of the table saturates the blend; keeps the
 // table finite however large the brightness is.
 constexpr double kMaxAmplitude = 1e15;
-// Columns drawn at a time, their shares of t on the stack.
-constexpr int32_t kColumnBlock = 1024;
+// Columns drawn at a time, their shares of t and strengths on the stack: a full-HD row in one, so
+// that a centre within it mirrors the columns of both sides.
+constexpr int32_t kColumnBlock = 2048;
 
 // A whole text as a decimal number, 0 when it is none (or not finite).
 double parseNumber(const CFlexString& text)
@@ -32,6 +35,50 @@ double parseNumber(const CFlexString& text)
     bool isValid = false;
     const double value = text.isWide() ? parseDoubleW(text.textW(), &isValid) : parseDoubleA(text.textA(), &isValid);
     return isValid && std::isfinite(value) ? value : 0;
+}
+
+constexpr std::int64_t kNoMirror = -1;
+
+// i + j of the pixels i and j that lie at the same distance from the centre on either side of it,
+// twice the centre's place: kNoMirror unless that is a whole number of pixels.
+std::int64_t mirrorSum(double twiceCentre)
+{
+    return twiceCentre >= 0 && twiceCentre < 1 << 30 && twiceCentre == std::floor(twiceCentre)
+        ? std::int64_t(twiceCentre)
+        : kNoMirror;
+}
+
+// Whether the columns j and sum - j of a block of count have equal shares of t wherever both lie in
+// it; false for no sum.
+bool isMirrored(const double* columnT, int32_t count, std::int64_t sum)
+{
+    if (sum == kNoMirror)
+        return false;
+    for (std::int64_t j = std::max<std::int64_t>(0, sum - count + 1); 2 * j < sum; ++j)
+        if (columnT[j] != columnT[sum - j])
+            return false;
+    return true;
+}
+
+// The strengths of the block's columns start .. end; with a mirror sum (else negative) those of
+// the columns before the centre whose twin lies in the span are copied from it.
+void makeStrengths(const shading::SShadingKernels& kernels, shading::SLightRow light, std::int32_t* strengths,
+                   int32_t start, int32_t end, int32_t sum)
+{
+    const auto compute = [&](int32_t from, int32_t to) {
+        shading::SLightRow span = light;
+        span.columnT += from;
+        kernels.lightStrengths(strengths + from, to - from, span);
+    };
+    if (sum < 0) {
+        compute(start, end);
+        return;
+    }
+    const int32_t middle = std::clamp((sum + 1) / 2, start, end);
+    compute(middle, end);
+    const int32_t copyStart = std::clamp(sum - end + 1, start, middle);
+    compute(start, copyStart);
+    kernels.reverseStrengths(strengths + copyStart, strengths + (sum - middle + 1), middle - copyStart);
 }
 
 } // namespace
@@ -117,23 +164,36 @@ void CSpotlightBase::draw(CSector& sector)
     const std::int32_t farStrength = shading::clampStrength(mTable[kTableSteps]);
     CLinearBitmap& bitmap = *sector.mTarget;
     const CIntRect& rect = sector.mDrawRect;
+    const int32_t bottom = rect.y + rect.height;
     // Window pixel of bitmap column 0 and row 0, relative to the centre.
     const double originX = sector.mGridRect.x - mViewLeft - mCenterX;
     const double originY = sector.mGridRect.y - mViewTop - mCenterY;
+    const auto rowTOf = [originY, q](std::int64_t row) {
+        const double dy = originY + double(row);
+        return dy * dy * q;
+    };
+    const std::int64_t rowSum = mirrorSum(-2 * originY);
     const shading::SShadingKernels& kernels = shading::activeKernels();
     // A column's share of t is the same in every row: made once per block of columns.
     double columnT[kColumnBlock];
+    std::int32_t strengths[kColumnBlock];
     for (int32_t left = rect.x; left < rect.x + rect.width; left += kColumnBlock) {
         const int32_t right = std::min(rect.x + rect.width, left + kColumnBlock);
         for (int32_t x = left; x < right; ++x) {
             const double dx = originX + x;
             columnT[x - left] = dx * dx * q;
         }
-        shading::SLightRow light = {mTable, columnT, 0, mColorBgr};
-        for (int32_t row = rect.y; row < rect.y + rect.height; ++row) {
-            std::uint8_t* const line = bitmap.getPixels() + std::int64_t(row) * bitmap.getStride();
-            const double dy = originY + row;
-            light.rowT = dy * dy * q;
+        const std::int64_t columnSum = mirrorSum(-2 * (originX + left));
+        const int32_t blockMirror = isMirrored(columnT, right - left, columnSum) ? int32_t(columnSum) : -1;
+        shading::SLightRow light = {mTable, columnT, 0};
+        for (int32_t row = rect.y; row < bottom; ++row) {
+            light.rowT = rowTOf(row);
+            // A row with a twin below the centre draws it too.
+            const std::int64_t twin = rowSum - row;
+            const bool hasTwin =
+                rowSum != kNoMirror && twin != row && twin >= rect.y && twin < bottom && rowTOf(twin) == light.rowT;
+            if (hasTwin && twin < row)
+                continue;
             // The columns where t may lie below the table's end; the rest of the row is far (t >= 100).
             int32_t nearStart = right, nearEnd = right;
             if (light.rowT < kTableSteps) {
@@ -141,10 +201,17 @@ void CSpotlightBase::draw(CSector& sector)
                 nearStart = int32_t(std::clamp(std::floor(-halfWidth - originX), double(left), double(right)));
                 nearEnd = int32_t(std::clamp(std::ceil(halfWidth - originX), double(nearStart), double(right)));
             }
-            kernels.tintPixels(line + 4 * std::int64_t(left), nearStart - left, farStrength, mColorBgr);
-            light.columnT = columnT + (nearStart - left);
-            kernels.lightPixels(line + 4 * std::int64_t(nearStart), nearEnd - nearStart, light);
-            kernels.tintPixels(line + 4 * std::int64_t(nearEnd), right - nearEnd, farStrength, mColorBgr);
+            makeStrengths(kernels, light, strengths, nearStart - left, nearEnd - left, blockMirror);
+            std::uint8_t* const line = bitmap.getPixels() + std::int64_t(row) * bitmap.getStride();
+            std::uint8_t* const twinLine = hasTwin ? bitmap.getPixels() + twin * bitmap.getStride() : nullptr;
+            kernels.tintPixelsBy(line + 4 * std::int64_t(nearStart),
+                                 twinLine ? twinLine + 4 * std::int64_t(nearStart) : nullptr, nearEnd - nearStart,
+                                 strengths + (nearStart - left), mColorBgr);
+            for (std::uint8_t* far : {line, twinLine})
+                if (far) {
+                    kernels.tintPixels(far + 4 * std::int64_t(left), nearStart - left, farStrength, mColorBgr);
+                    kernels.tintPixels(far + 4 * std::int64_t(nearEnd), right - nearEnd, farStrength, mColorBgr);
+                }
         }
     }
 }

@@ -20,7 +20,6 @@ struct SLightRow {
     const double* table; // kLightTableSize finite strengths, 32768 the full light
     const double* columnT; // one per pixel of the span
     double rowT;
-    const std::uint8_t* colourBgr;
 };
 
 // A table strength as the kernels take it: truncated, within +-kMaxStrength (not a number: the

@@ -7,7 +7,8 @@
 namespace qlx::shading {
 namespace {
 
-constexpr SShadingKernels kGeneric = {scalar::tintPixels, scalar::lightPixels, scalar::multiplyPixels};
+constexpr SShadingKernels kGeneric = {scalar::tintPixels, scalar::tintPixelsBy, scalar::reverseStrengths,
+                                      scalar::lightStrengths, scalar::multiplyPixels};
 
 } // namespace
 

@@ -1,8 +1,9 @@
-// The AVX2 form of the shading kernels: eight pixels per step. The light and the tint move each
-// channel in 32-bit lanes (D x (C - c) needs them) and pack back with saturation, which is the clamp
-// to a byte; the light's strengths come from double lanes that round as the generic form does (this
-// file is built without fused multiply-adds). The multiplier splits the factor into its whole and
-// fractional 16 bits. Pixels left over at the end of a span take the generic form.
+// The AVX2 form of the shading kernels: eight pixels per step. The tints move every channel in
+// 16-bit lanes while the strengths fit them (D x (C - c) >> 15 as the high half of D x (C - c) << 7,
+// shifted by 6 more: floors compose), else in 32-bit lanes, and pack back with saturation, which is
+// the clamp to a byte; the light's strengths come from double lanes that round as the generic form
+// does (this file is built without fused multiply-adds). The multiplier splits the factor into its
+// whole and fractional 16 bits. Pixels left over at the end of a span take the generic form.
 #include "UI/Drawing/ShadingKernels.h"
 
 #include "UI/Drawing/ShadingKernelsScalar.h"
@@ -53,18 +54,103 @@ QLX_AVX2 inline __m256i tintLanes(__m256i pixels, __m256i strength, const STintC
     return _mm256_shuffle_epi8(planar, interleave);
 }
 
+// B, G, R, 0 in the 16-bit lanes of every pixel.
+QLX_AVX2 inline __m256i wordColour(const std::uint8_t* colourBgr)
+{
+    return _mm256_set1_epi64x(
+        std::int64_t(colourBgr[0] | std::uint64_t(colourBgr[1]) << 16 | std::uint64_t(colourBgr[2]) << 32));
+}
+
+// Eight pixels moved toward the colour by strengths within 16 bits, in the lanes of the pixels'
+// channels as unpacking them gives: low for pixels 0, 1, 4, 5, high for 2, 3, 6, 7; 0 in the alpha
+// lanes keeps alpha.
+QLX_AVX2 inline __m256i tintWords(__m256i pixels, __m256i strengthLow, __m256i strengthHigh, __m256i colour)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const auto move = [colour](__m256i c, __m256i strength) QLX_AVX2 {
+        const __m256i product = _mm256_mulhi_epi16(strength, _mm256_slli_epi16(_mm256_sub_epi16(colour, c), 7));
+        return _mm256_add_epi16(c, _mm256_srai_epi16(product, 6));
+    };
+    return _mm256_packus_epi16(move(_mm256_unpacklo_epi8(pixels, zero), strengthLow),
+                               move(_mm256_unpackhi_epi8(pixels, zero), strengthHigh));
+}
+
+constexpr std::int32_t kWordMax = 32767, kWordMin = -32768;
+
 QLX_AVX2 void tintPixelsAvx2(std::uint8_t* pixels, int count, std::int32_t strength, const std::uint8_t* colourBgr)
 {
-    const STintColour colour = tintColour(colourBgr);
-    const __m256i lanes = _mm256_set1_epi32(strength);
     int i = 0;
-    for (; i + 8 <= count; i += 8)
-        storePixels(pixels + 4 * i, tintLanes(loadPixels(pixels + 4 * i), lanes, colour));
+    if (strength >= kWordMin && strength <= kWordMax) {
+        const __m256i colour = wordColour(colourBgr);
+        const std::uint64_t word = std::uint16_t(strength);
+        const __m256i lanes = _mm256_set1_epi64x(std::int64_t(word | word << 16 | word << 32));
+        for (; i + 8 <= count; i += 8)
+            storePixels(pixels + 4 * i, tintWords(loadPixels(pixels + 4 * i), lanes, lanes, colour));
+    } else {
+        const STintColour colour = tintColour(colourBgr);
+        const __m256i lanes = _mm256_set1_epi32(strength);
+        for (; i + 8 <= count; i += 8)
+            storePixels(pixels + 4 * i, tintLanes(loadPixels(pixels + 4 * i), lanes, colour));
+    }
     scalar::tintPixels(pixels + 4 * i, count - i, strength, colourBgr);
 }
 
+// The pixels of a span, and of its twin when kHasTwin, by their strengths.
+template <bool kHasTwin>
+QLX_AVX2 inline void tintSpansBy(std::uint8_t* pixels, std::uint8_t* twin, int count, const std::int32_t* strengths,
+                                 const std::uint8_t* colourBgr)
+{
+    const STintColour colour = tintColour(colourBgr);
+    const __m256i words = wordColour(colourBgr);
+    const __m256i wordMax = _mm256_set1_epi32(kWordMax), wordMin = _mm256_set1_epi32(kWordMin);
+    // Each pixel's strength into its B, G, R lanes; alpha's take 0.
+    const __m256i spreadLow = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, -1, -1, 2, 3, 2, 3, 2, 3, -1, -1, 0, 1, 0, 1, 0, 1, -1,
+                                               -1, 2, 3, 2, 3, 2, 3, -1, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, -1, -1, 6, 7, 6, 7, 6, 7, -1, -1, 4, 5, 4, 5, 4, 5,
+                                                -1, -1, 6, 7, 6, 7, 6, 7, -1, -1);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i strength = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(strengths + i));
+        const __m256i beyond =
+            _mm256_or_si256(_mm256_cmpgt_epi32(strength, wordMax), _mm256_cmpgt_epi32(wordMin, strength));
+        if (_mm256_testz_si256(beyond, beyond)) {
+            // Per 128-bit half: the strengths of its four pixels as words, twice.
+            const __m256i packed = _mm256_packs_epi32(strength, strength);
+            const __m256i low = _mm256_shuffle_epi8(packed, spreadLow), high = _mm256_shuffle_epi8(packed, spreadHigh);
+            storePixels(pixels + 4 * i, tintWords(loadPixels(pixels + 4 * i), low, high, words));
+            if (kHasTwin)
+                storePixels(twin + 4 * i, tintWords(loadPixels(twin + 4 * i), low, high, words));
+        } else {
+            storePixels(pixels + 4 * i, tintLanes(loadPixels(pixels + 4 * i), strength, colour));
+            if (kHasTwin)
+                storePixels(twin + 4 * i, tintLanes(loadPixels(twin + 4 * i), strength, colour));
+        }
+    }
+    scalar::tintPixelsBy(pixels + 4 * i, kHasTwin ? twin + 4 * i : nullptr, count - i, strengths + i, colourBgr);
+}
+
+QLX_AVX2 void tintPixelsByAvx2(std::uint8_t* pixels, std::uint8_t* twin, int count, const std::int32_t* strengths,
+                               const std::uint8_t* colourBgr)
+{
+    if (twin)
+        tintSpansBy<true>(pixels, twin, count, strengths, colourBgr);
+    else
+        tintSpansBy<false>(pixels, nullptr, count, strengths, colourBgr);
+}
+
+QLX_AVX2 void reverseStrengthsAvx2(std::int32_t* to, const std::int32_t* from, int count)
+{
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_permutevar8x32_epi32(
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 8 - i)), reverse));
+    scalar::reverseStrengths(to + i, from, count - i);
+}
+
 // The strengths of four pixels from their columns' shares of t, as scalar::lightStrength gives them.
-QLX_AVX2 inline __m128i lightStrengths(const double* table, __m256d columnT, __m256d rowT)
+QLX_AVX2 inline __m128i fourStrengths(const double* table, __m256d columnT, __m256d rowT)
 {
     // The minimum takes its second operand for a NaN, as the scalar comparison does.
     const __m256d t = _mm256_min_pd(_mm256_add_pd(columnT, rowT), _mm256_set1_pd(kLightSteps));
@@ -85,18 +171,21 @@ QLX_AVX2 inline __m128i lightStrengths(const double* table, __m256d columnT, __m
         _mm256_max_pd(_mm256_min_pd(strength, _mm256_set1_pd(kMaxStrength)), _mm256_set1_pd(-kMaxStrength)));
 }
 
-QLX_AVX2 void lightPixelsAvx2(std::uint8_t* pixels, int count, const SLightRow& row)
+QLX_AVX2 void lightStrengthsAvx2(std::int32_t* strengths, int count, const SLightRow& row)
 {
-    const STintColour colour = tintColour(row.colourBgr);
     const __m256d rowT = _mm256_set1_pd(row.rowT);
     int i = 0;
+    // Eight at a time: two independent lookups in flight.
     for (; i + 8 <= count; i += 8) {
-        const __m128i first = lightStrengths(row.table, _mm256_loadu_pd(row.columnT + i), rowT);
-        const __m128i second = lightStrengths(row.table, _mm256_loadu_pd(row.columnT + i + 4), rowT);
-        storePixels(pixels + 4 * i, tintLanes(loadPixels(pixels + 4 * i), _mm256_set_m128i(second, first), colour));
+        const __m128i first = fourStrengths(row.table, _mm256_loadu_pd(row.columnT + i), rowT);
+        const __m128i second = fourStrengths(row.table, _mm256_loadu_pd(row.columnT + i + 4), rowT);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(strengths + i), _mm256_set_m128i(second, first));
     }
-    const SLightRow rest = {row.table, row.columnT + i, row.rowT, row.colourBgr};
-    scalar::lightPixels(pixels + 4 * i, count - i, rest);
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(strengths + i),
+                         fourStrengths(row.table, _mm256_loadu_pd(row.columnT + i), rowT));
+    const SLightRow rest = {row.table, row.columnT + i, row.rowT};
+    scalar::lightStrengths(strengths + i, count - i, rest);
 }
 
 // c x factor / 65536 = c x whole + floor(c x fraction / 65536) exactly, and at most 65534: 16-bit
@@ -122,7 +211,8 @@ QLX_AVX2 void multiplyPixelsAvx2(std::uint8_t* pixels, int count, std::uint32_t 
     scalar::multiplyPixels(pixels + 4 * i, count - i, factor);
 }
 
-constexpr SShadingKernels kAvx2 = {tintPixelsAvx2, lightPixelsAvx2, multiplyPixelsAvx2};
+constexpr SShadingKernels kAvx2 = {tintPixelsAvx2, tintPixelsByAvx2, reverseStrengthsAvx2, lightStrengthsAvx2,
+                                   multiplyPixelsAvx2};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "UI/Drawing/LightRow.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace qlx::shading::scalar {
 
@@ -37,10 +38,24 @@ inline std::int32_t lightStrength(const SLightRow& row, int i)
     return clampStrength((1 - f) * row.table[step] + f * row.table[step + 1]);
 }
 
-inline void lightPixels(std::uint8_t* pixels, int count, const SLightRow& row)
+inline void tintPixelsBy(std::uint8_t* pixels, std::uint8_t* twin, int count, const std::int32_t* strengths,
+                         const std::uint8_t* colourBgr)
+{
+    for (std::uint8_t* line : {pixels, twin})
+        for (int i = 0; line && i < count; ++i)
+            tintPixel(line + 4 * i, strengths[i], colourBgr);
+}
+
+inline void reverseStrengths(std::int32_t* to, const std::int32_t* from, int count)
 {
     for (int i = 0; i < count; ++i)
-        tintPixel(pixels + 4 * i, lightStrength(row, i), row.colourBgr);
+        to[i] = from[count - 1 - i];
+}
+
+inline void lightStrengths(std::int32_t* strengths, int count, const SLightRow& row)
+{
+    for (int i = 0; i < count; ++i)
+        strengths[i] = lightStrength(row, i);
 }
 
 // c x factor / 65536 fits 32 bits for factor <= 2^24.

@@ -2,7 +2,9 @@
 // at the centre and at one radius (26 of 255), the far tint that leaves darker channels and takes 1
 // from brighter ones, the lengths in pixels, percentages and at visual scale 2, and the cases that
 // must draw nothing or stay within a byte (no brightness, no radius, an amplitude above 1); the
-// same light however the window is cut into sectors and clipped.
+// same light however the window is cut into sectors and clipped; random geometries (centres on
+// pixels, between them and anywhere, whose rows and columns the view pairs up) against the light
+// worked out pixel by pixel.
 #include "ControlTestSupport.h"
 #include "support/TestRenderPass.h"
 
@@ -13,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <set>
@@ -195,6 +200,86 @@ TEST_F(Spotlight, SectorsOfAnySizeDrawTheSameLight)
                             << ", " << y;
                     }
             }
+    }
+}
+
+// The light pixel by pixel as the spotlight's rule gives it: t from the pixel's distance to the
+// centre, the strength interpolated in the fall-off table, each channel moved toward white.
+void referenceLight(CLinearBitmap& bitmap, const CIntRect& draw, const CIntRect& grid, double viewLeft, double viewTop,
+                    double centerX, double centerY, double radius, double amplitude)
+{
+    double table[102];
+    for (int i = 0; i <= 100; ++i) {
+        const double e = 0.07 * i;
+        table[i] = amplitude * (11.768513091756 - e)
+            / (e * e * e * e + 5.82967906616499 * e * e + 10.6368849774454 * e + 11.768513091756);
+    }
+    table[101] = table[100];
+    const double k = 1.5 / radius, q = 100 * k * k / 7;
+    for (int y = draw.y; y < draw.y + draw.height; ++y)
+        for (int x = draw.x; x < draw.x + draw.width; ++x) {
+            const double dx = grid.x - viewLeft - centerX + x, dy = grid.y - viewTop - centerY + y;
+            const double t = std::min(dx * dx * q + dy * dy * q, 100.0);
+            const int i = int(t);
+            const double f = t - i;
+            const double strength = std::clamp((1 - f) * table[i] + f * table[i + 1], -8388608.0, 8388608.0);
+            std::uint8_t* pixel = bitmap.pixelAt(x, y);
+            for (int channel = 0; channel < 3; ++channel)
+                pixel[channel] = std::uint8_t(std::clamp(pixel[channel] + ((std::int32_t(strength) * (255 - pixel[channel])) >> 15), 0, 255));
+        }
+}
+
+TEST_F(Spotlight, RandomGeometriesDrawTheLightOfEveryPixel)
+{
+    std::mt19937 random(23);
+    const auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    // A centre coordinate on a pixel, halfway between two, or anywhere (inside the window or not).
+    const auto coordinate = [&](double extent) {
+        const double at = std::floor(uniform(-20, extent + 20));
+        switch (random() % 3) {
+        case 0: return at;
+        case 1: return at + 0.5;
+        default: return at + uniform(0, 1);
+        }
+    };
+    for (int round = 0; round < 60; ++round) {
+        // Every fifth sector a band wider than the columns the view draws at a time, its centre
+        // anywhere along it.
+        const bool isBand = round % 5 == 4;
+        const int width = isBand ? 2049 + int(random() % 2600) : 1 + int(random() % 240);
+        const int height = isBand ? 1 + int(random() % 16) : 1 + int(random() % 300);
+        const double centerX = coordinate(isBand ? width : kSize), centerY = coordinate(kSize);
+        const double radius = round % 4 == 0 ? uniform(0.2, 3) : uniform(3, isBand ? 1500 : 150);
+        const double brightness = std::array{0.8, 1.0, 3.0, -0.4}[random() % 4];
+        char attributes[200];
+        std::snprintf(attributes, sizeof attributes,
+                      R"(color="Light" center-x="%.17g" center-y="%.17g" radius="%.17g" brightness="%.17g")", centerX,
+                      centerY, radius, brightness);
+        ASSERT_TRUE(draw(attributes));
+        ASSERT_EQ(spot()->getCenterX(), centerX) << attributes;
+        // A sector anywhere in the 240 x 300 window (a band from its left edge on), clipped anywhere
+        // within it.
+        const CIntRect grid = {isBand ? 0 : int(random() % (241 - width)), int(random() % (301 - height)), width, height};
+        const int least = isBand ? 2049 : 1; // a band's clip still spans more than the columns of a block
+        const int clipX = int(random() % (width - least + 1)), clipY = int(random() % height);
+        const CIntRect clip = {clipX, clipY, least + int(random() % (width - clipX - least + 1)),
+                               1 + int(random() % (height - clipY))};
+        CLinearBitmap drawn, expected;
+        ASSERT_EQ(drawn.resize(width, height, false), nullptr);
+        for (int i = 0; i < drawn.getStride() * height; ++i)
+            drawn.getPixels()[i] = std::uint8_t(random());
+        expected.copyFrom(drawn);
+        CSector sector(width, height);
+        sector.mTarget = &drawn;
+        sector.mGridRect = grid;
+        sector.mDrawRect = clip;
+        spot()->draw(sector);
+        referenceLight(expected, clip, grid, 20, 30, centerX, centerY, radius, 32768 * brightness);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(std::memcmp(drawn.pixelAt(x, y), expected.pixelAt(x, y), 4), 0)
+                    << attributes << " sector " << grid.x << "," << grid.y << " " << width << "x" << height << " clip "
+                    << clip.x << "," << clip.y << " " << clip.width << "x" << clip.height << " pixel " << x << ", " << y;
     }
 }
 

@@ -1,25 +1,26 @@
-// The colour editor's saturation/value square and hue strip in a window of the program's renderer on
-// the test's own Xvfb, built as the editor's template builds them from the generator's image set:
-// the hue's fill, the white gradient over it, the black one over both, and the spectrum beside.
-// Read back with XGetImage, every pixel is compared with the colour the HSV model gives at its
-// centre, worked out here by the textbook sector formula (saturation left to right, value bottom to
-// top, hue from 1 at the strip's top to 0 at its bottom).
-#include "Core/Streams/ResourceMap.h"
-#include "Platform/DisplayConnection.h"
-#include "Platform/NativeWindow.h"
+// The colour editor in a window of the program's renderer on the test's own Xvfb. Its
+// saturation/value square and hue strip, built as the editor's template builds them from the
+// generator's image set (the hue's fill, the white gradient over it, the black one over both, and
+// the spectrum beside), read back with XGetImage: every pixel is compared with the colour the HSV
+// model gives at its centre, worked out here by the textbook sector formula (saturation left to
+// right, value bottom to top, hue from 1 at the strip's top to 0 at its bottom). Then the editor of
+// the data set dragged in with XTest: its web-colour box shows the hex of the point let go, as
+// FreeType and pixman draw it (TextWindowFixture.h).
 #include "UI/Controls/CColorFill.h"
-#include "UI/Layout/CViewArea.h"
-#include "UI/Windows/CWindowClass.h"
-#include "XvfbServer.h"
+#include "UI/Controls/CColorPicker.h"
+#include "UI/Controls/CFrame.h"
+#include "UI/Controls/CReadOut.h"
+#include "UI/Resources/CFontObject.h"
 
-#include "../Windows/SharedDataFixture.h"
-#include "support/PngFile.h"
-
-#include "XTestInput.h"
+#include "FrameReference.h"
+#include "TextWindowFixture.h"
+#include "support/DataSetTemplate.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace qlx {
 namespace {
@@ -53,38 +54,11 @@ uint32_t packed(const std::array<double, 3>& rgb)
     return pixel;
 }
 
-class ColorSquare : public SharedDataFixture, protected test::CXTestInput {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(server.start(), "") << "the X11 tests need Xvfb";
-        ASSERT_FALSE(CDisplayConnection::open(server.displayName().c_str()).isFailure());
-        peer = XOpenDisplay(server.displayName().c_str());
-        ASSERT_NE(peer, nullptr);
-        SharedDataFixture::SetUp();
-        ASSERT_EQ(takeFirstLine(CWindowClass::instance().init("Colour square test ")), "");
-        // The generator's image set, from the embedded resources.
-        registerResources();
-        CObject* sets = nullptr;
-        CObject* picker = nullptr;
-        ASSERT_EQ(takeFirstLine(shared().addChild(sets, "core:object", "is", false)), "");
-        ASSERT_EQ(takeFirstLine(sets->addChild(picker, "imageset", "colorpicker", false)), "");
-        ASSERT_EQ(takeFirstLine(picker->setAttrText("file", "../../../Gfx/Imagesets/colorpicker.is", true)), "");
-    }
-    void TearDown() override
-    {
-        SharedDataFixture::TearDown();
-        if (peer)
-            XCloseDisplay(peer);
-        CDisplayConnection::close();
-        server.stop();
-    }
-
-    test::CXvfbServer server;
-};
+using ColorSquare = TextWindowFixture;
 
 TEST_F(ColorSquare, SquareAndStripShowTheHsvModel)
 {
+    addImageSet("colorpicker");
     // The data set's colours of the gradients.
     mPaletteColors = testsupport::paletteColor("GradWhite", "ffffff") + testsupport::paletteColor("GradBlack", "000000");
     const std::string picture = "image-set=\"shared::is.colorpicker\" pic-alignment-h=\"left\" pic-alignment-v=\"top\" "
@@ -165,6 +139,79 @@ TEST_F(ColorSquare, SquareAndStripShowTheHsvModel)
     // A row spans 6 of 255 levels of a changing channel: within one row's step.
     EXPECT_LE(worst, 6) << "worst at row " << worstY << std::hex << " shown "
                         << shown[size_t(kSquareY + worstY) * kWidth + kStripX];
+}
+
+// The data set's colour editor (its list, square, strip and boxes) in a root view at display scale
+// 2, editing "Tone" (336699: hue 7/12): a press in the square, a drag out of it and back, and the
+// release at saturation 0.5, value 0.75 show 608fbf in the web-colour box at the editor's next
+// tick, in the box's frame and text colour.
+TEST_F(ColorSquare, ADragInTheSquareShowsItsHexInTheWebColourBox)
+{
+    for (const char* set : {"colorpicker", "editbox", "csurface", "checkbox", "button"})
+        addImageSet(set);
+    mPaletteColors = R"(<core:object name="heading" title="Heading"/>)" +
+                     testsupport::paletteColor("Tone", "336699", R"(title="Tone" editable-features="tco")") +
+                     testsupport::paletteColor("Panel", "5a5d62") + testsupport::paletteColor("EditText", "ffffff") +
+                     testsupport::paletteColor("GradWhite", "ffffff") + testsupport::paletteColor("GradBlack", "000000");
+    const std::string editor = testsupport::dataSetTemplate("ui:uicolor-editor", true);
+    const std::size_t start = editor.find("<ui:color-picker"), end = editor.find("</ui:color-picker>");
+    ASSERT_NE(end, std::string::npos);
+    // The editor's area inside its window's border and title.
+    constexpr int kEditorWidth = 676, kEditorHeight = 276;
+    build("<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(kEditorWidth) + "\" height=\"" +
+              std::to_string(kEditorHeight) + "\" window-alignment=\"center\">" +
+              rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
+              editor.substr(start, end + std::strlen("</ui:color-picker>") - start) + "</ui:view>",
+          "", "core:timer");
+    mIsClockAdvancedByPumps = true; // the editor's update timer ticks on the fake clock
+    auto* window = find<CWindowRenderer>("ui.main.window");
+    auto* picker = find<CColorPicker>("ui.main.picker");
+    auto* grad = find<CView>("ui.main.picker.color-editor.grad-frame.grad");
+    auto* frame = find<CFrame>("ui.main.picker.color-editor.color-frame.tone-editor.editbox");
+    auto* readout = find<CReadOut>("ui.main.picker.color-editor.color-frame.tone-editor.editbox.readout");
+    ASSERT_TRUE(window && picker && grad && frame && readout);
+    ASSERT_TRUE(window->mIsWindowOpen);
+    ASSERT_EQ(takeFirstLine(mRoot->setAttrDouble("VisualScale", kScale, true)), "");
+    ASSERT_EQ(takeFirstLine(window->updateVisualScale(false)), "");
+    // Grown at its place, the window reaches past the screen's right edge: XGetImage reads only
+    // what lies on the screen.
+    XMoveWindow(peer, Window(getWindowNativeId(WindowHandle(window->mWindowHandle))), 0, 0);
+    ASSERT_TRUE(pumpUntil([&] { return window->mIsPainted; })) << "no paint came";
+    settle();
+    ASSERT_EQ(readout->getAttrString("title").toUtf8(), "336699");
+
+    const CAreaRect square = grad->mArea->getTotalRect();
+    ASSERT_EQ(square.width, 256 * kScale);
+    pointAt(*grad, 40, 400);
+    button(Button1, true);
+    settle(100);
+    pointAt(*grad, -300, square.height + 300);
+    pointAt(*grad, square.width / 2, square.height / 4);
+    button(Button1, false);
+    const std::array<double, 3> rgb = hsvToRgb(7.0 / 12, 0.5, 0.75);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06x", packed(rgb));
+    ASSERT_EQ(std::string(hex), "608fbf");
+    EXPECT_TRUE(pumpUntil([&] { return readout->getAttrString("title").toUtf8() == hex; }, 3000))
+        << "the box holds " << readout->getAttrString("title").toUtf8();
+    settle();
+    const CPicture shown = readWindow(*window);
+    ASSERT_EQ(shown.pixels.size(), size_t(kEditorWidth * kScale) * size_t(kEditorHeight * kScale));
+
+    // The box's frame in "Panel", then the text centred in the box (the frame's inner border holds
+    // it), on FreeType's own width and the font's line height.
+    CReference picture = startReference(shown.width, shown.height, 0);
+    const CImageSet* set = imageSet("editbox");
+    ASSERT_NE(set, nullptr);
+    test::drawFrameReference(picture.image, *frame, *set, 0, *find<CDynamicPalette>("ui.palette")->findColor("Panel", 0));
+    const CFont* font = dynamic_cast<CFontObject*>(shared().findObject("font.base"))->getFont(CFontObject::kRegular);
+    ASSERT_NE(font, nullptr);
+    const CAreaRect& area = readout->mArea->getTotalRect();
+    const double lineHeight = (font->getAscent() + font->getDescent()) * kScale;
+    const double top = area.y + (area.height - lineHeight) / 2;
+    drawGlyphs(picture, std::round(area.x + (area.width - testsupport::glyphLineWidth(face, hex)) / 2),
+               int(std::round(top + font->getAscent() * kScale)), hex, paletteRgb("EditText"));
+    EXPECT_EQ(compare(shown, toPicture(picture), {frame->mArea->getClipRect()}, "colour-editor-web-colour"), 0);
 }
 
 } // namespace

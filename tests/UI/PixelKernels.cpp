@@ -186,7 +186,7 @@ TEST(PixelKernels, CoverageBlocksEqualInBothForms)
 {
     if (!hasAvx2Kernels())
         GTEST_SKIP() << "this processor has no AVX2 and FMA";
-    constexpr int kRows = 5, kWeightStride = 11, kStride = 4 * 24 + 4;
+    constexpr int kRows = 5, kWeightStride = 19, kStride = 4 * 24 + 4;
     std::mt19937 random(13);
     std::vector<std::uint16_t> weights(kRows * kWeightStride + 8);
     for (auto& w : weights)
@@ -199,7 +199,7 @@ TEST(PixelKernels, CoverageBlocksEqualInBothForms)
         for (int misalign : {0, 1, 4, 12})
             for (int skip : {0, 2})
                 for (int rowCount = 1; rowCount <= kRows; ++rowCount)
-                    for (int count = 1; count <= 9; ++count) {
+                    for (int count = 1; count <= 17; ++count) {
                         std::vector<std::uint8_t> generic = base, wide = base;
                         const std::uint16_t* first = weights.data() + skip;
                         for (const auto& [k, pixels] :

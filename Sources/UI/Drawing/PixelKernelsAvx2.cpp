@@ -139,56 +139,106 @@ QLX_AVX2 void rowMaskAlphaWeightedAvx2(const std::uint8_t* source, std::uint8_t*
         scalar::maskAlphaWeighted(source + i, destination + 4 * i, count - i, weight, table);
 }
 
-// The lanes of the pixels of a chunk that count pixels (1 .. 8) cover.
-QLX_AVX2 inline __m256i pixelLanes(int count)
-{
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
+// Masked loads and stores are slow on some processors (and a masked store does not forward to the
+// next glyph's loads), so rows are drawn with plain ones: a row's pixels are covered by chunks that
+// may overlap, every chunk blended from the pixels as they were before the row was drawn, so that
+// pixels two chunks share get the same bytes from both and nothing outside the row is touched.
 
-// A row in chunks of 8 pixels, the last one (count % 8) through masked loads and stores, so that
-// no pixel past the row is read or written; blend(pixels, weights) gives a chunk's new pixels.
-template <class Blend>
-QLX_AVX2 inline void blendCoverageRow(std::uint8_t* destination, const std::uint16_t* weights, int count,
-                                      __m256i lastLanes, Blend blend)
+// Half a chunk of a row of 1 .. 4 pixels: its pixels 0, 1 and count - 2, count - 1 (pixel 0 four
+// times for one pixel), the weights likewise.
+QLX_AVX2 inline __m128i loadNarrow(const std::uint8_t* at, int count)
 {
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        storePixels(destination + 4 * i,
-                    blend(loadPixels(destination + 4 * i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i))));
-    if (i < count) {
-        int* at = reinterpret_cast<int*>(destination + 4 * i);
-        _mm256_maskstore_epi32(at, lastLanes,
-                               blend(_mm256_maskload_epi32(at, lastLanes),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i))));
+    if (count == 1) {
+        int pixel;
+        std::memcpy(&pixel, at, 4);
+        return _mm_set1_epi32(pixel);
     }
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 4 * (count - 2))));
 }
 
-// Rows of count pixels. Rows of at most 4 pixels (most glyphs' at small sizes) go two at a time,
-// the first as a chunk's pixels 0 .. 3 and the second as its pixels 4 .. 7, so that a chunk's
-// blend does the work of two rows.
+QLX_AVX2 inline __m128i loadNarrowWeights(const std::uint16_t* weights, int count)
+{
+    if (count == 1)
+        return _mm_set1_epi16(std::int16_t(weights[0]));
+    int first, last;
+    std::memcpy(&first, weights, 4);
+    std::memcpy(&last, weights + count - 2, 4);
+    return _mm_setr_epi32(first, last, 0, 0);
+}
+
+QLX_AVX2 inline void storeNarrow(std::uint8_t* at, int count, __m128i pixels)
+{
+    if (count == 1) {
+        const int pixel = _mm_cvtsi128_si32(pixels);
+        std::memcpy(at, &pixel, 4);
+        return;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pixels);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 4 * (count - 2)), _mm_unpackhi_epi64(pixels, pixels));
+}
+
+// A row of 4 .. 8 pixels as one chunk: pixels 0 .. 3 and count - 4 .. count - 1.
+QLX_AVX2 inline __m256i loadMiddle(const std::uint8_t* at, int count)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * (count - 4))), 1);
+}
+
+QLX_AVX2 inline __m128i loadMiddleWeights(const std::uint16_t* weights, int count)
+{
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + count - 4)));
+}
+
+QLX_AVX2 inline void storeMiddle(std::uint8_t* at, int count, __m256i pixels)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(pixels));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 4 * (count - 4)), _mm256_extracti128_si256(pixels, 1));
+}
+
+QLX_AVX2 inline __m128i loadWeights(const std::uint16_t* weights)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights));
+}
+
+// Rows of count pixels, blend(pixels, weights) giving a chunk's new pixels. Rows of at most 4
+// pixels (most glyphs' at small sizes) go two at a time, the first in a chunk's low half and the
+// second in its high half; rows of 4 .. 8 take one chunk; longer rows chunks of 8 and a last chunk
+// ending at the row's end.
 template <class Blend>
 QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
                                        std::int32_t weightStride, int count, int rowCount, Blend blend)
 {
-    const __m256i lastLanes = pixelLanes(count & 7);
     int row = 0;
-    if (count <= 4) {
-        const __m128i rowLanes = _mm256_castsi256_si128(lastLanes);
+    if (count < 4) {
         for (; row + 2 <= rowCount; row += 2, destination += 2 * stride, weights += 2 * weightStride) {
-            int* first = reinterpret_cast<int*>(destination);
-            int* second = reinterpret_cast<int*>(destination + stride);
-            const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_maskload_epi32(first, rowLanes)),
-                                                           _mm_maskload_epi32(second, rowLanes), 1);
-            const __m128i both =
-                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights)),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + weightStride)));
+            const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(loadNarrow(destination, count)),
+                                                           loadNarrow(destination + stride, count), 1);
+            const __m128i both = _mm_unpacklo_epi64(loadNarrowWeights(weights, count),
+                                                    loadNarrowWeights(weights + weightStride, count));
             const __m256i blended = blend(pixels, both);
-            _mm_maskstore_epi32(first, rowLanes, _mm256_castsi256_si128(blended));
-            _mm_maskstore_epi32(second, rowLanes, _mm256_extracti128_si256(blended, 1));
+            storeNarrow(destination, count, _mm256_castsi256_si128(blended));
+            storeNarrow(destination + stride, count, _mm256_extracti128_si256(blended, 1));
         }
+        if (row < rowCount) {
+            const __m256i pixels = _mm256_castsi128_si256(loadNarrow(destination, count));
+            storeNarrow(destination, count, _mm256_castsi256_si128(blend(pixels, loadNarrowWeights(weights, count))));
+        }
+        return;
     }
-    for (; row < rowCount; ++row, destination += stride, weights += weightStride)
-        blendCoverageRow(destination, weights, count, lastLanes, blend);
+    if (count <= 8) {
+        for (; row < rowCount; ++row, destination += stride, weights += weightStride)
+            storeMiddle(destination, count, blend(loadMiddle(destination, count), loadMiddleWeights(weights, count)));
+        return;
+    }
+    const int lastChunk = count - 8;
+    for (; row < rowCount; ++row, destination += stride, weights += weightStride) {
+        const __m256i last = blend(loadPixels(destination + 4 * lastChunk), loadWeights(weights + lastChunk));
+        for (int i = 0; i < lastChunk; i += 8)
+            storePixels(destination + 4 * i, blend(loadPixels(destination + 4 * i), loadWeights(weights + i)));
+        storePixels(destination + 4 * lastChunk, last);
+    }
 }
 
 // Weights w (256 opaque) spread to the 16-bit lanes of the unpacked pixels: 2w on B, G, R; on alpha

@@ -113,13 +113,14 @@ void drawCoverage(const CPreparedLayer& prepared, const CCoverageMask& mask, std
     std::uint32_t colour;
     std::memcpy(&colour, prepared.mColorTable + pixels::scalar::kWhiteEntry, 4);
     std::uint8_t* destination = pixels + std::int64_t(top + rowSkip) * stride + 4 * std::int64_t(left + skip);
-    const std::uint16_t* weights = mask.row(rowSkip) + skip;
+    constexpr int kLanes = CCoverageMask::kLanesPerPixel;
+    const std::uint16_t* lanes = mask.row(rowSkip) + kLanes * skip;
     const pixels::SPixelKernels& k = pixels::activeKernels();
     if (prepared.mIsTranslucent)
-        k.blendCoverageWeighted(destination, stride, weights, mask.mWidth, end - skip, rowEnd - rowSkip, colour,
-                                prepared.mOpacity);
+        k.blendCoverageWeighted(destination, stride, lanes, kLanes * mask.mWidth, end - skip, rowEnd - rowSkip,
+                                colour, prepared.mOpacity);
     else
-        k.blendCoverage(destination, stride, weights, mask.mWidth, end - skip, rowEnd - rowSkip, colour);
+        k.blendCoverage(destination, stride, lanes, kLanes * mask.mWidth, end - skip, rowEnd - rowSkip, colour);
 }
 
 } // namespace

@@ -140,12 +140,21 @@ QLX_AVX2 void rowMaskAlphaWeightedAvx2(const std::uint8_t* source, std::uint8_t*
 }
 
 // Masked loads and stores are slow on some processors (and a masked store does not forward to the
-// next glyph's loads), so rows are drawn with plain ones: a row's pixels are covered by chunks that
-// may overlap, every chunk blended from the pixels as they were before the row was drawn, so that
-// pixels two chunks share get the same bytes from both and nothing outside the row is touched.
+// next glyph's loads), so rows are drawn with plain ones: a row's pixels are covered by chunks of 8
+// that may overlap, every chunk blended from the pixels as they were before the row was drawn, so
+// that pixels two chunks share get the same bytes from both and nothing outside the row is touched.
+// A chunk is two halves of 4 pixels with their weight lanes (CCoverageMask: 4 lanes per pixel);
+// blend(first, second, firstLanes, secondLanes) gives its 8 new pixels in order.
 
-// Half a chunk of a row of 1 .. 4 pixels: its pixels 0, 1 and count - 2, count - 1 (pixel 0 four
-// times for one pixel), the weights likewise.
+QLX_AVX2 inline __m128i load4(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+QLX_AVX2 inline __m256i load4Lanes(const std::uint16_t* at)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+QLX_AVX2 inline void store4(std::uint8_t* at, __m128i pixels) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels); }
+
+// The half chunk of a row of 1 .. 3 pixels: its pixels 0, 1 and count - 2, count - 1 (pixel 0 four
+// times for one pixel), and their lanes.
 QLX_AVX2 inline __m128i loadNarrow(const std::uint8_t* at, int count)
 {
     if (count == 1) {
@@ -157,14 +166,15 @@ QLX_AVX2 inline __m128i loadNarrow(const std::uint8_t* at, int count)
                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 4 * (count - 2))));
 }
 
-QLX_AVX2 inline __m128i loadNarrowWeights(const std::uint16_t* weights, int count)
+QLX_AVX2 inline __m256i loadNarrowLanes(const std::uint16_t* lanes, int count)
 {
-    if (count == 1)
-        return _mm_set1_epi16(std::int16_t(weights[0]));
-    int first, last;
-    std::memcpy(&first, weights, 4);
-    std::memcpy(&last, weights + count - 2, 4);
-    return _mm_setr_epi32(first, last, 0, 0);
+    if (count == 1) {
+        long long pixel;
+        std::memcpy(&pixel, lanes, 8);
+        return _mm256_set1_epi64x(pixel);
+    }
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 4 * (count - 2))), 1);
 }
 
 QLX_AVX2 inline void storeNarrow(std::uint8_t* at, int count, __m128i pixels)
@@ -178,108 +188,82 @@ QLX_AVX2 inline void storeNarrow(std::uint8_t* at, int count, __m128i pixels)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 4 * (count - 2)), _mm_unpackhi_epi64(pixels, pixels));
 }
 
-// A row of 4 .. 8 pixels as one chunk: pixels 0 .. 3 and count - 4 .. count - 1.
-QLX_AVX2 inline __m256i loadMiddle(const std::uint8_t* at, int count)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * (count - 4))), 1);
-}
-
-QLX_AVX2 inline __m128i loadMiddleWeights(const std::uint16_t* weights, int count)
-{
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + count - 4)));
-}
-
-QLX_AVX2 inline void storeMiddle(std::uint8_t* at, int count, __m256i pixels)
-{
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(pixels));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 4 * (count - 4)), _mm256_extracti128_si256(pixels, 1));
-}
-
-QLX_AVX2 inline __m128i loadWeights(const std::uint16_t* weights)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights));
-}
-
-// Rows of count pixels, blend(pixels, weights) giving a chunk's new pixels. Rows of at most 4
-// pixels (most glyphs' at small sizes) go two at a time, the first in a chunk's low half and the
-// second in its high half; rows of 4 .. 8 take one chunk; longer rows chunks of 8 and a last chunk
-// ending at the row's end.
+// Rows of count pixels. Rows of at most 3 pixels go two at a time, the first in a chunk's first
+// half and the second in its second; rows of 4 .. 8 take one chunk of pixels 0 .. 3 and
+// count - 4 .. count - 1; longer rows chunks of 8 and a last chunk ending at the row's end.
 template <class Blend>
-QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
-                                       std::int32_t weightStride, int count, int rowCount, Blend blend)
+QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                       std::int32_t laneStride, int count, int rowCount, Blend blend)
 {
     int row = 0;
     if (count < 4) {
-        for (; row + 2 <= rowCount; row += 2, destination += 2 * stride, weights += 2 * weightStride) {
-            const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(loadNarrow(destination, count)),
-                                                           loadNarrow(destination + stride, count), 1);
-            const __m128i both = _mm_unpacklo_epi64(loadNarrowWeights(weights, count),
-                                                    loadNarrowWeights(weights + weightStride, count));
-            const __m256i blended = blend(pixels, both);
+        for (; row + 2 <= rowCount; row += 2, destination += 2 * stride, lanes += 2 * laneStride) {
+            const __m256i blended = blend(loadNarrow(destination, count), loadNarrow(destination + stride, count),
+                                          loadNarrowLanes(lanes, count), loadNarrowLanes(lanes + laneStride, count));
             storeNarrow(destination, count, _mm256_castsi256_si128(blended));
             storeNarrow(destination + stride, count, _mm256_extracti128_si256(blended, 1));
         }
         if (row < rowCount) {
-            const __m256i pixels = _mm256_castsi128_si256(loadNarrow(destination, count));
-            storeNarrow(destination, count, _mm256_castsi256_si128(blend(pixels, loadNarrowWeights(weights, count))));
+            const __m128i pixels = loadNarrow(destination, count);
+            const __m256i pixelLanes = loadNarrowLanes(lanes, count);
+            storeNarrow(destination, count, _mm256_castsi256_si128(blend(pixels, pixels, pixelLanes, pixelLanes)));
         }
         return;
     }
+    const int last = count - (count <= 8 ? 4 : 8);
     if (count <= 8) {
-        for (; row < rowCount; ++row, destination += stride, weights += weightStride)
-            storeMiddle(destination, count, blend(loadMiddle(destination, count), loadMiddleWeights(weights, count)));
+        for (; row < rowCount; ++row, destination += stride, lanes += laneStride) {
+            const __m256i blended = blend(load4(destination), load4(destination + 4 * last), load4Lanes(lanes),
+                                          load4Lanes(lanes + 4 * last));
+            store4(destination, _mm256_castsi256_si128(blended));
+            store4(destination + 4 * last, _mm256_extracti128_si256(blended, 1));
+        }
         return;
     }
-    const int lastChunk = count - 8;
-    for (; row < rowCount; ++row, destination += stride, weights += weightStride) {
-        const __m256i last = blend(loadPixels(destination + 4 * lastChunk), loadWeights(weights + lastChunk));
-        for (int i = 0; i < lastChunk; i += 8)
-            storePixels(destination + 4 * i, blend(loadPixels(destination + 4 * i), loadWeights(weights + i)));
-        storePixels(destination + 4 * lastChunk, last);
+    const auto chunk = [&](int i) QLX_AVX2 {
+        return blend(load4(destination + 4 * i), load4(destination + 4 * i + 16), load4Lanes(lanes + 4 * i),
+                     load4Lanes(lanes + 4 * i + 16));
+    };
+    for (; row < rowCount; ++row, destination += stride, lanes += laneStride) {
+        const __m256i lastChunk = chunk(last);
+        for (int i = 0; i < last; i += 8)
+            storePixels(destination + 4 * i, chunk(i));
+        storePixels(destination + 4 * last, lastChunk);
     }
 }
 
-// Weights w (256 opaque) spread to the 16-bit lanes of the unpacked pixels: 2w on B, G, R; on alpha
-// 2 x (w & 256), so that only an opaque pixel takes the colour's alpha. With diff x 128 the high
-// multiply then gives floor((c - d) w / 256).
-QLX_AVX2 void blendCoverageAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
-                                std::int32_t weightStride, int count, int rowCount, std::uint32_t colour)
+// With the pixels widened to 16-bit lanes in order and the mask's lanes (2w on B, G, R; on alpha 2w
+// only where opaque), diff x 128 in a high multiply gives floor((c - d) w / 256).
+QLX_AVX2 void blendCoverageAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                std::int32_t laneStride, int count, int rowCount, std::uint32_t colour)
 {
-    const __m256i target = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(colour)), _mm256_setzero_si256());
-    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9,
-                                              10, 11, 10, 11, 10, 11, 10, 11);
-    const __m256i spreadHi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13,
-                                              12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i laneBits = _mm256_set1_epi64x(0x0100FFFFFFFFFFFFll);
-    const auto blend = [&](__m256i pixels, __m128i eight) QLX_AVX2 {
-        const __m256i both = _mm256_broadcastsi128_si256(eight);
-        const __m256i lo = _mm256_slli_epi16(_mm256_and_si256(_mm256_shuffle_epi8(both, spreadLo), laneBits), 1);
-        const __m256i hi = _mm256_slli_epi16(_mm256_and_si256(_mm256_shuffle_epi8(both, spreadHi), laneBits), 1);
-        return blendLanes(pixels, target, target, lo, hi, 7);
+    const __m256i target = _mm256_cvtepu8_epi16(_mm_set1_epi32(int(colour)));
+    const auto blend = [&](__m128i first, __m128i second, __m256i firstLanes, __m256i secondLanes) QLX_AVX2 {
+        const __m256i a = _mm256_cvtepu8_epi16(first), b = _mm256_cvtepu8_epi16(second);
+        const __m256i movedA = _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, a), 7), firstLanes));
+        const __m256i movedB = _mm256_add_epi16(b, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, b), 7), secondLanes));
+        // packus interleaves the 128-bit halves: pixels 0 1 4 5 2 3 6 7 before the permute.
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(movedA, movedB), 0xD8);
     };
-    blendCoverageRows(destination, stride, weights, weightStride, count, rowCount, blend);
+    blendCoverageRows(destination, stride, lanes, laneStride, count, rowCount, blend);
 }
 
-// C(w x weight, 23) needs 32-bit products: a chunk's 32 bytes in four 32-bit lane sets of two pixels.
-QLX_AVX2 void blendCoverageWeightedAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
-                                        std::int32_t weightStride, int count, int rowCount, std::uint32_t colour,
+// C(w x weight, 23) needs 32-bit products: a chunk in four 32-bit lane sets of two pixels.
+QLX_AVX2 void blendCoverageWeightedAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                        std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
                                         int weight)
 {
     const __m256i target = _mm256_cvtepu8_epi32(_mm_set1_epi32(int(colour)));
-    const __m256i weightLanes = _mm256_set1_epi32(weight);
-    const __m256i colourLanes = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m256i weightLanes = _mm256_setr_epi32(weight, weight, weight, 0, weight, weight, weight, 0);
     const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const auto blend = [&](__m256i pixels, __m128i eight) QLX_AVX2 {
-        const __m256i combined = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(eight), weightLanes);
-        const __m128i low = _mm256_castsi256_si128(pixels), high = _mm256_extracti128_si256(pixels, 1);
-        const __m128i pairs[4] = {low, _mm_srli_si128(low, 8), high, _mm_srli_si128(high, 8)};
+    const auto blend = [&](__m128i first, __m128i second, __m256i firstLanes, __m256i secondLanes) QLX_AVX2 {
+        const __m128i pairs[4] = {first, _mm_srli_si128(first, 8), second, _mm_srli_si128(second, 8)};
+        const __m128i pairLanes[4] = {_mm256_castsi256_si128(firstLanes), _mm256_extracti128_si256(firstLanes, 1),
+                                      _mm256_castsi256_si128(secondLanes), _mm256_extracti128_si256(secondLanes, 1)};
         __m256i moved[4];
         for (int k = 0; k < 4; ++k) {
             const __m256i d = _mm256_cvtepu8_epi32(pairs[k]);
-            const __m256i spread = _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1);
-            const __m256i w = _mm256_and_si256(_mm256_permutevar8x32_epi32(combined, spread), colourLanes);
+            const __m256i w = _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_cvtepu16_epi32(pairLanes[k]), 1), weightLanes);
             moved[k] = _mm256_add_epi32(d, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(target, d), w), 23));
         }
         // packs and packus interleave the 128-bit halves: pixels 0 2 4 6 1 3 5 7 before the permute.
@@ -287,7 +271,7 @@ QLX_AVX2 void blendCoverageWeightedAvx2(std::uint8_t* destination, std::int32_t 
                                                   _mm256_packs_epi32(moved[2], moved[3]));
         return _mm256_permutevar8x32_epi32(bytes, inOrder);
     };
-    blendCoverageRows(destination, stride, weights, weightStride, count, rowCount, blend);
+    blendCoverageRows(destination, stride, lanes, laneStride, count, rowCount, blend);
 }
 
 QLX_AVX2 void rowMaskFillAvx2(const std::uint8_t*, std::uint8_t* destination, int count, int, const std::uint8_t* table)

@@ -198,6 +198,8 @@ QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t s
     int row = 0;
     if (count < 4) {
         for (; row + 2 <= rowCount; row += 2, destination += 2 * stride, lanes += 2 * laneStride) {
+            _mm_prefetch(reinterpret_cast<const char*>(destination + 128), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(destination + stride + 128), _MM_HINT_T0);
             const __m256i blended = blend(loadNarrow(destination, count), loadNarrow(destination + stride, count),
                                           loadNarrowLanes(lanes, count), loadNarrowLanes(lanes + laneStride, count));
             storeNarrow(destination, count, _mm256_castsi256_si128(blended));
@@ -213,6 +215,7 @@ QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t s
     const int last = count - (count <= 8 ? 4 : 8);
     if (count <= 8) {
         for (; row < rowCount; ++row, destination += stride, lanes += laneStride) {
+            _mm_prefetch(reinterpret_cast<const char*>(destination + 128), _MM_HINT_T0);
             const __m256i blended = blend(load4(destination), load4(destination + 4 * last), load4Lanes(lanes),
                                           load4Lanes(lanes + 4 * last));
             store4(destination, _mm256_castsi256_si128(blended));
@@ -225,6 +228,7 @@ QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t s
                      load4Lanes(lanes + 4 * i + 16));
     };
     for (; row < rowCount; ++row, destination += stride, lanes += laneStride) {
+        _mm_prefetch(reinterpret_cast<const char*>(destination + 4 * count + 128), _MM_HINT_T0);
         const __m256i lastChunk = chunk(last);
         for (int i = 0; i < last; i += 8)
             storePixels(destination + 4 * i, chunk(i));

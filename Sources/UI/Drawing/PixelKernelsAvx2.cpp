@@ -153,6 +153,25 @@ QLX_AVX2 inline __m256i load4Lanes(const std::uint16_t* at)
 }
 QLX_AVX2 inline void store4(std::uint8_t* at, __m128i pixels) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels); }
 
+// Half a chunk from two pairs of pixels, and their lanes; stored back likewise.
+QLX_AVX2 inline __m128i loadPairs(const std::uint8_t* first, const std::uint8_t* second)
+{
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
+}
+
+QLX_AVX2 inline __m256i loadPairLanes(const std::uint16_t* first, const std::uint16_t* second)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+}
+
+QLX_AVX2 inline void storePairs(std::uint8_t* first, std::uint8_t* second, __m128i pixels)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(first), pixels);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(second), _mm_unpackhi_epi64(pixels, pixels));
+}
+
 // The half chunk of a row of 1 .. 3 pixels: its pixels 0, 1 and count - 2, count - 1 (pixel 0 four
 // times for one pixel), and their lanes.
 QLX_AVX2 inline __m128i loadNarrow(const std::uint8_t* at, int count)
@@ -162,8 +181,7 @@ QLX_AVX2 inline __m128i loadNarrow(const std::uint8_t* at, int count)
         std::memcpy(&pixel, at, 4);
         return _mm_set1_epi32(pixel);
     }
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 4 * (count - 2))));
+    return loadPairs(at, at + 4 * (count - 2));
 }
 
 QLX_AVX2 inline __m256i loadNarrowLanes(const std::uint16_t* lanes, int count)
@@ -173,8 +191,7 @@ QLX_AVX2 inline __m256i loadNarrowLanes(const std::uint16_t* lanes, int count)
         std::memcpy(&pixel, lanes, 8);
         return _mm256_set1_epi64x(pixel);
     }
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 4 * (count - 2))), 1);
+    return loadPairLanes(lanes, lanes + 4 * (count - 2));
 }
 
 QLX_AVX2 inline void storeNarrow(std::uint8_t* at, int count, __m128i pixels)
@@ -184,18 +201,34 @@ QLX_AVX2 inline void storeNarrow(std::uint8_t* at, int count, __m128i pixels)
         std::memcpy(at, &pixel, 4);
         return;
     }
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pixels);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 4 * (count - 2)), _mm_unpackhi_epi64(pixels, pixels));
+    storePairs(at, at + 4 * (count - 2), pixels);
 }
 
-// Rows of count pixels. Rows of at most 3 pixels go two at a time, the first in a chunk's first
-// half and the second in its second; rows of 4 .. 8 take one chunk of pixels 0 .. 3 and
-// count - 4 .. count - 1; longer rows chunks of 8 and a last chunk ending at the row's end.
+// Rows of count pixels. Rows of 2 pixels (narrow glyphs) go four to a chunk; other rows of at most
+// 3 pixels two at a time, the first in a chunk's first half and the second in its second; rows of
+// 4 .. 8 take one chunk of pixels 0 .. 3 and count - 4 .. count - 1; rows of 9 .. 12 a chunk of 8
+// and, shared with the next row, one of the last 4 pixels; longer rows chunks of 8 and a last
+// chunk ending at the row's end. Each row prefetches the bitmap line a little to its right: text
+// runs left to right, so the next glyphs' lines arrive from the outer caches in time.
 template <class Blend>
 QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
                                        std::int32_t laneStride, int count, int rowCount, Blend blend)
 {
     int row = 0;
+    if (count == 2)
+        for (; row + 4 <= rowCount; row += 4, destination += 4 * stride, lanes += 4 * laneStride) {
+            std::uint8_t* const rows[4] = {destination, destination + stride, destination + 2 * stride,
+                                           destination + 3 * stride};
+            _mm_prefetch(reinterpret_cast<const char*>(rows[0] + 128), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(rows[1] + 128), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(rows[2] + 128), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(rows[3] + 128), _MM_HINT_T0);
+            const __m256i blended =
+                blend(loadPairs(rows[0], rows[1]), loadPairs(rows[2], rows[3]), loadPairLanes(lanes, lanes + laneStride),
+                      loadPairLanes(lanes + 2 * laneStride, lanes + 3 * laneStride));
+            storePairs(rows[0], rows[1], _mm256_castsi256_si128(blended));
+            storePairs(rows[2], rows[3], _mm256_extracti128_si256(blended, 1));
+        }
     if (count < 4) {
         for (; row + 2 <= rowCount; row += 2, destination += 2 * stride, lanes += 2 * laneStride) {
             _mm_prefetch(reinterpret_cast<const char*>(destination + 128), _MM_HINT_T0);
@@ -223,15 +256,34 @@ QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t s
         }
         return;
     }
-    const auto chunk = [&](int i) QLX_AVX2 {
-        return blend(load4(destination + 4 * i), load4(destination + 4 * i + 16), load4Lanes(lanes + 4 * i),
-                     load4Lanes(lanes + 4 * i + 16));
+    const auto chunk = [&](std::uint8_t* at, const std::uint16_t* atLanes) QLX_AVX2 {
+        return blend(load4(at), load4(at + 16), load4Lanes(atLanes), load4Lanes(atLanes + 16));
     };
+    if (count <= 12) {
+        // A chunk of 8 and the last 4 pixels; two rows' last pixels share a chunk.
+        const int tail = count - 4;
+        for (; row < rowCount; row += 2, destination += 2 * stride, lanes += 2 * laneStride) {
+            const bool isPair = row + 1 < rowCount;
+            std::uint8_t* const second = isPair ? destination + stride : destination;
+            const std::uint16_t* const secondLanes = isPair ? lanes + laneStride : lanes;
+            _mm_prefetch(reinterpret_cast<const char*>(destination + 4 * count + 128), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(second + 4 * count + 128), _MM_HINT_T0);
+            const __m256i tails = blend(load4(destination + 4 * tail), load4(second + 4 * tail),
+                                        load4Lanes(lanes + 4 * tail), load4Lanes(secondLanes + 4 * tail));
+            storePixels(destination, chunk(destination, lanes));
+            store4(destination + 4 * tail, _mm256_castsi256_si128(tails));
+            if (isPair) {
+                storePixels(second, chunk(second, secondLanes));
+                store4(second + 4 * tail, _mm256_extracti128_si256(tails, 1));
+            }
+        }
+        return;
+    }
     for (; row < rowCount; ++row, destination += stride, lanes += laneStride) {
         _mm_prefetch(reinterpret_cast<const char*>(destination + 4 * count + 128), _MM_HINT_T0);
-        const __m256i lastChunk = chunk(last);
+        const __m256i lastChunk = chunk(destination + 4 * last, lanes + 4 * last);
         for (int i = 0; i < last; i += 8)
-            storePixels(destination + 4 * i, chunk(i));
+            storePixels(destination + 4 * i, chunk(destination + 4 * i, lanes + 4 * i));
         storePixels(destination + 4 * last, lastChunk);
     }
 }

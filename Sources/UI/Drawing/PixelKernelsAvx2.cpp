@@ -204,16 +204,66 @@ QLX_AVX2 inline void storeNarrow(std::uint8_t* at, int count, __m128i pixels)
     storePairs(at, at + 4 * (count - 2), pixels);
 }
 
-// Rows of count pixels. Rows of 2 pixels (narrow glyphs) go four to a chunk; other rows of at most
-// 3 pixels two at a time, the first in a chunk's first half and the second in its second; rows of
-// 4 .. 8 take one chunk of pixels 0 .. 3 and count - 4 .. count - 1; rows of 9 .. 12 a chunk of 8
-// and, shared with the next row, one of the last 4 pixels; longer rows chunks of 8 and a last
-// chunk ending at the row's end. Each row prefetches the bitmap line a little to its right: text
-// runs left to right, so the next glyphs' lines arrive from the outer caches in time.
-template <class Blend>
-QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                                       std::int32_t laneStride, int count, int rowCount, Blend blend)
+// The blends of a chunk: its 8 new pixels from its two halves and their lanes.
+// With the pixels widened to 16-bit lanes in order and the mask's lanes (2w on B, G, R; on alpha 2w
+// only where opaque), diff x 128 in a high multiply gives floor((c - d) w / 256).
+struct SPlainBlend {
+    __m256i target;
+
+    QLX_AVX2 explicit SPlainBlend(std::uint32_t colour) : target(_mm256_cvtepu8_epi16(_mm_set1_epi32(int(colour)))) {}
+
+    QLX_AVX2 __m256i operator()(__m128i first, __m128i second, __m256i firstLanes, __m256i secondLanes) const
+    {
+        const __m256i a = _mm256_cvtepu8_epi16(first), b = _mm256_cvtepu8_epi16(second);
+        const __m256i movedA = _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, a), 7), firstLanes));
+        const __m256i movedB = _mm256_add_epi16(b, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, b), 7), secondLanes));
+        // packus interleaves the 128-bit halves: pixels 0 1 4 5 2 3 6 7 before the permute.
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(movedA, movedB), 0xD8);
+    }
+};
+
+// C(w x weight, 23) needs 32-bit products: a chunk in four 32-bit lane sets of two pixels.
+struct SWeightedBlend {
+    __m256i target;
+    __m256i weightLanes;
+
+    QLX_AVX2 SWeightedBlend(std::uint32_t colour, int weight)
+        : target(_mm256_cvtepu8_epi32(_mm_set1_epi32(int(colour)))),
+          weightLanes(_mm256_setr_epi32(weight, weight, weight, 0, weight, weight, weight, 0))
+    {
+    }
+
+    QLX_AVX2 __m256i operator()(__m128i first, __m128i second, __m256i firstLanes, __m256i secondLanes) const
+    {
+        const __m128i pairs[4] = {first, _mm_srli_si128(first, 8), second, _mm_srli_si128(second, 8)};
+        const __m128i pairLanes[4] = {_mm256_castsi256_si128(firstLanes), _mm256_extracti128_si256(firstLanes, 1),
+                                      _mm256_castsi256_si128(secondLanes), _mm256_extracti128_si256(secondLanes, 1)};
+        __m256i moved[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256i d = _mm256_cvtepu8_epi32(pairs[k]);
+            const __m256i w = _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_cvtepu16_epi32(pairLanes[k]), 1), weightLanes);
+            moved[k] = _mm256_add_epi32(d, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(target, d), w), 23));
+        }
+        // packs and packus interleave the 128-bit halves: pixels 0 2 4 6 1 3 5 7 before the permute.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(moved[0], moved[1]),
+                                                  _mm256_packs_epi32(moved[2], moved[3]));
+        return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    }
+};
+
+// Rows of count pixels by the width of the rows, each with the arguments of its kernel (the blend
+// made from the colour and, for the weighted form, the weight), so that the kernel passes them on
+// unchanged. Each row prefetches the bitmap line a little to its right: text runs left to right, so
+// the next glyphs' lines arrive from the outer caches in time.
+
+// Rows of 1 .. 3 pixels: two at a time, the first in a chunk's first half and the second in its
+// second; rows of 2 pixels (narrow glyphs) four to a chunk.
+template <class Blend, class... Weight>
+[[gnu::noinline]] QLX_AVX2 void narrowRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                           std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
+                                           Weight... weight)
 {
+    const Blend blend(colour, weight...);
     int row = 0;
     if (count == 2)
         for (; row + 4 <= rowCount; row += 4, destination += 4 * stride, lanes += 4 * laneStride) {
@@ -229,40 +279,52 @@ QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t s
             storePairs(rows[0], rows[1], _mm256_castsi256_si128(blended));
             storePairs(rows[2], rows[3], _mm256_extracti128_si256(blended, 1));
         }
-    if (count < 4) {
-        for (; row + 2 <= rowCount; row += 2, destination += 2 * stride, lanes += 2 * laneStride) {
-            _mm_prefetch(reinterpret_cast<const char*>(destination + 128), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(destination + stride + 128), _MM_HINT_T0);
-            const __m256i blended = blend(loadNarrow(destination, count), loadNarrow(destination + stride, count),
-                                          loadNarrowLanes(lanes, count), loadNarrowLanes(lanes + laneStride, count));
-            storeNarrow(destination, count, _mm256_castsi256_si128(blended));
-            storeNarrow(destination + stride, count, _mm256_extracti128_si256(blended, 1));
-        }
-        if (row < rowCount) {
-            const __m128i pixels = loadNarrow(destination, count);
-            const __m256i pixelLanes = loadNarrowLanes(lanes, count);
-            storeNarrow(destination, count, _mm256_castsi256_si128(blend(pixels, pixels, pixelLanes, pixelLanes)));
-        }
-        return;
+    for (; row + 2 <= rowCount; row += 2, destination += 2 * stride, lanes += 2 * laneStride) {
+        _mm_prefetch(reinterpret_cast<const char*>(destination + 128), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(destination + stride + 128), _MM_HINT_T0);
+        const __m256i blended = blend(loadNarrow(destination, count), loadNarrow(destination + stride, count),
+                                      loadNarrowLanes(lanes, count), loadNarrowLanes(lanes + laneStride, count));
+        storeNarrow(destination, count, _mm256_castsi256_si128(blended));
+        storeNarrow(destination + stride, count, _mm256_extracti128_si256(blended, 1));
     }
-    const int last = count - (count <= 8 ? 4 : 8);
-    if (count <= 8) {
-        for (; row < rowCount; ++row, destination += stride, lanes += laneStride) {
-            _mm_prefetch(reinterpret_cast<const char*>(destination + 128), _MM_HINT_T0);
-            const __m256i blended = blend(load4(destination), load4(destination + 4 * last), load4Lanes(lanes),
-                                          load4Lanes(lanes + 4 * last));
-            store4(destination, _mm256_castsi256_si128(blended));
-            store4(destination + 4 * last, _mm256_extracti128_si256(blended, 1));
-        }
-        return;
+    if (row < rowCount) {
+        const __m128i pixels = loadNarrow(destination, count);
+        const __m256i pixelLanes = loadNarrowLanes(lanes, count);
+        storeNarrow(destination, count, _mm256_castsi256_si128(blend(pixels, pixels, pixelLanes, pixelLanes)));
     }
+}
+
+// Rows of 4 .. 8 pixels: one chunk of pixels 0 .. 3 and count - 4 .. count - 1.
+template <class Blend, class... Weight>
+[[gnu::noinline]] QLX_AVX2 void middleRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                           std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
+                                           Weight... weight)
+{
+    const Blend blend(colour, weight...);
+    const int last = count - 4;
+    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride) {
+        _mm_prefetch(reinterpret_cast<const char*>(destination + 128), _MM_HINT_T0);
+        const __m256i blended =
+            blend(load4(destination), load4(destination + 4 * last), load4Lanes(lanes), load4Lanes(lanes + 4 * last));
+        store4(destination, _mm256_castsi256_si128(blended));
+        store4(destination + 4 * last, _mm256_extracti128_si256(blended, 1));
+    }
+}
+
+// Rows of more than 8 pixels: chunks of 8, then for rows of 9 .. 12 one of the last 4 pixels shared
+// with the next row, for longer rows a last chunk ending at the row's end.
+template <class Blend, class... Weight>
+[[gnu::noinline]] QLX_AVX2 void wideRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                         std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
+                                         Weight... weight)
+{
+    const Blend blend(colour, weight...);
     const auto chunk = [&](std::uint8_t* at, const std::uint16_t* atLanes) QLX_AVX2 {
         return blend(load4(at), load4(at + 16), load4Lanes(atLanes), load4Lanes(atLanes + 16));
     };
     if (count <= 12) {
-        // A chunk of 8 and the last 4 pixels; two rows' last pixels share a chunk.
         const int tail = count - 4;
-        for (; row < rowCount; row += 2, destination += 2 * stride, lanes += 2 * laneStride) {
+        for (int row = 0; row < rowCount; row += 2, destination += 2 * stride, lanes += 2 * laneStride) {
             const bool isPair = row + 1 < rowCount;
             std::uint8_t* const second = isPair ? destination + stride : destination;
             const std::uint16_t* const secondLanes = isPair ? lanes + laneStride : lanes;
@@ -279,7 +341,8 @@ QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t s
         }
         return;
     }
-    for (; row < rowCount; ++row, destination += stride, lanes += laneStride) {
+    const int last = count - 8;
+    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride) {
         _mm_prefetch(reinterpret_cast<const char*>(destination + 4 * count + 128), _MM_HINT_T0);
         const __m256i lastChunk = chunk(destination + 4 * last, lanes + 4 * last);
         for (int i = 0; i < last; i += 8)
@@ -288,46 +351,25 @@ QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t s
     }
 }
 
-// With the pixels widened to 16-bit lanes in order and the mask's lanes (2w on B, G, R; on alpha 2w
-// only where opaque), diff x 128 in a high multiply gives floor((c - d) w / 256).
 QLX_AVX2 void blendCoverageAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
                                 std::int32_t laneStride, int count, int rowCount, std::uint32_t colour)
 {
-    const __m256i target = _mm256_cvtepu8_epi16(_mm_set1_epi32(int(colour)));
-    const auto blend = [&](__m128i first, __m128i second, __m256i firstLanes, __m256i secondLanes) QLX_AVX2 {
-        const __m256i a = _mm256_cvtepu8_epi16(first), b = _mm256_cvtepu8_epi16(second);
-        const __m256i movedA = _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, a), 7), firstLanes));
-        const __m256i movedB = _mm256_add_epi16(b, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, b), 7), secondLanes));
-        // packus interleaves the 128-bit halves: pixels 0 1 4 5 2 3 6 7 before the permute.
-        return _mm256_permute4x64_epi64(_mm256_packus_epi16(movedA, movedB), 0xD8);
-    };
-    blendCoverageRows(destination, stride, lanes, laneStride, count, rowCount, blend);
+    if (count < 4)
+        return narrowRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
+    if (count <= 8)
+        return middleRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
+    wideRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
 }
 
-// C(w x weight, 23) needs 32-bit products: a chunk in four 32-bit lane sets of two pixels.
 QLX_AVX2 void blendCoverageWeightedAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
                                         std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
                                         int weight)
 {
-    const __m256i target = _mm256_cvtepu8_epi32(_mm_set1_epi32(int(colour)));
-    const __m256i weightLanes = _mm256_setr_epi32(weight, weight, weight, 0, weight, weight, weight, 0);
-    const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const auto blend = [&](__m128i first, __m128i second, __m256i firstLanes, __m256i secondLanes) QLX_AVX2 {
-        const __m128i pairs[4] = {first, _mm_srli_si128(first, 8), second, _mm_srli_si128(second, 8)};
-        const __m128i pairLanes[4] = {_mm256_castsi256_si128(firstLanes), _mm256_extracti128_si256(firstLanes, 1),
-                                      _mm256_castsi256_si128(secondLanes), _mm256_extracti128_si256(secondLanes, 1)};
-        __m256i moved[4];
-        for (int k = 0; k < 4; ++k) {
-            const __m256i d = _mm256_cvtepu8_epi32(pairs[k]);
-            const __m256i w = _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_cvtepu16_epi32(pairLanes[k]), 1), weightLanes);
-            moved[k] = _mm256_add_epi32(d, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(target, d), w), 23));
-        }
-        // packs and packus interleave the 128-bit halves: pixels 0 2 4 6 1 3 5 7 before the permute.
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(moved[0], moved[1]),
-                                                  _mm256_packs_epi32(moved[2], moved[3]));
-        return _mm256_permutevar8x32_epi32(bytes, inOrder);
-    };
-    blendCoverageRows(destination, stride, lanes, laneStride, count, rowCount, blend);
+    if (count < 4)
+        return narrowRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
+    if (count <= 8)
+        return middleRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
+    wideRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
 }
 
 QLX_AVX2 void rowMaskFillAvx2(const std::uint8_t*, std::uint8_t* destination, int count, int, const std::uint8_t* table)

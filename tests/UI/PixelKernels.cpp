@@ -191,14 +191,16 @@ TEST(PixelKernels, CoverageRowsEqualTheRunFunctions)
                 }
 }
 
-// Glyph-sized blocks: both forms agree on narrow rows (which the AVX2 form takes two at a time)
-// for odd and even row counts, on clipped glyphs (weights wider than the drawn columns) and on
-// misaligned rows.
+// Glyph-sized blocks: both forms agree on every row width the AVX2 form draws its own way (rows of
+// 2 four at a time, other narrow rows in pairs, 4-8 as one chunk, 9-12 with shared tails, longer
+// rows ending on an overlapping chunk) for row counts that leave each remainder, on clipped glyphs
+// (weights wider than the drawn columns), on misaligned rows, and toward black, white and a
+// colour between.
 TEST(PixelKernels, CoverageBlocksEqualInBothForms)
 {
     if (!hasAvx2Kernels())
         GTEST_SKIP() << "this processor has no AVX2 and FMA";
-    constexpr int kRows = 5, kWeightStride = 19, kStride = 4 * 24 + 4;
+    constexpr int kRows = 8, kWeightStride = 19, kStride = 4 * 24 + 4;
     std::mt19937 random(13);
     std::vector<std::uint16_t> weights(kRows * kWeightStride);
     for (auto& w : weights)
@@ -207,25 +209,26 @@ TEST(PixelKernels, CoverageBlocksEqualInBothForms)
     std::vector<std::uint8_t> base(kRows * kStride + 16);
     for (auto& byte : base)
         byte = std::uint8_t(random());
-    const std::uint32_t colour = 0x4D0064C8u;
-    for (int weight : {0, 129, 32639})
-        for (int misalign : {0, 1, 4, 12})
-            for (int skip : {0, 2})
-                for (int rowCount = 1; rowCount <= kRows; ++rowCount)
-                    for (int count = 1; count <= 17; ++count) {
-                        std::vector<std::uint8_t> generic = base, wide = base;
-                        const std::uint16_t* first = lanes.data() + 4 * skip;
-                        for (const auto& [k, pixels] :
-                             {std::pair{&genericKernels(), generic.data()}, std::pair{&avx2Kernels(), wide.data()}})
-                            if (weight)
-                                k->blendCoverageWeighted(pixels + misalign, kStride, first, 4 * kWeightStride, count,
-                                                         rowCount, colour, weight);
-                            else
-                                k->blendCoverage(pixels + misalign, kStride, first, 4 * kWeightStride, count, rowCount,
-                                                 colour);
-                        ASSERT_EQ(generic, wide) << "weight " << weight << " misalign " << misalign << " skip " << skip
-                                                 << " rows " << rowCount << " count " << count;
-                    }
+    for (std::uint32_t colour : {0x4D0064C8u, 0xFFFFFFFFu, 0x00000000u})
+        for (int weight : {0, 129, 32639})
+            for (int misalign : {0, 1, 4, 12})
+                for (int skip : {0, 2})
+                    for (int rowCount = 1; rowCount <= kRows; ++rowCount)
+                        for (int count = 1; count <= 17; ++count) {
+                            std::vector<std::uint8_t> generic = base, wide = base;
+                            const std::uint16_t* first = lanes.data() + 4 * skip;
+                            for (const auto& [k, pixels] :
+                                 {std::pair{&genericKernels(), generic.data()}, std::pair{&avx2Kernels(), wide.data()}})
+                                if (weight)
+                                    k->blendCoverageWeighted(pixels + misalign, kStride, first, 4 * kWeightStride, count,
+                                                             rowCount, colour, weight);
+                                else
+                                    k->blendCoverage(pixels + misalign, kStride, first, 4 * kWeightStride, count, rowCount,
+                                                     colour);
+                            ASSERT_EQ(generic, wide) << "colour " << colour << " weight " << weight << " misalign "
+                                                     << misalign << " skip " << skip << " rows " << rowCount << " count "
+                                                     << count;
+                        }
 }
 
 } // namespace

@@ -220,14 +220,14 @@ TEST(PixelKernels, CoverageBlocksEqualInBothForms)
                             for (const auto& [k, pixels] :
                                  {std::pair{&genericKernels(), generic.data()}, std::pair{&avx2Kernels(), wide.data()}})
                                 if (weight)
-                                    k->blendCoverageWeighted(pixels + misalign, kStride, first, 4 * kWeightStride, count,
-                                                             rowCount, colour, weight);
+                                    k->blendCoverageWeighted(pixels + misalign, kStride, first, 4 * kWeightStride,
+                                                             count, rowCount, colour, weight);
                                 else
-                                    k->blendCoverage(pixels + misalign, kStride, first, 4 * kWeightStride, count, rowCount,
-                                                     colour);
-                            ASSERT_EQ(generic, wide) << "colour " << colour << " weight " << weight << " misalign "
-                                                     << misalign << " skip " << skip << " rows " << rowCount << " count "
-                                                     << count;
+                                    k->blendCoverage(pixels + misalign, kStride, first, 4 * kWeightStride, count,
+                                                     rowCount, colour);
+                            ASSERT_EQ(generic, wide)
+                                << "colour " << colour << " weight " << weight << " misalign " << misalign << " skip "
+                                << skip << " rows " << rowCount << " count " << count;
                         }
 }
 

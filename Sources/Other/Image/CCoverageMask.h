@@ -30,10 +30,7 @@ public:
     }
 
     // Row r's mWidth pixels, kLanesPerPixel lanes each; rows follow each other without gaps.
-    const std::uint16_t* row(std::int32_t r) const
-    {
-        return mLanes.data() + std::int64_t(r) * mWidth * kLanesPerPixel;
-    }
+    const std::uint16_t* row(std::int32_t r) const { return mLanes.data() + std::int64_t(r) * mWidth * kLanesPerPixel; }
     // Whether every weight is 0 (a space's glyph): drawing it changes nothing.
     bool isBlank() const { return mIsBlank; }
 

@@ -117,8 +117,8 @@ void drawCoverage(const CPreparedLayer& prepared, const CCoverageMask& mask, std
     const std::uint16_t* lanes = mask.row(rowSkip) + kLanes * skip;
     static const pixels::SPixelKernels& k = pixels::activeKernels();
     if (prepared.mIsTranslucent)
-        k.blendCoverageWeighted(destination, stride, lanes, kLanes * mask.mWidth, end - skip, rowEnd - rowSkip,
-                                colour, prepared.mOpacity);
+        k.blendCoverageWeighted(destination, stride, lanes, kLanes * mask.mWidth, end - skip, rowEnd - rowSkip, colour,
+                                prepared.mOpacity);
     else
         k.blendCoverage(destination, stride, lanes, kLanes * mask.mWidth, end - skip, rowEnd - rowSkip, colour);
 }

@@ -151,7 +151,10 @@ QLX_AVX2 inline __m256i load4Lanes(const std::uint16_t* at)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
-QLX_AVX2 inline void store4(std::uint8_t* at, __m128i pixels) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels); }
+QLX_AVX2 inline void store4(std::uint8_t* at, __m128i pixels)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
+}
 
 // Half a chunk from two pairs of pixels, and their lanes; stored back likewise.
 QLX_AVX2 inline __m128i loadPairs(const std::uint8_t* first, const std::uint8_t* second)
@@ -210,13 +213,15 @@ QLX_AVX2 inline void storeNarrow(std::uint8_t* at, int count, __m128i pixels)
 struct SPlainBlend {
     __m256i target;
 
-    QLX_AVX2 explicit SPlainBlend(std::uint32_t colour) : target(_mm256_cvtepu8_epi16(_mm_set1_epi32(int(colour)))) {}
+    QLX_AVX2 explicit SPlainBlend(std::uint32_t colour) : target(_mm256_cvtepu8_epi16(_mm_set1_epi32(int(colour)))) { }
 
     QLX_AVX2 __m256i operator()(__m128i first, __m128i second, __m256i firstLanes, __m256i secondLanes) const
     {
         const __m256i a = _mm256_cvtepu8_epi16(first), b = _mm256_cvtepu8_epi16(second);
-        const __m256i movedA = _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, a), 7), firstLanes));
-        const __m256i movedB = _mm256_add_epi16(b, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, b), 7), secondLanes));
+        const __m256i movedA =
+            _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, a), 7), firstLanes));
+        const __m256i movedB =
+            _mm256_add_epi16(b, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, b), 7), secondLanes));
         // packus interleaves the 128-bit halves: pixels 0 1 4 5 2 3 6 7 before the permute.
         return _mm256_permute4x64_epi64(_mm256_packus_epi16(movedA, movedB), 0xD8);
     }
@@ -241,7 +246,8 @@ struct SWeightedBlend {
         __m256i moved[4];
         for (int k = 0; k < 4; ++k) {
             const __m256i d = _mm256_cvtepu8_epi32(pairs[k]);
-            const __m256i w = _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_cvtepu16_epi32(pairLanes[k]), 1), weightLanes);
+            const __m256i w =
+                _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_cvtepu16_epi32(pairLanes[k]), 1), weightLanes);
             moved[k] = _mm256_add_epi32(d, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(target, d), w), 23));
         }
         // packs and packus interleave the 128-bit halves: pixels 0 2 4 6 1 3 5 7 before the permute.
@@ -273,9 +279,9 @@ template <class Blend, class... Weight>
             _mm_prefetch(reinterpret_cast<const char*>(rows[1] + 128), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(rows[2] + 128), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(rows[3] + 128), _MM_HINT_T0);
-            const __m256i blended =
-                blend(loadPairs(rows[0], rows[1]), loadPairs(rows[2], rows[3]), loadPairLanes(lanes, lanes + laneStride),
-                      loadPairLanes(lanes + 2 * laneStride, lanes + 3 * laneStride));
+            const __m256i blended = blend(loadPairs(rows[0], rows[1]), loadPairs(rows[2], rows[3]),
+                                          loadPairLanes(lanes, lanes + laneStride),
+                                          loadPairLanes(lanes + 2 * laneStride, lanes + 3 * laneStride));
             storePairs(rows[0], rows[1], _mm256_castsi256_si128(blended));
             storePairs(rows[2], rows[3], _mm256_extracti128_si256(blended, 1));
         }

@@ -121,8 +121,8 @@ inline void coverage(std::uint8_t* destination, const std::uint16_t* lanes, int 
 
 // The same for a translucent record: B, G, R move by C(w x weight, 23), alpha stays. At 256 that is
 // C(weight, 15), the weighted fill of an opaque run; weight < 32640 keeps the products in 32 bits.
-inline void coverageWeighted(std::uint8_t* destination, const std::uint16_t* lanes, int count,
-                             std::uint32_t colour, int weight)
+inline void coverageWeighted(std::uint8_t* destination, const std::uint16_t* lanes, int count, std::uint32_t colour,
+                             int weight)
 {
     const std::uint8_t* source = reinterpret_cast<const std::uint8_t*>(&colour);
     for (int i = 0; i < count; ++i, destination += 4, lanes += 4)

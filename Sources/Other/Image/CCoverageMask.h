@@ -17,6 +17,9 @@ class CCoverageMask : public CPooled {
 public:
     static constexpr std::uint16_t kOpaqueWeight = 256;
     static constexpr int kLanesPerPixel = 4;
+    // The most pixels a mask is made for (32 MB of lanes): larger layers, which only a damaged or
+    // unusual file holds, are drawn through their runs.
+    static constexpr std::int64_t kMaxPixels = std::int64_t(1) << 22;
 
     // Decodes a well-formed block (RowCode.h) of width x height one-byte pixels; rows the block
     // does not hold stay transparent.

@@ -139,12 +139,11 @@ QLX_AVX2 void rowMaskAlphaWeightedAvx2(const std::uint8_t* source, std::uint8_t*
         scalar::maskAlphaWeighted(source + i, destination + 4 * i, count - i, weight, table);
 }
 
-// Masked loads and stores are slow on some processors (and a masked store does not forward to the
-// next glyph's loads), so rows are drawn with plain ones: a row's pixels are covered by chunks of 8
-// that may overlap, every chunk blended from the pixels as they were before the row was drawn, so
-// that pixels two chunks share get the same bytes from both and nothing outside the row is touched.
-// A chunk is two halves of 4 pixels with their weight lanes (CCoverageMask: 4 lanes per pixel);
-// blend(first, second, firstLanes, secondLanes) gives its 8 new pixels in order.
+// Masked stores are slow on some processors, so glyph rows are drawn with plain loads and stores:
+// a row's pixels are covered by chunks of 8 that may overlap, every chunk blended from the pixels as
+// they were before the row was drawn, so that pixels two chunks share get the same bytes from both
+// and nothing outside the row is touched. A chunk is two halves of 4 pixels with their weight lanes
+// (CCoverageMask: 4 lanes per pixel); a blend gives its 8 new pixels in order.
 
 QLX_AVX2 inline __m128i load4(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 QLX_AVX2 inline __m256i load4Lanes(const std::uint16_t* at)

@@ -2,9 +2,10 @@
 // line breaks; wrapped and justified; about 5000 glyphs) in the base font: a full re-layout and a
 // re-layout of one paragraph in glyphs/s; preparing every glyph at its pen position, and drawing the
 // prepared glyphs into a 1920 x 1080 bitmap, in glyphs/s, beside a memcpy of the same pixel bytes
-// (4 per glyph pixel drawn). After the run: the heap bytes per laid-out glyph and the heap growth of
-// steady re-layouts.
+// (4 per glyph pixel drawn), and the drawing's rate as a share of that memcpy's (medians of 5 runs).
+// After the run: the heap bytes per laid-out glyph and the heap growth of steady re-layouts.
 #include "HeapUsage.h"
+#include "MedianReporter.h"
 
 #include "Core/DataSets/XMLDataLoader.h"
 #include "Core/Errors/CErrorChain.h"
@@ -214,7 +215,7 @@ void BM_Draw(benchmark::State& state)
     state.counters["Mglyphs/s"] = benchmark::Counter(double(page().glyphCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["glyph pixels"] = double(f.pixelCount);
 }
-BENCHMARK(BM_Draw);
+BENCHMARK(BM_Draw)->Repetitions(5);
 
 // The peer: a memcpy of the bytes the glyphs drew (4 per pixel), counted in the same glyphs.
 void BM_MemcpyOfTheGlyphBytes(benchmark::State& state)
@@ -231,7 +232,7 @@ void BM_MemcpyOfTheGlyphBytes(benchmark::State& state)
     }
     state.counters["Mglyphs/s"] = benchmark::Counter(double(p.glyphCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_MemcpyOfTheGlyphBytes);
+BENCHMARK(BM_MemcpyOfTheGlyphBytes)->Repetitions(5);
 
 } // namespace
 
@@ -246,7 +247,12 @@ int main(int argc, char** argv)
 #else
     std::printf("build: optimised, assertions on\n");
 #endif
-    benchmark::RunSpecifiedBenchmarks();
+    CMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto draw = reporter.medians.find("BM_Draw/");
+    const auto copy = reporter.medians.find("BM_MemcpyOfTheGlyphBytes/");
+    if (draw != reporter.medians.end() && copy != reporter.medians.end())
+        std::printf("draw: %.1f %% of the memcpy rate (medians)\n", 100.0 * copy->second / draw->second);
     const std::size_t before = mallocBytesInUse();
     for (int round = 0; round < 100; ++round) {
         p.wrapper->invalidateLayout();

@@ -255,6 +255,31 @@ TEST(LayerRecords, EmptyLayersLoadWithoutErrorAndSaveAsNone)
     EXPECT_EQ(saved(encoded), (Bytes{0, 0, 0, 0}));
 }
 
+// A one-byte layer of 32767 x 32767 pixels in a block of empty rows (131 kB) takes no coverage
+// mask, which would hold 4 lanes per pixel: it is drawn through its runs.
+TEST(LayerRecords, HugeOneByteLayersTakeNoMask)
+{
+    Bytes block;
+    put16(block, 32767);
+    block.resize(block.size() + 4 * 32767);
+    Bytes record;
+    put16(record, 0);
+    put16(record, 1);
+    putDouble(record, 2.0);
+    const Bytes data = layerDataRecord(32767, 32767, 1, -1, block);
+    record.insert(record.end(), data.begin(), data.end());
+    qlx::CMemoryReader reader(record.data(), std::int32_t(record.size()));
+    CImageLayer loaded;
+    ASSERT_EQ(loaded.load(reader), nullptr);
+    EXPECT_EQ(loaded.mWidth, 32767);
+    EXPECT_EQ(loaded.getCoverage(), nullptr);
+    // A glyph-sized one-byte layer keeps its mask.
+    CImageLayer glyph;
+    const Bytes pixels = repeat(6 * 3, {9, 9, 9, 200});
+    glyph.encode(0, pixels.data(), 6, 3, 32, 0, 0, 0, 0, 0, 0.0, 1, -2.0, false, 0, -1);
+    EXPECT_NE(glyph.getCoverage(), nullptr);
+}
+
 TEST(LayerRecords, DamagedRecordsAreRefused)
 {
     const Bytes good = encodeBlock(patternPixels(6, 3, 1), 6, 3, 4);

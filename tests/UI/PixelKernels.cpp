@@ -2,6 +2,8 @@
 // to the generic one on odd lengths and misaligned starts.
 #include "UI/Drawing/PixelKernels.h"
 
+#include "Other/Image/CCoverageMask.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -28,6 +30,15 @@ std::vector<std::uint8_t> testTable()
     }
     table[1020] = 200, table[1021] = 100, table[1022] = 0, table[1023] = 77;
     return table;
+}
+
+// Coverage weights as a mask lays them out, four lanes per pixel.
+std::vector<std::uint16_t> maskLanes(const std::vector<std::uint16_t>& weights)
+{
+    std::vector<std::uint16_t> lanes(4 * weights.size());
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        qlx::CCoverageMask::spreadWeight(weights[i], lanes.data() + 4 * i);
+    return lanes;
 }
 
 Pixel runOne(RowFunction function, std::vector<std::uint8_t> source, Pixel destination, int weight)
@@ -143,9 +154,10 @@ TEST(PixelKernels, CoverageRowsEqualTheRunFunctions)
     std::memcpy(&colour, table + 1020, 4);
     std::mt19937 random(11);
     constexpr int kRows = 3, kWeightStride = 70, kStride = 4 * 70 + 12;
-    std::vector<std::uint16_t> weights(kRows * kWeightStride + 8);
+    std::vector<std::uint16_t> weights(kRows * kWeightStride);
     for (auto& w : weights)
         w = std::uint16_t(random() % 3 == 0 ? 256 : random() % 4 == 0 ? 0 : random() % 256);
+    const std::vector<std::uint16_t> lanes = maskLanes(weights);
     std::vector<std::uint8_t> base(kRows * kStride + 16);
     for (auto& byte : base)
         byte = std::uint8_t(random());
@@ -169,50 +181,54 @@ TEST(PixelKernels, CoverageRowsEqualTheRunFunctions)
                             function(&coverage, pixel, 1, weight, table);
                         }
                     if (weight)
-                        k->blendCoverageWeighted(actual.data() + misalign, kStride, weights.data(), kWeightStride,
+                        k->blendCoverageWeighted(actual.data() + misalign, kStride, lanes.data(), 4 * kWeightStride,
                                                  count, kRows, colour, weight);
                     else
-                        k->blendCoverage(actual.data() + misalign, kStride, weights.data(), kWeightStride, count,
+                        k->blendCoverage(actual.data() + misalign, kStride, lanes.data(), 4 * kWeightStride, count,
                                          kRows, colour);
                     ASSERT_EQ(actual, expected) << (k == &genericKernels() ? "generic" : "AVX2") << " weight "
                                                 << weight << " misalign " << misalign << " count " << count;
                 }
 }
 
-// Glyph-sized blocks: both forms agree on narrow rows (which the AVX2 form takes two at a time)
-// for odd and even row counts, on clipped glyphs (weights wider than the drawn columns) and on
-// misaligned rows.
+// Glyph-sized blocks: both forms agree on every row width the AVX2 form draws its own way (rows of
+// 2 four at a time, other narrow rows in pairs, 4-8 as one chunk, 9-12 with shared tails, longer
+// rows ending on an overlapping chunk) for row counts that leave each remainder, on clipped glyphs
+// (weights wider than the drawn columns), on misaligned rows, and toward black, white and a
+// colour between.
 TEST(PixelKernels, CoverageBlocksEqualInBothForms)
 {
     if (!hasAvx2Kernels())
         GTEST_SKIP() << "this processor has no AVX2 and FMA";
-    constexpr int kRows = 5, kWeightStride = 11, kStride = 4 * 24 + 4;
+    constexpr int kRows = 8, kWeightStride = 19, kStride = 4 * 24 + 4;
     std::mt19937 random(13);
-    std::vector<std::uint16_t> weights(kRows * kWeightStride + 8);
+    std::vector<std::uint16_t> weights(kRows * kWeightStride);
     for (auto& w : weights)
         w = std::uint16_t(random() % 3 == 0 ? 256 : random() % 256);
+    const std::vector<std::uint16_t> lanes = maskLanes(weights);
     std::vector<std::uint8_t> base(kRows * kStride + 16);
     for (auto& byte : base)
         byte = std::uint8_t(random());
-    const std::uint32_t colour = 0x4D0064C8u;
-    for (int weight : {0, 129, 32639})
-        for (int misalign : {0, 1, 4, 12})
-            for (int skip : {0, 2})
-                for (int rowCount = 1; rowCount <= kRows; ++rowCount)
-                    for (int count = 1; count <= 9; ++count) {
-                        std::vector<std::uint8_t> generic = base, wide = base;
-                        const std::uint16_t* first = weights.data() + skip;
-                        for (const auto& [k, pixels] :
-                             {std::pair{&genericKernels(), generic.data()}, std::pair{&avx2Kernels(), wide.data()}})
-                            if (weight)
-                                k->blendCoverageWeighted(pixels + misalign, kStride, first, kWeightStride, count,
-                                                         rowCount, colour, weight);
-                            else
-                                k->blendCoverage(pixels + misalign, kStride, first, kWeightStride, count, rowCount,
-                                                 colour);
-                        ASSERT_EQ(generic, wide) << "weight " << weight << " misalign " << misalign << " skip " << skip
-                                                 << " rows " << rowCount << " count " << count;
-                    }
+    for (std::uint32_t colour : {0x4D0064C8u, 0xFFFFFFFFu, 0x00000000u})
+        for (int weight : {0, 129, 32639})
+            for (int misalign : {0, 1, 4, 12})
+                for (int skip : {0, 2})
+                    for (int rowCount = 1; rowCount <= kRows; ++rowCount)
+                        for (int count = 1; count <= 17; ++count) {
+                            std::vector<std::uint8_t> generic = base, wide = base;
+                            const std::uint16_t* first = lanes.data() + 4 * skip;
+                            for (const auto& [k, pixels] :
+                                 {std::pair{&genericKernels(), generic.data()}, std::pair{&avx2Kernels(), wide.data()}})
+                                if (weight)
+                                    k->blendCoverageWeighted(pixels + misalign, kStride, first, 4 * kWeightStride,
+                                                             count, rowCount, colour, weight);
+                                else
+                                    k->blendCoverage(pixels + misalign, kStride, first, 4 * kWeightStride, count,
+                                                     rowCount, colour);
+                            ASSERT_EQ(generic, wide)
+                                << "colour " << colour << " weight " << weight << " misalign " << misalign << " skip "
+                                << skip << " rows " << rowCount << " count " << count;
+                        }
 }
 
 } // namespace

@@ -161,7 +161,8 @@ CImageLayer::~CImageLayer() = default;
 void CImageLayer::updateCoverage()
 {
     const std::uint8_t* block = getPixelBlock();
-    if (mBytesPerPixel == 1 && hasOwnPixels() && block && getPixelBlockByteCount() >= kRowCountBytes)
+    if (mBytesPerPixel == 1 && hasOwnPixels() && block && getPixelBlockByteCount() >= kRowCountBytes
+        && std::int64_t(mWidth) * mHeight <= CCoverageMask::kMaxPixels)
         mCoverage = std::make_unique<CCoverageMask>(block, mWidth, mHeight);
     else
         mCoverage.reset();

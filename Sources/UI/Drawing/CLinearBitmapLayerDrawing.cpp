@@ -113,27 +113,21 @@ void drawCoverage(const CPreparedLayer& prepared, const CCoverageMask& mask, std
     std::uint32_t colour;
     std::memcpy(&colour, prepared.mColorTable + pixels::scalar::kWhiteEntry, 4);
     std::uint8_t* destination = pixels + std::int64_t(top + rowSkip) * stride + 4 * std::int64_t(left + skip);
-    const std::uint16_t* weights = mask.row(rowSkip) + skip;
-    const pixels::SPixelKernels& k = pixels::activeKernels();
+    constexpr int kLanes = CCoverageMask::kLanesPerPixel;
+    const std::uint16_t* lanes = mask.row(rowSkip) + kLanes * skip;
+    static const pixels::SPixelKernels& k = pixels::activeKernels();
     if (prepared.mIsTranslucent)
-        k.blendCoverageWeighted(destination, stride, weights, mask.mWidth, end - skip, rowEnd - rowSkip, colour,
+        k.blendCoverageWeighted(destination, stride, lanes, kLanes * mask.mWidth, end - skip, rowEnd - rowSkip, colour,
                                 prepared.mOpacity);
     else
-        k.blendCoverage(destination, stride, weights, mask.mWidth, end - skip, rowEnd - rowSkip, colour);
+        k.blendCoverage(destination, stride, lanes, kLanes * mask.mWidth, end - skip, rowEnd - rowSkip, colour);
 }
 
-} // namespace
-
-void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y,
-                                      const CIntRect& clip)
+// A layer of two or four bytes per pixel (or a one-byte layer without a mask) through its runs.
+// Kept out of line: the glyph path above stays a short call, one per glyph.
+[[gnu::noinline]] void drawRuns(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y, const CIntRect& clip,
+                                std::uint8_t* pixels, std::int32_t stride)
 {
-    if (prepared.mOpacity <= 0 || prepared.mAtlasTexture || !prepared.mLayer)
-        return;
-    if (prepared.mCoverage) {
-        if (!prepared.mCoverage->isBlank())
-            drawCoverage(prepared, *prepared.mCoverage, x, y, clip, mPixels, mStride);
-        return;
-    }
     const CImageLayer& layer = *prepared.mLayer;
     const std::uint8_t* block = layer.getPixelBlock();
     const std::int64_t blockBytes = layer.getPixelBlockByteCount();
@@ -154,10 +148,25 @@ void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32
     const SRowWalk walk = {block, left + skip, top, skip, end - skip, layer.mBytesPerPixel};
     RowFunction functions[4];
     chooseRowFunctions(prepared.mBytesPerPixel, prepared.mIsTranslucent, functions);
-    walkRows(walk, rowSkip, rowEnd, mPixels, mStride,
+    walkRows(walk, rowSkip, rowEnd, pixels, stride,
              [&](int kind, const std::uint8_t* data, std::uint8_t* to, int count) {
                  functions[kind](data, to, count, prepared.mOpacity, prepared.mColorTable);
              });
+}
+
+} // namespace
+
+void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y,
+                                      const CIntRect& clip)
+{
+    if (prepared.mOpacity <= 0 || prepared.mAtlasTexture || !prepared.mLayer)
+        return;
+    if (const CCoverageMask* mask = prepared.mCoverage) {
+        if (!mask->isBlank())
+            drawCoverage(prepared, *mask, x, y, clip, mPixels, mStride);
+        return;
+    }
+    drawRuns(prepared, x, y, clip, mPixels, mStride);
 }
 
 } // namespace qlx

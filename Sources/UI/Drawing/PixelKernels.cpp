@@ -36,18 +36,18 @@ void maxBytesGeneric(std::uint8_t* destination, const std::uint8_t* source, int 
     scalar::maxBytes(destination, source, count);
 }
 
-void blendCoverageGeneric(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
-                          std::int32_t weightStride, int count, int rowCount, std::uint32_t colour)
+void blendCoverageGeneric(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                          std::int32_t laneStride, int count, int rowCount, std::uint32_t colour)
 {
-    for (int row = 0; row < rowCount; ++row, destination += stride, weights += weightStride)
-        scalar::coverage(destination, weights, count, colour);
+    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride)
+        scalar::coverage(destination, lanes, count, colour);
 }
 
-void blendCoverageWeightedGeneric(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
-                                  std::int32_t weightStride, int count, int rowCount, std::uint32_t colour, int weight)
+void blendCoverageWeightedGeneric(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                  std::int32_t laneStride, int count, int rowCount, std::uint32_t colour, int weight)
 {
-    for (int row = 0; row < rowCount; ++row, destination += stride, weights += weightStride)
-        scalar::coverageWeighted(destination, weights, count, colour, weight);
+    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride)
+        scalar::coverageWeighted(destination, lanes, count, colour, weight);
 }
 
 void rowMaskAlphaGeneric(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,

@@ -27,15 +27,15 @@ struct SPixelKernels {
     // Every byte becomes the larger of itself and the source byte at the same place.
     void (*maxBytes)(std::uint8_t* destination, const std::uint8_t* source, int count);
 
-    // Rows of a coverage mask (CCoverageMask: 16-bit weights, 256 opaque) drawn in the packed colour:
-    // count pixels of each of rowCount rows, the rows strides bytes and weightStride weights apart.
-    // The plain form is rowMaskAlpha on translucent pixels and rowMaskFill on opaque ones; the
-    // weighted form (weight < 32640) rowMaskAlphaWeighted and rowMaskFillWeighted. The weights may be
-    // read up to 7 past a row's count.
-    void (*blendCoverage)(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
-                          std::int32_t weightStride, int count, int rowCount, std::uint32_t colour);
-    void (*blendCoverageWeighted)(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
-                                  std::int32_t weightStride, int count, int rowCount, std::uint32_t colour, int weight);
+    // Rows of a coverage mask (CCoverageMask: a weight w of 0 .. 256, 256 opaque, as four lanes per
+    // pixel) drawn in the packed colour: count pixels of each of rowCount rows, the rows strides bytes
+    // and laneStride lanes apart. The plain form is rowMaskAlpha on translucent pixels and
+    // rowMaskFill on opaque ones; the weighted form (weight < 32640) rowMaskAlphaWeighted and
+    // rowMaskFillWeighted. Nothing past a row's count is read or written.
+    void (*blendCoverage)(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                          std::int32_t laneStride, int count, int rowCount, std::uint32_t colour);
+    void (*blendCoverageWeighted)(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                  std::int32_t laneStride, int count, int rowCount, std::uint32_t colour, int weight);
 
     // The row functions with two forms: the mask members and the solid fills.
     RowFunction rowMaskAlpha;

@@ -139,105 +139,242 @@ QLX_AVX2 void rowMaskAlphaWeightedAvx2(const std::uint8_t* source, std::uint8_t*
         scalar::maskAlphaWeighted(source + i, destination + 4 * i, count - i, weight, table);
 }
 
-// The lanes of the pixels of a chunk that count pixels (1 .. 8) cover.
-QLX_AVX2 inline __m256i pixelLanes(int count)
+// Masked stores are slow on some processors, so glyph rows are drawn with plain loads and stores:
+// a row's pixels are covered by chunks of 8 that may overlap, every chunk blended from the pixels as
+// they were before the row was drawn, so that pixels two chunks share get the same bytes from both
+// and nothing outside the row is touched. A chunk is two halves of 4 pixels with their weight lanes
+// (CCoverageMask: 4 lanes per pixel); a blend gives its 8 new pixels in order.
+
+QLX_AVX2 inline __m128i load4(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+QLX_AVX2 inline __m256i load4Lanes(const std::uint16_t* at)
 {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+QLX_AVX2 inline void store4(std::uint8_t* at, __m128i pixels)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
 }
 
-// A row in chunks of 8 pixels, the last one (count % 8) through masked loads and stores, so that
-// no pixel past the row is read or written; blend(pixels, weights) gives a chunk's new pixels.
-template <class Blend>
-QLX_AVX2 inline void blendCoverageRow(std::uint8_t* destination, const std::uint16_t* weights, int count,
-                                      __m256i lastLanes, Blend blend)
+// Half a chunk from two pairs of pixels, and their lanes; stored back likewise.
+QLX_AVX2 inline __m128i loadPairs(const std::uint8_t* first, const std::uint8_t* second)
 {
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        storePixels(destination + 4 * i,
-                    blend(loadPixels(destination + 4 * i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i))));
-    if (i < count) {
-        int* at = reinterpret_cast<int*>(destination + 4 * i);
-        _mm256_maskstore_epi32(at, lastLanes,
-                               blend(_mm256_maskload_epi32(at, lastLanes),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i))));
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
+}
+
+QLX_AVX2 inline __m256i loadPairLanes(const std::uint16_t* first, const std::uint16_t* second)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+}
+
+QLX_AVX2 inline void storePairs(std::uint8_t* first, std::uint8_t* second, __m128i pixels)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(first), pixels);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(second), _mm_unpackhi_epi64(pixels, pixels));
+}
+
+// The half chunk of a row of 1 .. 3 pixels: its pixels 0, 1 and count - 2, count - 1 (pixel 0 four
+// times for one pixel), and their lanes.
+QLX_AVX2 inline __m128i loadNarrow(const std::uint8_t* at, int count)
+{
+    if (count == 1) {
+        int pixel;
+        std::memcpy(&pixel, at, 4);
+        return _mm_set1_epi32(pixel);
     }
+    return loadPairs(at, at + 4 * (count - 2));
 }
 
-// Rows of count pixels. Rows of at most 4 pixels (most glyphs' at small sizes) go two at a time,
-// the first as a chunk's pixels 0 .. 3 and the second as its pixels 4 .. 7, so that a chunk's
-// blend does the work of two rows.
-template <class Blend>
-QLX_AVX2 inline void blendCoverageRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
-                                       std::int32_t weightStride, int count, int rowCount, Blend blend)
+QLX_AVX2 inline __m256i loadNarrowLanes(const std::uint16_t* lanes, int count)
 {
-    const __m256i lastLanes = pixelLanes(count & 7);
-    int row = 0;
-    if (count <= 4) {
-        const __m128i rowLanes = _mm256_castsi256_si128(lastLanes);
-        for (; row + 2 <= rowCount; row += 2, destination += 2 * stride, weights += 2 * weightStride) {
-            int* first = reinterpret_cast<int*>(destination);
-            int* second = reinterpret_cast<int*>(destination + stride);
-            const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_maskload_epi32(first, rowLanes)),
-                                                           _mm_maskload_epi32(second, rowLanes), 1);
-            const __m128i both =
-                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights)),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + weightStride)));
-            const __m256i blended = blend(pixels, both);
-            _mm_maskstore_epi32(first, rowLanes, _mm256_castsi256_si128(blended));
-            _mm_maskstore_epi32(second, rowLanes, _mm256_extracti128_si256(blended, 1));
-        }
+    if (count == 1) {
+        long long pixel;
+        std::memcpy(&pixel, lanes, 8);
+        return _mm256_set1_epi64x(pixel);
     }
-    for (; row < rowCount; ++row, destination += stride, weights += weightStride)
-        blendCoverageRow(destination, weights, count, lastLanes, blend);
+    return loadPairLanes(lanes, lanes + 4 * (count - 2));
 }
 
-// Weights w (256 opaque) spread to the 16-bit lanes of the unpacked pixels: 2w on B, G, R; on alpha
-// 2 x (w & 256), so that only an opaque pixel takes the colour's alpha. With diff x 128 the high
-// multiply then gives floor((c - d) w / 256).
-QLX_AVX2 void blendCoverageAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
-                                std::int32_t weightStride, int count, int rowCount, std::uint32_t colour)
+QLX_AVX2 inline void storeNarrow(std::uint8_t* at, int count, __m128i pixels)
 {
-    const __m256i target = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(colour)), _mm256_setzero_si256());
-    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9,
-                                              10, 11, 10, 11, 10, 11, 10, 11);
-    const __m256i spreadHi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13,
-                                              12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i laneBits = _mm256_set1_epi64x(0x0100FFFFFFFFFFFFll);
-    const auto blend = [&](__m256i pixels, __m128i eight) QLX_AVX2 {
-        const __m256i both = _mm256_broadcastsi128_si256(eight);
-        const __m256i lo = _mm256_slli_epi16(_mm256_and_si256(_mm256_shuffle_epi8(both, spreadLo), laneBits), 1);
-        const __m256i hi = _mm256_slli_epi16(_mm256_and_si256(_mm256_shuffle_epi8(both, spreadHi), laneBits), 1);
-        return blendLanes(pixels, target, target, lo, hi, 7);
-    };
-    blendCoverageRows(destination, stride, weights, weightStride, count, rowCount, blend);
+    if (count == 1) {
+        const int pixel = _mm_cvtsi128_si32(pixels);
+        std::memcpy(at, &pixel, 4);
+        return;
+    }
+    storePairs(at, at + 4 * (count - 2), pixels);
 }
 
-// C(w x weight, 23) needs 32-bit products: a chunk's 32 bytes in four 32-bit lane sets of two pixels.
-QLX_AVX2 void blendCoverageWeightedAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* weights,
-                                        std::int32_t weightStride, int count, int rowCount, std::uint32_t colour,
-                                        int weight)
-{
-    const __m256i target = _mm256_cvtepu8_epi32(_mm_set1_epi32(int(colour)));
-    const __m256i weightLanes = _mm256_set1_epi32(weight);
-    const __m256i colourLanes = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
-    const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const auto blend = [&](__m256i pixels, __m128i eight) QLX_AVX2 {
-        const __m256i combined = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(eight), weightLanes);
-        const __m128i low = _mm256_castsi256_si128(pixels), high = _mm256_extracti128_si256(pixels, 1);
-        const __m128i pairs[4] = {low, _mm_srli_si128(low, 8), high, _mm_srli_si128(high, 8)};
+// The blends of a chunk: its 8 new pixels from its two halves and their lanes.
+// With the pixels widened to 16-bit lanes in order and the mask's lanes (2w on B, G, R; on alpha 2w
+// only where opaque), diff x 128 in a high multiply gives floor((c - d) w / 256).
+struct SPlainBlend {
+    __m256i target;
+
+    QLX_AVX2 explicit SPlainBlend(std::uint32_t colour) : target(_mm256_cvtepu8_epi16(_mm_set1_epi32(int(colour)))) { }
+
+    QLX_AVX2 __m256i operator()(__m128i first, __m128i second, __m256i firstLanes, __m256i secondLanes) const
+    {
+        const __m256i a = _mm256_cvtepu8_epi16(first), b = _mm256_cvtepu8_epi16(second);
+        const __m256i movedA =
+            _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, a), 7), firstLanes));
+        const __m256i movedB =
+            _mm256_add_epi16(b, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(target, b), 7), secondLanes));
+        // packus interleaves the 128-bit halves: pixels 0 1 4 5 2 3 6 7 before the permute.
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(movedA, movedB), 0xD8);
+    }
+};
+
+// C(w x weight, 23) needs 32-bit products: a chunk in four 32-bit lane sets of two pixels.
+struct SWeightedBlend {
+    __m256i target;
+    __m256i weightLanes;
+
+    QLX_AVX2 SWeightedBlend(std::uint32_t colour, int weight)
+        : target(_mm256_cvtepu8_epi32(_mm_set1_epi32(int(colour)))),
+          weightLanes(_mm256_setr_epi32(weight, weight, weight, 0, weight, weight, weight, 0))
+    {
+    }
+
+    QLX_AVX2 __m256i operator()(__m128i first, __m128i second, __m256i firstLanes, __m256i secondLanes) const
+    {
+        const __m128i pairs[4] = {first, _mm_srli_si128(first, 8), second, _mm_srli_si128(second, 8)};
+        const __m128i pairLanes[4] = {_mm256_castsi256_si128(firstLanes), _mm256_extracti128_si256(firstLanes, 1),
+                                      _mm256_castsi256_si128(secondLanes), _mm256_extracti128_si256(secondLanes, 1)};
         __m256i moved[4];
         for (int k = 0; k < 4; ++k) {
             const __m256i d = _mm256_cvtepu8_epi32(pairs[k]);
-            const __m256i spread = _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1);
-            const __m256i w = _mm256_and_si256(_mm256_permutevar8x32_epi32(combined, spread), colourLanes);
+            const __m256i w =
+                _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_cvtepu16_epi32(pairLanes[k]), 1), weightLanes);
             moved[k] = _mm256_add_epi32(d, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(target, d), w), 23));
         }
         // packs and packus interleave the 128-bit halves: pixels 0 2 4 6 1 3 5 7 before the permute.
         const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(moved[0], moved[1]),
                                                   _mm256_packs_epi32(moved[2], moved[3]));
-        return _mm256_permutevar8x32_epi32(bytes, inOrder);
+        return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    }
+};
+
+// Rows of count pixels by the width of the rows, each with the arguments of its kernel (the blend
+// made from the colour and, for the weighted form, the weight), so that the kernel passes them on
+// unchanged. Each row prefetches the bitmap line a little to its right: text runs left to right, so
+// the next glyphs' lines arrive from the outer caches in time.
+
+// Rows of 1 .. 3 pixels: two at a time, the first in a chunk's first half and the second in its
+// second; rows of 2 pixels (narrow glyphs) four to a chunk.
+template <class Blend, class... Weight>
+[[gnu::noinline]] QLX_AVX2 void narrowRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                           std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
+                                           Weight... weight)
+{
+    const Blend blend(colour, weight...);
+    int row = 0;
+    if (count == 2)
+        for (; row + 4 <= rowCount; row += 4, destination += 4 * stride, lanes += 4 * laneStride) {
+            std::uint8_t* const rows[4] = {destination, destination + stride, destination + 2 * stride,
+                                           destination + 3 * stride};
+            _mm_prefetch(reinterpret_cast<const char*>(rows[0] + 128), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(rows[1] + 128), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(rows[2] + 128), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(rows[3] + 128), _MM_HINT_T0);
+            const __m256i blended = blend(loadPairs(rows[0], rows[1]), loadPairs(rows[2], rows[3]),
+                                          loadPairLanes(lanes, lanes + laneStride),
+                                          loadPairLanes(lanes + 2 * laneStride, lanes + 3 * laneStride));
+            storePairs(rows[0], rows[1], _mm256_castsi256_si128(blended));
+            storePairs(rows[2], rows[3], _mm256_extracti128_si256(blended, 1));
+        }
+    for (; row + 2 <= rowCount; row += 2, destination += 2 * stride, lanes += 2 * laneStride) {
+        _mm_prefetch(reinterpret_cast<const char*>(destination + 128), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(destination + stride + 128), _MM_HINT_T0);
+        const __m256i blended = blend(loadNarrow(destination, count), loadNarrow(destination + stride, count),
+                                      loadNarrowLanes(lanes, count), loadNarrowLanes(lanes + laneStride, count));
+        storeNarrow(destination, count, _mm256_castsi256_si128(blended));
+        storeNarrow(destination + stride, count, _mm256_extracti128_si256(blended, 1));
+    }
+    if (row < rowCount) {
+        const __m128i pixels = loadNarrow(destination, count);
+        const __m256i pixelLanes = loadNarrowLanes(lanes, count);
+        storeNarrow(destination, count, _mm256_castsi256_si128(blend(pixels, pixels, pixelLanes, pixelLanes)));
+    }
+}
+
+// Rows of 4 .. 8 pixels: one chunk of pixels 0 .. 3 and count - 4 .. count - 1.
+template <class Blend, class... Weight>
+[[gnu::noinline]] QLX_AVX2 void middleRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                           std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
+                                           Weight... weight)
+{
+    const Blend blend(colour, weight...);
+    const int last = count - 4;
+    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride) {
+        _mm_prefetch(reinterpret_cast<const char*>(destination + 128), _MM_HINT_T0);
+        const __m256i blended =
+            blend(load4(destination), load4(destination + 4 * last), load4Lanes(lanes), load4Lanes(lanes + 4 * last));
+        store4(destination, _mm256_castsi256_si128(blended));
+        store4(destination + 4 * last, _mm256_extracti128_si256(blended, 1));
+    }
+}
+
+// Rows of more than 8 pixels: chunks of 8, then for rows of 9 .. 12 one of the last 4 pixels shared
+// with the next row, for longer rows a last chunk ending at the row's end.
+template <class Blend, class... Weight>
+[[gnu::noinline]] QLX_AVX2 void wideRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                         std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
+                                         Weight... weight)
+{
+    const Blend blend(colour, weight...);
+    const auto chunk = [&](std::uint8_t* at, const std::uint16_t* atLanes) QLX_AVX2 {
+        return blend(load4(at), load4(at + 16), load4Lanes(atLanes), load4Lanes(atLanes + 16));
     };
-    blendCoverageRows(destination, stride, weights, weightStride, count, rowCount, blend);
+    if (count <= 12) {
+        const int tail = count - 4;
+        for (int row = 0; row < rowCount; row += 2, destination += 2 * stride, lanes += 2 * laneStride) {
+            const bool isPair = row + 1 < rowCount;
+            std::uint8_t* const second = isPair ? destination + stride : destination;
+            const std::uint16_t* const secondLanes = isPair ? lanes + laneStride : lanes;
+            _mm_prefetch(reinterpret_cast<const char*>(destination + 4 * count + 128), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(second + 4 * count + 128), _MM_HINT_T0);
+            const __m256i tails = blend(load4(destination + 4 * tail), load4(second + 4 * tail),
+                                        load4Lanes(lanes + 4 * tail), load4Lanes(secondLanes + 4 * tail));
+            storePixels(destination, chunk(destination, lanes));
+            store4(destination + 4 * tail, _mm256_castsi256_si128(tails));
+            if (isPair) {
+                storePixels(second, chunk(second, secondLanes));
+                store4(second + 4 * tail, _mm256_extracti128_si256(tails, 1));
+            }
+        }
+        return;
+    }
+    const int last = count - 8;
+    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride) {
+        _mm_prefetch(reinterpret_cast<const char*>(destination + 4 * count + 128), _MM_HINT_T0);
+        const __m256i lastChunk = chunk(destination + 4 * last, lanes + 4 * last);
+        for (int i = 0; i < last; i += 8)
+            storePixels(destination + 4 * i, chunk(destination + 4 * i, lanes + 4 * i));
+        storePixels(destination + 4 * last, lastChunk);
+    }
+}
+
+QLX_AVX2 void blendCoverageAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                std::int32_t laneStride, int count, int rowCount, std::uint32_t colour)
+{
+    if (count < 4)
+        return narrowRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
+    if (count <= 8)
+        return middleRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
+    wideRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
+}
+
+QLX_AVX2 void blendCoverageWeightedAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                        std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
+                                        int weight)
+{
+    if (count < 4)
+        return narrowRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
+    if (count <= 8)
+        return middleRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
+    wideRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
 }
 
 QLX_AVX2 void rowMaskFillAvx2(const std::uint8_t*, std::uint8_t* destination, int count, int, const std::uint8_t* table)

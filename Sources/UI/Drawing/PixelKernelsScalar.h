@@ -99,20 +99,21 @@ inline void maskAlphaWeighted(const std::uint8_t* source, std::uint8_t* destinat
             destination[c] = blendColourByte(destination[c], colour[c], source[i] * weight, 23);
 }
 
-// Coverage weights (0 .. 256, CCoverageMask) toward the packed colour: B, G, R move by
-// floor((c - d) w / 256), which is maskAlpha's rule below 256 and the colour itself at 256; alpha
-// becomes the colour's at 256 (an opaque pixel is a fill) and stays otherwise.
-inline void coverage(std::uint8_t* destination, const std::uint16_t* weights, int count, std::uint32_t colour)
+// Coverage weights w (0 .. 256, CCoverageMask's lanes: 2w on B, G, R) toward the packed colour: B,
+// G, R move by floor((c - d) w / 256), which is maskAlpha's rule below 256 and the colour itself at
+// 256; alpha becomes the colour's where the alpha lane is set (an opaque pixel is a fill) and stays
+// otherwise.
+inline void coverage(std::uint8_t* destination, const std::uint16_t* lanes, int count, std::uint32_t colour)
 {
     const std::uint32_t colourBlueRed = colour & 0x00FF00FFu;
     const std::uint32_t colourGreen = colour & 0x0000FF00u;
-    for (int i = 0; i < count; ++i, destination += 4) {
-        const std::uint32_t w = weights[i];
+    for (int i = 0; i < count; ++i, destination += 4, lanes += 4) {
+        const std::uint32_t w = lanes[0] >> 1;
         std::uint32_t pixel;
         std::memcpy(&pixel, destination, 4);
         const std::uint32_t blueRed = (((pixel & 0x00FF00FFu) * (256 - w) + colourBlueRed * w) >> 8) & 0x00FF00FFu;
         const std::uint32_t green = (((pixel & 0x0000FF00u) * (256 - w) + colourGreen * w) >> 8) & 0x0000FF00u;
-        const std::uint32_t alpha = (w & 256 ? colour : pixel) & 0xFF000000u;
+        const std::uint32_t alpha = (lanes[3] ? colour : pixel) & 0xFF000000u;
         pixel = alpha | blueRed | green;
         std::memcpy(destination, &pixel, 4);
     }
@@ -120,13 +121,13 @@ inline void coverage(std::uint8_t* destination, const std::uint16_t* weights, in
 
 // The same for a translucent record: B, G, R move by C(w x weight, 23), alpha stays. At 256 that is
 // C(weight, 15), the weighted fill of an opaque run; weight < 32640 keeps the products in 32 bits.
-inline void coverageWeighted(std::uint8_t* destination, const std::uint16_t* weights, int count,
-                             std::uint32_t colour, int weight)
+inline void coverageWeighted(std::uint8_t* destination, const std::uint16_t* lanes, int count, std::uint32_t colour,
+                             int weight)
 {
     const std::uint8_t* source = reinterpret_cast<const std::uint8_t*>(&colour);
-    for (int i = 0; i < count; ++i, destination += 4)
+    for (int i = 0; i < count; ++i, destination += 4, lanes += 4)
         for (int c = 0; c < 3; ++c)
-            destination[c] = blendColourByte(destination[c], source[c], weights[i] * weight, 23);
+            destination[c] = blendColourByte(destination[c], source[c], (lanes[0] >> 1) * weight, 23);
 }
 
 } // namespace scalar

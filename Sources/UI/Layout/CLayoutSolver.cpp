@@ -87,7 +87,7 @@ int32_t CLayoutSolver::createVariable(CViewArea* owner, CLayoutVariable** outRec
     mFreeHead = *nextFree(id);
     links(id)->code.clear();
     links(id)->dependents.clear();
-    links(id)->owner = owner;
+    links(id)->ownerIndex = areaIndexOf(owner);
     CLayoutVariable* variable = valueRecord(id);
     variable->mValue = 0;
     if (outRecord)
@@ -112,7 +112,7 @@ void CLayoutSolver::deleteVariable(int32_t id)
     // Dropping the buffers of a freed slot keeps deleted variables from holding pooled blocks.
     readers.release();
     links(id)->code.release();
-    links(id)->owner = nullptr;
+    links(id)->ownerIndex = -1;
     valueRecord(id)->mValue = 0;
     *nextFree(id) = mFreeHead;
     mFreeHead = id;
@@ -290,8 +290,8 @@ void CLayoutSolver::assign(int32_t id, double x, int32_t level)
     }
     for (int index = 0; index < count; ++index)
         evaluate(ids[index], level);
-    if (CViewArea* owner = record.owner)
-        queueChangedArea(owner);
+    if (record.ownerIndex >= 0)
+        queueAreaAt(queueChanged, record.ownerIndex);
 }
 
 } // namespace qlx

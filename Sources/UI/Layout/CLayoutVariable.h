@@ -10,8 +10,6 @@
 
 namespace qlx {
 
-class CViewArea;
-
 // The current value: 0 when created and after deletion.
 class CLayoutVariable {
 public:
@@ -26,15 +24,15 @@ private:
 // Nearly every code the builders make fits the inline room (the longest are those of the maxima over
 // many children), so evaluating a variable reads its code from its own record, not from a buffer
 // elsewhere.
-using CLayoutCodeList = CLayoutIntList<25>;
+using CLayoutCodeList = CLayoutIntList<26>;
 using CLayoutReaderList = CLayoutIntList<3>;
 
-// The rest of a variable's record, two cache lines: the area that created it (queued when the value
-// changes), the ids of the variables whose code reads it (each once, in the order they were linked;
+// The rest of a variable's record, two cache lines: the solver's index of the area that created it
+// (queued when the value changes; -1 for none), the ids of the variables whose code reads it (each once, in the order they were linked;
 // visited right after the variable's own code is run) and its postfix code (empty for a constant,
 // which keeps the value last assigned).
 struct CLayoutVariableLinks {
-    CViewArea* owner = nullptr;
+    int32_t ownerIndex = -1;
     CLayoutReaderList dependents;
     CLayoutCodeList code;
 };

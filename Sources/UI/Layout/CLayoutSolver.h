@@ -111,8 +111,13 @@ private:
     int32_t queueAreaAt(EAreaQueue kind, int32_t areaIndex);
     // The area's index, -1 for null.
     static int32_t areaIndexOf(const CViewArea* area);
-    // Runs code on the stack; returns whether exactly one value is left, in result.
-    bool run(const int32_t* codes, int length, double& result);
+    // Runs code on the stack; returns whether exactly one value is left, in result. isWellFormed
+    // tells whether the run showed that no check can fail for this code whatever the values: every
+    // operand in range, nothing read below the stack, one value left, each opMaxN count a constant.
+    // That stays so while the code does (the pool and the ids only grow).
+    bool run(const int32_t* codes, int length, double& result, bool& isWellFormed);
+    // The same without the checks, for a code whose run showed it well formed.
+    double runWellFormed(const int32_t* codes, int length);
 
     // Numbers looked up lately, by a hash of their bits, with the pool index found for each.
     static constexpr int kConstantMemoBits = 6;

@@ -24,17 +24,18 @@ private:
 // Nearly every code the builders make fits the inline room (the longest are those of the maxima over
 // many children), so evaluating a variable reads its code from its own record, not from a buffer
 // elsewhere.
-using CLayoutCodeList = CLayoutIntList<26>;
+using CLayoutCodeList = CLayoutIntList<25>;
 using CLayoutReaderList = CLayoutIntList<3>;
 
 // The rest of a variable's record, two cache lines: the solver's index of the area that created it
-// (queued when the value changes; -1 for none), the ids of the variables whose code reads it (each once, in the order they were linked;
-// visited right after the variable's own code is run) and its postfix code (empty for a constant,
-// which keeps the value last assigned).
+// (queued when the value changes; -1 for none), the ids of the variables whose code reads it (each
+// once, in the order they were linked; visited right after the variable's own code is run) and its
+// postfix code (empty for a constant, which keeps the value last assigned).
 struct CLayoutVariableLinks {
     int32_t ownerIndex = -1;
     CLayoutReaderList dependents;
     CLayoutCodeList code;
+    bool isWellFormed = false; // the code runs without checks (CLayoutSolver::run)
 };
 
 } // namespace qlx

@@ -132,9 +132,6 @@ private:
         uint32_t serial = 0;
         int32_t position = -1;
     };
-    struct SAreaMarks {
-        SQueueMark queues[kAreaQueueCount];
-    };
     bool isQueued(const SQueueMark& mark, EAreaQueue kind) const { return mark.serial == mQueueSerials[kind]; }
 
     CInlineArray<double> mConstants;
@@ -143,7 +140,7 @@ private:
     CAreaQueue* mQueues[kAreaQueueCount] = {};
     uint32_t mQueueSerials[kAreaQueueCount] = {1, 1, 1, 1};
     CInlineArray<CViewArea*> mAreas;   // by index; null when free
-    CInlineArray<SAreaMarks> mAreaMarks; // by index
+    CInlineArray<SQueueMark> mQueueMarks[kAreaQueueCount]; // by area index, one array per queue
     CInlineArray<int32_t> mFreeAreaIndices;
     CInlineArray<double> mStack; // grows with the longest code, never overrun
     int32_t mVariableCapacity = 0;

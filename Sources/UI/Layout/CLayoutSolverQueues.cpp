@@ -15,7 +15,8 @@ int32_t CLayoutSolver::addArea(CViewArea* area)
     } else {
         index = mAreas.count();
         mAreas.append(area);
-        mAreaMarks.append(SAreaMarks());
+        for (CInlineArray<SQueueMark>& marks : mQueueMarks)
+            marks.append(SQueueMark());
     }
     return index;
 }
@@ -33,7 +34,7 @@ int32_t CLayoutSolver::queueArea(EAreaQueue kind, CViewArea* area) { return queu
 
 int32_t CLayoutSolver::queueAreaAt(EAreaQueue kind, int32_t areaIndex)
 {
-    SQueueMark& mark = mAreaMarks[areaIndex].queues[kind];
+    SQueueMark& mark = mQueueMarks[kind][areaIndex];
     if (isQueued(mark, kind))
         return mark.position;
     if (!mQueues[kind])
@@ -50,8 +51,8 @@ CAreaQueue* CLayoutSolver::takeQueue(EAreaQueue kind)
     mQueues[kind] = nullptr;
     // Once in 2^32 takes the serial comes round again: no place may still carry it.
     if (++mQueueSerials[kind] == 0) {
-        for (SAreaMarks& marks : mAreaMarks)
-            marks.queues[kind] = SQueueMark();
+        for (SQueueMark& mark : mQueueMarks[kind])
+            mark = SQueueMark();
         mQueueSerials[kind] = 1;
     }
     return queue;
@@ -59,9 +60,9 @@ CAreaQueue* CLayoutSolver::takeQueue(EAreaQueue kind)
 
 void CLayoutSolver::removeFromQueues(CViewArea* area)
 {
-    SAreaMarks& marks = mAreaMarks[area->getAreaIndex()];
+    const int32_t index = area->getAreaIndex();
     for (int kind = 0; kind < kAreaQueueCount; ++kind) {
-        SQueueMark& mark = marks.queues[kind];
+        SQueueMark& mark = mQueueMarks[kind][index];
         if (isQueued(mark, EAreaQueue(kind)))
             mQueues[kind]->removeAt(mark.position);
         mark = SQueueMark();

@@ -31,11 +31,12 @@ using CLayoutReaderList = CLayoutIntList<3>;
 // (queued when the value changes; -1 for none), the ids of the variables whose code reads it (each
 // once, in the order they were linked; visited right after the variable's own code is run) and its
 // postfix code (empty for a constant, which keeps the value last assigned).
+// A new record is written in its first cache line only: a new page of records is not written whole.
 struct CLayoutVariableLinks {
     int32_t ownerIndex = -1;
+    bool isWellFormed = false; // the code runs without checks (CLayoutSolver::run)
     CLayoutReaderList dependents;
     CLayoutCodeList code;
-    bool isWellFormed = false; // the code runs without checks (CLayoutSolver::run)
 };
 
 } // namespace qlx

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -99,6 +100,38 @@ TEST(LayoutSolverOps, StackGrowsForCodesOfManyValues)
     code.pushConst(solver.addConstant(300)).op(opMaxN);
     solver.setExpression(id, code);
     EXPECT_EQ(solver.getValue(id), 5000);
+}
+
+// A code that ran well once is checked again on every run when its opMaxN count is a variable: the
+// count may come to read the wrong number of values or below the stack.
+TEST(LayoutSolverOps, AMaxNCountFromAVariableIsCheckedOnEveryRun)
+{
+    CLayoutSolver solver;
+    const int32_t count = solver.createVariable(nullptr, nullptr);
+    const int32_t id = solver.createVariable(nullptr, nullptr);
+    solver.setValue(count, 2);
+    CLayoutExpr code;
+    code.pushConst(solver.addConstant(5)).pushConst(solver.addConstant(9)).pushVar(count).op(opMaxN);
+    solver.setExpression(id, code);
+    ASSERT_EQ(solver.getValue(id), 9);
+    const struct {
+        double count;
+        double expected;
+    } cases[] = {{1, 9}, {3, 9}, {-1, 9}, {0, 9}, {2, 9}};
+    for (const auto& c : cases) {
+        solver.setValue(count, c.count);
+        EXPECT_EQ(solver.getValue(id), c.expected) << "count " << c.count;
+    }
+    // The same code with the count as a constant runs unchecked and gives the same values.
+    const int32_t fixed = solver.createVariable(nullptr, nullptr);
+    CLayoutExpr fixedCode;
+    fixedCode.pushConst(solver.addConstant(5)).pushVar(count).op(opAdd).pushConst(solver.addConstant(9));
+    fixedCode.pushConst(solver.addConstant(2)).op(opMaxN);
+    solver.setExpression(fixed, fixedCode);
+    for (double x : {2.0, 10.0, -20.0}) {
+        solver.setValue(count, x);
+        EXPECT_EQ(solver.getValue(fixed), std::max(5 + x, 9.0)) << "count " << x;
+    }
 }
 
 TEST(LayoutSolverValues, ConstantsShareEntriesWithinTheTolerance)

@@ -21,6 +21,56 @@ constexpr int32_t kOpCount = int32_t(sizeof kOperandCount);
 // Two values count as one when they differ by no more than 2^-52 of their magnitudes.
 bool isSameValue(double a, double b) { return (std::fabs(a) + std::fabs(b)) * kEpsilon >= std::fabs(a - b); }
 
+// The values opMaxN takes below its count value x when top is the index of x; -1 when that reads
+// below the stack. A negative count is never built; it counts as 0.
+int maxNCount(double x, int top)
+{
+    const double rounded = roundHalfAwayDouble(x);
+    return rounded >= 1 && rounded <= top ? int(rounded) : rounded > top ? -1 : 0;
+}
+
+// Applies an op other than the pushes to a stack that holds what it reads; returns the new index of
+// the top value. Unknown codes change nothing.
+[[gnu::always_inline]] inline int applyOp(int32_t op, double* stack, int top)
+{
+    switch (op) {
+    case opDiv: stack[top - 1] = stack[top - 1] / stack[top]; return top - 1;
+    case opDivOrKeep: {
+        const double a = stack[top - 2], b = stack[top - 1], c = stack[top];
+        stack[top - 2] = 0.0001 * std::fabs(b) >= std::fabs(b) ? c : a / b;
+        return top - 2;
+    }
+    case opHalf: stack[top] *= 0.5; return top;
+    case opFloor: stack[top] = std::floor(stack[top]); return top;
+    case opMax: stack[top - 1] = stack[top - 1] > stack[top] ? stack[top - 1] : stack[top]; return top - 1;
+    case opMaxN: {
+        const int count = maxNCount(stack[top], top);
+        if (count == 0) {
+            stack[top] = 0;
+            return top;
+        }
+        double largest = -1e20;
+        for (int value = top - count; value < top; ++value)
+            if (stack[value] > largest)
+                largest = stack[value];
+        stack[top - count] = largest;
+        return top - count;
+    }
+    case opMin: stack[top - 1] = stack[top - 1] < stack[top] ? stack[top - 1] : stack[top]; return top - 1;
+    case opClamp: {
+        const double x = stack[top - 2], lo = stack[top - 1], hi = stack[top];
+        const double raised = x > lo ? x : lo;
+        stack[top - 2] = raised < hi ? raised : hi;
+        return top - 2;
+    }
+    case opSub: stack[top - 1] = stack[top - 1] - stack[top]; return top - 1;
+    case opMul: stack[top - 1] = stack[top - 1] * stack[top]; return top - 1;
+    case opAdd: stack[top - 1] = stack[top - 1] + stack[top]; return top - 1;
+    case opRound: stack[top] = roundHalfAwayDouble(stack[top]); return top;
+    default: return top;
+    }
+}
+
 } // namespace
 
 static_assert(sizeof(CLayoutVariableLinks) == 128, "a variable's links fill two cache lines");
@@ -87,7 +137,7 @@ int32_t CLayoutSolver::createVariable(CViewArea* owner, CLayoutVariable** outRec
     mFreeHead = *nextFree(id);
     links(id)->code.clear();
     links(id)->dependents.clear();
-    links(id)->owner = owner;
+    links(id)->ownerIndex = areaIndexOf(owner);
     CLayoutVariable* variable = valueRecord(id);
     variable->mValue = 0;
     if (outRecord)
@@ -112,7 +162,7 @@ void CLayoutSolver::deleteVariable(int32_t id)
     // Dropping the buffers of a freed slot keeps deleted variables from holding pooled blocks.
     readers.release();
     links(id)->code.release();
-    links(id)->owner = nullptr;
+    links(id)->ownerIndex = -1;
     valueRecord(id)->mValue = 0;
     *nextFree(id) = mFreeHead;
     mFreeHead = id;
@@ -125,6 +175,7 @@ void CLayoutSolver::setExpression(int32_t id, const CLayoutExpr& code)
         return;
     linkDependencies(id, true);
     current.assign(code.codes(), code.length());
+    links(id)->isWellFormed = false; // until its first run shows otherwise
     linkDependencies(id, false);
     evaluate(id, 0);
 }
@@ -172,7 +223,7 @@ void CLayoutSolver::linkDependencies(int32_t id, bool remove)
     }
 }
 
-bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
+bool CLayoutSolver::run(const int32_t* codes, int length, double& result, bool& isWellFormed)
 {
     // Every op pushes at most one value, so the code's length bounds the depth it needs.
     if (length > mStack.count())
@@ -184,6 +235,10 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
     char* const* pages = mPages.data();
     const uint32_t variableCapacity = uint32_t(mVariableCapacity);
     int top = -1; // index of the top value
+    // Whether the top value is a constant pushed right before: an opMaxN count that is not depends on
+    // the values, so the code is not known to be well formed.
+    bool isConstantOnTop = false;
+    isWellFormed = true;
     for (int index = 0; index < length; ++index) {
         const int32_t op = codes[index];
         if (op == opPushConst || op == opPushVar) {
@@ -200,54 +255,21 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
                 stack[++top] = reinterpret_cast<const CLayoutVariable*>(pages[operand >> kPageShift] + kValuesOffset)
                                    [operand & (kPageSlotCount - 1)].mValue;
             }
+            isConstantOnTop = op == opPushConst;
             continue;
         }
+        if (uint32_t(op) >= uint32_t(kOpCount))
+            continue; // unknown codes are skipped
         // A code that reads below the stack is broken: it assigns nothing.
-        if (uint32_t(op) < uint32_t(kOpCount) && top + 1 < kOperandCount[op])
+        if (top + 1 < kOperandCount[op])
             return false;
-        switch (op) {
-        case opDiv: stack[top - 1] = stack[top - 1] / stack[top]; --top; break;
-        case opDivOrKeep: {
-            const double a = stack[top - 2], b = stack[top - 1], c = stack[top];
-            top -= 2;
-            stack[top] = 0.0001 * std::fabs(b) >= std::fabs(b) ? c : a / b;
-            break;
-        }
-        case opHalf: stack[top] *= 0.5; break;
-        case opFloor: stack[top] = std::floor(stack[top]); break;
-        case opMax: stack[top - 1] = stack[top - 1] > stack[top] ? stack[top - 1] : stack[top]; --top; break;
-        case opMaxN: {
-            // A negative count is never built; it counts as 0.
-            const double rounded = roundHalfAwayDouble(stack[top]);
-            const int count = rounded >= 1 && rounded <= top ? int(rounded) : rounded > top ? -1 : 0;
-            if (count < 0)
+        if (op == opMaxN) {
+            isWellFormed = isWellFormed && isConstantOnTop;
+            if (maxNCount(stack[top], top) < 0)
                 return false;
-            if (count == 0) {
-                stack[top] = 0;
-                break;
-            }
-            double largest = -1e20;
-            for (int value = top - count; value < top; ++value)
-                if (stack[value] > largest)
-                    largest = stack[value];
-            top -= count;
-            stack[top] = largest;
-            break;
         }
-        case opMin: stack[top - 1] = stack[top - 1] < stack[top] ? stack[top - 1] : stack[top]; --top; break;
-        case opClamp: {
-            const double x = stack[top - 2], lo = stack[top - 1], hi = stack[top];
-            top -= 2;
-            const double raised = x > lo ? x : lo;
-            stack[top] = raised < hi ? raised : hi;
-            break;
-        }
-        case opSub: stack[top - 1] = stack[top - 1] - stack[top]; --top; break;
-        case opMul: stack[top - 1] = stack[top - 1] * stack[top]; --top; break;
-        case opAdd: stack[top - 1] = stack[top - 1] + stack[top]; --top; break;
-        case opRound: stack[top] = roundHalfAwayDouble(stack[top]); break;
-        default: break; // unknown codes are skipped
-        }
+        isConstantOnTop = false;
+        top = applyOp(op, stack, top);
     }
     if (top != 0)
         return false;
@@ -255,12 +277,41 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
     return true;
 }
 
+double CLayoutSolver::runWellFormed(const int32_t* codes, int length)
+{
+    if (length > mStack.count())
+        mStack.setCount(length);
+    double* stack = mStack.data();
+    const double* constants = mConstants.data();
+    char* const* pages = mPages.data();
+    int top = -1;
+    for (const int32_t* code = codes; code < codes + length; ++code) {
+        const int32_t op = *code;
+        if (op == opPushVar) {
+            const uint32_t operand = uint32_t(*++code);
+            stack[++top] = reinterpret_cast<const CLayoutVariable*>(pages[operand >> kPageShift] + kValuesOffset)
+                               [operand & (kPageSlotCount - 1)].mValue;
+        } else if (op == opPushConst) {
+            stack[++top] = constants[*++code];
+        } else {
+            top = applyOp(op, stack, top);
+        }
+    }
+    return stack[0];
+}
+
 void CLayoutSolver::evaluate(int32_t id, int32_t level)
 {
-    const CLayoutCodeList& code = links(id)->code;
-    double result = 0;
-    if (!code.isEmpty() && run(code.data(), code.count(), result))
-        assign(id, result, level + 1);
+    CLayoutVariableLinks& record = *links(id);
+    const CLayoutCodeList& code = record.code;
+    if (code.isEmpty())
+        return;
+    double result;
+    if (record.isWellFormed)
+        result = runWellFormed(code.data(), code.count());
+    else if (!run(code.data(), code.count(), result, record.isWellFormed))
+        return;
+    assign(id, result, level + 1);
 }
 
 void CLayoutSolver::assignValue(int32_t id, double x, int32_t level) { assign(id, x, level); }
@@ -290,8 +341,8 @@ void CLayoutSolver::assign(int32_t id, double x, int32_t level)
     }
     for (int index = 0; index < count; ++index)
         evaluate(ids[index], level);
-    if (CViewArea* owner = record.owner)
-        queueChangedArea(owner);
+    if (record.ownerIndex >= 0)
+        queueAreaAt(queueChanged, record.ownerIndex);
 }
 
 } // namespace qlx

@@ -49,7 +49,11 @@ public:
     double getValue(int32_t id) const { return valueRecord(id)->mValue; }
     // Empty for a constant.
     const CLayoutCodeList& getCode(int32_t id) const { return links(id)->code; }
-    CViewArea* getOwner(int32_t id) const { return links(id)->owner; }
+    CViewArea* getOwner(int32_t id) const
+    {
+        const int32_t index = links(id)->ownerIndex;
+        return index >= 0 ? mAreas[index] : nullptr;
+    }
     // Ids of the variables whose code reads this one.
     const CLayoutReaderList& getDependents(int32_t id) const { return links(id)->dependents; }
     int32_t getVariableCapacity() const { return mVariableCapacity; }
@@ -59,6 +63,13 @@ public:
     void assignValue(int32_t id, double x, int32_t level);
     void evaluate(int32_t id, int32_t level);
     void linkDependencies(int32_t id, bool remove);
+
+    // Areas. Each area of the window has an index (freed indices are handed out again); the solver
+    // keeps its places in the live queues by that index, so that queueing the owner of a changed
+    // variable reads a dense array instead of the area.
+    int32_t addArea(CViewArea* area);
+    // Frees the index; the area leaves the live queues.
+    void removeArea(int32_t index);
 
     // Queues. An area enters a queue at most once; the same call again does nothing.
     void queueChangedArea(CViewArea* area) { queueArea(queueChanged, area); }
@@ -97,8 +108,16 @@ private:
     bool isValidId(int32_t id) const { return id >= 0 && id < mVariableCapacity; }
     void addPage();
     void assign(int32_t id, double x, int32_t level);
-    // Runs code on the stack; returns whether exactly one value is left, in result.
-    bool run(const int32_t* codes, int length, double& result);
+    int32_t queueAreaAt(EAreaQueue kind, int32_t areaIndex);
+    // The area's index, -1 for null.
+    static int32_t areaIndexOf(const CViewArea* area);
+    // Runs code on the stack; returns whether exactly one value is left, in result. isWellFormed
+    // tells whether the run showed that no check can fail for this code whatever the values: every
+    // operand in range, nothing read below the stack, one value left, each opMaxN count a constant.
+    // That stays so while the code does (the pool and the ids only grow).
+    bool run(const int32_t* codes, int length, double& result, bool& isWellFormed);
+    // The same without the checks, for a code whose run showed it well formed.
+    double runWellFormed(const int32_t* codes, int length);
 
     // Numbers looked up lately, by a hash of their bits, with the pool index found for each.
     static constexpr int kConstantMemoBits = 6;
@@ -107,10 +126,22 @@ private:
         int32_t index = -1;
     };
 
+    // An area's place in one live queue: valid while its serial is the queue's (taking a queue
+    // moves its serial on, which leaves every place in it at once).
+    struct SQueueMark {
+        uint32_t serial = 0;
+        int32_t position = -1;
+    };
+    bool isQueued(const SQueueMark& mark, EAreaQueue kind) const { return mark.serial == mQueueSerials[kind]; }
+
     CInlineArray<double> mConstants;
     SConstantMemo mConstantMemo[1 << kConstantMemoBits];
     int32_t mFreeHead = -1;
     CAreaQueue* mQueues[kAreaQueueCount] = {};
+    uint32_t mQueueSerials[kAreaQueueCount] = {1, 1, 1, 1};
+    CInlineArray<CViewArea*> mAreas;   // by index; null when free
+    CInlineArray<SQueueMark> mQueueMarks[kAreaQueueCount]; // by area index, one array per queue
+    CInlineArray<int32_t> mFreeAreaIndices;
     CInlineArray<double> mStack; // grows with the longest code, never overrun
     int32_t mVariableCapacity = 0;
     CInlineArray<char*> mPages;      // cache-line aligned starts

@@ -10,8 +10,6 @@
 
 namespace qlx {
 
-class CViewArea;
-
 // The current value: 0 when created and after deletion.
 class CLayoutVariable {
 public:
@@ -29,12 +27,14 @@ private:
 using CLayoutCodeList = CLayoutIntList<25>;
 using CLayoutReaderList = CLayoutIntList<3>;
 
-// The rest of a variable's record, two cache lines: the area that created it (queued when the value
-// changes), the ids of the variables whose code reads it (each once, in the order they were linked;
-// visited right after the variable's own code is run) and its postfix code (empty for a constant,
-// which keeps the value last assigned).
+// The rest of a variable's record, two cache lines: the solver's index of the area that created it
+// (queued when the value changes; -1 for none), the ids of the variables whose code reads it (each
+// once, in the order they were linked; visited right after the variable's own code is run) and its
+// postfix code (empty for a constant, which keeps the value last assigned).
+// A new record is written in its first cache line only: a new page of records is not written whole.
 struct CLayoutVariableLinks {
-    CViewArea* owner = nullptr;
+    int32_t ownerIndex = -1;
+    bool isWellFormed = false; // the code runs without checks (CLayoutSolver::run)
     CLayoutReaderList dependents;
     CLayoutCodeList code;
 };

@@ -38,6 +38,7 @@ CViewArea::CViewArea(CViewAreaUpdateHandler* handler, CViewArea* parent, bool is
         mPixelVarId = mRoot->mPixelVarId;
         mScaleVarRecord = mRoot->mScaleVarRecord;
         mPixelVarRecord = mRoot->mPixelVarRecord;
+        mAreaIndex = mSolver->addArea(this);
         parent->mChildren.append(this);
         queueRelayoutOf(parent);
         mIsScrollerChild = parent->mIsScrollerChild;
@@ -49,6 +50,7 @@ CViewArea::CViewArea(CViewAreaUpdateHandler* handler, CViewArea* parent, bool is
         for (int index = 0; index < 4; ++index)
             mScaleRecord[index] = 1;
         mSolver = new CLayoutSolver;
+        mAreaIndex = mSolver->addArea(this);
         mScaleVarId = mSolver->createVariable(this, &mScaleVarRecord);
         mPixelVarId = mSolver->createVariable(this, &mPixelVarRecord);
         mSolver->setValue(mScaleVarId, 1);
@@ -84,6 +86,9 @@ CViewArea::~CViewArea()
     if (isRoot()) {
         mSolver->deleteVariable(mScaleVarId);
         mSolver->deleteVariable(mPixelVarId);
+    }
+    mSolver->removeArea(mAreaIndex);
+    if (isRoot()) {
         delete mSolver;
         freeBlock(mScaleRecord);
     }

@@ -175,8 +175,8 @@ public:
     // The clip update: recomputes the rectangles and reports them when they changed.
     [[nodiscard]] CErrorChain* updateClipArea();
 
-    // The area's position in each live queue of the solver, -1 when absent.
-    int32_t& queuePosition(EAreaQueue kind) { return mQueuePositions[kind]; }
+    // The area's index in its solver, for as long as the area lives.
+    int32_t getAreaIndex() const { return mAreaIndex; }
 
 private:
     using CAxis = SAreaAxis;
@@ -260,7 +260,7 @@ private:
     CLayoutVariable* mPixelVarRecord = nullptr;
     int32_t mAlignment[2] = {0, 0};
     int32_t mInlineAlignment[2] = {0, 0};
-    int32_t mQueuePositions[kAreaQueueCount] = {-1, -1, -1, -1};
+    int32_t mAreaIndex = -1;
     bool mIsScrollable = false;
     bool mAutoCompact[2] = {true, true};
     bool mIsInlineVertical = false;

@@ -41,6 +41,10 @@ enum class SeekOrigin { start, current, end };
 [[nodiscard]] int readFileIdentity(FileHandle handle, FileIdentity& identity);
 // Writes the file's data through to the disk.
 [[nodiscard]] int syncFileData(FileHandle handle);
+// Starts writing the file's changed data to the disk and returns without waiting, so that a later
+// sync finds little left. A hint: where the system or the file has no such writeback, nothing
+// happens; a writeback that fails shows in that later sync.
+void startFileWriteback(FileHandle handle);
 // The handle is released whatever the result.
 [[nodiscard]] int closeFile(FileHandle handle);
 

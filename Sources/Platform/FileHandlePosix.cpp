@@ -1,4 +1,5 @@
-// Files on POSIX: open/read/write/lseek/fstat/close, retried over EINTR and short transfers.
+// Files on POSIX: open/read/write/lseek/fstat/close, retried over EINTR and short transfers;
+// sync_file_range on Linux for early writeback.
 #include "Platform/FileHandle.h"
 
 #include <cerrno>
@@ -126,6 +127,14 @@ int readFileIdentity(FileHandle handle, FileIdentity& identity)
 int syncFileData(FileHandle handle)
 {
     return ::fdatasync(toFd(handle)) == 0 ? 0 : errno;
+}
+
+void startFileWriteback(FileHandle handle)
+{
+    // Offset and length 0 span the whole file; pages already on their way are passed over. The
+    // result is left: pipes, devices and file systems without writeback refuse or ignore it, and
+    // a failed write-out is reported to the fdatasync that follows.
+    (void)::sync_file_range(toFd(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 int closeFile(FileHandle handle)

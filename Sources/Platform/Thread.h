@@ -1,5 +1,5 @@
-// Threads of the system: start, join, ids and names. Every thread starts with the default
-// floating-point control word, whatever its creator runs with.
+// Threads of the system: start, join, ids, names and time slices. Every thread starts with the
+// default floating-point control word, whatever its creator runs with.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,10 @@ constexpr int kMaxThreadNameBytes = 15;
 // Waits without time limit until the thread has ended, and releases the handle.
 void joinThread(ThreadHandle handle);
 uint32_t currentThreadId();
+// Asks the scheduler to let the calling thread run up to this long at a time before another thread
+// of its priority takes the processor; its priority and nice value stay. A hint: where the system
+// has no such setting nothing changes, and the system may bound the length. Threads it starts later
+// begin with the default slice.
+void setCurrentThreadTimeSlice(double seconds);
 
 } // namespace qlx

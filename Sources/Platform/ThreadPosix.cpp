@@ -7,6 +7,7 @@
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qlx {
@@ -43,6 +44,20 @@ void copyThreadName(char* target, const char* utf8Name)
     std::memcpy(target, utf8Name, length);
     target[length] = 0;
 }
+
+// The kernel's sched_attr in its first form (48 bytes), which glibc 2.36 does not declare.
+struct SSchedAttributes {
+    uint32_t size;
+    uint32_t policy;
+    uint64_t flags;
+    int32_t nice;
+    uint32_t priority;
+    uint64_t runtime;
+    uint64_t deadline;
+    uint64_t period;
+};
+static_assert(sizeof(SSchedAttributes) == 48);
+constexpr uint64_t kSchedFlagResetOnFork = 0x01;
 
 void* threadMain(void* recordPointer)
 {
@@ -100,6 +115,23 @@ void joinThread(ThreadHandle handle)
 uint32_t currentThreadId()
 {
     return static_cast<uint32_t>(::gettid());
+}
+
+void setCurrentThreadTimeSlice(double seconds)
+{
+    // Linux 6.12 and later take a fair-share thread's slice from sched_runtime; earlier kernels
+    // ignore the field. The policy and nice value are read first so that only the slice changes.
+    // Reset on fork: threads and processes started later begin with the default slice (and, by
+    // the same rule, a nice value of at least 0), not with this one.
+    SSchedAttributes attributes{};
+    if (::syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0) != 0)
+        return;
+    if (attributes.policy != SCHED_OTHER && attributes.policy != SCHED_BATCH)
+        return; // real-time and deadline threads are scheduled by other rules
+    attributes.size = sizeof attributes;
+    attributes.flags = kSchedFlagResetOnFork;
+    attributes.runtime = static_cast<uint64_t>(seconds * 1e9);
+    (void)::syscall(SYS_sched_setattr, 0, &attributes, 0);
 }
 
 } // namespace qlx

@@ -1,22 +1,38 @@
 // Threads of the Linux layer: the control word a new thread starts with, its name as the
-// kernel reports it, its id; and the auto-reset event.
+// kernel reports it, its id, its time slice; and the auto-reset event.
 #include "Platform/AutoResetEvent.h"
 #include "Platform/FloatControl.h"
 #include "Platform/Thread.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace qlx {
 namespace {
+
+// The calling thread's slice in nanoseconds as the kernel reports it (Linux 6.6 and later; a slice
+// of its own is taken from 6.12 on).
+long long kernelSlice()
+{
+    std::ifstream sched("/proc/thread-self/sched");
+    for (std::string line; std::getline(sched, line);)
+        if (line.rfind("se.slice", 0) == 0)
+            return std::stoll(line.substr(line.find(':') + 1));
+    return -1;
+}
 
 struct ThreadProbe {
     uint32_t controlWord = 0;
     uint32_t threadId = 0;
     std::string kernelName;
+    long long slice = 0;
 };
 
 void probeThread(void* argument)
@@ -26,6 +42,7 @@ void probeThread(void* argument)
     probe->threadId = currentThreadId();
     std::ifstream comm("/proc/thread-self/comm");
     std::getline(comm, probe->kernelName);
+    probe->slice = kernelSlice();
 }
 
 ThreadProbe runProbe(const char* name)
@@ -68,6 +85,21 @@ TEST(PlatformThread, IdIsTheNewThreadsOwn)
     const ThreadProbe probe = runProbe("");
     EXPECT_NE(probe.threadId, 0u);
     EXPECT_NE(probe.threadId, currentThreadId());
+}
+
+TEST(PlatformThread, TimeSliceChangesOnlyTheSliceAndStaysWithTheThread)
+{
+    // On a thread of its own, so that the test process keeps its slice and nice value.
+    std::thread([] {
+        const long long defaultSlice = kernelSlice();
+        ASSERT_GT(defaultSlice, 0) << "the kernel reports no slice (Linux 6.12 or later needed)";
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, ::gettid(), 3), 0);
+        setCurrentThreadTimeSlice(0.015);
+        EXPECT_EQ(kernelSlice(), 15000000);
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, ::gettid()), 3);
+        // Threads it starts later begin with the default, as their creator did.
+        EXPECT_EQ(runProbe("").slice, defaultSlice);
+    }).join();
 }
 
 struct EventPingPong {

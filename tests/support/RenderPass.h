@@ -2,8 +2,9 @@
 // renderer runs it: the shared clock, "render" from the object the root view names as its window,
 // the layout pass, the redraw queue to dirty sectors, the renderer's draw list per dirty sector
 // (each listed view prepared once per pass), the prepare step, then every dirty sector composed by
-// the renderer into a bitmap of its own (sectors shared out over the given number of threads) and
-// copied into the caller's window bitmap. Free of the test framework, so that benchmarks use it too;
+// the renderer into its thread's scratch bitmap (sectors shared out over the given number of threads,
+// each thread reusing one scratch bitmap as the renderer's pool does) and copied into the caller's
+// window bitmap. Free of the test framework, so that benchmarks use it too;
 // CTestRenderPass (TestRenderPass.h) checks its errors in tests.
 #pragma once
 
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,11 +43,6 @@ public:
     }
     CRenderPass(const CRenderPass&) = delete;
     CRenderPass& operator=(const CRenderPass&) = delete;
-    ~CRenderPass()
-    {
-        for (auto& [sector, bitmap] : mSectorBitmaps)
-            sector->mBitmap = nullptr;
-    }
 
     // One pass; the sectors are drawn on threadCount threads (1: the calling thread alone). The
     // first lines of the errors of the steps that failed are kept (takeErrors).
@@ -89,23 +84,24 @@ private:
     }
     void drawSectors(int threadCount)
     {
-        for (qlx::CSector* sector : mDrawnSectors) {
-            std::unique_ptr<qlx::CLinearBitmap>& bitmap = mSectorBitmaps[sector];
-            if (!bitmap) {
-                bitmap = std::make_unique<qlx::CLinearBitmap>();
-                keep(bitmap->resize(sector->mTileWidth, sector->mTileHeight, true));
-            }
-            sector->mBitmap = bitmap.get();
-        }
+        const qlx::CSectorMap& map = *mRoot.mSectorMap;
+        while (int(mScratchBitmaps.size()) < threadCount)
+            mScratchBitmaps.push_back(std::make_unique<qlx::CLinearBitmap>());
+        for (const auto& bitmap : mScratchBitmaps) // kept as it is while the sector size stays
+            keep(bitmap->resize(map.mSectorWidth, map.mSectorHeight, true));
         // Sectors go to the threads in turn; each copies into its own part of the window bitmap.
+        auto drawShare = [this, threadCount](int thread) {
+            for (std::size_t index = thread; index < mDrawnSectors.size(); index += threadCount) {
+                qlx::CSector& sector = *mDrawnSectors[index];
+                sector.mBitmap = mScratchBitmaps[thread].get();
+                qlx::CWindowRenderer::composeSector(sector, mWindow);
+                sector.mBitmap = nullptr; // the scratch bitmap stays the pass's
+            }
+        };
         std::vector<std::thread> threads;
         for (int thread = 1; thread < threadCount; ++thread)
-            threads.emplace_back([this, thread, threadCount] {
-                for (std::size_t index = thread; index < mDrawnSectors.size(); index += threadCount)
-                    qlx::CWindowRenderer::composeSector(*mDrawnSectors[index], mWindow);
-            });
-        for (std::size_t index = 0; index < mDrawnSectors.size(); index += threadCount)
-            qlx::CWindowRenderer::composeSector(*mDrawnSectors[index], mWindow);
+            threads.emplace_back(drawShare, thread);
+        drawShare(0);
         for (std::thread& thread : threads)
             thread.join();
     }
@@ -116,7 +112,7 @@ private:
     double mScale;
     bool mIsSized = false;
     qlx::CLinearBitmap mWindow;
-    std::map<qlx::CSector*, std::unique_ptr<qlx::CLinearBitmap>> mSectorBitmaps;
+    std::vector<std::unique_ptr<qlx::CLinearBitmap>> mScratchBitmaps; // one per drawing thread
     std::vector<qlx::CSector*> mDrawnSectors;
     std::vector<std::string> mErrors;
 };

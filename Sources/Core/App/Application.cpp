@@ -8,10 +8,17 @@
 #include "Platform/CrashSignals.h"
 #include "Platform/FloatControl.h"
 #include "Platform/MessageLoop.h"
+#include "Platform/Thread.h"
 
 namespace qlx {
 
 namespace {
+
+// A window's first pass draws every sector into new bitmaps and takes several milliseconds, most
+// of it page faults; with the default slice, conversion jobs at the same priority on every
+// processor cut into it two or three times. A slice this long lets the user-interface thread
+// finish a pass, without lowering the jobs.
+constexpr double kUserInterfaceTimeSlice = 0.015;
 
 CApplication* gApplication = nullptr;
 CrashFilter gPreviousCrashFilter = nullptr;
@@ -22,6 +29,7 @@ int runApplication(int argumentCount, const char* const* arguments, const CAppli
                    AppMainFunction appMain)
 {
     enableFlushDenormals();
+    setCurrentThreadTimeSlice(kUserInterfaceTimeSlice);
     int exitCode = 0;
     {
         CCommandLine commandLine;

@@ -60,6 +60,7 @@ CErrorChain* CFileWriter::openHandle(const CFlexString& name, const char* modeWo
 {
     setFileName(name);
     setHandle(handle);
+    mBytesSinceWriteback = 0;
     if (code != 0)
         return QLX_ERROR("@qlxstr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (error %3).", name, modeWord,
                          code);
@@ -74,6 +75,11 @@ CErrorChain* CFileWriter::write(const void* buffer, std::int32_t byteCount)
     if (bytesWritten < byteCount)
         return QLX_ERROR("@qlxstr_CFileWriter_write_WriteErrorCount Unable to write to file '%1' (required %2 bytes, written %3 bytes).",
                          getFileName(), byteCount, bytesWritten);
+    mBytesSinceWriteback += bytesWritten;
+    if (mWritebackStep > 0 && mBytesSinceWriteback >= mWritebackStep) {
+        startFileWriteback(getHandle());
+        mBytesSinceWriteback = 0;
+    }
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // A positioned output stream over a file: every write goes to the operating system at once (no
-// buffer of its own). One thread at a time.
+// buffer of its own); on request the system starts writing the data to the disk as it comes. One
+// thread at a time.
 #pragma once
 
 #include "Core/Streams/CFileBase.h"
@@ -21,12 +22,20 @@ public:
     [[nodiscard]] CErrorChain* openStandardOutput();
     [[nodiscard]] CErrorChain* openStandardError();
 
+    // After every byteCount bytes written the system is asked to start writing the file's data to
+    // the disk, so that a final sync finds little left and the disk works while the caller
+    // computes (0, as at construction: never). Kept over open and close.
+    void setWritebackStep(std::int64_t byteCount) { mWritebackStep = byteCount; }
+
     // Fewer bytes taken than given fails (WriteErrorCount, or WriteError with the system's code).
     [[nodiscard]] CErrorChain* write(const void* buffer, std::int32_t byteCount) override;
 
 private:
     [[nodiscard]] CErrorChain* openStandard(StandardStream stream, const char* name);
     [[nodiscard]] CErrorChain* openHandle(const CFlexString& name, const char* modeWord, int code, FileHandle handle);
+
+    std::int64_t mWritebackStep = 0;
+    std::int64_t mBytesSinceWriteback = 0; // written since the open or the last writeback started
 };
 
 } // namespace qlx

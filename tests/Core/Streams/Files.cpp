@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 namespace qlx {
 namespace {
 
@@ -178,6 +180,39 @@ TEST(FileStreams, AFullDeviceFailsTheWriteWithItsCode)
     ASSERT_EQ(takeMessage(writer.open("/dev/full")), "");
     const char block[4096] = {};
     EXPECT_EQ(takeMessage(writer.write(block, sizeof block)), "Unable to write to file '/dev/full' (error 28).");
+}
+
+TEST(FileStreams, WritebackOnTheWayKeepsTheBytesAndIsIgnoredWhereFilesHaveNone)
+{
+    // A step of 3 bytes starts the writeback after most writes, also within a patched header;
+    // devices and pipes have no writeback and must take the writes as before.
+    TempFolder folder("files-writeback");
+    const std::string path = folder / "out.bin";
+    for (const std::string target : {path, std::string("/dev/null")}) {
+        CFileWriter writer;
+        writer.setWritebackStep(3);
+        ASSERT_EQ(takeMessage(writer.open(target.c_str())), "");
+        for (const char* piece : {"head", "ab", "c", "defghij"})
+            ASSERT_EQ(takeMessage(writer.write(piece, std::int32_t(std::strlen(piece)))), "");
+        ASSERT_EQ(takeMessage(writer.setPosition(0)), "");
+        ASSERT_EQ(takeMessage(writer.write("HEAD", 4)), "");
+        ASSERT_EQ(takeMessage(writer.close()), "");
+    }
+    EXPECT_EQ(readWholeFile(path), "HEADabcdefghij");
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string pipePath = "/dev/fd/" + std::to_string(pipeEnds[1]);
+    CFileWriter writer;
+    writer.setWritebackStep(1);
+    ASSERT_EQ(takeMessage(writer.open(pipePath.c_str())), "");
+    ::close(pipeEnds[1]);
+    EXPECT_EQ(takeMessage(writer.write("xy", 2)), "");
+    ASSERT_EQ(takeMessage(writer.close()), "");
+    char got[3] = {};
+    EXPECT_EQ(::read(pipeEnds[0], got, sizeof got), 2);
+    EXPECT_STREQ(got, "xy");
+    ::close(pipeEnds[0]);
 }
 
 TEST(FileStreams, NamesAreKeptAsGiven)

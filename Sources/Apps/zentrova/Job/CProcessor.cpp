@@ -23,6 +23,9 @@ constexpr std::int32_t kMinBlockLength = 1024;
 constexpr std::int32_t kMaxBlockLength = 16384;
 // The resamplers are designed for transition bands in (0, 1 / 0.0175) percent.
 constexpr double kMaxTransitionBand = 1 / 0.0175;
+// The output's writeback starts after every this many bytes written: the disk works while the
+// job computes, and the sync before the move waits for the last few blocks only.
+constexpr std::int64_t kWritebackStepBytes = std::int64_t(4) << 20;
 
 CFlexString formatRate(double rateHz)
 {
@@ -101,9 +104,10 @@ CErrorChain* CProcessor::process()
         return QLX_PASS(error);
     if (CErrorChain* error = checkRates(input.sampleRate))
         return QLX_PASS(error);
+    CFileWriter outputWriter;
     CWaveFile output;
     prepareOutput(input, output);
-    if (CErrorChain* error = createOutput(output))
+    if (CErrorChain* error = createOutput(outputWriter, output))
         return QLX_PASS(error);
     if (CErrorChain* error = convertFrames(input, output))
         return QLX_PASS(error);
@@ -112,6 +116,8 @@ CErrorChain* CProcessor::process()
     if (CErrorChain* error = inputReader.close())
         return QLX_PASS(error);
     if (CErrorChain* error = output.finishFile())
+        return QLX_PASS(error);
+    if (CErrorChain* error = outputWriter.close())
         return QLX_PASS(error);
     if (isCancelled())
         return nullptr;
@@ -194,12 +200,15 @@ void CProcessor::prepareOutput(const CWaveFile& input, CWaveFile& output) const
     output.setOutputBitDepth(mParams.bitDepth != 0 ? mParams.bitDepth : input.containerBits);
 }
 
-CErrorChain* CProcessor::createOutput(CWaveFile& output)
+CErrorChain* CProcessor::createOutput(CFileWriter& writer, CWaveFile& output)
 {
     // Only a file the job made, or emptied, is the job's to delete: a creation that failed on
     // someone else's file leaves it alone.
     const bool existedBefore = fileExists(mParams.writeFile);
-    CErrorChain* error = output.createFile(mParams.writeFile);
+    writer.setWritebackStep(kWritebackStepBytes);
+    CErrorChain* error = writer.open(mParams.writeFile);
+    if (!error)
+        error = output.createStream(writer);
     if (!error || !existedBefore)
         addToDeleteList(mParams.writeFile);
     return error ? QLX_PASS(error) : nullptr;

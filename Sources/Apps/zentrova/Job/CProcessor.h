@@ -16,6 +16,7 @@ class CDSPResampler24;
 namespace qlx {
 
 class CFileReader;
+class CFileWriter;
 class CWaveFile;
 
 class CProcessor : public CProcessorBase {
@@ -44,7 +45,8 @@ private:
     // Opens the input through reader and takes its identity.
     [[nodiscard]] CErrorChain* openInput(CFileReader& reader, CWaveFile& input);
     void prepareOutput(const CWaveFile& input, CWaveFile& output) const;
-    [[nodiscard]] CErrorChain* createOutput(CWaveFile& output);
+    // Creates the write target through writer, which starts its writeback as the output grows.
+    [[nodiscard]] CErrorChain* createOutput(CFileWriter& writer, CWaveFile& output);
     [[nodiscard]] CErrorChain* convertFrames(CWaveFile& input, CWaveFile& output);
     // false when the window cancelled (the stop flag) before resume.
     bool waitWhilePaused();

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -43,6 +45,16 @@ void probeThread(void* argument)
     std::ifstream comm("/proc/thread-self/comm");
     std::getline(comm, probe->kernelName);
     probe->slice = kernelSlice();
+}
+
+// Whether the running kernel takes a slice of a thread's own (Linux 6.12 and later; older ones
+// ignore the request, which is all the program needs of them).
+bool kernelTakesSlices()
+{
+    utsname name{};
+    int major = 0, minor = 0;
+    return ::uname(&name) == 0 && std::sscanf(name.release, "%d.%d", &major, &minor) == 2 &&
+        (major > 6 || (major == 6 && minor >= 12));
 }
 
 ThreadProbe runProbe(const char* name)
@@ -89,10 +101,12 @@ TEST(PlatformThread, IdIsTheNewThreadsOwn)
 
 TEST(PlatformThread, TimeSliceChangesOnlyTheSliceAndStaysWithTheThread)
 {
+    if (!kernelTakesSlices())
+        GTEST_SKIP() << "this kernel takes no slice of a thread's own (Linux 6.12 or later)";
     // On a thread of its own, so that the test process keeps its slice and nice value.
     std::thread([] {
         const long long defaultSlice = kernelSlice();
-        ASSERT_GT(defaultSlice, 0) << "the kernel reports no slice (Linux 6.12 or later needed)";
+        ASSERT_GT(defaultSlice, 0) << "the kernel reports no slice";
         ASSERT_EQ(::setpriority(PRIO_PROCESS, ::gettid(), 3), 0);
         setCurrentThreadTimeSlice(0.015);
         EXPECT_EQ(kernelSlice(), 15000000);

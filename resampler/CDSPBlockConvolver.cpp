@@ -38,9 +38,7 @@ void copyDoubles(double* dst, const double* src, int count)
 // bins f - j, times the kernel's: four bins at a time, the source read backwards. Negating the
 // imaginary slot first keeps each product what it was; products round the same in any lane
 // width, so the form compiled for the widest vector unit gives the bits of the plain one.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
+ZTV_WIDEST_VECTOR_FORM
 void multiplyMirroredBins(const double* source, const double* kernelSpectrum, double* target, int f)
 {
     using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));

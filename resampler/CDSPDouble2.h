@@ -6,6 +6,16 @@
 
 #include <cstring>
 
+// A function compiled in one form per vector unit, the widest the processor has picked when the
+// program is loaded (GCC on x86-64). Not under the thread sanitizer: the picking runs while the
+// program is relocated, before that sanitizer's runtime exists, and crashes there; the plain form
+// gives the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define ZTV_WIDEST_VECTOR_FORM __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define ZTV_WIDEST_VECTOR_FORM
+#endif
+
 namespace ztv {
 
 using CDSPDouble2 = double __attribute__((vector_size(16)));

@@ -432,9 +432,7 @@ void multiplyPackedSpectra(const double* a, const double* b, double* dst, int le
 // Eight slots at a time, compiled for the widest vector unit the processor has (picked once,
 // when the program is loaded); a product rounds the same in any lane width, so every form gives
 // the bits of the scalar twin.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
+ZTV_WIDEST_VECTOR_FORM
 void multiplySlotBySlot(const double* a, const double* b, double* dst, int length)
 {
     using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));

@@ -42,15 +42,13 @@ ZTV_WIDEST_VECTOR_FORM
 void multiplyMirroredBins(const double* source, const double* kernelSpectrum, double* target, int f)
 {
     using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));
-    using CIndex8 = long long __attribute__((vector_size(8 * sizeof(long long))));
     const CDouble8 conjugate8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
-    const CIndex8 reversedBins{6, 7, 4, 5, 2, 3, 0, 1};
     int j = f / 2 + 1;
     for (; j + 4 <= f; j += 4) {
         CDouble8 bins, kernel;
         std::memcpy(&bins, source + 2 * (f - j - 3), sizeof bins);
         std::memcpy(&kernel, kernelSpectrum + 2 * j, sizeof kernel);
-        const CDouble8 product = __builtin_shuffle(bins, reversedBins) * conjugate8 * kernel;
+        const CDouble8 product = __builtin_shufflevector(bins, bins, 6, 7, 4, 5, 2, 3, 0, 1) * conjugate8 * kernel;
         std::memcpy(target + 2 * j, &product, sizeof product);
     }
     const CDSPDouble2 conjugate{1.0, -1.0};

@@ -65,6 +65,15 @@ void fracInterpolator(benchmark::State& state)
     runStage(state, stage);
 }
 
+// Arguments: source rate in Hz, target rate in tenths of a hertz: the interpolators of the
+// fractional targets (44100 -> 48000.5 doubles first; 44100 -> 32000.5 interpolates directly).
+void fracInterpolatorTenths(benchmark::State& state)
+{
+    ztv::CDSPFracInterpolator stage(double(state.range(0)), double(state.range(1)) / 10.0, attenuationDb, false, 0.0);
+    state.SetLabel(stage.isWholeRatio() ? "whole-ratio" : "fractional");
+    runStage(state, stage);
+}
+
 BENCHMARK(halfBandUp)->ArgNames({"index", "third"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({6, 0});
 BENCHMARK(halfBandDown)->ArgNames({"index", "third"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({6, 0});
 BENCHMARK(fracInterpolator)
@@ -74,6 +83,7 @@ BENCHMARK(fracInterpolator)
     ->Args({88200, 96000})
     ->Args({44100, 44101})
     ->Args({96000, 44101});
+BENCHMARK(fracInterpolatorTenths)->ArgNames({"from", "to_tenths"})->Args({88200, 480005})->Args({44100, 320005});
 
 } // namespace
 

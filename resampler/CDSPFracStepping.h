@@ -46,9 +46,20 @@ inline void stepWholeStream(const double* table, const double* ring, CDSPFracCur
 // division, and in one loop with the filter its latency stands before every output's loads.
 // The places do not depend on each other, so placeBatch of them are computed at once in vector
 // lanes; each lane rounds exactly as the scalar expression would, so the output is the same.
+// The lanes' rows, windows and offsets are stored as they stand, and the batch's outputs that
+// still have their window buffered are counted in the lanes too: no output is placed one by one.
 constexpr int placeBatch = 8;
 typedef double CPlaceDoubles __attribute__((vector_size(placeBatch * sizeof(double))));
 typedef int CPlaceInts __attribute__((vector_size(placeBatch * sizeof(int))));
+
+// The number of lanes of a comparison's result (-1 or 0 each) that are set.
+inline int countSetLanes(CPlaceInts lanes)
+{
+    lanes += __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7, 0, 1, 2, 3);
+    lanes += __builtin_shufflevector(lanes, lanes, 2, 3, 0, 1, 2, 3, 0, 1);
+    lanes += __builtin_shufflevector(lanes, lanes, 1, 0, 1, 0, 1, 0, 1, 0);
+    return -lanes[0];
+}
 
 template <auto Filter>
 inline void stepFracStream(const double* table, const double* ring, CDSPFracCursor& cursor, double*& output)
@@ -62,14 +73,17 @@ inline void stepFracStream(const double* table, const double* ring, CDSPFracCurs
     double anchor = cursor.anchor;
     double* out = output;
     constexpr int runCapacity = 64;
-    int rowStarts[runCapacity];
-    int windowStarts[runCapacity];
-    double offsets[runCapacity];
+    // Slot count holds the place of the next output; a batch stores its lanes in the slots after
+    // it, all of them, so there is room for a whole batch past the run's capacity.
+    int rowStarts[runCapacity + placeBatch];
+    int windowStarts[runCapacity + placeBatch];
+    double offsets[runCapacity + placeBatch];
     constexpr CPlaceDoubles laneCounts = {1, 2, 3, 4, 5, 6, 7, 8};
     // The row and offset of the output at the read centre.
     const double scaled = fractionCount * position;
-    int row = int(scaled);
-    double offset = scaled - row;
+    rowStarts[0] = int(scaled) * rowSize;
+    windowStarts[0] = readPosition;
+    offsets[0] = scaled - int(scaled);
     while (buffered > halfLength) {
         int count = 0;
         do {
@@ -81,27 +95,37 @@ inline void stepFracStream(const double* table, const double* ring, CDSPFracCurs
             const CPlaceDoubles nextScaled = fractionCount * positions;
             const CPlaceInts rows = __builtin_convertvector(nextScaled, CPlaceInts);
             const CPlaceDoubles nextOffsets = nextScaled - __builtin_convertvector(rows, CPlaceDoubles);
-            // No batch runs past the next anchor or the run's end.
+            // The samples lane j's output moves the window on by; they never decrease, so the
+            // outputs whose windows are buffered come first.
+            const CPlaceInts moves = wholes - wholeSinceAnchor;
+            const CPlaceInts rowLanes = rows * rowSize;
+            const CPlaceInts windowLanes = (readPosition + moves) & mask;
+            __builtin_memcpy(rowStarts + count + 1, &rowLanes, sizeof(rowLanes));
+            __builtin_memcpy(windowStarts + count + 1, &windowLanes, sizeof(windowLanes));
+            __builtin_memcpy(offsets + count + 1, &nextOffsets, sizeof(nextOffsets));
+            // No batch runs past the next anchor, the run's end or the first output whose window
+            // is not yet buffered (that one is the next output, placed but not filtered).
             int batch = fracReanchorOutputCount - outputsSinceAnchor;
             batch = batch < placeBatch ? batch : placeBatch;
             batch = batch < runCapacity - count ? batch : runCapacity - count;
-            for (int j = 0; j < batch; ++j) {
-                rowStarts[count] = row * rowSize;
-                windowStarts[count] = readPosition;
-                offsets[count] = offset;
-                ++count;
-
-                ++outputsSinceAnchor;
-                const int whole = wholes[j];
-                readPosition = (readPosition + whole - wholeSinceAnchor) & mask;
-                buffered -= whole - wholeSinceAnchor;
-                wholeSinceAnchor = whole;
-                position = positions[j];
-                row = rows[j];
-                offset = nextOffsets[j];
-                if (buffered <= halfLength)
-                    break;
+            // Takes the outputs of lanes 0 .. last - 1 (and the one before them); lane last
+            // becomes the next output.
+            const auto takeLanes = [&](int last) {
+                count += last + 1;
+                outputsSinceAnchor += last + 1;
+                readPosition = windowStarts[count];
+                buffered -= moves[last];
+                wholeSinceAnchor = wholes[last];
+                position = positions[last];
+            };
+            // Only the stream's last batch ends before its lanes do: a branch, so that the next
+            // batch's places wait for this one's count, not for its division.
+            const int bufferedLanes = countSetLanes(buffered - moves > halfLength);
+            if (bufferedLanes < batch - 1) [[unlikely]] {
+                takeLanes(bufferedLanes); // short of the next anchor
+                break;
             }
+            takeLanes(batch - 1);
             // A new anchor at the next output keeps the counter, and with it the rounding of the
             // positions, small.
             if (outputsSinceAnchor == fracReanchorOutputCount) {
@@ -113,6 +137,9 @@ inline void stepFracStream(const double* table, const double* ring, CDSPFracCurs
         for (int i = 0; i < count; ++i)
             out[i] = Filter(table + rowStarts[i], ring + windowStarts[i], offsets[i]);
         out += count;
+        rowStarts[0] = rowStarts[count];
+        windowStarts[0] = windowStarts[count];
+        offsets[0] = offsets[count];
     }
     cursor.readPosition = readPosition;
     cursor.buffered = buffered;

@@ -56,6 +56,121 @@ void multiplyMirroredBins(const double* source, const double* kernelSpectrum, do
         storeDouble2(target + 2 * j, loadDouble2(source + 2 * (f - j)) * conjugate * loadDouble2(kernelSpectrum + 2 * j));
 }
 
+// Complex numbers as (Re, Im) lane pairs, four to a vector. The helpers are inlined into the
+// per-vector-unit forms, so no vector crosses a call and GCC's note on the vector ABI (given where
+// the forms are emitted, at the end of the file) does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));
+
+inline CDouble8 loadDouble8(const double* source)
+{
+    CDouble8 value;
+    std::memcpy(&value, source, sizeof value);
+    return value;
+}
+
+inline void storeDouble8(double* target, CDouble8 value)
+{
+    std::memcpy(target, &value, sizeof value);
+}
+
+// The four complex numbers in reverse order, for runs read or written backwards.
+inline CDouble8 reversed(CDouble8 a)
+{
+    return __builtin_shufflevector(a, a, 6, 7, 4, 5, 2, 3, 0, 1);
+}
+
+inline CDouble8 conjugated(CDouble8 a)
+{
+    return a * CDouble8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
+}
+
+// i·a
+inline CDouble8 timesI(CDouble8 a)
+{
+    return __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6) * CDouble8{-1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
+}
+
+// (ar·br - ai·bi, ai·br + ar·bi) per lane pair, as the scalar form below rounds it.
+inline CDouble8 complexProduct(CDouble8 a, CDouble8 b)
+{
+    const CDouble8 re = __builtin_shufflevector(b, b, 0, 0, 2, 2, 4, 4, 6, 6);
+    const CDouble8 im = __builtin_shufflevector(b, b, 1, 1, 3, 3, 5, 5, 7, 7);
+    return a * re + timesI(a) * im;
+}
+
+struct CComplex
+{
+    double re, im;
+};
+
+inline CComplex operator+(CComplex a, CComplex b) { return {a.re + b.re, a.im + b.im}; }
+inline CComplex operator-(CComplex a, CComplex b) { return {a.re - b.re, a.im - b.im}; }
+inline CComplex operator*(CComplex a, CComplex b) { return {a.re * b.re + -a.im * b.im, a.im * b.re + a.re * b.im}; }
+inline CComplex conj(CComplex a) { return {a.re, -a.im}; }
+inline CComplex timesI(CComplex a) { return {-a.im, a.re}; }
+
+// The decimating product on the half-length complex spectra. z holds the forward transform of
+// the block's samples taken in pairs (f/2 complex bins), w receives q bins, whose backward
+// transform gives the 2q output-rate samples in pairs: the real spectrum X is split from z
+// (X(k) = (s - i·t(k)·d) / 2 with s, d = z(k) ± conj z(f/2 - k)), multiplied by the kernel's
+// for bins 0 to q, and folded at once into the spectrum of the output taken in pairs
+// (w(k) = s + i·conj u(k)·d with s, d = Y(k) ± conj Y(q - k)); the bins from q on are dropped as
+// in the truncated product. t: the forward length's twiddles, u: the inverse length's.
+// Bins k and q - k are made together from the four bins of z they need, four pairs at a time in
+// vector lanes; each lane rounds as the scalar form does.
+ZTV_WIDEST_VECTOR_FORM
+void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool isLinear, const double* t,
+                            const double* u, int f, int q, double* w)
+{
+    const int h = f / 2; // complex bins of z
+    const auto bin = [](const double* a, int k) { return CComplex{a[2 * k], a[2 * k + 1]}; };
+    const auto kernelBin = [&](int k) {
+        return isLinear || k == 0 ? CComplex{kernelSpectrum[2 * k], 0.0} : bin(kernelSpectrum, k);
+    };
+    const auto product = [&](int k) {
+        const CComplex a = bin(z, k), b = conj(bin(z, (h - k) & (h - 1)));
+        const CComplex s = a + b, d = a - b;
+        const CComplex x = s - timesI(bin(t, k) * d);
+        const CComplex y = kernelBin(k) * CComplex{0.5 * x.re, 0.5 * x.im};
+        return y;
+    };
+    const auto fold = [&](int k, CComplex a, CComplex b) {
+        const CComplex s = a + conj(b), p = conj(bin(u, k)) * (a - conj(b));
+        const CComplex low = s + timesI(p), high = conj(s) + timesI(conj(p));
+        w[2 * k] = low.re;
+        w[2 * k + 1] = low.im;
+        w[2 * (q - k)] = high.re;
+        w[2 * (q - k) + 1] = high.im;
+    };
+
+    // Bin 0 and bin q are real here, as the real inverse transform takes them; w(q) is not kept.
+    const CComplex dc{product(0).re, 0.0}, edge{product(q).re, 0.0};
+    const CComplex s = dc + edge, d = dc - edge;
+    w[0] = s.re - d.im;
+    w[1] = s.im + d.re;
+    int k = 1;
+    for (; k + 4 <= q / 2; k += 4) {
+        const CDouble8 half{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+        // X(k + j) from z(k + j) and z(h - k - j); X(q - k - j) from z(q - k - j) and z(h - q + k + j).
+        const CDouble8 lowA = loadDouble8(z + 2 * k), lowB = conjugated(reversed(loadDouble8(z + 2 * (h - k - 3))));
+        const CDouble8 highA = reversed(loadDouble8(z + 2 * (q - k - 3))), highB = conjugated(loadDouble8(z + 2 * (h - q + k)));
+        const CDouble8 lowX = (lowA + lowB) - timesI(complexProduct(loadDouble8(t + 2 * k), lowA - lowB));
+        const CDouble8 highX =
+            (highA + highB) - timesI(complexProduct(reversed(loadDouble8(t + 2 * (q - k - 3))), highA - highB));
+        const CDouble8 lowKernel = loadDouble8(kernelSpectrum + 2 * k);
+        const CDouble8 highKernel = reversed(loadDouble8(kernelSpectrum + 2 * (q - k - 3)));
+        const CDouble8 a = isLinear ? lowKernel * (half * lowX) : complexProduct(half * lowX, lowKernel);
+        const CDouble8 b = isLinear ? highKernel * (half * highX) : complexProduct(half * highX, highKernel);
+        const CDouble8 sum = a + conjugated(b);
+        const CDouble8 p = complexProduct(a - conjugated(b), conjugated(loadDouble8(u + 2 * k)));
+        storeDouble8(w + 2 * k, sum + timesI(p));
+        storeDouble8(w + 2 * (q - k - 3), reversed(conjugated(sum) + timesI(conjugated(p))));
+    }
+    for (; k <= q / 2; ++k)
+        fold(k, product(k), product(q - k));
+}
+
 } // namespace
 
 CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int down, double previousLatencyFraction,
@@ -210,6 +325,16 @@ void CDSPBlockConvolver::completeBlock()
     copyDoubles(currentBlock_ + newCount, history_, overlap_);
     copyDoubles(history_, currentBlock_ + newCount - overlap_, overlap_);
 
+    if (downShift_ > 0) {
+        // Both transforms at half their length on the samples taken in pairs; the split of the
+        // real spectra is part of the product.
+        forward_->forwardPairsToBins(currentBlock_);
+        decimatePairedSpectrum(forward_->bins(), kernel_->spectrum(), kernel_->isLinear(), forward_->quarterTwiddles(),
+                               inverse_->quarterTwiddles(), forward_->length(), inverse_->length() / 2, inverse_->bins());
+        inverse_->inversePairsFromBins(currentBlock_);
+        return;
+    }
+
     // The spectrum stays in the transform objects' own bin arrays (bins 0 to N/2), so it is
     // never copied into the packed layout and out again.
     forward_->forwardToBins(currentBlock_);
@@ -229,11 +354,6 @@ void CDSPBlockConvolver::completeBlock()
             extendSpectrum(source, target);
             source = target;
         }
-    } else if (downShift_ > 0) {
-        // The real part of the product in the Nyquist bin of the shorter inverse transform.
-        const double* x = source + inverseLength;
-        const double* k = kernelSpectrum + inverseLength;
-        nyquistProduct = kernel_->isLinear() ? x[0] * k[0] : x[0] * k[0] - x[1] * k[1];
     } else {
         nyquistProduct = source[inverseLength] * kernelSpectrum[1];
     }

@@ -60,6 +60,19 @@ public:
     void inverseFromBins(double* data);
     double* bins() { return complexBlock_.data(); }
 
+    // Complex transforms of length()/2 points, the samples taken in pairs as complex numbers
+    // (data[2m] + i·data[2m+1]), for callers that split a real spectrum from them (or fold one
+    // into them) in a pass of their own, fused with their product: the bins are the first
+    // length() doubles of bins(), Re and Im of bins 0 to length()/2 - 1. The backward one is
+    // unnormalised as inverse is and destroys the bins. data must be aligned as a
+    // CDSPAlignedBuffer's is; order >= 1.
+    void forwardPairsToBins(const double* data);
+    void inversePairsFromBins(double* data);
+
+    // e^(-2πik/length()) for k = 0 to length()/4, Re and Im interleaved: the twiddles of those
+    // splits. Shared by every object of the length.
+    const double* quarterTwiddles() const;
+
     int order() const { return order_; }
     int length() const { return length_; }
     double inverseLength() const { return inverseLength_; }

@@ -34,28 +34,6 @@ void copyDoubles(double* dst, const double* src, int count)
     std::memcpy(dst, src, std::size_t(count) * sizeof(double));
 }
 
-// Bins f/2 + 1 to f - 1 of the doubled block's spectrum, conjugates of the f-point spectrum's
-// bins f - j, times the kernel's: four bins at a time, the source read backwards. Negating the
-// imaginary slot first keeps each product what it was; products round the same in any lane
-// width, so the form compiled for the widest vector unit gives the bits of the plain one.
-ZTV_WIDEST_VECTOR_FORM
-void multiplyMirroredBins(const double* source, const double* kernelSpectrum, double* target, int f)
-{
-    using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));
-    const CDouble8 conjugate8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
-    int j = f / 2 + 1;
-    for (; j + 4 <= f; j += 4) {
-        CDouble8 bins, kernel;
-        std::memcpy(&bins, source + 2 * (f - j - 3), sizeof bins);
-        std::memcpy(&kernel, kernelSpectrum + 2 * j, sizeof kernel);
-        const CDouble8 product = __builtin_shufflevector(bins, bins, 6, 7, 4, 5, 2, 3, 0, 1) * conjugate8 * kernel;
-        std::memcpy(target + 2 * j, &product, sizeof product);
-    }
-    const CDSPDouble2 conjugate{1.0, -1.0};
-    for (; j < f; ++j)
-        storeDouble2(target + 2 * j, loadDouble2(source + 2 * (f - j)) * conjugate * loadDouble2(kernelSpectrum + 2 * j));
-}
-
 // Complex numbers as (Re, Im) lane pairs, four to a vector. The helpers are inlined into the
 // per-vector-unit forms, so no vector crosses a call and GCC's note on the vector ABI (given where
 // the forms are emitted, at the end of the file) does not apply.
@@ -110,33 +88,55 @@ inline CComplex operator*(CComplex a, CComplex b) { return {a.re * b.re + -a.im 
 inline CComplex conj(CComplex a) { return {a.re, -a.im}; }
 inline CComplex timesI(CComplex a) { return {-a.im, a.re}; }
 
+// Twice bin k of a real block's spectrum from the transform of its samples taken in pairs:
+// a = z(k), b = conj z(length/2 - k), t = the block length's twiddle k.
+inline CDouble8 splitRealBins(CDouble8 a, CDouble8 b, CDouble8 t)
+{
+    return (a + b) - timesI(complexProduct(t, a - b));
+}
+
+inline CComplex splitRealBin(CComplex a, CComplex b, CComplex t)
+{
+    return (a + b) - timesI(t * (a - b));
+}
+
+inline CComplex binAt(const double* bins, int k)
+{
+    return {bins[2 * k], bins[2 * k + 1]};
+}
+
+// Bin k of a kernel spectrum, a complex number (bin 0 is real in either layout).
+inline CComplex kernelBinAt(const double* kernelSpectrum, bool isLinear, int k)
+{
+    return isLinear || k == 0 ? CComplex{kernelSpectrum[2 * k], 0.0} : binAt(kernelSpectrum, k);
+}
+
+// Four bins of a kernel spectrum times four complex numbers: a real factor for a linear kernel
+// (its real parts are duplicated into the imaginary slots).
+inline CDouble8 timesKernel(CDouble8 x, CDouble8 kernel, bool isLinear)
+{
+    return isLinear ? kernel * x : complexProduct(x, kernel);
+}
+
 // The decimating product on the half-length complex spectra. z holds the forward transform of
 // the block's samples taken in pairs (f/2 complex bins), w receives q bins, whose backward
-// transform gives the 2q output-rate samples in pairs: the real spectrum X is split from z
-// (X(k) = (s - i·t(k)·d) / 2 with s, d = z(k) ± conj z(f/2 - k)), multiplied by the kernel's
-// for bins 0 to q, and folded at once into the spectrum of the output taken in pairs
-// (w(k) = s + i·conj u(k)·d with s, d = Y(k) ± conj Y(q - k)); the bins from q on are dropped as
-// in the truncated product. t: the forward length's twiddles, u: the inverse length's.
-// Bins k and q - k are made together from the four bins of z they need, four pairs at a time in
-// vector lanes; each lane rounds as the scalar form does.
+// transform gives the 2q output-rate samples in pairs: the real spectrum X is split from z,
+// multiplied by the kernel's for bins 0 to q, and folded at once into the spectrum of the output
+// taken in pairs (w(k) = s + i·conj u(k)·d with s, d = Y(k) ± conj Y(q - k)); the bins from q on
+// are dropped as in the truncated product. t: the forward length's twiddles, u: the inverse
+// length's. Bins k and q - k are made together from the four bins of z they need, four pairs at
+// a time in vector lanes; each lane rounds as the scalar form does.
 ZTV_WIDEST_VECTOR_FORM
 void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool isLinear, const double* t,
                             const double* u, int f, int q, double* w)
 {
     const int h = f / 2; // complex bins of z
-    const auto bin = [](const double* a, int k) { return CComplex{a[2 * k], a[2 * k + 1]}; };
-    const auto kernelBin = [&](int k) {
-        return isLinear || k == 0 ? CComplex{kernelSpectrum[2 * k], 0.0} : bin(kernelSpectrum, k);
-    };
     const auto product = [&](int k) {
-        const CComplex a = bin(z, k), b = conj(bin(z, (h - k) & (h - 1)));
-        const CComplex s = a + b, d = a - b;
-        const CComplex x = s - timesI(bin(t, k) * d);
-        const CComplex y = kernelBin(k) * CComplex{0.5 * x.re, 0.5 * x.im};
-        return y;
+        const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), binAt(t, k));
+        return kernelBinAt(kernelSpectrum, isLinear, k) * CComplex{0.5 * x.re, 0.5 * x.im};
     };
     const auto fold = [&](int k, CComplex a, CComplex b) {
-        const CComplex s = a + conj(b), p = conj(bin(u, k)) * (a - conj(b));
+        const CComplex s = a + conj(b), p = conj(binAt(u, k)) * (a - conj(b));
         const CComplex low = s + timesI(p), high = conj(s) + timesI(conj(p));
         w[2 * k] = low.re;
         w[2 * k + 1] = low.im;
@@ -153,15 +153,13 @@ void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool 
     for (; k + 4 <= q / 2; k += 4) {
         const CDouble8 half{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
         // X(k + j) from z(k + j) and z(h - k - j); X(q - k - j) from z(q - k - j) and z(h - q + k + j).
-        const CDouble8 lowA = loadDouble8(z + 2 * k), lowB = conjugated(reversed(loadDouble8(z + 2 * (h - k - 3))));
-        const CDouble8 highA = reversed(loadDouble8(z + 2 * (q - k - 3))), highB = conjugated(loadDouble8(z + 2 * (h - q + k)));
-        const CDouble8 lowX = (lowA + lowB) - timesI(complexProduct(loadDouble8(t + 2 * k), lowA - lowB));
-        const CDouble8 highX =
-            (highA + highB) - timesI(complexProduct(reversed(loadDouble8(t + 2 * (q - k - 3))), highA - highB));
-        const CDouble8 lowKernel = loadDouble8(kernelSpectrum + 2 * k);
-        const CDouble8 highKernel = reversed(loadDouble8(kernelSpectrum + 2 * (q - k - 3)));
-        const CDouble8 a = isLinear ? lowKernel * (half * lowX) : complexProduct(half * lowX, lowKernel);
-        const CDouble8 b = isLinear ? highKernel * (half * highX) : complexProduct(half * highX, highKernel);
+        const CDouble8 lowX = splitRealBins(loadDouble8(z + 2 * k), conjugated(reversed(loadDouble8(z + 2 * (h - k - 3)))),
+                                            loadDouble8(t + 2 * k));
+        const CDouble8 highX = splitRealBins(reversed(loadDouble8(z + 2 * (q - k - 3))),
+                                             conjugated(loadDouble8(z + 2 * (h - q + k))),
+                                             reversed(loadDouble8(t + 2 * (q - k - 3))));
+        const CDouble8 a = timesKernel(half * lowX, loadDouble8(kernelSpectrum + 2 * k), isLinear);
+        const CDouble8 b = timesKernel(half * highX, reversed(loadDouble8(kernelSpectrum + 2 * (q - k - 3))), isLinear);
         const CDouble8 sum = a + conjugated(b);
         const CDouble8 p = complexProduct(a - conjugated(b), conjugated(loadDouble8(u + 2 * k)));
         storeDouble8(w + 2 * k, sum + timesI(p));
@@ -169,6 +167,58 @@ void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool 
     }
     for (; k <= q / 2; ++k)
         fold(k, product(k), product(q - k));
+}
+
+// The product for a kernel whose stop band covers the upper half of the inverse transform's
+// band, folded at once into the spectrum of the n-sample result taken in pairs: with bins from
+// n/4 on dropped (180 dB down, as in the truncated product), w(k) = Y(k)·(1 + i·conj t(k)) and
+// w(n/2 - k) = conj Y(k)·(1 + i·t(k)), t the n-point twiddles. x holds the block's real spectrum
+// (bins 0 to n/4) or, when isPaired, the forward transform of its n samples taken in pairs, from
+// which the real bins are split; then w may be x. Bins k and n/2 - k are made together, four
+// pairs at a time in vector lanes; each lane rounds as the scalar form does.
+ZTV_WIDEST_VECTOR_FORM
+void foldBandLimitedSpectrum(const double* x, bool isPaired, const double* kernelSpectrum, bool isLinear, const double* t,
+                             int n, double* w)
+{
+    const int h = n / 2, q = n / 4;
+    const auto product = [&](int k) {
+        CComplex bin = binAt(x, k);
+        if (isPaired) {
+            const CComplex twice = splitRealBin(bin, conj(binAt(x, (h - k) & (h - 1))), binAt(t, k));
+            bin = {0.5 * twice.re, 0.5 * twice.im};
+        }
+        return kernelBinAt(kernelSpectrum, isLinear, k) * bin;
+    };
+    const auto fold = [&](int k, CComplex y) {
+        const CComplex p = y * conj(binAt(t, k));
+        const CComplex low = y + timesI(p), high = conj(y) + timesI(conj(p));
+        w[2 * k] = low.re;
+        w[2 * k + 1] = low.im;
+        w[2 * (h - k)] = high.re;
+        w[2 * (h - k) + 1] = high.im;
+    };
+
+    // Bin 0 is real; bins n/4 and -n/4 both land on w(n/4), where 1 + i·conj t vanishes.
+    const double dc = product(0).re;
+    const CComplex edge = product(q);
+    w[0] = dc;
+    w[1] = dc;
+    int k = 1;
+    for (; k + 4 <= q; k += 4) {
+        CDouble8 bins = loadDouble8(x + 2 * k);
+        if (isPaired) {
+            const CDouble8 half{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+            bins = half * splitRealBins(bins, conjugated(reversed(loadDouble8(x + 2 * (h - k - 3)))), loadDouble8(t + 2 * k));
+        }
+        const CDouble8 y = timesKernel(bins, loadDouble8(kernelSpectrum + 2 * k), isLinear);
+        const CDouble8 p = complexProduct(y, conjugated(loadDouble8(t + 2 * k)));
+        storeDouble8(w + 2 * k, y + timesI(p));
+        storeDouble8(w + 2 * (h - k - 3), reversed(conjugated(y) + timesI(conjugated(p))));
+    }
+    for (; k < q; ++k)
+        fold(k, product(k));
+    w[2 * q] = 2.0 * edge.re;
+    w[2 * q + 1] = -2.0 * edge.im;
 }
 
 } // namespace
@@ -184,6 +234,7 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
     , zeroPhaseShift_(kernel->isLinear() ? kernel->latency() : 0)
     , upShift_(powerOfTwoShift(up))
     , downShift_(powerOfTwoShift(down))
+    , isBandLimited_(kernel->cutoff <= 0.5 && upShift_ <= 1)
 {
     assert(up >= 1 && down >= 1);
     const int tapCount = kernel->length();
@@ -325,12 +376,27 @@ void CDSPBlockConvolver::completeBlock()
     copyDoubles(currentBlock_ + newCount, history_, overlap_);
     copyDoubles(history_, currentBlock_ + newCount - overlap_, overlap_);
 
+    const double* kernelSpectrum = kernel_->spectrum();
+    const bool isLinear = kernel_->isLinear();
     if (downShift_ > 0) {
         // Both transforms at half their length on the samples taken in pairs; the split of the
         // real spectra is part of the product.
         forward_->forwardPairsToBins(currentBlock_);
-        decimatePairedSpectrum(forward_->bins(), kernel_->spectrum(), kernel_->isLinear(), forward_->quarterTwiddles(),
+        decimatePairedSpectrum(forward_->bins(), kernelSpectrum, isLinear, forward_->quarterTwiddles(),
                                inverse_->quarterTwiddles(), forward_->length(), inverse_->length() / 2, inverse_->bins());
+        inverse_->inversePairsFromBins(currentBlock_);
+        return;
+    }
+    if (isBandLimited_) {
+        // The inverse at half its length, the result taken in pairs; so is the forward one when
+        // both have the block's length.
+        const bool isPaired = forward_.get() == inverse_;
+        if (isPaired)
+            forward_->forwardPairsToBins(currentBlock_);
+        else
+            forward_->forwardToBins(currentBlock_);
+        foldBandLimitedSpectrum(forward_->bins(), isPaired, kernelSpectrum, isLinear, inverse_->quarterTwiddles(),
+                                inverse_->length(), inverse_->bins());
         inverse_->inversePairsFromBins(currentBlock_);
         return;
     }
@@ -341,30 +407,21 @@ void CDSPBlockConvolver::completeBlock()
     const double* source = forward_->bins();
     double* target = inverse_->bins();
     const int inverseLength = inverse_->length();
-    const double* kernelSpectrum = kernel_->spectrum();
     double nyquistProduct;
-    bool isMultiplied = false;
     if (upShift_ > 0) {
         // The longer block's Nyquist bin is bin 0 of the block's own spectrum.
         nyquistProduct = source[0] * kernelSpectrum[1];
-        if (upShift_ == 1 && kernel_->isLinear()) {
-            multiplyDoubledSpectrum(source, kernelSpectrum, target);
-            isMultiplied = true;
-        } else {
-            extendSpectrum(source, target);
-            source = target;
-        }
+        extendSpectrum(source, target);
+        source = target;
     } else {
         nyquistProduct = source[inverseLength] * kernelSpectrum[1];
     }
     // Bins 0 to N/2 - 1 are laid out as in the packed kernel spectrum but for slot 1, the
     // imaginary part of bin 0, which is 0 here and stays 0 in the product.
-    if (!isMultiplied) {
-        if (kernel_->isLinear())
-            multiplySlotBySlot(source, kernelSpectrum, target, inverseLength);
-        else
-            multiplyPackedSpectra(source, kernelSpectrum, target, inverseLength);
-    }
+    if (isLinear)
+        multiplySlotBySlot(source, kernelSpectrum, target, inverseLength);
+    else
+        multiplyPackedSpectra(source, kernelSpectrum, target, inverseLength);
     target[1] = 0.0;
     target[inverseLength] = nyquistProduct;
     target[inverseLength + 1] = 0.0;
@@ -384,14 +441,6 @@ void CDSPBlockConvolver::extendSpectrum(const double* source, double* target)
     }
     for (int m = 2 * f; m < blockLength_; m *= 2)
         copyDoubles(target + m, target, m);
-}
-
-void CDSPBlockConvolver::multiplyDoubledSpectrum(const double* source, const double* kernelSpectrum, double* target)
-{
-    // extendSpectrum for one inserted zero and multiplySlotBySlot in one pass: the same products.
-    const int f = forward_->length();
-    multiplySlotBySlot(source, kernelSpectrum, target, f + 2);
-    multiplyMirroredBins(source, kernelSpectrum, target, f);
 }
 
 void CDSPBlockConvolver::copyOutput(int position, double*& output, int count, int& produced)

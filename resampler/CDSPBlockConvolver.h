@@ -5,6 +5,8 @@
 // lowering it by an integer down factor (keeping every down-th filtered sample). A power-of-two
 // up factor is applied in the frequency domain (the forward transform runs at the input rate),
 // a power-of-two down factor by truncating the spectrum (the inverse runs at the output rate).
+// Where the spectra allow it, the real transforms run as complex ones of half the length on the
+// samples taken in pairs, the splits of the real spectra fused with the kernel product.
 //
 // Output is emitted for every input sample, one block late, and the convolver drops that
 // constant delay itself: output sample m stands for high-rate sample m·down of the filtered
@@ -61,9 +63,6 @@ private:
     void completeBlock();
     // The spectrum of the zero-stuffed block, bins 0 to blockLength / 2 - 1, from the block's own.
     void extendSpectrum(const double* source, double* target);
-    // With one zero after every sample and a zero-phase kernel: the extended spectrum's bins 0
-    // to blockLength / 2 - 1 multiplied by the kernel's, written at target.
-    void multiplyDoubledSpectrum(const double* source, const double* kernelSpectrum, double* target);
     // Emits count high-rate positions of the previous result from position (may be negative).
     void copyOutput(int position, double*& output, int count, int& produced);
 
@@ -81,6 +80,9 @@ private:
     int latency_;
     int upShift_;   // log2(up) when up is a power of two, else -1
     int downShift_; // log2(down) when down is a power of two, else -1
+    // The kernel's stop band covers the upper half of the inverse transform's band (and the
+    // forward spectrum needs no extension to reach it): the inverse runs at half length.
+    bool isBandLimited_;
     int prefill_ = 0;
     double* history_;
     double* currentBlock_;

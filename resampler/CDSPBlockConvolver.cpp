@@ -390,7 +390,7 @@ void CDSPBlockConvolver::completeBlock()
     if (isBandLimited_) {
         // The inverse at half its length, the result taken in pairs; so is the forward one when
         // both have the block's length.
-        const bool isPaired = forward_.get() == inverse_;
+        const bool isPaired = isForwardPaired();
         if (isPaired)
             forward_->forwardPairsToBins(currentBlock_);
         else

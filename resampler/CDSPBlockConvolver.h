@@ -55,6 +55,9 @@ public:
     int droppedPositions() const { return latency_; }
     int forwardLength() const { return forward_.get()->length(); }
     int inverseLength() const { return inverse_->length(); }
+    // Whether a transform runs as the complex one of half its length on the samples in pairs.
+    bool isForwardPaired() const { return downShift_ > 0 || (isBandLimited_ && forward_.get() == inverse_); }
+    bool isInversePaired() const { return downShift_ > 0 || isBandLimited_; }
 
 private:
     void reset();

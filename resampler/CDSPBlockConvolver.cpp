@@ -34,6 +34,28 @@ void copyDoubles(double* dst, const double* src, int count)
     std::memcpy(dst, src, std::size_t(count) * sizeof(double));
 }
 
+// Bins f/2 + 1 to f - 1 of the doubled block's spectrum, conjugates of the f-point spectrum's
+// bins f - j, times the kernel's: four bins at a time, the source read backwards. Negating the
+// imaginary slot first keeps each product what it was; products round the same in any lane
+// width, so the form compiled for the widest vector unit gives the bits of the plain one.
+ZTV_WIDEST_VECTOR_FORM
+void multiplyMirroredBins(const double* source, const double* kernelSpectrum, double* target, int f)
+{
+    using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));
+    const CDouble8 conjugate8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
+    int j = f / 2 + 1;
+    for (; j + 4 <= f; j += 4) {
+        CDouble8 bins, kernel;
+        std::memcpy(&bins, source + 2 * (f - j - 3), sizeof bins);
+        std::memcpy(&kernel, kernelSpectrum + 2 * j, sizeof kernel);
+        const CDouble8 product = __builtin_shufflevector(bins, bins, 6, 7, 4, 5, 2, 3, 0, 1) * conjugate8 * kernel;
+        std::memcpy(target + 2 * j, &product, sizeof product);
+    }
+    const CDSPDouble2 conjugate{1.0, -1.0};
+    for (; j < f; ++j)
+        storeDouble2(target + 2 * j, loadDouble2(source + 2 * (f - j)) * conjugate * loadDouble2(kernelSpectrum + 2 * j));
+}
+
 // Complex numbers as (Re, Im) lane pairs, four to a vector. The helpers are inlined into the
 // per-vector-unit forms, so no vector crosses a call and GCC's note on the vector ABI (given where
 // the forms are emitted, at the end of the file) does not apply.
@@ -274,6 +296,8 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
         second_ = std::make_unique<CDSPFFTObjectHolder>(kernel->order() + 1, fftPlanGeneration);
         inverse_ = second_->get();
     }
+    isPaired_ = downShift_ > 0 ? forward_->prefersPairs() && inverse_->prefersPairs()
+                                : isBandLimited_ && inverse_->order() >= 2 && inverse_->prefersPairs();
     CDSPFFTObject::requestMeasuredPlans(forward_->order());
     CDSPFFTObject::requestMeasuredPlans(inverse_->order());
 
@@ -375,29 +399,8 @@ void CDSPBlockConvolver::completeBlock()
     const int newCount = upShift_ >= 0 ? step_ >> upShift_ : step_;
     copyDoubles(currentBlock_ + newCount, history_, overlap_);
     copyDoubles(history_, currentBlock_ + newCount - overlap_, overlap_);
-
-    const double* kernelSpectrum = kernel_->spectrum();
-    const bool isLinear = kernel_->isLinear();
-    if (downShift_ > 0) {
-        // Both transforms at half their length on the samples taken in pairs; the split of the
-        // real spectra is part of the product.
-        forward_->forwardPairsToBins(currentBlock_);
-        decimatePairedSpectrum(forward_->bins(), kernelSpectrum, isLinear, forward_->quarterTwiddles(),
-                               inverse_->quarterTwiddles(), forward_->length(), inverse_->length() / 2, inverse_->bins());
-        inverse_->inversePairsFromBins(currentBlock_);
-        return;
-    }
-    if (isBandLimited_) {
-        // The inverse at half its length, the result taken in pairs; so is the forward one when
-        // both have the block's length.
-        const bool isPaired = isForwardPaired();
-        if (isPaired)
-            forward_->forwardPairsToBins(currentBlock_);
-        else
-            forward_->forwardToBins(currentBlock_);
-        foldBandLimitedSpectrum(forward_->bins(), isPaired, kernelSpectrum, isLinear, inverse_->quarterTwiddles(),
-                                inverse_->length(), inverse_->bins());
-        inverse_->inversePairsFromBins(currentBlock_);
+    if (isPaired_) {
+        completePairedBlock();
         return;
     }
 
@@ -407,26 +410,64 @@ void CDSPBlockConvolver::completeBlock()
     const double* source = forward_->bins();
     double* target = inverse_->bins();
     const int inverseLength = inverse_->length();
+    const double* kernelSpectrum = kernel_->spectrum();
     double nyquistProduct;
+    bool isMultiplied = false;
     if (upShift_ > 0) {
         // The longer block's Nyquist bin is bin 0 of the block's own spectrum.
         nyquistProduct = source[0] * kernelSpectrum[1];
-        extendSpectrum(source, target);
-        source = target;
+        if (upShift_ == 1 && kernel_->isLinear()) {
+            multiplyDoubledSpectrum(source, kernelSpectrum, target);
+            isMultiplied = true;
+        } else {
+            extendSpectrum(source, target);
+            source = target;
+        }
+    } else if (downShift_ > 0) {
+        // The real part of the product in the Nyquist bin of the shorter inverse transform.
+        const double* x = source + inverseLength;
+        const double* k = kernelSpectrum + inverseLength;
+        nyquistProduct = kernel_->isLinear() ? x[0] * k[0] : x[0] * k[0] - x[1] * k[1];
     } else {
         nyquistProduct = source[inverseLength] * kernelSpectrum[1];
     }
     // Bins 0 to N/2 - 1 are laid out as in the packed kernel spectrum but for slot 1, the
     // imaginary part of bin 0, which is 0 here and stays 0 in the product.
-    if (isLinear)
-        multiplySlotBySlot(source, kernelSpectrum, target, inverseLength);
-    else
-        multiplyPackedSpectra(source, kernelSpectrum, target, inverseLength);
+    if (!isMultiplied) {
+        if (kernel_->isLinear())
+            multiplySlotBySlot(source, kernelSpectrum, target, inverseLength);
+        else
+            multiplyPackedSpectra(source, kernelSpectrum, target, inverseLength);
+    }
     target[1] = 0.0;
     target[inverseLength] = nyquistProduct;
     target[inverseLength + 1] = 0.0;
 
     inverse_->inverseFromBins(currentBlock_);
+}
+
+void CDSPBlockConvolver::completePairedBlock()
+{
+    const double* kernelSpectrum = kernel_->spectrum();
+    const bool isLinear = kernel_->isLinear();
+    if (downShift_ > 0) {
+        // Both transforms at half their length on the samples taken in pairs; the split of the
+        // real spectra is part of the product.
+        forward_->forwardPairsToBins(currentBlock_);
+        decimatePairedSpectrum(forward_->bins(), kernelSpectrum, isLinear, forward_->quarterTwiddles(),
+                               inverse_->quarterTwiddles(), forward_->length(), inverse_->length() / 2, inverse_->bins());
+    } else {
+        // The inverse at half its length, the result taken in pairs; so is the forward one when
+        // both have the block's length.
+        const bool isForwardPaired = forward_.get() == inverse_;
+        if (isForwardPaired)
+            forward_->forwardPairsToBins(currentBlock_);
+        else
+            forward_->forwardToBins(currentBlock_);
+        foldBandLimitedSpectrum(forward_->bins(), isForwardPaired, kernelSpectrum, isLinear, inverse_->quarterTwiddles(),
+                                inverse_->length(), inverse_->bins());
+    }
+    inverse_->inversePairsFromBins(currentBlock_);
 }
 
 void CDSPBlockConvolver::extendSpectrum(const double* source, double* target)
@@ -441,6 +482,14 @@ void CDSPBlockConvolver::extendSpectrum(const double* source, double* target)
     }
     for (int m = 2 * f; m < blockLength_; m *= 2)
         copyDoubles(target + m, target, m);
+}
+
+void CDSPBlockConvolver::multiplyDoubledSpectrum(const double* source, const double* kernelSpectrum, double* target)
+{
+    // extendSpectrum for one inserted zero and multiplySlotBySlot in one pass: the same products.
+    const int f = forward_->length();
+    multiplySlotBySlot(source, kernelSpectrum, target, f + 2);
+    multiplyMirroredBins(source, kernelSpectrum, target, f);
 }
 
 void CDSPBlockConvolver::copyOutput(int position, double*& output, int count, int& produced)

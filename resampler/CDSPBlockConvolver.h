@@ -56,16 +56,21 @@ public:
     int forwardLength() const { return forward_.get()->length(); }
     int inverseLength() const { return inverse_->length(); }
     // Whether a transform runs as the complex one of half its length on the samples in pairs.
-    bool isForwardPaired() const { return downShift_ > 0 || (isBandLimited_ && forward_.get() == inverse_); }
-    bool isInversePaired() const { return downShift_ > 0 || isBandLimited_; }
+    bool isForwardPaired() const { return isPaired_ && (downShift_ > 0 || forward_.get() == inverse_); }
+    bool isInversePaired() const { return isPaired_; }
 
 private:
     void reset();
     // Writes count high-rate positions (inserted zeros included) at block position position.
     void writeSamples(const double*& input, int position, int count);
     void completeBlock();
+    // The transforms and the product of completeBlock when they run paired.
+    void completePairedBlock();
     // The spectrum of the zero-stuffed block, bins 0 to blockLength / 2 - 1, from the block's own.
     void extendSpectrum(const double* source, double* target);
+    // With one zero after every sample and a zero-phase kernel: the extended spectrum's bins 0
+    // to blockLength / 2 - 1 multiplied by the kernel's, written at target.
+    void multiplyDoubledSpectrum(const double* source, const double* kernelSpectrum, double* target);
     // Emits count high-rate positions of the previous result from position (may be negative).
     void copyOutput(int position, double*& output, int count, int& produced);
 
@@ -84,8 +89,10 @@ private:
     int upShift_;   // log2(up) when up is a power of two, else -1
     int downShift_; // log2(down) when down is a power of two, else -1
     // The kernel's stop band covers the upper half of the inverse transform's band (and the
-    // forward spectrum needs no extension to reach it): the inverse runs at half length.
+    // forward spectrum needs no extension to reach it): the inverse can run at half length.
     bool isBandLimited_;
+    // The transforms run paired: decimating, or band-limited, where the plans favour it.
+    bool isPaired_ = false;
     int prefill_ = 0;
     double* history_;
     double* currentBlock_;

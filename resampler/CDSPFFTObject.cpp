@@ -334,6 +334,11 @@ const double* CDSPFFTObject::quarterTwiddles() const
     return plans_->twiddles;
 }
 
+bool CDSPFFTObject::prefersPairs() const
+{
+    return order_ >= 1 && (plans_->isMeasured || order_ <= maxEstimatedPairsOrder);
+}
+
 CDSPFFTObject* CDSPFFTObject::acquire(int order, int planGeneration)
 {
     assert(order >= 0 && order <= maxOrder);

@@ -73,6 +73,13 @@ public:
     // splits. Shared by every object of the length.
     const double* quarterTwiddles() const;
 
+    // Whether the paired transforms are the faster way to this length's real ones: always with
+    // measured plans; with estimated ones up to maxEstimatedPairsOrder, as FFTW's estimated
+    // complex plans from 8192 points on run 1.5 to 1.8 times slower than its real ones of twice
+    // the length (measured plans of either kind are about as fast as each other).
+    bool prefersPairs() const;
+    static constexpr int maxEstimatedPairsOrder = 13;
+
     int order() const { return order_; }
     int length() const { return length_; }
     double inverseLength() const { return inverseLength_; }

@@ -80,23 +80,42 @@ inline CDouble8 reversed(CDouble8 a)
     return __builtin_shufflevector(a, a, 6, 7, 4, 5, 2, 3, 0, 1);
 }
 
+// Re and Im of each complex number swapped.
+inline CDouble8 swapped(CDouble8 a)
+{
+    return __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
+}
+
 inline CDouble8 conjugated(CDouble8 a)
 {
     return a * CDouble8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
 }
 
-// i·a
-inline CDouble8 timesI(CDouble8 a)
+// -i·t·d and i·conj(t)·d for twiddles t given as their doubled real and imaginary parts: one
+// shuffle each. The scalar forms below round alike, lane by lane.
+inline CDouble8 minusITimes(CDouble8 d, CDouble8 re, CDouble8 im)
 {
-    return __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6) * CDouble8{-1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
+    return im * d + re * CDouble8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0} * swapped(d);
 }
 
-// (ar·br - ai·bi, ai·br + ar·bi) per lane pair, as the scalar form below rounds it.
+inline CDouble8 iConjugateTimes(CDouble8 d, CDouble8 re, CDouble8 im)
+{
+    return im * d + re * CDouble8{-1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0} * swapped(d);
+}
+
+// a·b per lane pair, for the complex bins of a minimum-phase kernel.
 inline CDouble8 complexProduct(CDouble8 a, CDouble8 b)
 {
     const CDouble8 re = __builtin_shufflevector(b, b, 0, 0, 2, 2, 4, 4, 6, 6);
     const CDouble8 im = __builtin_shufflevector(b, b, 1, 1, 3, 3, 5, 5, 7, 7);
-    return a * re + timesI(a) * im;
+    return a * re + swapped(a) * CDouble8{-1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0} * im;
+}
+
+// Four bins of a kernel spectrum times four complex numbers: a real factor for a linear kernel
+// (its real parts are duplicated into the imaginary slots).
+inline CDouble8 timesKernel(CDouble8 x, CDouble8 kernel, bool isLinear)
+{
+    return isLinear ? kernel * x : complexProduct(x, kernel);
 }
 
 struct CComplex
@@ -106,20 +125,17 @@ struct CComplex
 
 inline CComplex operator+(CComplex a, CComplex b) { return {a.re + b.re, a.im + b.im}; }
 inline CComplex operator-(CComplex a, CComplex b) { return {a.re - b.re, a.im - b.im}; }
-inline CComplex operator*(CComplex a, CComplex b) { return {a.re * b.re + -a.im * b.im, a.im * b.re + a.re * b.im}; }
 inline CComplex conj(CComplex a) { return {a.re, -a.im}; }
-inline CComplex timesI(CComplex a) { return {-a.im, a.re}; }
+inline CComplex half(CComplex a) { return {0.5 * a.re, 0.5 * a.im}; }
 
-// Twice bin k of a real block's spectrum from the transform of its samples taken in pairs:
-// a = z(k), b = conj z(length/2 - k), t = the block length's twiddle k.
-inline CDouble8 splitRealBins(CDouble8 a, CDouble8 b, CDouble8 t)
+inline CComplex minusITimes(CComplex d, double re, double im)
 {
-    return (a + b) - timesI(complexProduct(t, a - b));
+    return {im * d.re + re * d.im, im * d.im + -re * d.re};
 }
 
-inline CComplex splitRealBin(CComplex a, CComplex b, CComplex t)
+inline CComplex iConjugateTimes(CComplex d, double re, double im)
 {
-    return (a + b) - timesI(t * (a - b));
+    return {im * d.re + -re * d.im, im * d.im + re * d.re};
 }
 
 inline CComplex binAt(const double* bins, int k)
@@ -127,18 +143,34 @@ inline CComplex binAt(const double* bins, int k)
     return {bins[2 * k], bins[2 * k + 1]};
 }
 
-// Bin k of a kernel spectrum, a complex number (bin 0 is real in either layout).
-inline CComplex kernelBinAt(const double* kernelSpectrum, bool isLinear, int k)
+// Bin k of a kernel spectrum times x (bin 0 is real in either layout).
+inline CComplex timesKernelBin(CComplex x, const double* kernelSpectrum, bool isLinear, int k)
 {
-    return isLinear || k == 0 ? CComplex{kernelSpectrum[2 * k], 0.0} : binAt(kernelSpectrum, k);
+    if (isLinear || k == 0)
+        return {kernelSpectrum[2 * k] * x.re, kernelSpectrum[2 * k] * x.im};
+    const CComplex h = binAt(kernelSpectrum, k);
+    return {x.re * h.re + -x.im * h.im, x.im * h.re + x.re * h.im};
 }
 
-// Four bins of a kernel spectrum times four complex numbers: a real factor for a linear kernel
-// (its real parts are duplicated into the imaginary slots).
-inline CDouble8 timesKernel(CDouble8 x, CDouble8 kernel, bool isLinear)
+// Twice bin k of a real block's spectrum from the transform of its samples taken in pairs:
+// a = z(k), b = conj z(length/2 - k), t = the block length's twiddle k.
+inline CComplex splitRealBin(CComplex a, CComplex b, double re, double im)
 {
-    return isLinear ? kernel * x : complexProduct(x, kernel);
+    return (a + b) + minusITimes(a - b, re, im);
 }
+
+inline CDouble8 splitRealBins(CDouble8 a, CDouble8 b, CDouble8 re, CDouble8 im)
+{
+    return (a + b) + minusITimes(a - b, re, im);
+}
+
+// The twiddles of a paired transform, as the products take them.
+struct CTwiddles
+{
+    const double* re;
+    const double* im;
+    explicit CTwiddles(const CDSPFFTObject& fft) : re(fft.twiddleReals()), im(fft.twiddleImaginaries()) {}
+};
 
 // The decimating product on the half-length complex spectra. z holds the forward transform of
 // the block's samples taken in pairs (f/2 complex bins), w receives q bins, whose backward
@@ -149,46 +181,46 @@ inline CDouble8 timesKernel(CDouble8 x, CDouble8 kernel, bool isLinear)
 // length's. Bins k and q - k are made together from the four bins of z they need, four pairs at
 // a time in vector lanes; each lane rounds as the scalar form does.
 ZTV_WIDEST_VECTOR_FORM
-void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool isLinear, const double* t,
-                            const double* u, int f, int q, double* w)
+void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool isLinear, CTwiddles t, CTwiddles u,
+                            int f, int q, double* w)
 {
     const int h = f / 2; // complex bins of z
     const auto product = [&](int k) {
-        const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), binAt(t, k));
-        return kernelBinAt(kernelSpectrum, isLinear, k) * CComplex{0.5 * x.re, 0.5 * x.im};
+        const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), t.re[2 * k], t.im[2 * k]);
+        return timesKernelBin(half(x), kernelSpectrum, isLinear, k);
     };
-    const auto fold = [&](int k, CComplex a, CComplex b) {
-        const CComplex s = a + conj(b), p = conj(binAt(u, k)) * (a - conj(b));
-        const CComplex low = s + timesI(p), high = conj(s) + timesI(conj(p));
+    // w(k) = s + i·conj u(k)·d, and w(q - k) = conj(s - i·conj u(k)·d) as u(q - k) = -conj u(k).
+    const auto fold = [&](int k, CComplex a, CComplex b, bool isPair) {
+        const CComplex s = a + conj(b), p = iConjugateTimes(a - conj(b), u.re[2 * k], u.im[2 * k]);
+        const CComplex low = s + p, high = conj(s - p);
         w[2 * k] = low.re;
         w[2 * k + 1] = low.im;
-        w[2 * (q - k)] = high.re;
-        w[2 * (q - k) + 1] = high.im;
+        if (isPair) {
+            w[2 * (q - k)] = high.re;
+            w[2 * (q - k) + 1] = high.im;
+        }
     };
 
     // Bin 0 and bin q are real here, as the real inverse transform takes them; w(q) is not kept.
-    const CComplex dc{product(0).re, 0.0}, edge{product(q).re, 0.0};
-    const CComplex s = dc + edge, d = dc - edge;
-    w[0] = s.re - d.im;
-    w[1] = s.im + d.re;
+    fold(0, {product(0).re, 0.0}, {product(q).re, 0.0}, false);
     int k = 1;
     for (; k + 4 <= q / 2; k += 4) {
-        const CDouble8 half{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+        const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
         // X(k + j) from z(k + j) and z(h - k - j); X(q - k - j) from z(q - k - j) and z(h - q + k + j).
         const CDouble8 lowX = splitRealBins(loadDouble8(z + 2 * k), conjugated(reversed(loadDouble8(z + 2 * (h - k - 3)))),
-                                            loadDouble8(t + 2 * k));
-        const CDouble8 highX = splitRealBins(reversed(loadDouble8(z + 2 * (q - k - 3))),
-                                             conjugated(loadDouble8(z + 2 * (h - q + k))),
-                                             reversed(loadDouble8(t + 2 * (q - k - 3))));
-        const CDouble8 a = timesKernel(half * lowX, loadDouble8(kernelSpectrum + 2 * k), isLinear);
-        const CDouble8 b = timesKernel(half * highX, reversed(loadDouble8(kernelSpectrum + 2 * (q - k - 3))), isLinear);
-        const CDouble8 sum = a + conjugated(b);
-        const CDouble8 p = complexProduct(a - conjugated(b), conjugated(loadDouble8(u + 2 * k)));
-        storeDouble8(w + 2 * k, sum + timesI(p));
-        storeDouble8(w + 2 * (q - k - 3), reversed(conjugated(sum) + timesI(conjugated(p))));
+                                            loadDouble8(t.re + 2 * k), loadDouble8(t.im + 2 * k));
+        const int mirror = 2 * (q - k - 3);
+        const CDouble8 highX = splitRealBins(reversed(loadDouble8(z + mirror)), conjugated(loadDouble8(z + 2 * (h - q + k))),
+                                             reversed(loadDouble8(t.re + mirror)), reversed(loadDouble8(t.im + mirror)));
+        const CDouble8 a = timesKernel(halves * lowX, loadDouble8(kernelSpectrum + 2 * k), isLinear);
+        const CDouble8 b = timesKernel(halves * highX, reversed(loadDouble8(kernelSpectrum + mirror)), isLinear);
+        const CDouble8 s = a + conjugated(b);
+        const CDouble8 p = iConjugateTimes(a - conjugated(b), loadDouble8(u.re + 2 * k), loadDouble8(u.im + 2 * k));
+        storeDouble8(w + 2 * k, s + p);
+        storeDouble8(w + mirror, reversed(conjugated(s - p)));
     }
     for (; k <= q / 2; ++k)
-        fold(k, product(k), product(q - k));
+        fold(k, product(k), product(q - k), true);
 }
 
 // The product for a kernel whose stop band covers the upper half of the inverse transform's
@@ -199,21 +231,20 @@ void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool 
 // which the real bins are split; then w may be x. Bins k and n/2 - k are made together, four
 // pairs at a time in vector lanes; each lane rounds as the scalar form does.
 ZTV_WIDEST_VECTOR_FORM
-void foldBandLimitedSpectrum(const double* x, bool isPaired, const double* kernelSpectrum, bool isLinear, const double* t,
+void foldBandLimitedSpectrum(const double* x, bool isPaired, const double* kernelSpectrum, bool isLinear, CTwiddles t,
                              int n, double* w)
 {
     const int h = n / 2, q = n / 4;
     const auto product = [&](int k) {
         CComplex bin = binAt(x, k);
-        if (isPaired) {
-            const CComplex twice = splitRealBin(bin, conj(binAt(x, (h - k) & (h - 1))), binAt(t, k));
-            bin = {0.5 * twice.re, 0.5 * twice.im};
-        }
-        return kernelBinAt(kernelSpectrum, isLinear, k) * bin;
+        if (isPaired)
+            bin = half(splitRealBin(bin, conj(binAt(x, (h - k) & (h - 1))), t.re[2 * k], t.im[2 * k]));
+        return timesKernelBin(bin, kernelSpectrum, isLinear, k);
     };
+    // w(n/2 - k) = conj(Y(k) - i·conj t(k)·Y(k)).
     const auto fold = [&](int k, CComplex y) {
-        const CComplex p = y * conj(binAt(t, k));
-        const CComplex low = y + timesI(p), high = conj(y) + timesI(conj(p));
+        const CComplex p = iConjugateTimes(y, t.re[2 * k], t.im[2 * k]);
+        const CComplex low = y + p, high = conj(y - p);
         w[2 * k] = low.re;
         w[2 * k + 1] = low.im;
         w[2 * (h - k)] = high.re;
@@ -228,14 +259,15 @@ void foldBandLimitedSpectrum(const double* x, bool isPaired, const double* kerne
     int k = 1;
     for (; k + 4 <= q; k += 4) {
         CDouble8 bins = loadDouble8(x + 2 * k);
+        const CDouble8 re = loadDouble8(t.re + 2 * k), im = loadDouble8(t.im + 2 * k);
         if (isPaired) {
-            const CDouble8 half{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
-            bins = half * splitRealBins(bins, conjugated(reversed(loadDouble8(x + 2 * (h - k - 3)))), loadDouble8(t + 2 * k));
+            const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+            bins = halves * splitRealBins(bins, conjugated(reversed(loadDouble8(x + 2 * (h - k - 3)))), re, im);
         }
         const CDouble8 y = timesKernel(bins, loadDouble8(kernelSpectrum + 2 * k), isLinear);
-        const CDouble8 p = complexProduct(y, conjugated(loadDouble8(t + 2 * k)));
-        storeDouble8(w + 2 * k, y + timesI(p));
-        storeDouble8(w + 2 * (h - k - 3), reversed(conjugated(y) + timesI(conjugated(p))));
+        const CDouble8 p = iConjugateTimes(y, re, im);
+        storeDouble8(w + 2 * k, y + p);
+        storeDouble8(w + 2 * (h - k - 3), reversed(conjugated(y - p)));
     }
     for (; k < q; ++k)
         fold(k, product(k));
@@ -454,8 +486,8 @@ void CDSPBlockConvolver::completePairedBlock()
         // Both transforms at half their length on the samples taken in pairs; the split of the
         // real spectra is part of the product.
         forward_->forwardPairsToBins(currentBlock_);
-        decimatePairedSpectrum(forward_->bins(), kernelSpectrum, isLinear, forward_->quarterTwiddles(),
-                               inverse_->quarterTwiddles(), forward_->length(), inverse_->length() / 2, inverse_->bins());
+        decimatePairedSpectrum(forward_->bins(), kernelSpectrum, isLinear, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
+                               forward_->length(), inverse_->length() / 2, inverse_->bins());
     } else {
         // The inverse at half its length, the result taken in pairs; so is the forward one when
         // both have the block's length.
@@ -464,7 +496,7 @@ void CDSPBlockConvolver::completePairedBlock()
             forward_->forwardPairsToBins(currentBlock_);
         else
             forward_->forwardToBins(currentBlock_);
-        foldBandLimitedSpectrum(forward_->bins(), isForwardPaired, kernelSpectrum, isLinear, inverse_->quarterTwiddles(),
+        foldBandLimitedSpectrum(forward_->bins(), isForwardPaired, kernelSpectrum, isLinear, CTwiddles(*inverse_),
                                 inverse_->length(), inverse_->bins());
     }
     inverse_->inversePairsFromBins(currentBlock_);

@@ -53,12 +53,13 @@ struct CDSPFFTPlanSet
     fftw_plan forwardUnaligned = nullptr;
     fftw_plan inverse = nullptr;
     fftw_plan inverseUnaligned = nullptr;
-    fftw_plan pairsForward = nullptr; // half-length complex; null for order 0
+    fftw_plan pairsForward = nullptr; // half-length complex; null where prefersPairs is false
     fftw_plan pairsInverse = nullptr;
     bool isMeasured = false;
     int generation = CDSPFFTObject::estimatedPlans;
     CDSPAlignedBuffer twiddleBlock; // estimated sets only
-    const double* twiddles = nullptr;
+    const double* twiddleReals = nullptr;
+    const double* twiddleImaginaries = nullptr;
 };
 
 // The free lists, one per order, the plan sets and the FFT lock; and the planner lock: every
@@ -140,7 +141,8 @@ private:
         set.forward = fftw_plan_dft_r2c_1d(length, real.data(), bins, flags);
         set.inverse = fftw_plan_dft_c2r_1d(length, bins, real.data(), flags);
         bool isMade = set.forward != nullptr && set.inverse != nullptr;
-        if (order >= 1) {
+        // Estimated paired plans of the lengths that never take them are not made.
+        if (order >= 1 && (flags != FFTW_ESTIMATE || order <= CDSPFFTObject::maxEstimatedPairsOrder)) {
             auto* pairs = reinterpret_cast<fftw_complex*>(real.data());
             set.pairsForward = fftw_plan_dft_1d(length / 2, pairs, bins, FFTW_FORWARD, flags);
             set.pairsInverse = fftw_plan_dft_1d(length / 2, bins, pairs, FFTW_BACKWARD, flags);
@@ -167,18 +169,19 @@ private:
     {
         const int length = 1 << order;
         const int quarter = length / 4;
-        set.twiddleBlock.allocate(2 * std::size_t(quarter) + 2);
-        double* w = set.twiddleBlock.data();
-        w[0] = 1.0;
-        w[1] = 0.0;
-        for (int k = 1; k <= quarter; ++k) {
+        const std::size_t slots = 2 * std::size_t(quarter) + 2;
+        set.twiddleBlock.allocate(2 * slots);
+        double* re = set.twiddleBlock.data();
+        double* im = re + slots;
+        for (int k = 0; k <= quarter; ++k) {
             const bool isNearStart = 2 * k <= quarter;
             const double angle = 2.0 * M_PI * double(isNearStart ? k : quarter - k) / double(length);
             const double c = std::cos(angle), s = std::sin(angle);
-            w[2 * k] = isNearStart ? c : s;
-            w[2 * k + 1] = isNearStart ? -s : -c;
+            re[2 * k] = re[2 * k + 1] = isNearStart ? c : s;
+            im[2 * k] = im[2 * k + 1] = isNearStart ? -s : -c;
         }
-        set.twiddles = w;
+        set.twiddleReals = re;
+        set.twiddleImaginaries = im;
     }
 
     static void planUnaligned(int order, CDSPFFTPlanSet& set)
@@ -209,7 +212,8 @@ private:
         const CDSPFFTPlanSet* estimated = estimatedSet(order);
         set->forwardUnaligned = estimated->forwardUnaligned;
         set->inverseUnaligned = estimated->inverseUnaligned;
-        set->twiddles = estimated->twiddles;
+        set->twiddleReals = estimated->twiddleReals;
+        set->twiddleImaginaries = estimated->twiddleImaginaries;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             if (measured_[order] == nullptr) {
@@ -317,26 +321,31 @@ void CDSPFFTObject::inverseFromBins(double* data)
 
 void CDSPFFTObject::forwardPairsToBins(const double* data)
 {
-    assert(order_ >= 1 && isSimdAligned(data));
+    assert(prefersPairs() && isSimdAligned(data));
     fftw_execute_dft(plans_->pairsForward, reinterpret_cast<fftw_complex*>(const_cast<double*>(data)),
                      reinterpret_cast<fftw_complex*>(complexBlock_.data()));
 }
 
 void CDSPFFTObject::inversePairsFromBins(double* data)
 {
-    assert(order_ >= 1 && isSimdAligned(data));
+    assert(prefersPairs() && isSimdAligned(data));
     fftw_execute_dft(plans_->pairsInverse, reinterpret_cast<fftw_complex*>(complexBlock_.data()),
                      reinterpret_cast<fftw_complex*>(data));
 }
 
-const double* CDSPFFTObject::quarterTwiddles() const
+const double* CDSPFFTObject::twiddleReals() const
 {
-    return plans_->twiddles;
+    return plans_->twiddleReals;
+}
+
+const double* CDSPFFTObject::twiddleImaginaries() const
+{
+    return plans_->twiddleImaginaries;
 }
 
 bool CDSPFFTObject::prefersPairs() const
 {
-    return order_ >= 1 && (plans_->isMeasured || order_ <= maxEstimatedPairsOrder);
+    return plans_->pairsForward != nullptr;
 }
 
 CDSPFFTObject* CDSPFFTObject::acquire(int order, int planGeneration)

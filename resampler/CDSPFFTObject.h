@@ -65,18 +65,21 @@ public:
     // into them) in a pass of their own, fused with their product: the bins are the first
     // length() doubles of bins(), Re and Im of bins 0 to length()/2 - 1. The backward one is
     // unnormalised as inverse is and destroys the bins. data must be aligned as a
-    // CDSPAlignedBuffer's is; order >= 1.
+    // CDSPAlignedBuffer's is; only where prefersPairs().
     void forwardPairsToBins(const double* data);
     void inversePairsFromBins(double* data);
 
-    // e^(-2πik/length()) for k = 0 to length()/4, Re and Im interleaved: the twiddles of those
-    // splits. Shared by every object of the length.
-    const double* quarterTwiddles() const;
+    // The twiddles of those splits, t(k) = e^(-2πik/length()) for k = 0 to length()/4: their real
+    // and their imaginary parts, each written twice (slots 2k and 2k + 1), as the lanes of a
+    // product with the bins take them. Shared by every object of the length.
+    const double* twiddleReals() const;
+    const double* twiddleImaginaries() const;
 
-    // Whether the paired transforms are the faster way to this length's real ones: always with
-    // measured plans; with estimated ones up to maxEstimatedPairsOrder, as FFTW's estimated
-    // complex plans from 8192 points on run 1.5 to 1.8 times slower than its real ones of twice
-    // the length (measured plans of either kind are about as fast as each other).
+    // Whether the paired transforms are the faster way to this length's real ones (and exist):
+    // from order 1 on, always with measured plans, with estimated ones up to
+    // maxEstimatedPairsOrder, as FFTW's estimated complex plans from 8192 points on run 1.5 to
+    // 1.8 times slower than its real ones of twice the length (measured plans of complex
+    // transforms of half the length take 0.7 to 0.9 of the real ones' time).
     bool prefersPairs() const;
     static constexpr int maxEstimatedPairsOrder = 13;
 

@@ -343,13 +343,13 @@ double fftSecondsPerInput(const ZtvConversion& conversion, const RatePair& p)
                 else
                     fft.inverseFromBins(result.data());
             };
-            const bool isForwardPaired = convolver->isForwardPaired(), isInversePaired = convolver->isInversePaired();
+            const bool isPaired = convolver->isPaired();
             // An inverse transform destroys its bins: each is timed after a forward one that
             // fills them, less that forward transform's time.
-            const double forwardSeconds = medianCallSeconds([&] { forwardOf(*forward.get(), isForwardPaired); });
+            const double forwardSeconds = medianCallSeconds([&] { forwardOf(*forward.get(), isPaired); });
             const double inverseSeconds =
-                medianCallSeconds([&] { forwardOf(*inverse.get(), isInversePaired); inverseOf(*inverse.get(), isInversePaired); }) -
-                medianCallSeconds([&] { forwardOf(*inverse.get(), isInversePaired); });
+                medianCallSeconds([&] { forwardOf(*inverse.get(), isPaired); inverseOf(*inverse.get(), isPaired); }) -
+                medianCallSeconds([&] { forwardOf(*inverse.get(), isPaired); });
             const double blockSeconds = forwardSeconds + inverseSeconds;
             // A block takes step high-rate positions, step / up input samples.
             seconds += blockSeconds * inputRate * convolver->upFactor() / convolver->step();

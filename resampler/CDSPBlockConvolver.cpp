@@ -226,21 +226,26 @@ void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool 
 // The product for a kernel whose stop band covers the upper half of the inverse transform's
 // band, folded at once into the spectrum of the n-sample result taken in pairs: with bins from
 // n/4 on dropped (180 dB down, as in the truncated product), w(k) = Y(k)·(1 + i·conj t(k)) and
-// w(n/2 - k) = conj Y(k)·(1 + i·t(k)), t the n-point twiddles. x holds the block's real spectrum
-// (bins 0 to n/4) or, when isPaired, the forward transform of its n samples taken in pairs, from
-// which the real bins are split; then w may be x. Bins k and n/2 - k are made together, four
-// pairs at a time in vector lanes; each lane rounds as the scalar form does.
+// w(n/2 - k) = conj Y(k)·(1 + i·t(k)), t the n-point twiddles. z holds the forward transform of
+// the block's samples taken in pairs, from which the real bins 0 to n/4 are split: n samples
+// (then w may be z), or, when isDoubled, the n/2 samples before one zero was put after each
+// (the forward spectrum is the block's own, bins k and n/4 - k split together, tf its
+// twiddles). Four bins at a time in vector lanes; each lane rounds as the scalar form does.
 ZTV_WIDEST_VECTOR_FORM
-void foldBandLimitedSpectrum(const double* x, bool isPaired, const double* kernelSpectrum, bool isLinear, CTwiddles t,
-                             int n, double* w)
+void foldBandLimitedSpectrum(const double* z, bool isDoubled, const double* kernelSpectrum, bool isLinear, CTwiddles tf,
+                             CTwiddles t, int n, double* w)
 {
     const int h = n / 2, q = n / 4;
-    const auto product = [&](int k) {
-        CComplex bin = binAt(x, k);
-        if (isPaired)
-            bin = half(splitRealBin(bin, conj(binAt(x, (h - k) & (h - 1))), t.re[2 * k], t.im[2 * k]));
-        return timesKernelBin(bin, kernelSpectrum, isLinear, k);
+    const auto realBin = [&](int k) {
+        if (!isDoubled)
+            return half(splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), tf.re[2 * k], tf.im[2 * k]));
+        // X(k) = (s + m) / 2 and X(q - k) = conj(s - m) / 2 for k up to q/2, where tf reaches.
+        const int j = 2 * k <= q ? k : q - k;
+        const CComplex a = binAt(z, j), b = conj(binAt(z, (q - j) & (q - 1)));
+        const CComplex s = a + b, m = minusITimes(a - b, tf.re[2 * j], tf.im[2 * j]);
+        return j == k ? half(s + m) : half(conj(s - m));
     };
+    const auto product = [&](int k) { return timesKernelBin(realBin(k), kernelSpectrum, isLinear, k); };
     // w(n/2 - k) = conj(Y(k) - i·conj t(k)·Y(k)).
     const auto fold = [&](int k, CComplex y) {
         const CComplex p = iConjugateTimes(y, t.re[2 * k], t.im[2 * k]);
@@ -250,26 +255,37 @@ void foldBandLimitedSpectrum(const double* x, bool isPaired, const double* kerne
         w[2 * (h - k)] = high.re;
         w[2 * (h - k) + 1] = high.im;
     };
+    // The same for the real bins k to k + 3, in ascending lanes.
+    const auto foldFour = [&](CDouble8 x, int k) __attribute__((always_inline)) {
+        const CDouble8 y = timesKernel(x, loadDouble8(kernelSpectrum + 2 * k), isLinear);
+        const CDouble8 p = iConjugateTimes(y, loadDouble8(t.re + 2 * k), loadDouble8(t.im + 2 * k));
+        storeDouble8(w + 2 * k, y + p);
+        storeDouble8(w + 2 * (h - k - 3), reversed(conjugated(y - p)));
+    };
 
     // Bin 0 is real; bins n/4 and -n/4 both land on w(n/4), where 1 + i·conj t vanishes.
     const double dc = product(0).re;
     const CComplex edge = product(q);
     w[0] = dc;
     w[1] = dc;
-    int k = 1;
-    for (; k + 4 <= q; k += 4) {
-        CDouble8 bins = loadDouble8(x + 2 * k);
-        const CDouble8 re = loadDouble8(t.re + 2 * k), im = loadDouble8(t.im + 2 * k);
-        if (isPaired) {
-            const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
-            bins = halves * splitRealBins(bins, conjugated(reversed(loadDouble8(x + 2 * (h - k - 3)))), re, im);
+    const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+    int low = 1, high = q; // bins low to high - 1 are left to the scalar form
+    if (!isDoubled) {
+        for (; low + 4 <= q; low += 4) {
+            const CDouble8 b = conjugated(reversed(loadDouble8(z + 2 * (h - low - 3))));
+            foldFour(halves * splitRealBins(loadDouble8(z + 2 * low), b, loadDouble8(tf.re + 2 * low), loadDouble8(tf.im + 2 * low)),
+                     low);
         }
-        const CDouble8 y = timesKernel(bins, loadDouble8(kernelSpectrum + 2 * k), isLinear);
-        const CDouble8 p = iConjugateTimes(y, re, im);
-        storeDouble8(w + 2 * k, y + p);
-        storeDouble8(w + 2 * (h - k - 3), reversed(conjugated(y - p)));
+    } else {
+        for (; low + 4 <= q / 2; low += 4) {
+            const CDouble8 a = loadDouble8(z + 2 * low), b = conjugated(reversed(loadDouble8(z + 2 * (q - low - 3))));
+            const CDouble8 s = a + b, m = minusITimes(a - b, loadDouble8(tf.re + 2 * low), loadDouble8(tf.im + 2 * low));
+            foldFour(halves * (s + m), low);
+            foldFour(reversed(halves * conjugated(s - m)), q - low - 3);
+            high = q - low - 3;
+        }
     }
-    for (; k < q; ++k)
+    for (int k = low; k < high; ++k)
         fold(k, product(k));
     w[2 * q] = 2.0 * edge.re;
     w[2 * q + 1] = -2.0 * edge.im;
@@ -328,8 +344,8 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
         second_ = std::make_unique<CDSPFFTObjectHolder>(kernel->order() + 1, fftPlanGeneration);
         inverse_ = second_->get();
     }
-    isPaired_ = downShift_ > 0 ? forward_->prefersPairs() && inverse_->prefersPairs()
-                                : isBandLimited_ && inverse_->order() >= 2 && inverse_->prefersPairs();
+    isPaired_ = (downShift_ > 0 || (isBandLimited_ && inverse_->order() >= 3)) && forward_->prefersPairs() &&
+                inverse_->prefersPairs();
     CDSPFFTObject::requestMeasuredPlans(forward_->order());
     CDSPFFTObject::requestMeasuredPlans(inverse_->order());
 
@@ -489,15 +505,11 @@ void CDSPBlockConvolver::completePairedBlock()
         decimatePairedSpectrum(forward_->bins(), kernelSpectrum, isLinear, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
                                forward_->length(), inverse_->length() / 2, inverse_->bins());
     } else {
-        // The inverse at half its length, the result taken in pairs; so is the forward one when
-        // both have the block's length.
-        const bool isForwardPaired = forward_.get() == inverse_;
-        if (isForwardPaired)
-            forward_->forwardPairsToBins(currentBlock_);
-        else
-            forward_->forwardToBins(currentBlock_);
-        foldBandLimitedSpectrum(forward_->bins(), isForwardPaired, kernelSpectrum, isLinear, CTwiddles(*inverse_),
-                                inverse_->length(), inverse_->bins());
+        // The inverse at half its length, the result taken in pairs, and the forward one at half
+        // its length too, at the block's rate or the input's.
+        forward_->forwardPairsToBins(currentBlock_);
+        foldBandLimitedSpectrum(forward_->bins(), upShift_ == 1, kernelSpectrum, isLinear, CTwiddles(*forward_.get()),
+                                CTwiddles(*inverse_), inverse_->length(), inverse_->bins());
     }
     inverse_->inversePairsFromBins(currentBlock_);
 }

@@ -55,9 +55,8 @@ public:
     int droppedPositions() const { return latency_; }
     int forwardLength() const { return forward_.get()->length(); }
     int inverseLength() const { return inverse_->length(); }
-    // Whether a transform runs as the complex one of half its length on the samples in pairs.
-    bool isForwardPaired() const { return isPaired_ && (downShift_ > 0 || forward_.get() == inverse_); }
-    bool isInversePaired() const { return isPaired_; }
+    // Whether the transforms run as complex ones of half their lengths on the samples in pairs.
+    bool isPaired() const { return isPaired_; }
 
 private:
     void reset();

@@ -85,8 +85,8 @@ TEST(FFTPlans, ResamplerOnMeasuredPlans)
         const auto* real = dynamic_cast<const CDSPBlockConvolver*>(&estimated.getStage(0));
         const auto* paired = dynamic_cast<const CDSPBlockConvolver*>(&measured.getStage(0));
         ASSERT_TRUE(real != nullptr && paired != nullptr);
-        EXPECT_FALSE(real->isInversePaired());
-        EXPECT_TRUE(paired->isInversePaired());
+        EXPECT_FALSE(real->isPaired());
+        EXPECT_TRUE(paired->isPaired());
         const std::vector<double> reference = test::feed(estimated, input, {2048});
         const std::vector<double> whole = test::feed(measured, input, {2048});
         ASSERT_EQ(whole.size(), reference.size());

@@ -203,15 +203,20 @@ void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool 
 
     // Bin 0 and bin q are real here, as the real inverse transform takes them; w(q) is not kept.
     fold(0, {product(0).re, 0.0}, {product(q).re, 0.0}, false);
+    // Halving, t(q - k) = -i·conj t(k): the same table entries, which the table holds bit for bit.
+    const bool isHalving = 4 * q == f;
     int k = 1;
     for (; k + 4 <= q / 2; k += 4) {
         const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
         // X(k + j) from z(k + j) and z(h - k - j); X(q - k - j) from z(q - k - j) and z(h - q + k + j).
-        const CDouble8 lowX = splitRealBins(loadDouble8(z + 2 * k), conjugated(reversed(loadDouble8(z + 2 * (h - k - 3)))),
-                                            loadDouble8(t.re + 2 * k), loadDouble8(t.im + 2 * k));
+        const CDouble8 lowRe = loadDouble8(t.re + 2 * k), lowIm = loadDouble8(t.im + 2 * k);
+        const CDouble8 lowX =
+            splitRealBins(loadDouble8(z + 2 * k), conjugated(reversed(loadDouble8(z + 2 * (h - k - 3)))), lowRe, lowIm);
         const int mirror = 2 * (q - k - 3);
-        const CDouble8 highX = splitRealBins(reversed(loadDouble8(z + mirror)), conjugated(loadDouble8(z + 2 * (h - q + k))),
-                                             reversed(loadDouble8(t.re + mirror)), reversed(loadDouble8(t.im + mirror)));
+        const CDouble8 highRe = isHalving ? -lowIm : reversed(loadDouble8(t.re + mirror));
+        const CDouble8 highIm = isHalving ? -lowRe : reversed(loadDouble8(t.im + mirror));
+        const CDouble8 highX =
+            splitRealBins(reversed(loadDouble8(z + mirror)), conjugated(loadDouble8(z + 2 * (h - q + k))), highRe, highIm);
         const CDouble8 a = timesKernel(halves * lowX, loadDouble8(kernelSpectrum + 2 * k), isLinear);
         const CDouble8 b = timesKernel(halves * highX, reversed(loadDouble8(kernelSpectrum + mirror)), isLinear);
         const CDouble8 s = a + conjugated(b);

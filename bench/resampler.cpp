@@ -292,8 +292,9 @@ double medianCallSeconds(Transform transform)
     return median(times);
 }
 
-// The forward and inverse transforms of every block convolver of the chain, each timed alone on
-// the conversion's plans (warm in the cache), per input sample of the chain.
+// The forward and inverse transforms of every block convolver of the chain, as it runs them (real
+// or paired), each timed alone on the conversion's plans (warm in the cache), per input sample of
+// the chain.
 double fftSecondsPerInput(const ZtvConversion& conversion, const RatePair& p)
 {
     const ztv::CDSPResampler& resampler = conversion.resampler();
@@ -329,12 +330,26 @@ double fftSecondsPerInput(const ZtvConversion& conversion, const RatePair& p)
             for (int j = 0; j < convolver->blockLength(); ++j)
                 data.data()[j] = noise[std::size_t(j) % noise.size()];
             ztv::CDSPAlignedBuffer result(std::size_t(convolver->blockLength()));
+            // The transforms the convolver runs: real ones, or complex ones of half the length.
+            auto forwardOf = [&](ztv::CDSPFFTObject& fft, bool isPaired) {
+                if (isPaired)
+                    fft.forwardPairsToBins(data.data());
+                else
+                    fft.forwardToBins(data.data());
+            };
+            auto inverseOf = [&](ztv::CDSPFFTObject& fft, bool isPaired) {
+                if (isPaired)
+                    fft.inversePairsFromBins(result.data());
+                else
+                    fft.inverseFromBins(result.data());
+            };
+            const bool isPaired = convolver->isPaired();
             // An inverse transform destroys its bins: each is timed after a forward one that
             // fills them, less that forward transform's time.
-            const double forwardSeconds = medianCallSeconds([&] { forward->forwardToBins(data.data()); });
+            const double forwardSeconds = medianCallSeconds([&] { forwardOf(*forward.get(), isPaired); });
             const double inverseSeconds =
-                medianCallSeconds([&] { inverse->forwardToBins(data.data()); inverse->inverseFromBins(result.data()); }) -
-                medianCallSeconds([&] { inverse->forwardToBins(data.data()); });
+                medianCallSeconds([&] { forwardOf(*inverse.get(), isPaired); inverseOf(*inverse.get(), isPaired); }) -
+                medianCallSeconds([&] { forwardOf(*inverse.get(), isPaired); });
             const double blockSeconds = forwardSeconds + inverseSeconds;
             // A block takes step high-rate positions, step / up input samples.
             seconds += blockSeconds * inputRate * convolver->upFactor() / convolver->step();

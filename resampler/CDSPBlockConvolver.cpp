@@ -56,6 +56,246 @@ void multiplyMirroredBins(const double* source, const double* kernelSpectrum, do
         storeDouble2(target + 2 * j, loadDouble2(source + 2 * (f - j)) * conjugate * loadDouble2(kernelSpectrum + 2 * j));
 }
 
+// Complex numbers as (Re, Im) lane pairs, four to a vector. The helpers are inlined into the
+// per-vector-unit forms, so no vector crosses a call and GCC's note on the vector ABI (given where
+// the forms are emitted, at the end of the file) does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));
+
+inline CDouble8 loadDouble8(const double* source)
+{
+    CDouble8 value;
+    std::memcpy(&value, source, sizeof value);
+    return value;
+}
+
+inline void storeDouble8(double* target, CDouble8 value)
+{
+    std::memcpy(target, &value, sizeof value);
+}
+
+// The four complex numbers in reverse order, for runs read or written backwards.
+inline CDouble8 reversed(CDouble8 a)
+{
+    return __builtin_shufflevector(a, a, 6, 7, 4, 5, 2, 3, 0, 1);
+}
+
+// Re and Im of each complex number swapped.
+inline CDouble8 swapped(CDouble8 a)
+{
+    return __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
+}
+
+inline CDouble8 conjugated(CDouble8 a)
+{
+    return a * CDouble8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
+}
+
+// -i·t·d and i·conj(t)·d for twiddles t given as their doubled real and imaginary parts: one
+// shuffle each. The scalar forms below round alike, lane by lane.
+inline CDouble8 minusITimes(CDouble8 d, CDouble8 re, CDouble8 im)
+{
+    return im * d + re * CDouble8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0} * swapped(d);
+}
+
+inline CDouble8 iConjugateTimes(CDouble8 d, CDouble8 re, CDouble8 im)
+{
+    return im * d + re * CDouble8{-1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0} * swapped(d);
+}
+
+// a·b per lane pair, for the complex bins of a minimum-phase kernel.
+inline CDouble8 complexProduct(CDouble8 a, CDouble8 b)
+{
+    const CDouble8 re = __builtin_shufflevector(b, b, 0, 0, 2, 2, 4, 4, 6, 6);
+    const CDouble8 im = __builtin_shufflevector(b, b, 1, 1, 3, 3, 5, 5, 7, 7);
+    return a * re + swapped(a) * CDouble8{-1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0} * im;
+}
+
+// Four bins of a kernel spectrum times four complex numbers: a real factor for a linear kernel
+// (its real parts are duplicated into the imaginary slots).
+inline CDouble8 timesKernel(CDouble8 x, CDouble8 kernel, bool isLinear)
+{
+    return isLinear ? kernel * x : complexProduct(x, kernel);
+}
+
+struct CComplex
+{
+    double re, im;
+};
+
+inline CComplex operator+(CComplex a, CComplex b) { return {a.re + b.re, a.im + b.im}; }
+inline CComplex operator-(CComplex a, CComplex b) { return {a.re - b.re, a.im - b.im}; }
+inline CComplex conj(CComplex a) { return {a.re, -a.im}; }
+inline CComplex half(CComplex a) { return {0.5 * a.re, 0.5 * a.im}; }
+
+inline CComplex minusITimes(CComplex d, double re, double im)
+{
+    return {im * d.re + re * d.im, im * d.im + -re * d.re};
+}
+
+inline CComplex iConjugateTimes(CComplex d, double re, double im)
+{
+    return {im * d.re + -re * d.im, im * d.im + re * d.re};
+}
+
+inline CComplex binAt(const double* bins, int k)
+{
+    return {bins[2 * k], bins[2 * k + 1]};
+}
+
+// Bin k of a kernel spectrum times x (bin 0 is real in either layout).
+inline CComplex timesKernelBin(CComplex x, const double* kernelSpectrum, bool isLinear, int k)
+{
+    if (isLinear || k == 0)
+        return {kernelSpectrum[2 * k] * x.re, kernelSpectrum[2 * k] * x.im};
+    const CComplex h = binAt(kernelSpectrum, k);
+    return {x.re * h.re + -x.im * h.im, x.im * h.re + x.re * h.im};
+}
+
+// Twice bin k of a real block's spectrum from the transform of its samples taken in pairs:
+// a = z(k), b = conj z(length/2 - k), t = the block length's twiddle k.
+inline CComplex splitRealBin(CComplex a, CComplex b, double re, double im)
+{
+    return (a + b) + minusITimes(a - b, re, im);
+}
+
+inline CDouble8 splitRealBins(CDouble8 a, CDouble8 b, CDouble8 re, CDouble8 im)
+{
+    return (a + b) + minusITimes(a - b, re, im);
+}
+
+// The twiddles of a paired transform, as the products take them.
+struct CTwiddles
+{
+    const double* re;
+    const double* im;
+    explicit CTwiddles(const CDSPFFTObject& fft) : re(fft.twiddleReals()), im(fft.twiddleImaginaries()) {}
+};
+
+// The decimating product on the half-length complex spectra. z holds the forward transform of
+// the block's samples taken in pairs (f/2 complex bins), w receives q bins, whose backward
+// transform gives the 2q output-rate samples in pairs: the real spectrum X is split from z,
+// multiplied by the kernel's for bins 0 to q, and folded at once into the spectrum of the output
+// taken in pairs (w(k) = s + i·conj u(k)·d with s, d = Y(k) ± conj Y(q - k)); the bins from q on
+// are dropped as in the truncated product. t: the forward length's twiddles, u: the inverse
+// length's. Bins k and q - k are made together from the four bins of z they need, four pairs at
+// a time in vector lanes; each lane rounds as the scalar form does.
+ZTV_WIDEST_VECTOR_FORM
+void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool isLinear, CTwiddles t, CTwiddles u,
+                            int f, int q, double* w)
+{
+    const int h = f / 2; // complex bins of z
+    const auto product = [&](int k) {
+        const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), t.re[2 * k], t.im[2 * k]);
+        return timesKernelBin(half(x), kernelSpectrum, isLinear, k);
+    };
+    // w(k) = s + i·conj u(k)·d, and w(q - k) = conj(s - i·conj u(k)·d) as u(q - k) = -conj u(k).
+    const auto fold = [&](int k, CComplex a, CComplex b, bool isPair) {
+        const CComplex s = a + conj(b), p = iConjugateTimes(a - conj(b), u.re[2 * k], u.im[2 * k]);
+        const CComplex low = s + p, high = conj(s - p);
+        w[2 * k] = low.re;
+        w[2 * k + 1] = low.im;
+        if (isPair) {
+            w[2 * (q - k)] = high.re;
+            w[2 * (q - k) + 1] = high.im;
+        }
+    };
+
+    // Bin 0 and bin q are real here, as the real inverse transform takes them; w(q) is not kept.
+    fold(0, {product(0).re, 0.0}, {product(q).re, 0.0}, false);
+    // Halving, t(q - k) = -i·conj t(k): the same table entries, which the table holds bit for bit.
+    const bool isHalving = 4 * q == f;
+    int k = 1;
+    for (; k + 4 <= q / 2; k += 4) {
+        const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+        // X(k + j) from z(k + j) and z(h - k - j); X(q - k - j) from z(q - k - j) and z(h - q + k + j).
+        const CDouble8 lowRe = loadDouble8(t.re + 2 * k), lowIm = loadDouble8(t.im + 2 * k);
+        const CDouble8 lowX =
+            splitRealBins(loadDouble8(z + 2 * k), conjugated(reversed(loadDouble8(z + 2 * (h - k - 3)))), lowRe, lowIm);
+        const int mirror = 2 * (q - k - 3);
+        const CDouble8 highRe = isHalving ? -lowIm : reversed(loadDouble8(t.re + mirror));
+        const CDouble8 highIm = isHalving ? -lowRe : reversed(loadDouble8(t.im + mirror));
+        const CDouble8 highX =
+            splitRealBins(reversed(loadDouble8(z + mirror)), conjugated(loadDouble8(z + 2 * (h - q + k))), highRe, highIm);
+        const CDouble8 a = timesKernel(halves * lowX, loadDouble8(kernelSpectrum + 2 * k), isLinear);
+        const CDouble8 b = timesKernel(halves * highX, reversed(loadDouble8(kernelSpectrum + mirror)), isLinear);
+        const CDouble8 s = a + conjugated(b);
+        const CDouble8 p = iConjugateTimes(a - conjugated(b), loadDouble8(u.re + 2 * k), loadDouble8(u.im + 2 * k));
+        storeDouble8(w + 2 * k, s + p);
+        storeDouble8(w + mirror, reversed(conjugated(s - p)));
+    }
+    for (; k <= q / 2; ++k)
+        fold(k, product(k), product(q - k), true);
+}
+
+// The product for a kernel whose stop band covers the upper half of the inverse transform's
+// band, folded at once into the spectrum of the n-sample result taken in pairs: with bins from
+// n/4 on dropped (180 dB down, as in the truncated product), w(k) = Y(k)·(1 + i·conj t(k)) and
+// w(n/2 - k) = conj Y(k)·(1 + i·t(k)), t the n-point twiddles. z holds the forward transform of
+// the block's samples taken in pairs, from which the real bins 0 to n/4 are split: n samples
+// (then w may be z), or, when isDoubled, the n/2 samples before one zero was put after each
+// (the forward spectrum is the block's own, bins k and n/4 - k split together, tf its
+// twiddles). Four bins at a time in vector lanes; each lane rounds as the scalar form does.
+ZTV_WIDEST_VECTOR_FORM
+void foldBandLimitedSpectrum(const double* z, bool isDoubled, const double* kernelSpectrum, bool isLinear, CTwiddles tf,
+                             CTwiddles t, int n, double* w)
+{
+    const int h = n / 2, q = n / 4;
+    const auto realBin = [&](int k) {
+        if (!isDoubled)
+            return half(splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), tf.re[2 * k], tf.im[2 * k]));
+        // X(k) = (s + m) / 2 and X(q - k) = conj(s - m) / 2 for k up to q/2, where tf reaches.
+        const int j = 2 * k <= q ? k : q - k;
+        const CComplex a = binAt(z, j), b = conj(binAt(z, (q - j) & (q - 1)));
+        const CComplex s = a + b, m = minusITimes(a - b, tf.re[2 * j], tf.im[2 * j]);
+        return j == k ? half(s + m) : half(conj(s - m));
+    };
+    const auto product = [&](int k) { return timesKernelBin(realBin(k), kernelSpectrum, isLinear, k); };
+    // w(n/2 - k) = conj(Y(k) - i·conj t(k)·Y(k)).
+    const auto fold = [&](int k, CComplex y) {
+        const CComplex p = iConjugateTimes(y, t.re[2 * k], t.im[2 * k]);
+        const CComplex low = y + p, high = conj(y - p);
+        w[2 * k] = low.re;
+        w[2 * k + 1] = low.im;
+        w[2 * (h - k)] = high.re;
+        w[2 * (h - k) + 1] = high.im;
+    };
+    // The same for the real bins k to k + 3, in ascending lanes.
+    const auto foldFour = [&](CDouble8 x, int k) __attribute__((always_inline)) {
+        const CDouble8 y = timesKernel(x, loadDouble8(kernelSpectrum + 2 * k), isLinear);
+        const CDouble8 p = iConjugateTimes(y, loadDouble8(t.re + 2 * k), loadDouble8(t.im + 2 * k));
+        storeDouble8(w + 2 * k, y + p);
+        storeDouble8(w + 2 * (h - k - 3), reversed(conjugated(y - p)));
+    };
+
+    // Bin 0 is real; bins n/4 and -n/4 both land on w(n/4), where 1 + i·conj t vanishes.
+    const double dc = product(0).re;
+    const CComplex edge = product(q);
+    w[0] = dc;
+    w[1] = dc;
+    const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+    int low = 1, high = q; // bins low to high - 1 are left to the scalar form
+    if (!isDoubled) {
+        for (; low + 4 <= q; low += 4) {
+            const CDouble8 b = conjugated(reversed(loadDouble8(z + 2 * (h - low - 3))));
+            foldFour(halves * splitRealBins(loadDouble8(z + 2 * low), b, loadDouble8(tf.re + 2 * low), loadDouble8(tf.im + 2 * low)),
+                     low);
+        }
+    } else {
+        for (; low + 4 <= q / 2; low += 4) {
+            const CDouble8 a = loadDouble8(z + 2 * low), b = conjugated(reversed(loadDouble8(z + 2 * (q - low - 3))));
+            const CDouble8 s = a + b, m = minusITimes(a - b, loadDouble8(tf.re + 2 * low), loadDouble8(tf.im + 2 * low));
+            foldFour(halves * (s + m), low);
+            foldFour(reversed(halves * conjugated(s - m)), q - low - 3);
+            high = q - low - 3;
+        }
+    }
+    for (int k = low; k < high; ++k)
+        fold(k, product(k));
+    w[2 * q] = 2.0 * edge.re;
+    w[2 * q + 1] = -2.0 * edge.im;
+}
+
 } // namespace
 
 CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int down, double previousLatencyFraction,
@@ -69,6 +309,7 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
     , zeroPhaseShift_(kernel->isLinear() ? kernel->latency() : 0)
     , upShift_(powerOfTwoShift(up))
     , downShift_(powerOfTwoShift(down))
+    , isBandLimited_(kernel->cutoff <= 0.5 && upShift_ <= 1)
 {
     assert(up >= 1 && down >= 1);
     const int tapCount = kernel->length();
@@ -108,6 +349,8 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
         second_ = std::make_unique<CDSPFFTObjectHolder>(kernel->order() + 1, fftPlanGeneration);
         inverse_ = second_->get();
     }
+    isPaired_ = (downShift_ > 0 || (isBandLimited_ && inverse_->order() >= 3)) && forward_->prefersPairs() &&
+                inverse_->prefersPairs();
     CDSPFFTObject::requestMeasuredPlans(forward_->order());
     CDSPFFTObject::requestMeasuredPlans(inverse_->order());
 
@@ -209,6 +452,10 @@ void CDSPBlockConvolver::completeBlock()
     const int newCount = upShift_ >= 0 ? step_ >> upShift_ : step_;
     copyDoubles(currentBlock_ + newCount, history_, overlap_);
     copyDoubles(history_, currentBlock_ + newCount - overlap_, overlap_);
+    if (isPaired_) {
+        completePairedBlock();
+        return;
+    }
 
     // The spectrum stays in the transform objects' own bin arrays (bins 0 to N/2), so it is
     // never copied into the packed layout and out again.
@@ -250,6 +497,26 @@ void CDSPBlockConvolver::completeBlock()
     target[inverseLength + 1] = 0.0;
 
     inverse_->inverseFromBins(currentBlock_);
+}
+
+void CDSPBlockConvolver::completePairedBlock()
+{
+    const double* kernelSpectrum = kernel_->spectrum();
+    const bool isLinear = kernel_->isLinear();
+    if (downShift_ > 0) {
+        // Both transforms at half their length on the samples taken in pairs; the split of the
+        // real spectra is part of the product.
+        forward_->forwardPairsToBins(currentBlock_);
+        decimatePairedSpectrum(forward_->bins(), kernelSpectrum, isLinear, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
+                               forward_->length(), inverse_->length() / 2, inverse_->bins());
+    } else {
+        // The inverse at half its length, the result taken in pairs, and the forward one at half
+        // its length too, at the block's rate or the input's.
+        forward_->forwardPairsToBins(currentBlock_);
+        foldBandLimitedSpectrum(forward_->bins(), upShift_ == 1, kernelSpectrum, isLinear, CTwiddles(*forward_.get()),
+                                CTwiddles(*inverse_), inverse_->length(), inverse_->bins());
+    }
+    inverse_->inversePairsFromBins(currentBlock_);
 }
 
 void CDSPBlockConvolver::extendSpectrum(const double* source, double* target)

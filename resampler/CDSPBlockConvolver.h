@@ -5,6 +5,8 @@
 // lowering it by an integer down factor (keeping every down-th filtered sample). A power-of-two
 // up factor is applied in the frequency domain (the forward transform runs at the input rate),
 // a power-of-two down factor by truncating the spectrum (the inverse runs at the output rate).
+// Where the spectra allow it, the real transforms run as complex ones of half the length on the
+// samples taken in pairs, the splits of the real spectra fused with the kernel product.
 //
 // Output is emitted for every input sample, one block late, and the convolver drops that
 // constant delay itself: output sample m stands for high-rate sample m·down of the filtered
@@ -53,12 +55,16 @@ public:
     int droppedPositions() const { return latency_; }
     int forwardLength() const { return forward_.get()->length(); }
     int inverseLength() const { return inverse_->length(); }
+    // Whether the transforms run as complex ones of half their lengths on the samples in pairs.
+    bool isPaired() const { return isPaired_; }
 
 private:
     void reset();
     // Writes count high-rate positions (inserted zeros included) at block position position.
     void writeSamples(const double*& input, int position, int count);
     void completeBlock();
+    // The transforms and the product of completeBlock when they run paired.
+    void completePairedBlock();
     // The spectrum of the zero-stuffed block, bins 0 to blockLength / 2 - 1, from the block's own.
     void extendSpectrum(const double* source, double* target);
     // With one zero after every sample and a zero-phase kernel: the extended spectrum's bins 0
@@ -81,6 +87,11 @@ private:
     int latency_;
     int upShift_;   // log2(up) when up is a power of two, else -1
     int downShift_; // log2(down) when down is a power of two, else -1
+    // The kernel's stop band covers the upper half of the inverse transform's band (and the
+    // forward spectrum needs no extension to reach it): the inverse can run at half length.
+    bool isBandLimited_;
+    // The transforms run paired: decimating, or band-limited, where the plans favour it.
+    bool isPaired_ = false;
     int prefill_ = 0;
     double* history_;
     double* currentBlock_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -42,17 +43,23 @@ std::uint64_t checksumOf(const std::string& text)
 
 } // namespace
 
-// The plans every object of one length transforms with. Estimated sets own all four plans;
-// a measured set owns its two aligned plans and borrows the unaligned ones of the estimated set
-// (buffers of the library are aligned; the unaligned plans are the rare fallback).
+// The plans every object of one length transforms with. Estimated sets own all their plans and
+// the twiddles; a measured set owns its aligned plans and borrows the unaligned ones and the
+// twiddles of the estimated set (buffers of the library are aligned; the unaligned plans are the
+// rare fallback).
 struct CDSPFFTPlanSet
 {
     fftw_plan forward = nullptr;
     fftw_plan forwardUnaligned = nullptr;
     fftw_plan inverse = nullptr;
     fftw_plan inverseUnaligned = nullptr;
+    fftw_plan pairsForward = nullptr; // half-length complex; null where prefersPairs is false
+    fftw_plan pairsInverse = nullptr;
     bool isMeasured = false;
     int generation = CDSPFFTObject::estimatedPlans;
+    CDSPAlignedBuffer twiddleBlock; // estimated sets only
+    const double* twiddleReals = nullptr;
+    const double* twiddleImaginaries = nullptr;
 };
 
 // The free lists, one per order, the plan sets and the FFT lock; and the planner lock: every
@@ -77,8 +84,7 @@ public:
             for (CDSPFFTPlanSet* set : {measured_[order], estimated_[order]}) {
                 if (set == nullptr)
                     continue;
-                fftw_destroy_plan(set->forward);
-                fftw_destroy_plan(set->inverse);
+                destroyAlignedPlans(*set);
                 if (!set->isMeasured) {
                     fftw_destroy_plan(set->forwardUnaligned);
                     fftw_destroy_plan(set->inverseUnaligned);
@@ -117,6 +123,7 @@ private:
         auto* set = new CDSPFFTPlanSet;
         planAligned(order, FFTW_ESTIMATE, *set);
         planUnaligned(order, *set);
+        makeTwiddles(order, *set);
         std::lock_guard<std::mutex> guard(mutex_);
         estimated_[order] = set;
         return set;
@@ -133,13 +140,48 @@ private:
         auto* bins = reinterpret_cast<fftw_complex*>(complexSide.data());
         set.forward = fftw_plan_dft_r2c_1d(length, real.data(), bins, flags);
         set.inverse = fftw_plan_dft_c2r_1d(length, bins, real.data(), flags);
-        if (set.forward != nullptr && set.inverse != nullptr)
+        bool isMade = set.forward != nullptr && set.inverse != nullptr;
+        // Estimated paired plans of the lengths that never take them are not made.
+        if (order >= 1 && (flags != FFTW_ESTIMATE || order <= CDSPFFTObject::maxEstimatedPairsOrder)) {
+            auto* pairs = reinterpret_cast<fftw_complex*>(real.data());
+            set.pairsForward = fftw_plan_dft_1d(length / 2, pairs, bins, FFTW_FORWARD, flags);
+            set.pairsInverse = fftw_plan_dft_1d(length / 2, bins, pairs, FFTW_BACKWARD, flags);
+            isMade = isMade && set.pairsForward != nullptr && set.pairsInverse != nullptr;
+        }
+        if (isMade)
             return true;
-        for (fftw_plan plan : {set.forward, set.inverse})
-            if (plan != nullptr)
-                fftw_destroy_plan(plan);
-        set.forward = set.inverse = nullptr;
+        destroyAlignedPlans(set);
         return false;
+    }
+
+    static void destroyAlignedPlans(CDSPFFTPlanSet& set)
+    {
+        for (fftw_plan* plan : {&set.forward, &set.inverse, &set.pairsForward, &set.pairsInverse}) {
+            if (*plan != nullptr)
+                fftw_destroy_plan(*plan);
+            *plan = nullptr;
+        }
+    }
+
+    // Each twiddle from the nearer end of the quarter wave, so both halves are as exact as the
+    // library's sine and cosine.
+    static void makeTwiddles(int order, CDSPFFTPlanSet& set)
+    {
+        const int length = 1 << order;
+        const int quarter = length / 4;
+        const std::size_t slots = 2 * std::size_t(quarter) + 2;
+        set.twiddleBlock.allocate(2 * slots);
+        double* re = set.twiddleBlock.data();
+        double* im = re + slots;
+        for (int k = 0; k <= quarter; ++k) {
+            const bool isNearStart = 2 * k <= quarter;
+            const double angle = 2.0 * M_PI * double(isNearStart ? k : quarter - k) / double(length);
+            const double c = std::cos(angle), s = std::sin(angle);
+            re[2 * k] = re[2 * k + 1] = isNearStart ? c : s;
+            im[2 * k] = im[2 * k + 1] = isNearStart ? -s : -c;
+        }
+        set.twiddleReals = re;
+        set.twiddleImaginaries = im;
     }
 
     static void planUnaligned(int order, CDSPFFTPlanSet& set)
@@ -170,6 +212,8 @@ private:
         const CDSPFFTPlanSet* estimated = estimatedSet(order);
         set->forwardUnaligned = estimated->forwardUnaligned;
         set->inverseUnaligned = estimated->inverseUnaligned;
+        set->twiddleReals = estimated->twiddleReals;
+        set->twiddleImaginaries = estimated->twiddleImaginaries;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             if (measured_[order] == nullptr) {
@@ -180,8 +224,7 @@ private:
         }
         // Published meanwhile (an import beside a measurement): the first set stays.
         std::lock_guard<std::mutex> planner(plannerMutex_);
-        fftw_destroy_plan(set->forward);
-        fftw_destroy_plan(set->inverse);
+        destroyAlignedPlans(*set);
         delete set;
         return true;
     }
@@ -274,6 +317,35 @@ void CDSPFFTObject::inverseFromBins(double* data)
 {
     fftw_execute_dft_c2r(isSimdAligned(data) ? plans_->inverse : plans_->inverseUnaligned,
                          reinterpret_cast<fftw_complex*>(complexBlock_.data()), data);
+}
+
+void CDSPFFTObject::forwardPairsToBins(const double* data)
+{
+    assert(prefersPairs() && isSimdAligned(data));
+    fftw_execute_dft(plans_->pairsForward, reinterpret_cast<fftw_complex*>(const_cast<double*>(data)),
+                     reinterpret_cast<fftw_complex*>(complexBlock_.data()));
+}
+
+void CDSPFFTObject::inversePairsFromBins(double* data)
+{
+    assert(prefersPairs() && isSimdAligned(data));
+    fftw_execute_dft(plans_->pairsInverse, reinterpret_cast<fftw_complex*>(complexBlock_.data()),
+                     reinterpret_cast<fftw_complex*>(data));
+}
+
+const double* CDSPFFTObject::twiddleReals() const
+{
+    return plans_->twiddleReals;
+}
+
+const double* CDSPFFTObject::twiddleImaginaries() const
+{
+    return plans_->twiddleImaginaries;
+}
+
+bool CDSPFFTObject::prefersPairs() const
+{
+    return plans_->pairsForward != nullptr;
 }
 
 CDSPFFTObject* CDSPFFTObject::acquire(int order, int planGeneration)

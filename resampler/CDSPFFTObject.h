@@ -60,6 +60,29 @@ public:
     void inverseFromBins(double* data);
     double* bins() { return complexBlock_.data(); }
 
+    // Complex transforms of length()/2 points, the samples taken in pairs as complex numbers
+    // (data[2m] + i·data[2m+1]), for callers that split a real spectrum from them (or fold one
+    // into them) in a pass of their own, fused with their product: the bins are the first
+    // length() doubles of bins(), Re and Im of bins 0 to length()/2 - 1. The backward one is
+    // unnormalised as inverse is and destroys the bins. data must be aligned as a
+    // CDSPAlignedBuffer's is; only where prefersPairs().
+    void forwardPairsToBins(const double* data);
+    void inversePairsFromBins(double* data);
+
+    // The twiddles of those splits, t(k) = e^(-2πik/length()) for k = 0 to length()/4: their real
+    // and their imaginary parts, each written twice (slots 2k and 2k + 1), as the lanes of a
+    // product with the bins take them. Shared by every object of the length.
+    const double* twiddleReals() const;
+    const double* twiddleImaginaries() const;
+
+    // Whether the paired transforms are the faster way to this length's real ones (and exist):
+    // from order 1 on, always with measured plans, with estimated ones up to
+    // maxEstimatedPairsOrder, as FFTW's estimated complex plans from 8192 points on run 1.5 to
+    // 1.8 times slower than its real ones of twice the length (measured plans of complex
+    // transforms of half the length take 0.7 to 0.9 of the real ones' time).
+    bool prefersPairs() const;
+    static constexpr int maxEstimatedPairsOrder = 13;
+
     int order() const { return order_; }
     int length() const { return length_; }
     double inverseLength() const { return inverseLength_; }

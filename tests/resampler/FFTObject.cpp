@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -73,6 +75,43 @@ TEST(FFTObject, ForwardMatchesDirectDftAndInverseGivesLengthTimesInput)
             for (int i = 0; i < n; ++i)
                 EXPECT_NEAR(data[i], n * x[std::size_t(i)], 1e-12 * n) << i;
         }
+    }
+}
+
+// The paired transforms are the complex DFT of half the length on x[2m] + i·x[2m+1], forward and
+// back (unnormalised), and the twiddles are the roots of the full length.
+TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
+{
+    for (int order = 1; order <= 10; ++order) {
+        SCOPED_TRACE(order);
+        const int n = 1 << order, h = n / 2;
+        const std::vector<double> x = test::seededNoise(std::size_t(n), unsigned(order + 40));
+        CDSPAlignedBuffer data{std::size_t(n)};
+        std::copy(x.begin(), x.end(), data.data());
+        CDSPFFTObjectHolder fft(order);
+        fft->forwardPairsToBins(data.data());
+        double worst = 0.0;
+        for (int k = 0; k < h; ++k) {
+            long double re = 0.0L, im = 0.0L;
+            for (int m = 0; m < h; ++m) {
+                const long double angle = -2.0L * M_PIl * (std::int64_t(k) * m % h) / h;
+                const long double zr = x[std::size_t(2 * m)], zi = x[std::size_t(2 * m + 1)];
+                re += zr * std::cos(angle) - zi * std::sin(angle);
+                im += zr * std::sin(angle) + zi * std::cos(angle);
+            }
+            worst = std::max({worst, std::fabs(fft->bins()[2 * k] - double(re)), std::fabs(fft->bins()[2 * k + 1] - double(im))});
+        }
+        EXPECT_LT(worst, 1e-12 * n);
+        for (int k = 0; k <= n / 4; ++k) {
+            const long double angle = 2.0L * M_PIl * k / n;
+            for (int slot : {2 * k, 2 * k + 1}) {
+                EXPECT_NEAR(fft->twiddleReals()[slot], double(std::cos(angle)), 1.2e-16) << k;
+                EXPECT_NEAR(fft->twiddleImaginaries()[slot], double(-std::sin(angle)), 1.2e-16) << k;
+            }
+        }
+        fft->inversePairsFromBins(data.data());
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(data.data()[i], h * x[std::size_t(i)], 1e-12 * n) << i;
     }
 }
 

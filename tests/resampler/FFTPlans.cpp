@@ -1,3 +1,4 @@
+#include "resampler/CDSPBlockConvolver.h"
 #include "resampler/CDSPFFTObject.h"
 #include "resampler/CDSPResampler24.h"
 
@@ -60,27 +61,42 @@ TEST(FFTPlans, MeasuredPlansServeTheGenerationsThatIncludeThem)
 }
 
 // A conversion on measured plans keeps the quality of the estimated one and its independence
-// of how the input is cut.
+// of how the input is cut. At 99 % bandwidth the estimated plans run the real transforms of 16384
+// points and the measured ones the paired transforms, which drop the bins of the stop band
+// (180 dB down) instead of multiplying them: the two differ by no more than that.
 TEST(FFTPlans, ResamplerOnMeasuredPlans)
 {
+    const struct
+    {
+        double source, target;
+    } pairs[] = {{44100, 48000}, {96000, 44100}, {44100, 22050}}; // doubling, band-limited, decimating
     CDSPFFTObject::allowPlanMeasurement();
-    { CDSPResampler24 requester(44100, 48000, 2048, 1.0); }
+    for (const auto& p : pairs)
+        CDSPResampler24 requester(p.source, p.target, 2048, 1.0);
     CDSPFFTObject::waitForMeasuredPlans();
     const int generation = CDSPFFTObject::planGeneration();
     ASSERT_GT(generation, CDSPFFTObject::estimatedPlans);
 
     const std::vector<double> input = test::seededNoise(60000, 3u);
-    CDSPResampler24 estimated(44100, 48000, 2048, 1.0, CDSPFFTObject::estimatedPlans);
-    CDSPResampler24 measured(44100, 48000, 2048, 1.0, generation);
-    const std::vector<double> reference = test::feed(estimated, input, {2048});
-    const std::vector<double> whole = test::feed(measured, input, {2048});
-    ASSERT_EQ(whole.size(), reference.size());
-    double worst = 0.0;
-    for (std::size_t i = 0; i < whole.size(); ++i)
-        worst = std::max(worst, std::fabs(whole[i] - reference[i]));
-    EXPECT_LT(worst, 1e-12);
-    measured.clear();
-    EXPECT_TRUE(stagetest::isSameStream(test::feed(measured, input, {1000, 3, 2048, 517}), whole));
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(testing::Message() << p.source << " to " << p.target);
+        CDSPResampler24 estimated(p.source, p.target, 2048, 1.0, CDSPFFTObject::estimatedPlans);
+        CDSPResampler24 measured(p.source, p.target, 2048, 1.0, generation);
+        const auto* real = dynamic_cast<const CDSPBlockConvolver*>(&estimated.getStage(0));
+        const auto* paired = dynamic_cast<const CDSPBlockConvolver*>(&measured.getStage(0));
+        ASSERT_TRUE(real != nullptr && paired != nullptr);
+        EXPECT_FALSE(real->isPaired());
+        EXPECT_TRUE(paired->isPaired());
+        const std::vector<double> reference = test::feed(estimated, input, {2048});
+        const std::vector<double> whole = test::feed(measured, input, {2048});
+        ASSERT_EQ(whole.size(), reference.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            worst = std::max(worst, std::fabs(whole[i] - reference[i]));
+        EXPECT_LT(worst, 1e-9);
+        measured.clear();
+        EXPECT_TRUE(stagetest::isSameStream(test::feed(measured, input, {1000, 3, 2048, 517}), whole));
+    }
 }
 
 TEST(FFTPlans, WisdomRoundTripsAndDamagedOrForeignBytesAreIgnored)

@@ -138,7 +138,7 @@ struct CDrawFixture {
     CLinearBitmap bitmap;
     CColor color;
     std::vector<CPreparedLayer> prepared;
-    std::int64_t pixelCount = 0;
+    std::int64_t pixelCount = 0; // of the placed glyphs' rectangles
     std::vector<std::uint8_t> copySource, copyTarget;
     CDrawFixture()
     {
@@ -169,16 +169,21 @@ void preparePage(CPage& p, CDrawFixture& f, std::vector<SPlacedGlyph>& placed)
         }
 }
 
-// Draws the prepared glyphs (what a sector's draw does); the glyph pixels drawn.
-std::int64_t drawPage(const std::vector<SPlacedGlyph>& placed, CDrawFixture& f)
+// Draws the prepared glyphs in runs of 64 (what a text view's sector draw does).
+void drawPage(const std::vector<SPlacedGlyph>& placed, CDrawFixture& f)
 {
     const CIntRect clip{0, 0, 1920, 1080};
-    std::int64_t pixels = 0;
+    constexpr int kRunLength = 64;
+    SLayerPlacement run[kRunLength];
+    int runLength = 0;
     for (const SPlacedGlyph& glyph : placed) {
-        f.bitmap.drawPreparedLayer(glyph.prepared, glyph.x, glyph.y, clip);
-        pixels += std::int64_t(glyph.prepared.mWidth) * glyph.prepared.mHeight;
+        run[runLength++] = {&glyph.prepared, glyph.x, glyph.y};
+        if (runLength == kRunLength) {
+            f.bitmap.drawPreparedLayers(run, runLength, 0, 0, clip);
+            runLength = 0;
+        }
     }
-    return pixels;
+    f.bitmap.drawPreparedLayers(run, runLength, 0, 0, clip);
 }
 
 CDrawFixture& drawFixture()
@@ -190,8 +195,11 @@ CDrawFixture& drawFixture()
 std::vector<SPlacedGlyph>& placedGlyphs()
 {
     static std::vector<SPlacedGlyph> placed;
-    if (placed.empty())
+    if (placed.empty()) {
         preparePage(page(), drawFixture(), placed);
+        for (const SPlacedGlyph& glyph : placed)
+            drawFixture().pixelCount += std::int64_t(glyph.prepared.mWidth) * glyph.prepared.mHeight;
+    }
     return placed;
 }
 
@@ -211,7 +219,7 @@ void BM_Draw(benchmark::State& state)
     CDrawFixture& f = drawFixture();
     const std::vector<SPlacedGlyph>& placed = placedGlyphs();
     for (auto _ : state)
-        f.pixelCount = drawPage(placed, f);
+        drawPage(placed, f);
     state.counters["Mglyphs/s"] = benchmark::Counter(double(page().glyphCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["glyph pixels"] = double(f.pixelCount);
 }
@@ -222,8 +230,7 @@ void BM_MemcpyOfTheGlyphBytes(benchmark::State& state)
 {
     CPage& p = page();
     CDrawFixture& f = drawFixture();
-    if (!f.pixelCount)
-        f.pixelCount = drawPage(placedGlyphs(), f);
+    placedGlyphs();
     f.copySource.assign(std::size_t(f.pixelCount) * 4, 7);
     f.copyTarget.assign(std::size_t(f.pixelCount) * 4, 0);
     for (auto _ : state) {

@@ -41,6 +41,14 @@ std::vector<std::uint16_t> maskLanes(const std::vector<std::uint16_t>& weights)
     return lanes;
 }
 
+// One block of coverage rows through a form's coverage member; weight 0 draws the plain form.
+void blendBlock(const SPixelKernels& k, std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                std::int32_t laneStride, int count, int rowCount, std::uint32_t colour, int weight)
+{
+    const SCoverageBlock block = {destination, lanes, laneStride, count, rowCount, colour, weight};
+    k.blendCoverage(&block, 1, stride);
+}
+
 Pixel runOne(RowFunction function, std::vector<std::uint8_t> source, Pixel destination, int weight)
 {
     const std::vector<std::uint8_t> table = testTable();
@@ -180,12 +188,8 @@ TEST(PixelKernels, CoverageRowsEqualTheRunFunctions)
                                                             : (weight ? k->rowMaskAlphaWeighted : k->rowMaskAlpha);
                             function(&coverage, pixel, 1, weight, table);
                         }
-                    if (weight)
-                        k->blendCoverageWeighted(actual.data() + misalign, kStride, lanes.data(), 4 * kWeightStride,
-                                                 count, kRows, colour, weight);
-                    else
-                        k->blendCoverage(actual.data() + misalign, kStride, lanes.data(), 4 * kWeightStride, count,
-                                         kRows, colour);
+                    blendBlock(*k, actual.data() + misalign, kStride, lanes.data(), 4 * kWeightStride, count, kRows,
+                               colour, weight);
                     ASSERT_EQ(actual, expected) << (k == &genericKernels() ? "generic" : "AVX2") << " weight "
                                                 << weight << " misalign " << misalign << " count " << count;
                 }
@@ -219,16 +223,55 @@ TEST(PixelKernels, CoverageBlocksEqualInBothForms)
                             const std::uint16_t* first = lanes.data() + 4 * skip;
                             for (const auto& [k, pixels] :
                                  {std::pair{&genericKernels(), generic.data()}, std::pair{&avx2Kernels(), wide.data()}})
-                                if (weight)
-                                    k->blendCoverageWeighted(pixels + misalign, kStride, first, 4 * kWeightStride,
-                                                             count, rowCount, colour, weight);
-                                else
-                                    k->blendCoverage(pixels + misalign, kStride, first, 4 * kWeightStride, count,
-                                                     rowCount, colour);
+                                blendBlock(*k, pixels + misalign, kStride, first, 4 * kWeightStride, count, rowCount,
+                                           colour, weight);
                             ASSERT_EQ(generic, wide)
                                 << "colour " << colour << " weight " << weight << " misalign " << misalign << " skip "
                                 << skip << " rows " << rowCount << " count " << count;
                         }
+}
+
+// A run of blocks in one call (every width class, both forms of blend, three colours, blocks
+// overlapping the ones before them) equals the blocks drawn one call each, in both forms, and the
+// two forms equal each other.
+TEST(PixelKernels, CoverageRunsEqualBlocksOneByOne)
+{
+    constexpr int kRows = 6, kWeightStride = 20, kStride = 4 * 64;
+    std::mt19937 random(17);
+    std::vector<std::uint16_t> weights(kRows * kWeightStride);
+    for (auto& w : weights)
+        w = std::uint16_t(random() % 3 == 0 ? 256 : random() % 256);
+    const std::vector<std::uint16_t> lanes = maskLanes(weights);
+    std::vector<std::uint8_t> base(12 * kStride);
+    for (auto& byte : base)
+        byte = std::uint8_t(random());
+    const std::uint32_t colours[] = {0x4D0064C8u, 0xFFFFFFFFu, 0x00000000u};
+    const int blockWeights[] = {0, 0, 129, 32639};
+    std::vector<std::uint8_t> oneByOne[2], run[2];
+    std::vector<const SPixelKernels*> forms = {&genericKernels()};
+    if (hasAvx2Kernels())
+        forms.push_back(&avx2Kernels());
+    for (std::size_t f = 0; f < forms.size(); ++f) {
+        oneByOne[f] = run[f] = base;
+        std::mt19937 layout(5);
+        std::vector<SCoverageBlock> blocks;
+        for (int i = 0; i < 40; ++i) {
+            const int count = 1 + int(layout() % 17), rowCount = 1 + int(layout() % kRows);
+            const int x = int(layout() % (64 - count)), y = int(layout() % (12 - rowCount));
+            const int skip = int(layout() % (kWeightStride - count + 1));
+            blocks.push_back({run[f].data() + y * kStride + 4 * x, lanes.data() + 4 * skip, 4 * kWeightStride, count,
+                              rowCount, colours[i % 3], blockWeights[i % 4]});
+            const SCoverageBlock& b = blocks.back();
+            blendBlock(*forms[f], oneByOne[f].data() + y * kStride + 4 * x, kStride, b.lanes, b.laneStride, count,
+                       rowCount, b.colour, b.weight);
+        }
+        forms[f]->blendCoverage(blocks.data(), int(blocks.size()), kStride);
+        ASSERT_EQ(run[f], oneByOne[f]) << (f ? "AVX2" : "generic");
+        ASSERT_NE(run[f], base);
+    }
+    if (forms.size() == 2) {
+        EXPECT_EQ(run[0], run[1]);
+    }
 }
 
 } // namespace

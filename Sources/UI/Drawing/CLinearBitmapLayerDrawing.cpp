@@ -1,6 +1,6 @@
-// CLinearBitmap::drawPreparedLayer: walks the visible rows of a layer's row-encoded pixels and hands
-// every visible piece of a run to the row function of its kind; one-byte layers (glyphs) are drawn
-// from their decoded weights instead, a wide blend per row.
+// CLinearBitmap::drawPreparedLayer(s): walks the visible rows of a layer's row-encoded pixels and
+// hands every visible piece of a run to the row function of its kind; one-byte layers (glyphs) are
+// drawn from their decoded weights instead, a wide blend per row, many glyphs per kernel call.
 #include "UI/Drawing/CLinearBitmap.h"
 
 #include "Other/Image/CCoverageMask.h"
@@ -100,31 +100,46 @@ void walkRows(const SRowWalk& walk, std::int32_t first, std::int32_t end, std::u
     }
 }
 
-// A one-byte layer through its decoded weights: one wide blend per row, no runs to walk.
-void drawCoverage(const CPreparedLayer& prepared, const CCoverageMask& mask, std::int32_t x, std::int32_t y,
-                  const CIntRect& clip, std::uint8_t* pixels, std::int32_t stride)
+// A clip's edges, [left, right) x [top, bottom).
+struct SClipEdges {
+    std::int64_t left, top, right, bottom;
+
+    explicit SClipEdges(const CIntRect& clip)
+        : left(clip.x), top(clip.y), right(std::int64_t(clip.x) + clip.width), bottom(std::int64_t(clip.y) + clip.height)
+    {
+    }
+};
+
+// The block of a one-byte layer's decoded weights that the clip shows; false when nothing shows.
+// Kept lean, with a short path for a glyph wholly inside the clip: a text run calls it per glyph.
+bool coverageBlock(const CPreparedLayer& prepared, const CCoverageMask& mask, std::int64_t x, std::int64_t y,
+                   const SClipEdges& clip, std::uint8_t* pixels, std::int32_t stride, pixels::SCoverageBlock& block)
 {
-    const std::int32_t left = x + prepared.mX;
-    const std::int32_t top = y + prepared.mY;
-    std::int32_t skip, end, rowSkip, rowEnd;
-    if (!visibleSpan(left, std::min(prepared.mWidth, mask.mWidth), clip.x, clip.width, skip, end)
-        || !visibleSpan(top, std::min(prepared.mHeight, mask.mHeight), clip.y, clip.height, rowSkip, rowEnd))
-        return;
-    std::uint32_t colour;
-    std::memcpy(&colour, prepared.mColorTable + pixels::scalar::kWhiteEntry, 4);
-    std::uint8_t* destination = pixels + std::int64_t(top + rowSkip) * stride + 4 * std::int64_t(left + skip);
     constexpr int kLanes = CCoverageMask::kLanesPerPixel;
-    const std::uint16_t* lanes = mask.row(rowSkip) + kLanes * skip;
-    static const pixels::SPixelKernels& k = pixels::activeKernels();
-    if (prepared.mIsTranslucent)
-        k.blendCoverageWeighted(destination, stride, lanes, kLanes * mask.mWidth, end - skip, rowEnd - rowSkip, colour,
-                                prepared.mOpacity);
-    else
-        k.blendCoverage(destination, stride, lanes, kLanes * mask.mWidth, end - skip, rowEnd - rowSkip, colour);
+    const std::int64_t left = x + prepared.mX, top = y + prepared.mY;
+    std::int64_t first = left, end = left + std::min(prepared.mWidth, mask.mWidth);
+    std::int64_t firstRow = top, endRow = top + std::min(prepared.mHeight, mask.mHeight);
+    block.lanes = mask.row(0);
+    if (first < clip.left || end > clip.right || firstRow < clip.top || endRow > clip.bottom) [[unlikely]] {
+        first = std::max(first, clip.left);
+        end = std::min(end, clip.right);
+        firstRow = std::max(firstRow, clip.top);
+        endRow = std::min(endRow, clip.bottom);
+        if (first >= end || firstRow >= endRow)
+            return false;
+        block.lanes += kLanes * ((firstRow - top) * mask.mWidth + first - left);
+    }
+    block.destination = pixels + firstRow * stride + 4 * first;
+    block.laneStride = kLanes * mask.mWidth;
+    block.count = std::int32_t(end - first);
+    block.rowCount = std::int32_t(endRow - firstRow);
+    std::memcpy(&block.colour, prepared.mColorTable + pixels::scalar::kWhiteEntry, 4);
+    block.weight = prepared.mIsTranslucent ? prepared.mOpacity : 0;
+    return true;
 }
 
 // A layer of two or four bytes per pixel (or a one-byte layer without a mask) through its runs.
-// Kept out of line: the glyph path above stays a short call, one per glyph.
+// Kept out of line: the glyph path stays short.
 [[gnu::noinline]] void drawRuns(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y, const CIntRect& clip,
                                 std::uint8_t* pixels, std::int32_t stride)
 {
@@ -159,14 +174,43 @@ void drawCoverage(const CPreparedLayer& prepared, const CCoverageMask& mask, std
 void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y,
                                       const CIntRect& clip)
 {
-    if (prepared.mOpacity <= 0 || prepared.mAtlasTexture || !prepared.mLayer)
-        return;
-    if (const CCoverageMask* mask = prepared.mCoverage) {
-        if (!mask->isBlank())
-            drawCoverage(prepared, *mask, x, y, clip, mPixels, mStride);
-        return;
+    const SLayerPlacement placement = {&prepared, x, y};
+    drawPreparedLayers(&placement, 1, 0, 0, clip);
+}
+
+// Glyphs are gathered into blocks for one kernel call per batch; a layer drawn through its runs
+// first draws the blocks gathered before it, so the layers land in their order.
+void CLinearBitmap::drawPreparedLayers(const SLayerPlacement* placements, std::int32_t count, std::int32_t offsetX,
+                                       std::int32_t offsetY, const CIntRect& clip)
+{
+    static const pixels::SPixelKernels& k = pixels::activeKernels();
+    constexpr int kBatch = 32;
+    pixels::SCoverageBlock blocks[kBatch];
+    pixels::SCoverageBlock* next = blocks;
+    std::uint8_t* const bitmapPixels = mPixels;
+    const std::int32_t stride = mStride;
+    const SClipEdges edges(clip);
+    for (const SLayerPlacement* placement = placements; placement != placements + count; ++placement) {
+        const CPreparedLayer& prepared = *placement->layer;
+        if (prepared.mOpacity <= 0 || prepared.mAtlasTexture || !prepared.mLayer)
+            continue;
+        const std::int32_t x = placement->x + offsetX, y = placement->y + offsetY;
+        if (const CCoverageMask* mask = prepared.mCoverage) {
+            if (!mask->isBlank() && coverageBlock(prepared, *mask, x, y, edges, bitmapPixels, stride, *next)
+                && ++next == blocks + kBatch) {
+                k.blendCoverage(blocks, kBatch, stride);
+                next = blocks;
+            }
+            continue;
+        }
+        if (next != blocks) {
+            k.blendCoverage(blocks, int(next - blocks), stride);
+            next = blocks;
+        }
+        drawRuns(prepared, x, y, clip, bitmapPixels, stride);
     }
-    drawRuns(prepared, x, y, clip, mPixels, mStride);
+    if (next != blocks)
+        k.blendCoverage(blocks, int(next - blocks), stride);
 }
 
 } // namespace qlx

@@ -36,18 +36,17 @@ void maxBytesGeneric(std::uint8_t* destination, const std::uint8_t* source, int 
     scalar::maxBytes(destination, source, count);
 }
 
-void blendCoverageGeneric(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                          std::int32_t laneStride, int count, int rowCount, std::uint32_t colour)
+void blendCoverageGeneric(const SCoverageBlock* blocks, int blockCount, std::int32_t stride)
 {
-    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride)
-        scalar::coverage(destination, lanes, count, colour);
-}
-
-void blendCoverageWeightedGeneric(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                                  std::int32_t laneStride, int count, int rowCount, std::uint32_t colour, int weight)
-{
-    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride)
-        scalar::coverageWeighted(destination, lanes, count, colour, weight);
+    for (const SCoverageBlock* block = blocks; block != blocks + blockCount; ++block) {
+        std::uint8_t* destination = block->destination;
+        const std::uint16_t* lanes = block->lanes;
+        for (int row = 0; row < block->rowCount; ++row, destination += stride, lanes += block->laneStride)
+            if (block->weight)
+                scalar::coverageWeighted(destination, lanes, block->count, block->colour, block->weight);
+            else
+                scalar::coverage(destination, lanes, block->count, block->colour);
+    }
 }
 
 void rowMaskAlphaGeneric(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
@@ -95,7 +94,7 @@ void rowColorFillGeneric(const std::uint8_t* source, std::uint8_t* destination, 
 
 constexpr SPixelKernels kGeneric = {
     fillPixelsGeneric,          blendPixelsGeneric,         blendRowGeneric,     xorPixelsGeneric,          maxBytesGeneric,
-    blendCoverageGeneric,       blendCoverageWeightedGeneric,
+    blendCoverageGeneric,
     rowMaskAlphaGeneric,        rowMaskAlphaWeightedGeneric, rowMaskFillGeneric, rowMaskFillWeightedGeneric,
     rowIndexFillGeneric,        rowIndexFillWeightedGeneric, rowColorFillGeneric,
 };

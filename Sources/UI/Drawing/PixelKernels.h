@@ -15,6 +15,19 @@ namespace qlx::pixels {
 using RowFunction = void (*)(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
                              const std::uint8_t* table);
 
+// A glyph's rows of a coverage mask (CCoverageMask: a weight w of 0 .. 256, 256 opaque, as four
+// lanes per pixel) to draw in one colour: count pixels of each of rowCount rows, the lanes of the
+// rows laneStride lanes apart.
+struct SCoverageBlock {
+    std::uint8_t* destination; // the first row's first pixel
+    const std::uint16_t* lanes; // that pixel's weight lanes
+    std::int32_t laneStride;
+    std::int32_t count;    // >= 1
+    std::int32_t rowCount; // >= 1
+    std::uint32_t colour;  // packed 0xAARRGGBB
+    std::int32_t weight;   // 0: the plain form; else the weighted form's record weight (< 32640)
+};
+
 struct SPixelKernels {
     // Every pixel becomes the packed pixel 0xAARRGGBB.
     void (*fillPixels)(std::uint8_t* destination, int count, std::uint32_t pixel);
@@ -27,15 +40,11 @@ struct SPixelKernels {
     // Every byte becomes the larger of itself and the source byte at the same place.
     void (*maxBytes)(std::uint8_t* destination, const std::uint8_t* source, int count);
 
-    // Rows of a coverage mask (CCoverageMask: a weight w of 0 .. 256, 256 opaque, as four lanes per
-    // pixel) drawn in the packed colour: count pixels of each of rowCount rows, the rows strides bytes
-    // and laneStride lanes apart. The plain form is rowMaskAlpha on translucent pixels and
-    // rowMaskFill on opaque ones; the weighted form (weight < 32640) rowMaskAlphaWeighted and
+    // Blocks of coverage-mask rows (SCoverageBlock) drawn in order, a later block over an earlier
+    // one where they overlap; destination rows stride bytes apart. The plain form is rowMaskAlpha on
+    // translucent pixels and rowMaskFill on opaque ones; the weighted form rowMaskAlphaWeighted and
     // rowMaskFillWeighted. Nothing past a row's count is read or written.
-    void (*blendCoverage)(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                          std::int32_t laneStride, int count, int rowCount, std::uint32_t colour);
-    void (*blendCoverageWeighted)(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                                  std::int32_t laneStride, int count, int rowCount, std::uint32_t colour, int weight);
+    void (*blendCoverage)(const SCoverageBlock* blocks, int blockCount, std::int32_t stride);
 
     // The row functions with two forms: the mask members and the solid fills.
     RowFunction rowMaskAlpha;

@@ -301,9 +301,8 @@ template <class Blend, class... Weight>
 
 // Rows of 4 .. 8 pixels: one chunk of pixels 0 .. 3 and count - 4 .. count - 1.
 template <class Blend, class... Weight>
-[[gnu::noinline]] QLX_AVX2 void middleRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                                           std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
-                                           Weight... weight)
+QLX_AVX2 inline void middleRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                std::int32_t laneStride, int count, int rowCount, std::uint32_t colour, Weight... weight)
 {
     const Blend blend(colour, weight...);
     const int last = count - 4;
@@ -356,25 +355,27 @@ template <class Blend, class... Weight>
     }
 }
 
-QLX_AVX2 void blendCoverageAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                                std::int32_t laneStride, int count, int rowCount, std::uint32_t colour)
+// One block by the width of its rows.
+template <class Blend, class... Weight>
+QLX_AVX2 inline void blendBlock(const SCoverageBlock& block, std::int32_t stride, Weight... weight)
 {
-    if (count < 4)
-        return narrowRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
-    if (count <= 8)
-        return middleRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
-    wideRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
+    if (block.count < 4)
+        return narrowRows<Blend>(block.destination, stride, block.lanes, block.laneStride, block.count,
+                                 block.rowCount, block.colour, weight...);
+    if (block.count <= 8)
+        return middleRows<Blend>(block.destination, stride, block.lanes, block.laneStride, block.count,
+                                 block.rowCount, block.colour, weight...);
+    wideRows<Blend>(block.destination, stride, block.lanes, block.laneStride, block.count, block.rowCount,
+                    block.colour, weight...);
 }
 
-QLX_AVX2 void blendCoverageWeightedAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                                        std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
-                                        int weight)
+QLX_AVX2 void blendCoverageAvx2(const SCoverageBlock* blocks, int blockCount, std::int32_t stride)
 {
-    if (count < 4)
-        return narrowRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
-    if (count <= 8)
-        return middleRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
-    wideRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
+    for (const SCoverageBlock* block = blocks; block != blocks + blockCount; ++block)
+        if (block->weight)
+            blendBlock<SWeightedBlend>(*block, stride, block->weight);
+        else
+            blendBlock<SPlainBlend>(*block, stride);
 }
 
 QLX_AVX2 void rowMaskFillAvx2(const std::uint8_t*, std::uint8_t* destination, int count, int, const std::uint8_t* table)
@@ -433,7 +434,7 @@ QLX_AVX2 void maxBytesAvx2(std::uint8_t* destination, const std::uint8_t* source
 
 constexpr SPixelKernels kAvx2 = {
     fillPixelsAvx2,          blendPixelsAvx2,          blendRowAvx2,    xorPixelsAvx2,    maxBytesAvx2,
-    blendCoverageAvx2,       blendCoverageWeightedAvx2,
+    blendCoverageAvx2,
     rowMaskAlphaAvx2,        rowMaskAlphaWeightedAvx2, rowMaskFillAvx2, rowMaskFillWeightedAvx2,
     rowIndexFillAvx2,        rowIndexFillWeightedAvx2, rowColorFillAvx2,
 };

@@ -715,6 +715,17 @@ void CTextView::draw(CSector& sector)
     const CIntRect& removeBox = mRemoveGlyphBox; // height 0 while not shown
     const double removeLeft = removeBox.x - 16 * getVisualScale();
     const double t = grid.y - (mArea ? mArea->getTotalRect().y : 0), b = t + grid.height;
+    // The layers go to the bitmap in runs, so that a glyph costs little more than its pixels.
+    constexpr int32_t kRunLength = 64;
+    SLayerPlacement run[kRunLength];
+    int32_t runLength = 0;
+    const auto place = [&](const CPreparedLayer* layer, int32_t x, int32_t y) {
+        run[runLength++] = {layer, x, y};
+        if (runLength == kRunLength) {
+            sector.mTarget->drawPreparedLayers(run, runLength, -grid.x, -grid.y, sector.mDrawRect);
+            runLength = 0;
+        }
+    };
     for (int32_t i = 0; i < mLines.count(); ++i) {
         const CTextViewLine& record = *mLines[i];
         if (i + 1 < mLines.count() && mLines[i + 1]->mY <= t)
@@ -729,11 +740,12 @@ void CTextView::draw(CSector& sector)
             if (glyph.y > removeBox.y && glyph.y < removeBox.y + removeBox.height && glyph.x > removeLeft)
                 continue; // the remove glyph covers the paragraph's end
             for (int32_t n = 0; n < glyph.layerCount; ++n)
-                sector.mTarget->drawPreparedLayer(*glyph.layers[n], glyph.x - grid.x, glyph.y - grid.y, sector.mDrawRect);
+                place(glyph.layers[n], glyph.x, glyph.y);
         }
         if (record.mHasArrow)
-            sector.mTarget->drawPreparedLayer(*record.mArrow, record.mArrowX - grid.x, record.mArrowY - grid.y, sector.mDrawRect);
+            place(record.mArrow, record.mArrowX, record.mArrowY);
     }
+    sector.mTarget->drawPreparedLayers(run, runLength, -grid.x, -grid.y, sector.mDrawRect);
     if (mHasHighlight) {
         for (int32_t rect : mSelectionRects)
             invertDrawRect(sector, rect);

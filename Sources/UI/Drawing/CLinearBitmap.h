@@ -16,14 +16,9 @@ namespace qlx {
 
 class CColor;
 class CPreparedLayer;
+struct SLayerPlacement;
 class CStrokeCoverage;
 struct CVectorShape;
-
-// A prepared layer and where a run draws its image's origin.
-struct SLayerPlacement {
-    const CPreparedLayer* layer;
-    std::int32_t x, y;
-};
 
 class CLinearBitmap : public CCheckedObject {
 public:

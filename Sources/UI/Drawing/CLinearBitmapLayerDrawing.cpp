@@ -1,17 +1,14 @@
 // CLinearBitmap::drawPreparedLayer(s): walks the visible rows of a layer's row-encoded pixels and
 // hands every visible piece of a run to the row function of its kind; one-byte layers (glyphs) are
-// drawn from their decoded weights instead, a wide blend per row, many glyphs per kernel call.
+// drawn from their decoded weights instead, a wide blend per row, a run of glyphs per kernel call.
 #include "UI/Drawing/CLinearBitmap.h"
 
-#include "Other/Image/CCoverageMask.h"
 #include "Other/Image/CImageLayer.h"
 #include "Other/Image/RowCode.h"
 #include "UI/Drawing/CPreparedLayer.h"
 #include "UI/Drawing/PixelKernels.h"
-#include "UI/Drawing/PixelKernelsScalar.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace qlx {
 namespace {
@@ -100,44 +97,6 @@ void walkRows(const SRowWalk& walk, std::int32_t first, std::int32_t end, std::u
     }
 }
 
-// A clip's edges, [left, right) x [top, bottom).
-struct SClipEdges {
-    std::int64_t left, top, right, bottom;
-
-    explicit SClipEdges(const CIntRect& clip)
-        : left(clip.x), top(clip.y), right(std::int64_t(clip.x) + clip.width), bottom(std::int64_t(clip.y) + clip.height)
-    {
-    }
-};
-
-// The block of a one-byte layer's decoded weights that the clip shows; false when nothing shows.
-// Kept lean, with a short path for a glyph wholly inside the clip: a text run calls it per glyph.
-bool coverageBlock(const CPreparedLayer& prepared, const CCoverageMask& mask, std::int64_t x, std::int64_t y,
-                   const SClipEdges& clip, std::uint8_t* pixels, std::int32_t stride, pixels::SCoverageBlock& block)
-{
-    constexpr int kLanes = CCoverageMask::kLanesPerPixel;
-    const std::int64_t left = x + prepared.mX, top = y + prepared.mY;
-    std::int64_t first = left, end = left + std::min(prepared.mWidth, mask.mWidth);
-    std::int64_t firstRow = top, endRow = top + std::min(prepared.mHeight, mask.mHeight);
-    block.lanes = mask.row(0);
-    if (first < clip.left || end > clip.right || firstRow < clip.top || endRow > clip.bottom) [[unlikely]] {
-        first = std::max(first, clip.left);
-        end = std::min(end, clip.right);
-        firstRow = std::max(firstRow, clip.top);
-        endRow = std::min(endRow, clip.bottom);
-        if (first >= end || firstRow >= endRow)
-            return false;
-        block.lanes += kLanes * ((firstRow - top) * mask.mWidth + first - left);
-    }
-    block.destination = pixels + firstRow * stride + 4 * first;
-    block.laneStride = kLanes * mask.mWidth;
-    block.count = std::int32_t(end - first);
-    block.rowCount = std::int32_t(endRow - firstRow);
-    std::memcpy(&block.colour, prepared.mColorTable + pixels::scalar::kWhiteEntry, 4);
-    block.weight = prepared.mIsTranslucent ? prepared.mOpacity : 0;
-    return true;
-}
-
 // A layer of two or four bytes per pixel (or a one-byte layer without a mask) through its runs.
 // Kept out of line: the glyph path stays short.
 [[gnu::noinline]] void drawRuns(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y, const CIntRect& clip,
@@ -178,39 +137,17 @@ void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32
     drawPreparedLayers(&placement, 1, 0, 0, clip);
 }
 
-// Glyphs are gathered into blocks for one kernel call per batch; a layer drawn through its runs
-// first draws the blocks gathered before it, so the layers land in their order.
 void CLinearBitmap::drawPreparedLayers(const SLayerPlacement* placements, std::int32_t count, std::int32_t offsetX,
                                        std::int32_t offsetY, const CIntRect& clip)
 {
     static const pixels::SPixelKernels& k = pixels::activeKernels();
-    constexpr int kBatch = 32;
-    pixels::SCoverageBlock blocks[kBatch];
-    pixels::SCoverageBlock* next = blocks;
-    std::uint8_t* const bitmapPixels = mPixels;
-    const std::int32_t stride = mStride;
-    const SClipEdges edges(clip);
-    for (const SLayerPlacement* placement = placements; placement != placements + count; ++placement) {
-        const CPreparedLayer& prepared = *placement->layer;
-        if (prepared.mOpacity <= 0 || prepared.mAtlasTexture || !prepared.mLayer)
-            continue;
-        const std::int32_t x = placement->x + offsetX, y = placement->y + offsetY;
-        if (const CCoverageMask* mask = prepared.mCoverage) {
-            if (!mask->isBlank() && coverageBlock(prepared, *mask, x, y, edges, bitmapPixels, stride, *next)
-                && ++next == blocks + kBatch) {
-                k.blendCoverage(blocks, kBatch, stride);
-                next = blocks;
-            }
-            continue;
-        }
-        if (next != blocks) {
-            k.blendCoverage(blocks, int(next - blocks), stride);
-            next = blocks;
-        }
-        drawRuns(prepared, x, y, clip, bitmapPixels, stride);
+    const pixels::SGlyphTarget target = {mPixels, mStride, offsetX, offsetY, clip.x, clip.y,
+                                         std::int64_t(clip.x) + clip.width, std::int64_t(clip.y) + clip.height};
+    for (std::int32_t i = 0; i < count; ++i) {
+        i += k.drawCoverageRun(placements + i, count - i, target);
+        if (i < count)
+            drawRuns(*placements[i].layer, placements[i].x + offsetX, placements[i].y + offsetY, clip, mPixels, mStride);
     }
-    if (next != blocks)
-        k.blendCoverage(blocks, int(next - blocks), stride);
 }
 
 } // namespace qlx

@@ -44,4 +44,10 @@ public:
     bool mIsTranslucent = false;               // weight below kOpaqueWeight
 };
 
+// A prepared layer and where a run of them draws its image's origin.
+struct SLayerPlacement {
+    const CPreparedLayer* layer;
+    std::int32_t x, y;
+};
+
 } // namespace qlx

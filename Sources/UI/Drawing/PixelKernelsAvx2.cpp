@@ -3,6 +3,7 @@
 // a row take the generic form, so the two forms agree byte for byte.
 #include "UI/Drawing/PixelKernels.h"
 
+#include "UI/Drawing/CoverageRun.h"
 #include "UI/Drawing/PixelKernelsScalar.h"
 #include "UI/Drawing/PixelLanesAvx2.h"
 
@@ -369,13 +370,14 @@ QLX_AVX2 inline void blendBlock(const SCoverageBlock& block, std::int32_t stride
                     block.colour, weight...);
 }
 
-QLX_AVX2 void blendCoverageAvx2(const SCoverageBlock* blocks, int blockCount, std::int32_t stride)
+[[gnu::flatten]] QLX_AVX2 int drawCoverageRunAvx2(const SLayerPlacement* placements, int count, const SGlyphTarget& target)
 {
-    for (const SCoverageBlock* block = blocks; block != blocks + blockCount; ++block)
-        if (block->weight)
-            blendBlock<SWeightedBlend>(*block, stride, block->weight);
+    return walkCoverageRun(placements, count, target, [](const SCoverageBlock& block, std::int32_t stride) QLX_AVX2 {
+        if (block.weight)
+            blendBlock<SWeightedBlend>(block, stride, block.weight);
         else
-            blendBlock<SPlainBlend>(*block, stride);
+            blendBlock<SPlainBlend>(block, stride);
+    });
 }
 
 QLX_AVX2 void rowMaskFillAvx2(const std::uint8_t*, std::uint8_t* destination, int count, int, const std::uint8_t* table)
@@ -434,7 +436,7 @@ QLX_AVX2 void maxBytesAvx2(std::uint8_t* destination, const std::uint8_t* source
 
 constexpr SPixelKernels kAvx2 = {
     fillPixelsAvx2,          blendPixelsAvx2,          blendRowAvx2,    xorPixelsAvx2,    maxBytesAvx2,
-    blendCoverageAvx2,
+    drawCoverageRunAvx2,
     rowMaskAlphaAvx2,        rowMaskAlphaWeightedAvx2, rowMaskFillAvx2, rowMaskFillWeightedAvx2,
     rowIndexFillAvx2,        rowIndexFillWeightedAvx2, rowColorFillAvx2,
 };

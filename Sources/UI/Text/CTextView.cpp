@@ -5,6 +5,7 @@
 #include "Other/Image/CImage.h"
 #include "Other/Image/CImageLayer.h"
 #include "UI/Drawing/CLinearBitmap.h"
+#include "UI/Drawing/CPreparedLayer.h"
 #include "UI/Layout/CLayoutSolver.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Lists/CDynList.h"

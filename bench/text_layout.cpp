@@ -137,7 +137,6 @@ BENCHMARK(BM_OneParagraphLayout);
 struct CDrawFixture {
     CLinearBitmap bitmap;
     CColor color;
-    std::vector<CPreparedLayer> prepared;
     std::int64_t pixelCount = 0; // of the placed glyphs' rectangles
     std::vector<std::uint8_t> copySource, copyTarget;
     CDrawFixture()
@@ -147,43 +146,44 @@ struct CDrawFixture {
     }
 };
 
-struct SPlacedGlyph {
-    CPreparedLayer prepared;
-    std::int32_t x, y;
+// A prepared page as a text view's prepare pass keeps it: a record per item and each line's
+// placements of them.
+struct SPreparedPage {
+    std::vector<CPreparedLayer> records;
+    std::vector<SLayerPlacement> placements;
+    std::vector<std::size_t> lineEnds; // one past each line's last placement
 };
 
 // Prepares every item of the page in the colour at its pen position (what a view's prepare pass does).
-void preparePage(CPage& p, CDrawFixture& f, std::vector<SPlacedGlyph>& placed)
+void preparePage(CPage& p, CDrawFixture& f, SPreparedPage& prepared)
 {
-    placed.clear();
+    prepared.records.clear();
+    prepared.placements.clear();
+    prepared.lineEnds.clear();
+    prepared.records.reserve(std::size_t(p.glyphCount)); // the placements point into it
     for (int index = 0; index < p.wrapper->getParagraphCount(); ++index)
         for (const CTextLine* line : p.wrapper->getParagraph(index).mLines) {
             double x = line->mX;
             for (const CTextLineItem& item : line->mItems) {
-                SPlacedGlyph& glyph = placed.emplace_back();
-                glyph.prepared.init(item.image->getLayer(0)->getScaled(1.0), f.color, 1.0, false, 1.0);
-                glyph.x = std::int32_t(std::lround(x));
-                glyph.y = std::int32_t(std::lround(line->mY + line->mRaise + item.verticalShift));
+                CPreparedLayer& record = prepared.records.emplace_back();
+                record.init(item.image->getLayer(0)->getScaled(1.0), f.color, 1.0, false, 1.0);
+                prepared.placements.push_back({&record, std::int32_t(std::lround(x)),
+                                               std::int32_t(std::lround(line->mY + line->mRaise + item.verticalShift))});
                 x += item.advance + (item.isSpace ? line->mJustifyExtra : 0.0);
             }
+            prepared.lineEnds.push_back(prepared.placements.size());
         }
 }
 
-// Draws the prepared glyphs in runs of 64 (what a text view's sector draw does).
-void drawPage(const std::vector<SPlacedGlyph>& placed, CDrawFixture& f)
+// Draws the prepared page a line per call (what a text view's sector draw does).
+void drawPage(const SPreparedPage& prepared, CDrawFixture& f)
 {
     const CIntRect clip{0, 0, 1920, 1080};
-    constexpr int kRunLength = 64;
-    SLayerPlacement run[kRunLength];
-    int runLength = 0;
-    for (const SPlacedGlyph& glyph : placed) {
-        run[runLength++] = {&glyph.prepared, glyph.x, glyph.y};
-        if (runLength == kRunLength) {
-            f.bitmap.drawPreparedLayers(run, runLength, 0, 0, clip);
-            runLength = 0;
-        }
+    std::size_t start = 0;
+    for (const std::size_t end : prepared.lineEnds) {
+        f.bitmap.drawPreparedLayers(prepared.placements.data() + start, std::int32_t(end - start), 0, 0, clip);
+        start = end;
     }
-    f.bitmap.drawPreparedLayers(run, runLength, 0, 0, clip);
 }
 
 CDrawFixture& drawFixture()
@@ -192,24 +192,23 @@ CDrawFixture& drawFixture()
     return fixture;
 }
 
-std::vector<SPlacedGlyph>& placedGlyphs()
+SPreparedPage& preparedPage()
 {
-    static std::vector<SPlacedGlyph> placed;
-    if (placed.empty()) {
-        preparePage(page(), drawFixture(), placed);
-        for (const SPlacedGlyph& glyph : placed)
-            drawFixture().pixelCount += std::int64_t(glyph.prepared.mWidth) * glyph.prepared.mHeight;
+    static SPreparedPage prepared;
+    if (prepared.records.empty()) {
+        preparePage(page(), drawFixture(), prepared);
+        for (const CPreparedLayer& record : prepared.records)
+            drawFixture().pixelCount += std::int64_t(record.mWidth) * record.mHeight;
     }
-    return placed;
+    return prepared;
 }
 
 void BM_Prepare(benchmark::State& state)
 {
     CPage& p = page();
-    std::vector<SPlacedGlyph> placed;
-    placed.reserve(std::size_t(p.glyphCount));
+    SPreparedPage prepared;
     for (auto _ : state)
-        preparePage(p, drawFixture(), placed);
+        preparePage(p, drawFixture(), prepared);
     state.counters["Mglyphs/s"] = benchmark::Counter(double(p.glyphCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Prepare);
@@ -217,9 +216,9 @@ BENCHMARK(BM_Prepare);
 void BM_Draw(benchmark::State& state)
 {
     CDrawFixture& f = drawFixture();
-    const std::vector<SPlacedGlyph>& placed = placedGlyphs();
+    const SPreparedPage& prepared = preparedPage();
     for (auto _ : state)
-        drawPage(placed, f);
+        drawPage(prepared, f);
     state.counters["Mglyphs/s"] = benchmark::Counter(double(page().glyphCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["glyph pixels"] = double(f.pixelCount);
 }
@@ -230,7 +229,7 @@ void BM_MemcpyOfTheGlyphBytes(benchmark::State& state)
 {
     CPage& p = page();
     CDrawFixture& f = drawFixture();
-    placedGlyphs();
+    preparedPage();
     f.copySource.assign(std::size_t(f.pixelCount) * 4, 7);
     f.copyTarget.assign(std::size_t(f.pixelCount) * 4, 0);
     for (auto _ : state) {

@@ -671,6 +671,7 @@ void CTextView::prepareLine(CTextViewLine& record, const CTextLine& line, double
         }
     }
     record.mGlyphs.setCount(lastItem - firstItem);
+    record.mLayers.clear();
     x = firstX;
     for (int32_t i = firstItem; i < lastItem; ++i) {
         const CTextLineItem& item = line.mItems[i];
@@ -680,13 +681,17 @@ void CTextView::prepareLine(CTextViewLine& record, const CTextLine& line, double
         glyph.x = snapToPixel(x);
         glyph.y = snapToPixel(originY + line.mY + line.mRaise + item.verticalShift);
         const int32_t layers = item.image ? std::min(int32_t(item.image->getLayerCount()), CTextViewGlyph::kMaxLayers) : 0;
+        glyph.firstLayer = record.mLayers.count();
         glyph.layerCount = 0;
         for (int32_t n = 0; n < layers; ++n) {
             CImageLayer* layer = item.image->getLayer(n);
             const CColor* color = itemColor(item, paragraph, isSelected, n);
             if (!color)
                 continue; // a layer without a colour is left out
-            prepareImage(glyph.layers[glyph.layerCount++], layer, color, opacity, item.isGlyph, false);
+            CPreparedLayer* prepared = nullptr;
+            prepareImage(prepared, layer, color, opacity, item.isGlyph, false);
+            record.mLayers.append({prepared, glyph.x, glyph.y});
+            ++glyph.layerCount;
         }
         x = glyph.right + (item.isSpace ? line.mJustifyExtra : 0);
     }
@@ -716,37 +721,38 @@ void CTextView::draw(CSector& sector)
     const CIntRect& removeBox = mRemoveGlyphBox; // height 0 while not shown
     const double removeLeft = removeBox.x - 16 * getVisualScale();
     const double t = grid.y - (mArea ? mArea->getTotalRect().y : 0), b = t + grid.height;
-    // The layers go to the bitmap in runs, so that a glyph costs little more than its pixels.
-    constexpr int32_t kRunLength = 64;
-    SLayerPlacement run[kRunLength];
-    int32_t runLength = 0;
-    const auto place = [&](const CPreparedLayer* layer, int32_t x, int32_t y) {
-        run[runLength++] = {layer, x, y};
-        if (runLength == kRunLength) {
-            sector.mTarget->drawPreparedLayers(run, runLength, -grid.x, -grid.y, sector.mDrawRect);
-            runLength = 0;
-        }
-    };
     for (int32_t i = 0; i < mLines.count(); ++i) {
         const CTextViewLine& record = *mLines[i];
         if (i + 1 < mLines.count() && mLines[i + 1]->mY <= t)
             continue;
         if (record.mY >= b)
             break;
+        // The glyphs shown go to the bitmap as runs of their layers, so that a glyph costs little
+        // more than its pixels.
+        int32_t runStart = 0, runEnd = 0;
+        const auto drawRun = [&] {
+            sector.mTarget->drawPreparedLayers(record.mLayers.data() + runStart, runEnd - runStart, -grid.x, -grid.y,
+                                               sector.mDrawRect);
+            runStart = runEnd;
+        };
         for (const CTextViewGlyph& glyph : record.mGlyphs) {
-            if (glyph.right < grid.x && !record.mIsRule)
-                continue;
+            const bool isHidden = (glyph.right < grid.x && !record.mIsRule)
+                                  // the remove glyph covers the paragraph's end
+                                  || (glyph.y > removeBox.y && glyph.y < removeBox.y + removeBox.height
+                                      && glyph.x > removeLeft);
             if (glyph.left >= grid.x + grid.width)
                 break;
-            if (glyph.y > removeBox.y && glyph.y < removeBox.y + removeBox.height && glyph.x > removeLeft)
-                continue; // the remove glyph covers the paragraph's end
-            for (int32_t n = 0; n < glyph.layerCount; ++n)
-                place(glyph.layers[n], glyph.x, glyph.y);
+            if (isHidden) {
+                drawRun();
+                runStart = runEnd = glyph.firstLayer + glyph.layerCount;
+                continue;
+            }
+            runEnd = glyph.firstLayer + glyph.layerCount;
         }
+        drawRun();
         if (record.mHasArrow)
-            place(record.mArrow, record.mArrowX, record.mArrowY);
+            sector.mTarget->drawPreparedLayer(*record.mArrow, record.mArrowX - grid.x, record.mArrowY - grid.y, sector.mDrawRect);
     }
-    sector.mTarget->drawPreparedLayers(run, runLength, -grid.x, -grid.y, sector.mDrawRect);
     if (mHasHighlight) {
         for (int32_t rect : mSelectionRects)
             invertDrawRect(sector, rect);

@@ -307,7 +307,8 @@ QLX_AVX2 inline void middleRows(std::uint8_t* destination, std::int32_t stride, 
 {
     const Blend blend(colour, weight...);
     const int last = count - 4;
-    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride) {
+    const std::uint8_t* const end = destination + std::int64_t(rowCount) * stride;
+    for (; destination != end; destination += stride, lanes += laneStride) {
         _mm_prefetch(reinterpret_cast<const char*>(destination + 128), _MM_HINT_T0);
         const __m256i blended =
             blend(load4(destination), load4(destination + 4 * last), load4Lanes(lanes), load4Lanes(lanes + 4 * last));

@@ -12,6 +12,7 @@
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Streams/ResourceMap.h"
 #include "Other/Colour/CColor.h"
+#include "Other/Image/CCoverageMask.h"
 #include "Other/Image/CImage.h"
 #include "Other/Image/CImageLayer.h"
 #include "UI/Drawing/CIntRect.h"
@@ -165,11 +166,15 @@ void preparePage(CPage& p, CDrawFixture& f, SPreparedPage& prepared)
         for (const CTextLine* line : p.wrapper->getParagraph(index).mLines) {
             double x = line->mX;
             for (const CTextLineItem& item : line->mItems) {
-                CPreparedLayer& record = prepared.records.emplace_back();
-                record.init(item.image->getLayer(0)->getScaled(1.0), f.color, 1.0, false, 1.0);
-                prepared.placements.push_back({&record, std::int32_t(std::lround(x)),
-                                               std::int32_t(std::lround(line->mY + line->mRaise + item.verticalShift))});
+                CImageLayer* layer = item.image->getLayer(0)->getScaled(1.0);
+                const double left = x;
                 x += item.advance + (item.isSpace ? line->mJustifyExtra : 0.0);
+                if (const CCoverageMask* mask = layer->getCoverage(); mask && mask->isBlank())
+                    continue; // a space draws nothing: the view places no layer for it
+                CPreparedLayer& record = prepared.records.emplace_back();
+                record.init(layer, f.color, 1.0, false, 1.0);
+                prepared.placements.push_back({&record, std::int32_t(std::lround(left)),
+                                               std::int32_t(std::lround(line->mY + line->mRaise + item.verticalShift))});
             }
             prepared.lineEnds.push_back(prepared.placements.size());
         }
@@ -197,8 +202,13 @@ SPreparedPage& preparedPage()
     static SPreparedPage prepared;
     if (prepared.records.empty()) {
         preparePage(page(), drawFixture(), prepared);
-        for (const CPreparedLayer& record : prepared.records)
-            drawFixture().pixelCount += std::int64_t(record.mWidth) * record.mHeight;
+        // Every item's rectangle, spaces among them, as the figures have always counted.
+        for (int index = 0; index < page().wrapper->getParagraphCount(); ++index)
+            for (const CTextLine* line : page().wrapper->getParagraph(index).mLines)
+                for (const CTextLineItem& item : line->mItems) {
+                    const CImageLayer* layer = item.image->getLayer(0)->getScaled(1.0);
+                    drawFixture().pixelCount += std::int64_t(layer->mWidth) * layer->mHeight;
+                }
     }
     return prepared;
 }

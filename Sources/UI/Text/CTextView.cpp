@@ -2,6 +2,7 @@
 
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/Rounding.h"
+#include "Other/Image/CCoverageMask.h"
 #include "Other/Image/CImage.h"
 #include "Other/Image/CImageLayer.h"
 #include "UI/Drawing/CLinearBitmap.h"
@@ -685,6 +686,8 @@ void CTextView::prepareLine(CTextViewLine& record, const CTextLine& line, double
         glyph.layerCount = 0;
         for (int32_t n = 0; n < layers; ++n) {
             CImageLayer* layer = item.image->getLayer(n);
+            if (const CCoverageMask* mask = layer->getCoverage(); mask && mask->isBlank())
+                continue; // a space's layer draws nothing: not placed, not prepared
             const CColor* color = itemColor(item, paragraph, isSelected, n);
             if (!color)
                 continue; // a layer without a colour is left out

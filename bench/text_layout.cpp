@@ -206,8 +206,9 @@ SPreparedPage& preparedPage()
         for (int index = 0; index < page().wrapper->getParagraphCount(); ++index)
             for (const CTextLine* line : page().wrapper->getParagraph(index).mLines)
                 for (const CTextLineItem& item : line->mItems) {
-                    const CImageLayer* layer = item.image->getLayer(0)->getScaled(1.0);
-                    drawFixture().pixelCount += std::int64_t(layer->mWidth) * layer->mHeight;
+                    CPreparedLayer record;
+                    record.init(item.image->getLayer(0)->getScaled(1.0), drawFixture().color, 1.0, false, 1.0);
+                    drawFixture().pixelCount += std::int64_t(record.mWidth) * record.mHeight;
                 }
     }
     return prepared;

@@ -12,6 +12,7 @@
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Streams/ResourceMap.h"
 #include "Other/Colour/CColor.h"
+#include "Other/Image/CCoverageMask.h"
 #include "Other/Image/CImage.h"
 #include "Other/Image/CImageLayer.h"
 #include "UI/Drawing/CIntRect.h"
@@ -137,8 +138,7 @@ BENCHMARK(BM_OneParagraphLayout);
 struct CDrawFixture {
     CLinearBitmap bitmap;
     CColor color;
-    std::vector<CPreparedLayer> prepared;
-    std::int64_t pixelCount = 0;
+    std::int64_t pixelCount = 0; // of the placed glyphs' rectangles
     std::vector<std::uint8_t> copySource, copyTarget;
     CDrawFixture()
     {
@@ -147,38 +147,48 @@ struct CDrawFixture {
     }
 };
 
-struct SPlacedGlyph {
-    CPreparedLayer prepared;
-    std::int32_t x, y;
+// A prepared page as a text view's prepare pass keeps it: a record per item and each line's
+// placements of them.
+struct SPreparedPage {
+    std::vector<CPreparedLayer> records;
+    std::vector<SLayerPlacement> placements;
+    std::vector<std::size_t> lineEnds; // one past each line's last placement
 };
 
 // Prepares every item of the page in the colour at its pen position (what a view's prepare pass does).
-void preparePage(CPage& p, CDrawFixture& f, std::vector<SPlacedGlyph>& placed)
+void preparePage(CPage& p, CDrawFixture& f, SPreparedPage& prepared)
 {
-    placed.clear();
+    prepared.records.clear();
+    prepared.placements.clear();
+    prepared.lineEnds.clear();
+    prepared.records.reserve(std::size_t(p.glyphCount)); // the placements point into it
     for (int index = 0; index < p.wrapper->getParagraphCount(); ++index)
         for (const CTextLine* line : p.wrapper->getParagraph(index).mLines) {
             double x = line->mX;
             for (const CTextLineItem& item : line->mItems) {
-                SPlacedGlyph& glyph = placed.emplace_back();
-                glyph.prepared.init(item.image->getLayer(0)->getScaled(1.0), f.color, 1.0, false, 1.0);
-                glyph.x = std::int32_t(std::lround(x));
-                glyph.y = std::int32_t(std::lround(line->mY + line->mRaise + item.verticalShift));
+                CImageLayer* layer = item.image->getLayer(0)->getScaled(1.0);
+                const double left = x;
                 x += item.advance + (item.isSpace ? line->mJustifyExtra : 0.0);
+                if (const CCoverageMask* mask = layer->getCoverage(); mask && mask->isBlank())
+                    continue; // a space draws nothing: the view places no layer for it
+                CPreparedLayer& record = prepared.records.emplace_back();
+                record.init(layer, f.color, 1.0, false, 1.0);
+                prepared.placements.push_back({&record, std::int32_t(std::lround(left)),
+                                               std::int32_t(std::lround(line->mY + line->mRaise + item.verticalShift))});
             }
+            prepared.lineEnds.push_back(prepared.placements.size());
         }
 }
 
-// Draws the prepared glyphs (what a sector's draw does); the glyph pixels drawn.
-std::int64_t drawPage(const std::vector<SPlacedGlyph>& placed, CDrawFixture& f)
+// Draws the prepared page a line per call (what a text view's sector draw does).
+void drawPage(const SPreparedPage& prepared, CDrawFixture& f)
 {
     const CIntRect clip{0, 0, 1920, 1080};
-    std::int64_t pixels = 0;
-    for (const SPlacedGlyph& glyph : placed) {
-        f.bitmap.drawPreparedLayer(glyph.prepared, glyph.x, glyph.y, clip);
-        pixels += std::int64_t(glyph.prepared.mWidth) * glyph.prepared.mHeight;
+    std::size_t start = 0;
+    for (const std::size_t end : prepared.lineEnds) {
+        f.bitmap.drawPreparedLayers(prepared.placements.data() + start, std::int32_t(end - start), 0, 0, clip);
+        start = end;
     }
-    return pixels;
 }
 
 CDrawFixture& drawFixture()
@@ -187,21 +197,29 @@ CDrawFixture& drawFixture()
     return fixture;
 }
 
-std::vector<SPlacedGlyph>& placedGlyphs()
+SPreparedPage& preparedPage()
 {
-    static std::vector<SPlacedGlyph> placed;
-    if (placed.empty())
-        preparePage(page(), drawFixture(), placed);
-    return placed;
+    static SPreparedPage prepared;
+    if (prepared.records.empty()) {
+        preparePage(page(), drawFixture(), prepared);
+        // Every item's rectangle, spaces among them, as the figures have always counted.
+        for (int index = 0; index < page().wrapper->getParagraphCount(); ++index)
+            for (const CTextLine* line : page().wrapper->getParagraph(index).mLines)
+                for (const CTextLineItem& item : line->mItems) {
+                    CPreparedLayer record;
+                    record.init(item.image->getLayer(0)->getScaled(1.0), drawFixture().color, 1.0, false, 1.0);
+                    drawFixture().pixelCount += std::int64_t(record.mWidth) * record.mHeight;
+                }
+    }
+    return prepared;
 }
 
 void BM_Prepare(benchmark::State& state)
 {
     CPage& p = page();
-    std::vector<SPlacedGlyph> placed;
-    placed.reserve(std::size_t(p.glyphCount));
+    SPreparedPage prepared;
     for (auto _ : state)
-        preparePage(p, drawFixture(), placed);
+        preparePage(p, drawFixture(), prepared);
     state.counters["Mglyphs/s"] = benchmark::Counter(double(p.glyphCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Prepare);
@@ -209,9 +227,9 @@ BENCHMARK(BM_Prepare);
 void BM_Draw(benchmark::State& state)
 {
     CDrawFixture& f = drawFixture();
-    const std::vector<SPlacedGlyph>& placed = placedGlyphs();
+    const SPreparedPage& prepared = preparedPage();
     for (auto _ : state)
-        f.pixelCount = drawPage(placed, f);
+        drawPage(prepared, f);
     state.counters["Mglyphs/s"] = benchmark::Counter(double(page().glyphCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["glyph pixels"] = double(f.pixelCount);
 }
@@ -222,8 +240,7 @@ void BM_MemcpyOfTheGlyphBytes(benchmark::State& state)
 {
     CPage& p = page();
     CDrawFixture& f = drawFixture();
-    if (!f.pixelCount)
-        f.pixelCount = drawPage(placedGlyphs(), f);
+    preparedPage();
     f.copySource.assign(std::size_t(f.pixelCount) * 4, 7);
     f.copyTarget.assign(std::size_t(f.pixelCount) * 4, 0);
     for (auto _ : state) {

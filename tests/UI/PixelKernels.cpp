@@ -2,13 +2,17 @@
 // to the generic one on odd lengths and misaligned starts.
 #include "UI/Drawing/PixelKernels.h"
 
+#include "DrawingSupport.h"
+
 #include "Other/Image/CCoverageMask.h"
+#include "UI/Drawing/CPreparedLayer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -32,13 +36,38 @@ std::vector<std::uint8_t> testTable()
     return table;
 }
 
-// Coverage weights as a mask lays them out, four lanes per pixel.
-std::vector<std::uint16_t> maskLanes(const std::vector<std::uint16_t>& weights)
+// A record drawing a one-byte layer of the coverage bytes (0 transparent, 255 opaque) through its
+// mask, in the colour of entry 255 of table, plain (weight 0) or with the weight.
+struct SGlyph {
+    std::unique_ptr<qlx::CImageLayer> layer;
+    qlx::CPreparedLayer record;
+
+    SGlyph(const std::vector<std::uint8_t>& coverage, int width, int height, const std::uint8_t* table, int weight)
+        : layer(drawingtest::makeLayer(coverage, width, height, 1))
+    {
+        record.init(layer.get(), drawingtest::makeColor(1, 2, 3), 1.0, true, 2.0);
+        record.mColorTable = table;
+        record.mOpacity = weight ? weight : 32768;
+        record.mIsTranslucent = weight != 0;
+    }
+};
+
+// Draws count x rowCount pixels of a glyph from its column skip on through a form's run member,
+// pixel (skip, 0) of its coverage at destination.
+void drawGlyph(const SPixelKernels& k, std::uint8_t* destination, std::int32_t stride, const SGlyph& glyph, int skip,
+               int count, int rowCount)
 {
-    std::vector<std::uint16_t> lanes(4 * weights.size());
-    for (std::size_t i = 0; i < weights.size(); ++i)
-        qlx::CCoverageMask::spreadWeight(weights[i], lanes.data() + 4 * i);
-    return lanes;
+    const qlx::SLayerPlacement placement = {&glyph.record, -skip, 0};
+    const SGlyphTarget target = {destination, stride, 0, 0, 0, 0, count, rowCount};
+    ASSERT_EQ(k.drawCoverageRun(&placement, 1, target), 1);
+}
+
+// A table whose entry 255 is the packed colour.
+std::vector<std::uint8_t> tableOf(std::uint32_t colour)
+{
+    std::vector<std::uint8_t> table(1024);
+    std::memcpy(table.data() + 1020, &colour, 4);
+    return table;
 }
 
 Pixel runOne(RowFunction function, std::vector<std::uint8_t> source, Pixel destination, int weight)
@@ -143,21 +172,18 @@ TEST(PixelKernels, Avx2EqualsGeneric)
     });
 }
 
-// Rows of coverage weights (0 .. 256, 256 opaque): both forms equal the row functions of the runs,
+// Glyph masks (coverage 0 .. 255, 255 opaque): both forms equal the row functions of the runs,
 // rowMaskAlpha on translucent pixels and rowMaskFill on opaque ones (the weighted members for a
-// weight), over several rows at odd counts and misaligned starts.
+// translucent record), over several rows at odd counts and misaligned starts.
 TEST(PixelKernels, CoverageRowsEqualTheRunFunctions)
 {
     const std::vector<std::uint8_t> tableBytes = testTable();
     const std::uint8_t* table = tableBytes.data();
-    std::uint32_t colour;
-    std::memcpy(&colour, table + 1020, 4);
     std::mt19937 random(11);
-    constexpr int kRows = 3, kWeightStride = 70, kStride = 4 * 70 + 12;
-    std::vector<std::uint16_t> weights(kRows * kWeightStride);
-    for (auto& w : weights)
-        w = std::uint16_t(random() % 3 == 0 ? 256 : random() % 4 == 0 ? 0 : random() % 256);
-    const std::vector<std::uint16_t> lanes = maskLanes(weights);
+    constexpr int kRows = 3, kWidth = 70, kStride = 4 * 70 + 12;
+    std::vector<std::uint8_t> coverage(kRows * kWidth);
+    for (auto& c : coverage)
+        c = std::uint8_t(random() % 3 == 0 ? 255 : random() % 4 == 0 ? 0 : random() % 255);
     std::vector<std::uint8_t> base(kRows * kStride + 16);
     for (auto& byte : base)
         byte = std::uint8_t(random());
@@ -165,30 +191,28 @@ TEST(PixelKernels, CoverageRowsEqualTheRunFunctions)
     if (hasAvx2Kernels())
         forms.push_back(&avx2Kernels());
     for (const SPixelKernels* k : forms)
-        for (int weight : {0, 129, 164, 16384, 32639})
+        for (int weight : {0, 129, 164, 16384, 32639}) {
+            const SGlyph glyph(coverage, kWidth, kRows, table, weight);
             for (int misalign : {0, 4, 12})
                 for (int count : {1, 2, 7, 8, 9, 15, 16, 17, 33, 63}) {
                     std::vector<std::uint8_t> expected = base, actual = base;
                     for (int row = 0; row < kRows; ++row)
                         for (int i = 0; i < count; ++i) {
-                            const std::uint16_t w = weights[row * kWeightStride + i];
-                            const std::uint8_t coverage = std::uint8_t(w);
+                            // The weight the mask holds (the encoder may round faint coverage).
+                            const std::uint16_t* lanes = glyph.record.mCoverage->row(row) + 4 * i;
+                            const std::uint8_t c = std::uint8_t(lanes[0] / 2);
                             std::uint8_t* pixel = expected.data() + misalign + row * kStride + 4 * i;
-                            if (w == 0)
+                            if (lanes[0] == 0)
                                 continue;
-                            RowFunction function = w == 256 ? (weight ? k->rowMaskFillWeighted : k->rowMaskFill)
+                            RowFunction function = lanes[3] ? (weight ? k->rowMaskFillWeighted : k->rowMaskFill)
                                                             : (weight ? k->rowMaskAlphaWeighted : k->rowMaskAlpha);
-                            function(&coverage, pixel, 1, weight, table);
+                            function(&c, pixel, 1, weight, table);
                         }
-                    if (weight)
-                        k->blendCoverageWeighted(actual.data() + misalign, kStride, lanes.data(), 4 * kWeightStride,
-                                                 count, kRows, colour, weight);
-                    else
-                        k->blendCoverage(actual.data() + misalign, kStride, lanes.data(), 4 * kWeightStride, count,
-                                         kRows, colour);
+                    drawGlyph(*k, actual.data() + misalign, kStride, glyph, 0, count, kRows);
                     ASSERT_EQ(actual, expected) << (k == &genericKernels() ? "generic" : "AVX2") << " weight "
                                                 << weight << " misalign " << misalign << " count " << count;
                 }
+        }
 }
 
 // Glyph-sized blocks: both forms agree on every row width the AVX2 form draws its own way (rows of
@@ -200,35 +224,83 @@ TEST(PixelKernels, CoverageBlocksEqualInBothForms)
 {
     if (!hasAvx2Kernels())
         GTEST_SKIP() << "this processor has no AVX2 and FMA";
-    constexpr int kRows = 8, kWeightStride = 19, kStride = 4 * 24 + 4;
+    constexpr int kRows = 8, kWidth = 19, kStride = 4 * 24 + 4;
     std::mt19937 random(13);
-    std::vector<std::uint16_t> weights(kRows * kWeightStride);
-    for (auto& w : weights)
-        w = std::uint16_t(random() % 3 == 0 ? 256 : random() % 256);
-    const std::vector<std::uint16_t> lanes = maskLanes(weights);
+    std::vector<std::uint8_t> coverage(kRows * kWidth);
+    for (auto& c : coverage)
+        c = std::uint8_t(random() % 3 == 0 ? 255 : random() % 255);
     std::vector<std::uint8_t> base(kRows * kStride + 16);
     for (auto& byte : base)
         byte = std::uint8_t(random());
-    for (std::uint32_t colour : {0x4D0064C8u, 0xFFFFFFFFu, 0x00000000u})
-        for (int weight : {0, 129, 32639})
+    for (std::uint32_t colour : {0x4D0064C8u, 0xFFFFFFFFu, 0x00000000u}) {
+        const std::vector<std::uint8_t> table = tableOf(colour);
+        for (int weight : {0, 129, 32639}) {
+            const SGlyph glyph(coverage, kWidth, kRows, table.data(), weight);
             for (int misalign : {0, 1, 4, 12})
                 for (int skip : {0, 2})
                     for (int rowCount = 1; rowCount <= kRows; ++rowCount)
                         for (int count = 1; count <= 17; ++count) {
                             std::vector<std::uint8_t> generic = base, wide = base;
-                            const std::uint16_t* first = lanes.data() + 4 * skip;
-                            for (const auto& [k, pixels] :
-                                 {std::pair{&genericKernels(), generic.data()}, std::pair{&avx2Kernels(), wide.data()}})
-                                if (weight)
-                                    k->blendCoverageWeighted(pixels + misalign, kStride, first, 4 * kWeightStride,
-                                                             count, rowCount, colour, weight);
-                                else
-                                    k->blendCoverage(pixels + misalign, kStride, first, 4 * kWeightStride, count,
-                                                     rowCount, colour);
+                            drawGlyph(genericKernels(), generic.data() + misalign, kStride, glyph, skip, count,
+                                      rowCount);
+                            drawGlyph(avx2Kernels(), wide.data() + misalign, kStride, glyph, skip, count, rowCount);
                             ASSERT_EQ(generic, wide)
                                 << "colour " << colour << " weight " << weight << " misalign " << misalign << " skip "
                                 << skip << " rows " << rowCount << " count " << count;
                         }
+        }
+    }
+}
+
+// A run of placed glyphs in one call (every width class, plain and translucent records, three
+// colours, glyphs overlapping the ones before them, some cut by the clip or outside it, blank ones
+// and records that draw nothing passed over) equals the glyphs drawn one call each, in both forms,
+// the two forms equal each other, and the run stops at a layer without a mask.
+TEST(PixelKernels, CoverageRunsEqualGlyphsOneByOne)
+{
+    constexpr int kWidth = 64, kHeight = 12, kStride = 4 * kWidth;
+    std::mt19937 random(17);
+    const std::vector<std::uint8_t> tables[] = {tableOf(0x4D0064C8u), tableOf(0xFFFFFFFFu), tableOf(0x00000000u)};
+    const int weights[] = {0, 0, 129, 32639};
+    std::vector<std::unique_ptr<SGlyph>> glyphs;
+    for (int i = 0; i < 12; ++i) {
+        const int width = 1 + int(random() % 17), height = 1 + int(random() % 6);
+        std::vector<std::uint8_t> coverage(std::size_t(width) * height);
+        for (auto& c : coverage)
+            c = i == 5 ? 0 : std::uint8_t(random() % 3 == 0 ? 255 : random() % 255);
+        glyphs.push_back(std::make_unique<SGlyph>(coverage, width, height, tables[i % 3].data(), weights[i % 4]));
+    }
+    glyphs[7]->record.mOpacity = 0;
+    ASSERT_TRUE(glyphs[5]->record.mCoverage->isBlank());
+    std::vector<qlx::SLayerPlacement> run;
+    for (int i = 0; i < 60; ++i)
+        run.push_back({&glyphs[random() % glyphs.size()]->record, int(random() % 72) - 6, int(random() % 16) - 3});
+    SGlyph runsOnly({255}, 1, 1, tables[0].data(), 0);
+    runsOnly.record.mCoverage = nullptr;
+    run.push_back({&runsOnly.record, 0, 0});
+
+    std::vector<std::uint8_t> base(kHeight * kStride);
+    for (auto& byte : base)
+        byte = std::uint8_t(random());
+    std::vector<const SPixelKernels*> forms = {&genericKernels()};
+    if (hasAvx2Kernels())
+        forms.push_back(&avx2Kernels());
+    std::vector<std::uint8_t> together[2];
+    for (std::size_t f = 0; f < forms.size(); ++f) {
+        std::vector<std::uint8_t> oneByOne = base;
+        together[f] = base;
+        const SGlyphTarget target = {together[f].data(), kStride, 2, -1, 3, 1, kWidth - 5, kHeight};
+        SGlyphTarget single = target;
+        single.pixels = oneByOne.data();
+        for (std::size_t i = 0; i + 1 < run.size(); ++i)
+            ASSERT_EQ(forms[f]->drawCoverageRun(&run[i], 1, single), 1);
+        ASSERT_EQ(forms[f]->drawCoverageRun(run.data(), int(run.size()), target), int(run.size()) - 1);
+        ASSERT_EQ(together[f], oneByOne) << (f ? "AVX2" : "generic");
+        ASSERT_NE(together[f], base);
+    }
+    if (forms.size() == 2) {
+        EXPECT_EQ(together[0], together[1]);
+    }
 }
 
 } // namespace

@@ -218,4 +218,43 @@ TEST(PreparedLayer, DrawsNothingPastTheLayer)
     EXPECT_EQ(bitmapBytes(clean), Bytes(256, 0));
 }
 
+// A run of placed layers draws what the layers draw one call each: glyph masks of several widths
+// and opacities, blank ones, layers drawn through their runs between them, records that draw
+// nothing, overlaps, placements cut by the clip or wholly outside it, and more glyphs than one
+// batch of the kernel.
+TEST(PreparedLayer, RunsDrawAsTheirLayersOneByOne)
+{
+    const qlx::CColor colors[] = {makeColor(200, 120, 40), makeColor(10, 250, 90)};
+    std::vector<std::unique_ptr<qlx::CImageLayer>> layers;
+    for (int width : {1, 2, 3, 5, 8, 11, 17})
+        layers.push_back(makeLayer(layerPixels(width, 3 + width % 7, 1, unsigned(width)), width, 3 + width % 7, 1,
+                                   width % 3 - 1, -(width % 4)));
+    layers.push_back(makeLayer(Bytes(6 * 5, 0), 6, 5, 1)); // blank
+    layers.push_back(makeLayer(layerPixels(7, 6, 4, 3), 7, 6, 4));
+    layers.push_back(makeLayer(layerPixels(9, 4, 2, 4), 9, 4, 2, 1, 1));
+    std::vector<CPreparedLayer> records;
+    for (const auto& layer : layers)
+        for (const qlx::CColor& color : colors)
+            for (double opacity : {1.0, 0.6, 0.0})
+                records.emplace_back().init(layer.get(), color, opacity, true, 2.0);
+    ASSERT_NE(records[0].mCoverage, nullptr);
+    ASSERT_TRUE(records[1].mIsTranslucent);
+
+    std::mt19937 random(29);
+    std::vector<qlx::SLayerPlacement> run;
+    for (int i = 0; i < 150; ++i)
+        run.push_back({&records[random() % records.size()], int(random() % 76) - 6, int(random() % 30) - 5});
+    constexpr int kOffsetX = 3, kOffsetY = -2;
+    for (const CIntRect& clip : {CIntRect{0, 0, 64, 24}, CIntRect{5, 3, 40, 11}}) {
+        CLinearBitmap together, oneByOne;
+        ASSERT_EQ(together.resize(64, 24, false), nullptr);
+        fillPattern(together, 37);
+        oneByOne.copyFrom(together);
+        for (const qlx::SLayerPlacement& placement : run)
+            oneByOne.drawPreparedLayer(*placement.layer, placement.x + kOffsetX, placement.y + kOffsetY, clip);
+        together.drawPreparedLayers(run.data(), std::int32_t(run.size()), kOffsetX, kOffsetY, clip);
+        EXPECT_EQ(bitmapBytes(together), bitmapBytes(oneByOne)) << "clip " << clip.x << " " << clip.y;
+    }
+}
+
 } // namespace

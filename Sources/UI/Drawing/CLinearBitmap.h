@@ -16,6 +16,7 @@ namespace qlx {
 
 class CColor;
 class CPreparedLayer;
+struct SLayerPlacement;
 class CStrokeCoverage;
 struct CVectorShape;
 
@@ -52,6 +53,10 @@ public:
     // Draws nothing for a record without weight, in an atlas texture, or whose layer has no pixels;
     // never reads past the layer's own pixels, whatever scale the record was prepared for.
     void drawPreparedLayer(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y, const CIntRect& clip);
+    // Draws a run of placed layers in order, each as drawPreparedLayer draws it at its place moved
+    // by (offsetX, offsetY): a line of text in one call, with little set-up per glyph.
+    void drawPreparedLayers(const SLayerPlacement* placements, std::int32_t count, std::int32_t offsetX,
+                            std::int32_t offsetY, const CIntRect& clip);
 
     // The vector primitives: the shape moved by (offsetX, offsetY), drawn inside clip (inside the
     // bitmap) in the entry colourIndex of the shape's colour (white outside 0..255 or without a

@@ -1,17 +1,14 @@
-// CLinearBitmap::drawPreparedLayer: walks the visible rows of a layer's row-encoded pixels and hands
-// every visible piece of a run to the row function of its kind; one-byte layers (glyphs) are drawn
-// from their decoded weights instead, a wide blend per row.
+// CLinearBitmap::drawPreparedLayer(s): walks the visible rows of a layer's row-encoded pixels and
+// hands every visible piece of a run to the row function of its kind; one-byte layers (glyphs) are
+// drawn from their decoded weights instead, a wide blend per row, a run of glyphs per kernel call.
 #include "UI/Drawing/CLinearBitmap.h"
 
-#include "Other/Image/CCoverageMask.h"
 #include "Other/Image/CImageLayer.h"
 #include "Other/Image/RowCode.h"
 #include "UI/Drawing/CPreparedLayer.h"
 #include "UI/Drawing/PixelKernels.h"
-#include "UI/Drawing/PixelKernelsScalar.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace qlx {
 namespace {
@@ -100,31 +97,8 @@ void walkRows(const SRowWalk& walk, std::int32_t first, std::int32_t end, std::u
     }
 }
 
-// A one-byte layer through its decoded weights: one wide blend per row, no runs to walk.
-void drawCoverage(const CPreparedLayer& prepared, const CCoverageMask& mask, std::int32_t x, std::int32_t y,
-                  const CIntRect& clip, std::uint8_t* pixels, std::int32_t stride)
-{
-    const std::int32_t left = x + prepared.mX;
-    const std::int32_t top = y + prepared.mY;
-    std::int32_t skip, end, rowSkip, rowEnd;
-    if (!visibleSpan(left, std::min(prepared.mWidth, mask.mWidth), clip.x, clip.width, skip, end)
-        || !visibleSpan(top, std::min(prepared.mHeight, mask.mHeight), clip.y, clip.height, rowSkip, rowEnd))
-        return;
-    std::uint32_t colour;
-    std::memcpy(&colour, prepared.mColorTable + pixels::scalar::kWhiteEntry, 4);
-    std::uint8_t* destination = pixels + std::int64_t(top + rowSkip) * stride + 4 * std::int64_t(left + skip);
-    constexpr int kLanes = CCoverageMask::kLanesPerPixel;
-    const std::uint16_t* lanes = mask.row(rowSkip) + kLanes * skip;
-    static const pixels::SPixelKernels& k = pixels::activeKernels();
-    if (prepared.mIsTranslucent)
-        k.blendCoverageWeighted(destination, stride, lanes, kLanes * mask.mWidth, end - skip, rowEnd - rowSkip, colour,
-                                prepared.mOpacity);
-    else
-        k.blendCoverage(destination, stride, lanes, kLanes * mask.mWidth, end - skip, rowEnd - rowSkip, colour);
-}
-
 // A layer of two or four bytes per pixel (or a one-byte layer without a mask) through its runs.
-// Kept out of line: the glyph path above stays a short call, one per glyph.
+// Kept out of line: the glyph path stays short.
 [[gnu::noinline]] void drawRuns(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y, const CIntRect& clip,
                                 std::uint8_t* pixels, std::int32_t stride)
 {
@@ -159,14 +133,21 @@ void drawCoverage(const CPreparedLayer& prepared, const CCoverageMask& mask, std
 void CLinearBitmap::drawPreparedLayer(const CPreparedLayer& prepared, std::int32_t x, std::int32_t y,
                                       const CIntRect& clip)
 {
-    if (prepared.mOpacity <= 0 || prepared.mAtlasTexture || !prepared.mLayer)
-        return;
-    if (const CCoverageMask* mask = prepared.mCoverage) {
-        if (!mask->isBlank())
-            drawCoverage(prepared, *mask, x, y, clip, mPixels, mStride);
-        return;
+    const SLayerPlacement placement = {&prepared, x, y};
+    drawPreparedLayers(&placement, 1, 0, 0, clip);
+}
+
+void CLinearBitmap::drawPreparedLayers(const SLayerPlacement* placements, std::int32_t count, std::int32_t offsetX,
+                                       std::int32_t offsetY, const CIntRect& clip)
+{
+    static const pixels::SPixelKernels& k = pixels::activeKernels();
+    const pixels::SGlyphTarget target = {mPixels, mStride, offsetX, offsetY, clip.x, clip.y,
+                                         std::int64_t(clip.x) + clip.width, std::int64_t(clip.y) + clip.height};
+    for (std::int32_t i = 0; i < count; ++i) {
+        i += k.drawCoverageRun(placements + i, count - i, target);
+        if (i < count)
+            drawRuns(*placements[i].layer, placements[i].x + offsetX, placements[i].y + offsetY, clip, mPixels, mStride);
     }
-    drawRuns(prepared, x, y, clip, mPixels, mStride);
 }
 
 } // namespace qlx

@@ -1,6 +1,6 @@
 #include "UI/Drawing/CPreparedLayer.h"
 
-#include "UI/Drawing/PixelKernels.h"
+#include "UI/Drawing/ProcessorForms.h"
 #include "UI/Drawing/PreparedLayerInit.h"
 
 namespace qlx {

@@ -2,6 +2,7 @@
 // of the form this processor runs.
 #include "UI/Drawing/PixelKernels.h"
 
+#include "UI/Drawing/CoverageRun.h"
 #include "UI/Drawing/PixelKernelsScalar.h"
 
 #include <cstring>
@@ -36,18 +37,17 @@ void maxBytesGeneric(std::uint8_t* destination, const std::uint8_t* source, int 
     scalar::maxBytes(destination, source, count);
 }
 
-void blendCoverageGeneric(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                          std::int32_t laneStride, int count, int rowCount, std::uint32_t colour)
+int drawCoverageRunGeneric(const SLayerPlacement* placements, int count, const SGlyphTarget& target)
 {
-    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride)
-        scalar::coverage(destination, lanes, count, colour);
-}
-
-void blendCoverageWeightedGeneric(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                                  std::int32_t laneStride, int count, int rowCount, std::uint32_t colour, int weight)
-{
-    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride)
-        scalar::coverageWeighted(destination, lanes, count, colour, weight);
+    return walkCoverageRun(placements, count, target, [](const SCoverageBlock& block, std::int32_t stride) {
+        std::uint8_t* destination = block.destination;
+        const std::uint16_t* lanes = block.lanes;
+        for (int row = 0; row < block.rowCount; ++row, destination += stride, lanes += block.laneStride)
+            if (block.weight)
+                scalar::coverageWeighted(destination, lanes, block.count, block.colour, block.weight);
+            else
+                scalar::coverage(destination, lanes, block.count, block.colour);
+    });
 }
 
 void rowMaskAlphaGeneric(const std::uint8_t* source, std::uint8_t* destination, int count, int weight,
@@ -95,7 +95,7 @@ void rowColorFillGeneric(const std::uint8_t* source, std::uint8_t* destination, 
 
 constexpr SPixelKernels kGeneric = {
     fillPixelsGeneric,          blendPixelsGeneric,         blendRowGeneric,     xorPixelsGeneric,          maxBytesGeneric,
-    blendCoverageGeneric,       blendCoverageWeightedGeneric,
+    drawCoverageRunGeneric,
     rowMaskAlphaGeneric,        rowMaskAlphaWeightedGeneric, rowMaskFillGeneric, rowMaskFillWeightedGeneric,
     rowIndexFillGeneric,        rowIndexFillWeightedGeneric, rowColorFillGeneric,
 };
@@ -103,16 +103,6 @@ constexpr SPixelKernels kGeneric = {
 } // namespace
 
 const SPixelKernels& genericKernels() { return kGeneric; }
-
-bool hasAvx2Kernels()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool hasAvx2Fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return hasAvx2Fma;
-#else
-    return false;
-#endif
-}
 
 const SPixelKernels& activeKernels()
 {

@@ -1,12 +1,20 @@
 // The per-pixel loops of the rasteriser in two forms: generic, and AVX2 (with FMA) for processors
 // that have it, picked once by a processor-feature test. Both give the same bytes; the generic form
-// is the fallback and the tests' reference. Pixels are B, G, R, A bytes; nothing here allocates,
-// locks or clips: counts and pointers are the caller's duty.
+// is the fallback and the tests' reference. Pixels are B, G, R, A bytes; nothing here allocates or
+// locks, and only the glyph run clips (to its target's clip): other counts and pointers are the
+// caller's duty.
 //
 // The blend rules P(w) and C(w, k) are given with the byte blends in PixelKernelsScalar.h.
 #pragma once
 
+#include "UI/Drawing/GlyphTarget.h"
+#include "UI/Drawing/ProcessorForms.h"
+
 #include <cstdint>
+
+namespace qlx {
+struct SLayerPlacement;
+}
 
 namespace qlx::pixels {
 
@@ -27,15 +35,13 @@ struct SPixelKernels {
     // Every byte becomes the larger of itself and the source byte at the same place.
     void (*maxBytes)(std::uint8_t* destination, const std::uint8_t* source, int count);
 
-    // Rows of a coverage mask (CCoverageMask: a weight w of 0 .. 256, 256 opaque, as four lanes per
-    // pixel) drawn in the packed colour: count pixels of each of rowCount rows, the rows strides bytes
-    // and laneStride lanes apart. The plain form is rowMaskAlpha on translucent pixels and
-    // rowMaskFill on opaque ones; the weighted form (weight < 32640) rowMaskAlphaWeighted and
-    // rowMaskFillWeighted. Nothing past a row's count is read or written.
-    void (*blendCoverage)(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                          std::int32_t laneStride, int count, int rowCount, std::uint32_t colour);
-    void (*blendCoverageWeighted)(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                                  std::int32_t laneStride, int count, int rowCount, std::uint32_t colour, int weight);
+    // Draws a run of placed layers from its start in order, the glyphs through their coverage masks
+    // (CCoverageMask: a weight w of 0 .. 256, 256 opaque, as four lanes per pixel), passing over
+    // records that draw nothing; stops at the first layer without a mask and returns its index, or
+    // count. An opaque record blends as rowMaskAlpha on translucent pixels and rowMaskFill on opaque
+    // ones, a translucent one (weight < 32640) as rowMaskAlphaWeighted and rowMaskFillWeighted.
+    // Nothing outside a glyph's clipped rows is read or written.
+    int (*drawCoverageRun)(const SLayerPlacement* placements, int count, const SGlyphTarget& target);
 
     // The row functions with two forms: the mask members and the solid fills.
     RowFunction rowMaskAlpha;
@@ -48,8 +54,6 @@ struct SPixelKernels {
 };
 
 const SPixelKernels& genericKernels();
-// Whether this processor runs the AVX2 form.
-bool hasAvx2Kernels();
 // The AVX2 form; only when hasAvx2Kernels().
 const SPixelKernels& avx2Kernels();
 // The form this processor runs, chosen on the first call.

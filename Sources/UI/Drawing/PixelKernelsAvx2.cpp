@@ -3,6 +3,7 @@
 // a row take the generic form, so the two forms agree byte for byte.
 #include "UI/Drawing/PixelKernels.h"
 
+#include "UI/Drawing/CoverageRun.h"
 #include "UI/Drawing/PixelKernelsScalar.h"
 #include "UI/Drawing/PixelLanesAvx2.h"
 
@@ -301,13 +302,13 @@ template <class Blend, class... Weight>
 
 // Rows of 4 .. 8 pixels: one chunk of pixels 0 .. 3 and count - 4 .. count - 1.
 template <class Blend, class... Weight>
-[[gnu::noinline]] QLX_AVX2 void middleRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                                           std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
-                                           Weight... weight)
+QLX_AVX2 inline void middleRows(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
+                                std::int32_t laneStride, int count, int rowCount, std::uint32_t colour, Weight... weight)
 {
     const Blend blend(colour, weight...);
     const int last = count - 4;
-    for (int row = 0; row < rowCount; ++row, destination += stride, lanes += laneStride) {
+    const std::uint8_t* const end = destination + std::int64_t(rowCount) * stride;
+    for (; destination != end; destination += stride, lanes += laneStride) {
         _mm_prefetch(reinterpret_cast<const char*>(destination + 128), _MM_HINT_T0);
         const __m256i blended =
             blend(load4(destination), load4(destination + 4 * last), load4Lanes(lanes), load4Lanes(lanes + 4 * last));
@@ -356,25 +357,28 @@ template <class Blend, class... Weight>
     }
 }
 
-QLX_AVX2 void blendCoverageAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                                std::int32_t laneStride, int count, int rowCount, std::uint32_t colour)
+// One block by the width of its rows.
+template <class Blend, class... Weight>
+QLX_AVX2 inline void blendBlock(const SCoverageBlock& block, std::int32_t stride, Weight... weight)
 {
-    if (count < 4)
-        return narrowRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
-    if (count <= 8)
-        return middleRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
-    wideRows<SPlainBlend>(destination, stride, lanes, laneStride, count, rowCount, colour);
+    if (block.count < 4)
+        return narrowRows<Blend>(block.destination, stride, block.lanes, block.laneStride, block.count,
+                                 block.rowCount, block.colour, weight...);
+    if (block.count <= 8)
+        return middleRows<Blend>(block.destination, stride, block.lanes, block.laneStride, block.count,
+                                 block.rowCount, block.colour, weight...);
+    wideRows<Blend>(block.destination, stride, block.lanes, block.laneStride, block.count, block.rowCount,
+                    block.colour, weight...);
 }
 
-QLX_AVX2 void blendCoverageWeightedAvx2(std::uint8_t* destination, std::int32_t stride, const std::uint16_t* lanes,
-                                        std::int32_t laneStride, int count, int rowCount, std::uint32_t colour,
-                                        int weight)
+[[gnu::flatten]] QLX_AVX2 int drawCoverageRunAvx2(const SLayerPlacement* placements, int count, const SGlyphTarget& target)
 {
-    if (count < 4)
-        return narrowRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
-    if (count <= 8)
-        return middleRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
-    wideRows<SWeightedBlend>(destination, stride, lanes, laneStride, count, rowCount, colour, weight);
+    return walkCoverageRun(placements, count, target, [](const SCoverageBlock& block, std::int32_t stride) QLX_AVX2 {
+        if (block.weight)
+            blendBlock<SWeightedBlend>(block, stride, block.weight);
+        else
+            blendBlock<SPlainBlend>(block, stride);
+    });
 }
 
 QLX_AVX2 void rowMaskFillAvx2(const std::uint8_t*, std::uint8_t* destination, int count, int, const std::uint8_t* table)
@@ -433,7 +437,7 @@ QLX_AVX2 void maxBytesAvx2(std::uint8_t* destination, const std::uint8_t* source
 
 constexpr SPixelKernels kAvx2 = {
     fillPixelsAvx2,          blendPixelsAvx2,          blendRowAvx2,    xorPixelsAvx2,    maxBytesAvx2,
-    blendCoverageAvx2,       blendCoverageWeightedAvx2,
+    drawCoverageRunAvx2,
     rowMaskAlphaAvx2,        rowMaskAlphaWeightedAvx2, rowMaskFillAvx2, rowMaskFillWeightedAvx2,
     rowIndexFillAvx2,        rowIndexFillWeightedAvx2, rowColorFillAvx2,
 };

@@ -2,9 +2,11 @@
 
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/Rounding.h"
+#include "Other/Image/CCoverageMask.h"
 #include "Other/Image/CImage.h"
 #include "Other/Image/CImageLayer.h"
 #include "UI/Drawing/CLinearBitmap.h"
+#include "UI/Drawing/CPreparedLayer.h"
 #include "UI/Layout/CLayoutSolver.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Lists/CDynList.h"
@@ -670,6 +672,7 @@ void CTextView::prepareLine(CTextViewLine& record, const CTextLine& line, double
         }
     }
     record.mGlyphs.setCount(lastItem - firstItem);
+    record.mLayers.clear();
     x = firstX;
     for (int32_t i = firstItem; i < lastItem; ++i) {
         const CTextLineItem& item = line.mItems[i];
@@ -679,13 +682,19 @@ void CTextView::prepareLine(CTextViewLine& record, const CTextLine& line, double
         glyph.x = snapToPixel(x);
         glyph.y = snapToPixel(originY + line.mY + line.mRaise + item.verticalShift);
         const int32_t layers = item.image ? std::min(int32_t(item.image->getLayerCount()), CTextViewGlyph::kMaxLayers) : 0;
+        glyph.firstLayer = record.mLayers.count();
         glyph.layerCount = 0;
         for (int32_t n = 0; n < layers; ++n) {
             CImageLayer* layer = item.image->getLayer(n);
+            if (const CCoverageMask* mask = layer->getCoverage(); mask && mask->isBlank())
+                continue; // a space's layer draws nothing: not placed, not prepared
             const CColor* color = itemColor(item, paragraph, isSelected, n);
             if (!color)
                 continue; // a layer without a colour is left out
-            prepareImage(glyph.layers[glyph.layerCount++], layer, color, opacity, item.isGlyph, false);
+            CPreparedLayer* prepared = nullptr;
+            prepareImage(prepared, layer, color, opacity, item.isGlyph, false);
+            record.mLayers.append({prepared, glyph.x, glyph.y});
+            ++glyph.layerCount;
         }
         x = glyph.right + (item.isSpace ? line.mJustifyExtra : 0);
     }
@@ -721,16 +730,29 @@ void CTextView::draw(CSector& sector)
             continue;
         if (record.mY >= b)
             break;
+        // The glyphs shown go to the bitmap as runs of their layers, so that a glyph costs little
+        // more than its pixels.
+        int32_t runStart = 0, runEnd = 0;
+        const auto drawRun = [&] {
+            sector.mTarget->drawPreparedLayers(record.mLayers.data() + runStart, runEnd - runStart, -grid.x, -grid.y,
+                                               sector.mDrawRect);
+            runStart = runEnd;
+        };
         for (const CTextViewGlyph& glyph : record.mGlyphs) {
-            if (glyph.right < grid.x && !record.mIsRule)
-                continue;
+            const bool isHidden = (glyph.right < grid.x && !record.mIsRule)
+                                  // the remove glyph covers the paragraph's end
+                                  || (glyph.y > removeBox.y && glyph.y < removeBox.y + removeBox.height
+                                      && glyph.x > removeLeft);
             if (glyph.left >= grid.x + grid.width)
                 break;
-            if (glyph.y > removeBox.y && glyph.y < removeBox.y + removeBox.height && glyph.x > removeLeft)
-                continue; // the remove glyph covers the paragraph's end
-            for (int32_t n = 0; n < glyph.layerCount; ++n)
-                sector.mTarget->drawPreparedLayer(*glyph.layers[n], glyph.x - grid.x, glyph.y - grid.y, sector.mDrawRect);
+            if (isHidden) {
+                drawRun();
+                runStart = runEnd = glyph.firstLayer + glyph.layerCount;
+                continue;
+            }
+            runEnd = glyph.firstLayer + glyph.layerCount;
         }
+        drawRun();
         if (record.mHasArrow)
             sector.mTarget->drawPreparedLayer(*record.mArrow, record.mArrowX - grid.x, record.mArrowY - grid.y, sector.mDrawRect);
     }

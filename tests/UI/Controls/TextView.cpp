@@ -276,14 +276,14 @@ TEST_F(TextView, TheSelectedParagraphTakesTheSelectTextColourAndDisabledOnesThei
     const double opacities[] = {1.0, 0.4, 1.0};
     for (int line = 0; line < 3; ++line) {
         ASSERT_EQ(lines[line]->mGlyphs.count(), 2) << line;
-        const CPreparedLayer& layer = *lines[line]->mGlyphs[0].layers[0];
+        const CPreparedLayer& layer = lines[line]->glyphLayer(0, 0);
         EXPECT_EQ(layer.mColorTable, expected[line]->getTable()) << line;
-        EXPECT_NEAR(double(layer.mOpacity) / lines[0]->mGlyphs[0].layers[0]->mOpacity, opacities[line], 0.01) << line;
+        EXPECT_NEAR(double(layer.mOpacity) / lines[0]->glyphLayer(0, 0).mOpacity, opacities[line], 0.01) << line;
     }
     // A select-text name the palette does not know is switched off: plain text colour.
     ASSERT_EQ(objecttest::takeFirstLine(view->setAttrText("paragraph-select-text-color", "/Nosuch", true)), "");
     mPass->run();
-    EXPECT_EQ(view->getLines()[2]->mGlyphs[0].layers[0]->mColorTable, color("Ink")->getTable());
+    EXPECT_EQ(view->getLines()[2]->glyphLayer(0, 0).mColorTable, color("Ink")->getTable());
 }
 
 } // namespace

@@ -184,7 +184,8 @@ void CLayoutSolver::deleteVariable(int32_t id)
     mFreeHead = id;
 }
 
-bool CLayoutSolver::storedForm(const CLayoutExpr& code)
+template <class OnPush, class OnOp>
+bool CLayoutSolver::compactForm(const CLayoutExpr& code, OnPush&& onPush, OnOp&& onOp)
 {
     const int32_t* codes = code.codes();
     const int length = code.length();
@@ -195,8 +196,8 @@ bool CLayoutSolver::storedForm(const CLayoutExpr& code)
     const uint32_t constantLimit = std::min(uint32_t(mConstants.count()), kOperandLimit);
     int count = 0;
     int depth = 0;
-    bool isPushLast = false;      // the last word is a push without an op
-    int32_t lastConstant = -1;    // the pool index of that push, -1 for a variable
+    bool isPushLast = false;   // the last word is a push without an op
+    int32_t lastConstant = -1; // the pool index of that push, -1 for a variable
     int index = 0;
     for (; index < length; ++index) {
         const int32_t op = codes[index];
@@ -211,6 +212,7 @@ bool CLayoutSolver::storedForm(const CLayoutExpr& code)
             ++depth;
             isPushLast = true;
             lastConstant = isVar ? -1 : int32_t(operand);
+            onPush(operand, isVar);
             continue;
         }
         if (uint32_t(op) >= uint32_t(kOpCount) || depth < kOperandCount[op])
@@ -228,15 +230,66 @@ bool CLayoutSolver::storedForm(const CLayoutExpr& code)
         else
             words[count++] = op;
         isPushLast = false;
+        onOp(op);
     }
-    if (index == length && depth == 1) {
-        mScratchCount = count;
+    mScratchCount = count;
+    return index == length && depth == 1;
+}
+
+void CLayoutSolver::keepAsGiven(const CLayoutExpr& code)
+{
+    int32_t* ints = mScratch.ensureCapacity(code.length());
+    if (code.length())
+        std::memcpy(ints, code.codes(), sizeof(int32_t) * code.length());
+    mScratchCount = code.length();
+}
+
+bool CLayoutSolver::storedForm(const CLayoutExpr& code)
+{
+    if (compactForm(code, [](uint32_t, bool) {}, [](int32_t) {}))
         return true;
-    }
-    if (length)
-        std::memcpy(words, codes, sizeof(int32_t) * length);
-    mScratchCount = length;
+    keepAsGiven(code);
     return false;
+}
+
+void CLayoutSolver::store(CLayoutCodeList& stored, bool isWellFormed)
+{
+    stored.assign(mScratch.data(), mScratchCount);
+    stored.setFlag(isWellFormed);
+    // Every word pushes at most one value: the stack holds what the unchecked runs need, with the
+    // slot they spill nothing into.
+    if (mScratchCount + 1 > mStack.count())
+        mStack.setCount(mScratchCount + 1);
+}
+
+void CLayoutSolver::setFirstExpression(int32_t id, const CLayoutExpr& code)
+{
+    // The walk that finds the stored form links the sources and runs the code as it goes: for nearly
+    // every code one walk in place of three.
+    if (code.length() + 1 > mStack.count())
+        mStack.setCount(code.length() + 1);
+    double* stack = mStack.data();
+    int top = -1;
+    const auto linkAndPush = [this, id, stack, &top](uint32_t operand, bool isVar) {
+        if (isVar)
+            linkSource(int32_t(operand), id, false);
+        stack[++top] = isVar ? valueRecord(int32_t(operand))->mValue : mConstants.data()[operand];
+    };
+    const auto apply = [stack, &top](int32_t op) { top = applyOp(op, stack, top); };
+    if (compactForm(code, linkAndPush, apply)) {
+        store(links(id)->code, true);
+        assign(id, stack[0], 1);
+        return;
+    }
+    // Not well formed: the links made so far go, and the code is set as given.
+    const int32_t* words = mScratch.data();
+    for (int index = 0; index < mScratchCount; ++index)
+        if (isVarWord(words[index]))
+            linkSource(int32_t(operandOf(words[index])), id, true);
+    keepAsGiven(code);
+    store(links(id)->code, false);
+    linkDependencies(id, false);
+    evaluate(id, 0);
 }
 
 namespace {
@@ -274,16 +327,15 @@ CLayoutExpr CLayoutSolver::getCode(int32_t id) const { return givenCode(links(id
 void CLayoutSolver::setExpression(int32_t id, const CLayoutExpr& code)
 {
     CLayoutCodeList& current = links(id)->code;
+    if (current.isEmpty()) {
+        setFirstExpression(id, code);
+        return;
+    }
     const bool isWellFormed = storedForm(code);
-    if (!current.isEmpty() && isStoredCode(current, isWellFormed, code))
+    if (isStoredCode(current, isWellFormed, code))
         return;
     linkDependencies(id, true);
-    current.assign(mScratch.data(), mScratchCount);
-    current.setFlag(isWellFormed);
-    // Every word pushes at most one value: the stack holds what the unchecked runs need, with the
-    // slot they spill nothing into.
-    if (current.count() + 1 > mStack.count())
-        mStack.setCount(current.count() + 1);
+    store(current, isWellFormed);
     linkDependencies(id, false);
     evaluate(id, 0);
 }
@@ -382,7 +434,7 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
     return true;
 }
 
-double CLayoutSolver::runWellFormed(const int32_t* words, int count)
+[[gnu::always_inline]] inline double CLayoutSolver::runWellFormed(const int32_t* words, int count)
 {
     // The top value is held in a register; the values under it lie in the stack from stack[0] on.
     // The first push spills the empty register to the slot below stack[0].

@@ -110,14 +110,30 @@ private:
     // Adds id to the readers of source, or takes it out.
     void linkSource(int32_t source, int32_t id, bool remove);
     void assign(int32_t id, double x, int32_t level);
-    int32_t queueAreaAt(EAreaQueue kind, int32_t areaIndex);
+    // Queues the area with that index: it is most often queued already, which is told inline.
+    int32_t queueAreaAt(EAreaQueue kind, int32_t areaIndex)
+    {
+        const SQueueMark& mark = mQueueMarks[kind].data()[areaIndex];
+        return isQueued(mark, kind) ? mark.position : addToQueue(kind, areaIndex);
+    }
+    int32_t addToQueue(EAreaQueue kind, int32_t areaIndex);
     // The area's index, -1 for null.
     static int32_t areaIndexOf(const CViewArea* area);
-    // Puts code into mScratch in the form it is stored in; returns whether that is the flagged form of
-    // a well-formed code: every operand in range, nothing read below the stack, one value left, each
-    // opMaxN count a constant pushed right before it. That stays so while the code does (the pool and
-    // the ids only grow), so such a code runs without checks.
+    // Puts the words of code into mScratch (mScratchCount of them) and returns whether it is well
+    // formed: every operand in range, nothing read below the stack, one value left, each opMaxN count
+    // a constant pushed right before it. That stays so while the code does (the pool and the ids only
+    // grow), so such a code runs without checks. onPush(operand, isVar) and onOp(op) see each push
+    // and op in order, up to the first fault; an op only when the stack holds what it reads.
+    template <class OnPush, class OnOp>
+    bool compactForm(const CLayoutExpr& code, OnPush&& onPush, OnOp&& onOp);
+    // Puts the ints of code into mScratch as they are.
+    void keepAsGiven(const CLayoutExpr& code);
+    // The form code is stored in, in mScratch; returns whether that is the flagged, well-formed one.
     bool storedForm(const CLayoutExpr& code);
+    // Stores the form in mScratch.
+    void store(CLayoutCodeList& stored, bool isWellFormed);
+    // setExpression for a variable without code.
+    void setFirstExpression(int32_t id, const CLayoutExpr& code);
     // Whether the stored code is the one given, whose stored form is in mScratch.
     bool isStoredCode(const CLayoutCodeList& stored, bool isWellFormed, const CLayoutExpr& code) const;
     // Runs a code kept as given; returns whether exactly one value is left, in result.

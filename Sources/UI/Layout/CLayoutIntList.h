@@ -46,6 +46,9 @@ public:
         data()[length] = value;
         ++mCount;
     }
+    // The storage when it holds count ints, else null: the caller writes them and sets the count.
+    int32_t* roomFor(int count) { return count <= capacity() ? data() : nullptr; }
+    void setCount(int count) { mCount = (mCount & ~kCountMask) | uint32_t(count); }
     // Keeps the order of the others.
     void removeAt(int position)
     {

@@ -185,11 +185,10 @@ void CLayoutSolver::deleteVariable(int32_t id)
 }
 
 template <class OnPush, class OnOp>
-bool CLayoutSolver::compactForm(const CLayoutExpr& code, OnPush&& onPush, OnOp&& onOp)
+bool CLayoutSolver::compactForm(const CLayoutExpr& code, int32_t* words, int& wordCount, OnPush&& onPush, OnOp&& onOp)
 {
     const int32_t* codes = code.codes();
     const int length = code.length();
-    int32_t* words = mScratch.ensureCapacity(length);
     // Ids and pool indices that exist now exist for good; larger ones do not fit a word.
     constexpr uint32_t kOperandLimit = kOperandMask + 1;
     const uint32_t varLimit = std::min(uint32_t(mFreshId), kOperandLimit);
@@ -232,7 +231,7 @@ bool CLayoutSolver::compactForm(const CLayoutExpr& code, OnPush&& onPush, OnOp&&
         isPushLast = false;
         onOp(op);
     }
-    mScratchCount = count;
+    wordCount = count;
     return index == length && depth == 1;
 }
 
@@ -246,7 +245,7 @@ void CLayoutSolver::keepAsGiven(const CLayoutExpr& code)
 
 bool CLayoutSolver::storedForm(const CLayoutExpr& code)
 {
-    if (compactForm(code, [](uint32_t, bool) {}, [](int32_t) {}))
+    if (compactForm(code, mScratch.ensureCapacity(code.length()), mScratchCount, [](uint32_t, bool) {}, [](int32_t) {}))
         return true;
     keepAsGiven(code);
     return false;
@@ -265,9 +264,11 @@ void CLayoutSolver::store(CLayoutCodeList& stored, bool isWellFormed)
 void CLayoutSolver::setFirstExpression(int32_t id, const CLayoutExpr& code)
 {
     // The walk that finds the stored form links the sources and runs the code as it goes: for nearly
-    // every code one walk in place of three.
-    if (code.length() + 1 > mStack.count())
-        mStack.setCount(code.length() + 1);
+    // every code one walk in place of three. The words go straight into the record when it has room
+    // for the ints as given.
+    const int length = code.length();
+    if (length + 1 > mStack.count())
+        mStack.setCount(length + 1);
     double* stack = mStack.data();
     int top = -1;
     const auto linkAndPush = [this, id, stack, &top](uint32_t operand, bool isVar) {
@@ -276,18 +277,27 @@ void CLayoutSolver::setFirstExpression(int32_t id, const CLayoutExpr& code)
         stack[++top] = isVar ? valueRecord(int32_t(operand))->mValue : mConstants.data()[operand];
     };
     const auto apply = [stack, &top](int32_t op) { top = applyOp(op, stack, top); };
-    if (compactForm(code, linkAndPush, apply)) {
-        store(links(id)->code, true);
+    CLayoutCodeList& stored = links(id)->code;
+    int32_t* room = stored.roomFor(length);
+    int32_t* words = room ? room : mScratch.ensureCapacity(length);
+    int wordCount = 0;
+    if (compactForm(code, words, wordCount, linkAndPush, apply)) {
+        if (room) {
+            stored.setCount(wordCount);
+            stored.setFlag(true);
+        } else {
+            mScratchCount = wordCount;
+            store(stored, true);
+        }
         assign(id, stack[0], 1);
         return;
     }
     // Not well formed: the links made so far go, and the code is set as given.
-    const int32_t* words = mScratch.data();
-    for (int index = 0; index < mScratchCount; ++index)
+    for (int index = 0; index < wordCount; ++index)
         if (isVarWord(words[index]))
             linkSource(int32_t(operandOf(words[index])), id, true);
     keepAsGiven(code);
-    store(links(id)->code, false);
+    store(stored, false);
     linkDependencies(id, false);
     evaluate(id, 0);
 }

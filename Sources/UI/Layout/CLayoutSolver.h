@@ -119,13 +119,13 @@ private:
     int32_t addToQueue(EAreaQueue kind, int32_t areaIndex);
     // The area's index, -1 for null.
     static int32_t areaIndexOf(const CViewArea* area);
-    // Puts the words of code into mScratch (mScratchCount of them) and returns whether it is well
-    // formed: every operand in range, nothing read below the stack, one value left, each opMaxN count
-    // a constant pushed right before it. That stays so while the code does (the pool and the ids only
-    // grow), so such a code runs without checks. onPush(operand, isVar) and onOp(op) see each push
-    // and op in order, up to the first fault; an op only when the stack holds what it reads.
+    // Puts the words of code into words (room for its length; wordCount of them) and returns whether
+    // it is well formed: every operand in range, nothing read below the stack, one value left, each
+    // opMaxN count a constant pushed right before it. That stays so while the code does (the pool and
+    // the ids only grow), so such a code runs without checks. onPush(operand, isVar) and onOp(op) see
+    // each push and op in order, up to the first fault; an op only when the stack holds what it reads.
     template <class OnPush, class OnOp>
-    bool compactForm(const CLayoutExpr& code, OnPush&& onPush, OnOp&& onOp);
+    bool compactForm(const CLayoutExpr& code, int32_t* words, int& wordCount, OnPush&& onPush, OnOp&& onOp);
     // Puts the ints of code into mScratch as they are.
     void keepAsGiven(const CLayoutExpr& code);
     // The form code is stored in, in mScratch; returns whether that is the flagged, well-formed one.

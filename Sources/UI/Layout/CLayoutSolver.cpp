@@ -466,21 +466,21 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
         const double value = isVarWord(w) ? reinterpret_cast<const CLayoutVariable*>(pages[operand >> kPageShift] + kValuesOffset)
                                                 [operand & (kPageSlotCount - 1)].mValue
                                           : constants[operand];
-        // The ops the builders append most take the pushed value in place, with applyOp's arithmetic.
-        switch (fusedOpOf(w)) {
-        case 0:
+        // The two ops the builders append most take the pushed value in place, with applyOp's
+        // arithmetic; tested in turn, they cost no jump through a table.
+        const int32_t op = fusedOpOf(w);
+        if (op == 0) {
             stack[top++] = topValue;
             topValue = value;
-            break;
-        case opAdd: topValue = topValue + value; break;
-        case opSub: topValue = topValue - value; break;
-        case opMul: topValue = topValue * value; break;
-        default:
+        } else if (op == opAdd) {
+            topValue = topValue + value;
+        } else if (op == opSub) {
+            topValue = topValue - value;
+        } else {
             stack[top] = topValue;
             stack[++top] = value;
-            top = applyOp(fusedOpOf(w), stack, top);
+            top = applyOp(op, stack, top);
             topValue = stack[top];
-            break;
         }
     }
     return topValue;

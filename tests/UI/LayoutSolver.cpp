@@ -90,6 +90,36 @@ TEST(LayoutSolverOps, CodesThatLeaveNotOneValueAssignNothing)
     }
 }
 
+// A broken code that reads a variable runs again whenever that variable changes: it must go on
+// assigning nothing, and never read past the stack or the pages.
+TEST(LayoutSolverOps, BrokenCodesStayBrokenWhenTheirSourcesChange)
+{
+    const struct {
+        const char* name;
+        int32_t ints[5];
+        int length;
+    } cases[] = {
+        {"two values left", {opPushVar, 0, opPushVar, 0}, 4},
+        {"reads below the stack", {opPushVar, 0, opAdd}, 3},
+        {"an id past the pages", {opPushVar, 0, opPushVar, 1 << 20, opAdd}, 5},
+        {"a push without its operand", {opPushVar, 0, opPushVar}, 3},
+    };
+    for (const auto& c : cases) {
+        CLayoutSolver solver;
+        const int32_t source = solver.createVariable(nullptr, nullptr);
+        const int32_t reader = solver.createVariable(nullptr, nullptr);
+        solver.setValue(reader, 42);
+        CLayoutExpr code;
+        for (int index = 0; index < c.length; ++index)
+            code.push(c.ints[index]);
+        solver.setExpression(reader, code);
+        for (double x : {5.0, 6.0}) {
+            solver.setValue(source, x);
+            EXPECT_EQ(solver.getValue(reader), 42) << c.name << ", source " << x;
+        }
+    }
+}
+
 TEST(LayoutSolverOps, StackGrowsForCodesOfManyValues)
 {
     CLayoutSolver solver;

@@ -1,7 +1,7 @@
-// A layout expression: postfix code (ELayoutOp) kept in 12 ints inside the object and in a pooled
-// buffer beyond that. Builders chain the push calls in the order the code is evaluated. Every
-// solver variable holds one, so the object is kept small: the inline ints and the buffer pointer
-// share their bytes.
+// A layout expression: postfix code (ELayoutOp) kept in 28 ints inside the object and in a pooled
+// buffer beyond that. Builders chain the push calls in the order the code is evaluated; the inline
+// room holds all but the sums and maxima over many children, so building a code seldom allocates.
+// The inline ints and the buffer pointer share their bytes.
 #pragma once
 
 #include "Core/Memory/CBlockPool.h"
@@ -13,7 +13,7 @@ namespace qlx {
 
 class CLayoutExpr {
 public:
-    static constexpr int kInlineCodes = 12;
+    static constexpr int kInlineCodes = 28;
 
     CLayoutExpr() = default;
     CLayoutExpr(const CLayoutExpr& other) { assign(other); }

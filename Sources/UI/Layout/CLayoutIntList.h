@@ -1,7 +1,8 @@
 // A short list of 32-bit ints for the records of the layout solver: InlineCount ints inside the
 // object, a pooled buffer beyond that. It takes 4 + 4 x InlineCount bytes (the buffer's address
 // shares the inline room, its capacity is the buffer's first int), so that a variable's code, its
-// readers and its owner fill one cache line. Used on the solver's thread only.
+// readers and its owner fill one cache line. One flag bit rides along with the count for the owner
+// to use. Used on the solver's thread only.
 #pragma once
 
 #include "Core/Memory/CBlockPool.h"
@@ -21,14 +22,16 @@ public:
     CLayoutIntList& operator=(const CLayoutIntList&) = delete;
     ~CLayoutIntList() { release(); }
 
-    int count() const { return int(mCount & ~kOnHeap); }
+    int count() const { return int(mCount & kCountMask); }
     bool isEmpty() const { return count() == 0; }
     const int32_t* data() const { return isOnHeap() ? heap() + 1 : mInline; }
     int32_t at(int index) const { return data()[index]; }
 
-    // Keeps the storage.
-    void clear() { mCount &= kOnHeap; }
-    // Empties the list and gives its buffer back.
+    // Keeps the storage and the flag.
+    void clear() { mCount &= ~kCountMask; }
+    bool hasFlag() const { return (mCount & kFlag) != 0; }
+    void setFlag(bool isSet) { mCount = isSet ? mCount | kFlag : mCount & ~kFlag; }
+    // Empties the list, clears the flag and gives the buffer back.
     void release()
     {
         if (isOnHeap())
@@ -43,6 +46,9 @@ public:
         data()[length] = value;
         ++mCount;
     }
+    // The storage when it holds count ints, else null: the caller writes them and sets the count.
+    int32_t* roomFor(int count) { return count <= capacity() ? data() : nullptr; }
+    void setCount(int count) { mCount = (mCount & ~kCountMask) | uint32_t(count); }
     // Keeps the order of the others.
     void removeAt(int position)
     {
@@ -67,6 +73,8 @@ public:
 private:
     // The buffer stays once taken (until release), so a list on the heap may hold few ints.
     static constexpr uint32_t kOnHeap = 0x80000000u; // in mCount: the ints lie in the buffer
+    static constexpr uint32_t kFlag = 0x40000000u;
+    static constexpr uint32_t kCountMask = kFlag - 1;
 
     bool isOnHeap() const { return (mCount & kOnHeap) != 0; }
     int32_t* heap() const
@@ -95,7 +103,7 @@ private:
         mCount |= kOnHeap;
     }
 
-    uint32_t mCount = 0; // with kOnHeap
+    uint32_t mCount = 0; // with kOnHeap and kFlag
     int32_t mInline[InlineCount];
 };
 

@@ -47,8 +47,8 @@ public:
     void makeConstant(int32_t id);
     const CLayoutVariable& getVariable(int32_t id) const { return *valueRecord(id); }
     double getValue(int32_t id) const { return valueRecord(id)->mValue; }
-    // Empty for a constant.
-    const CLayoutCodeList& getCode(int32_t id) const { return links(id)->code; }
+    // The code as it was given; empty for a constant.
+    CLayoutExpr getCode(int32_t id) const;
     CViewArea* getOwner(int32_t id) const
     {
         const int32_t index = links(id)->ownerIndex;
@@ -87,12 +87,12 @@ public:
     void removeFromQueues(CViewArea* area);
 
 private:
-    // A page holds the records of kPageSlotCount ids in three arrays, at these offsets from its
-    // cache-line aligned start.
+    // A page holds the records of kPageSlotCount ids in two arrays, at these offsets from its
+    // cache-line aligned start. Its slots are written first when their ids are handed out, so a new
+    // page costs only the memory its variables use.
     static constexpr std::size_t kLinksOffset = 0;
     static constexpr std::size_t kValuesOffset = kLinksOffset + kPageSlotCount * sizeof(CLayoutVariableLinks);
-    static constexpr std::size_t kNextFreeOffset = kValuesOffset + kPageSlotCount * sizeof(CLayoutVariable);
-    static constexpr std::size_t kPageBytes = kNextFreeOffset + kPageSlotCount * sizeof(int32_t);
+    static constexpr std::size_t kPageBytes = kValuesOffset + kPageSlotCount * sizeof(CLayoutVariable);
     static constexpr std::size_t kCacheLine = 64;
 
     // The records of an id from createVariable.
@@ -103,21 +103,43 @@ private:
     }
     CLayoutVariable* valueRecord(int32_t id) const { return pageArray<CLayoutVariable>(id, kValuesOffset); }
     CLayoutVariableLinks* links(int32_t id) const { return pageArray<CLayoutVariableLinks>(id, kLinksOffset); }
-    // The next id of the free list while the slot is free; -1 ends the list.
-    int32_t* nextFree(int32_t id) const { return pageArray<int32_t>(id, kNextFreeOffset); }
     bool isValidId(int32_t id) const { return id >= 0 && id < mVariableCapacity; }
+    // Whether the slot was ever handed out (its links are written); the others hold value 0.
+    bool isHandedOut(int32_t id) const { return id >= 0 && id < mFreshId; }
     void addPage();
+    // Adds id to the readers of source, or takes it out.
+    void linkSource(int32_t source, int32_t id, bool remove);
     void assign(int32_t id, double x, int32_t level);
-    int32_t queueAreaAt(EAreaQueue kind, int32_t areaIndex);
+    // Queues the area with that index: it is most often queued already, which is told inline.
+    int32_t queueAreaAt(EAreaQueue kind, int32_t areaIndex)
+    {
+        const SQueueMark& mark = mQueueMarks[kind].data()[areaIndex];
+        return isQueued(mark, kind) ? mark.position : addToQueue(kind, areaIndex);
+    }
+    int32_t addToQueue(EAreaQueue kind, int32_t areaIndex);
     // The area's index, -1 for null.
     static int32_t areaIndexOf(const CViewArea* area);
-    // Runs code on the stack; returns whether exactly one value is left, in result. isWellFormed
-    // tells whether the run showed that no check can fail for this code whatever the values: every
-    // operand in range, nothing read below the stack, one value left, each opMaxN count a constant.
-    // That stays so while the code does (the pool and the ids only grow).
-    bool run(const int32_t* codes, int length, double& result, bool& isWellFormed);
-    // The same without the checks, for a code whose run showed it well formed.
-    double runWellFormed(const int32_t* codes, int length);
+    // Puts the words of code into words (room for its length; wordCount of them) and returns whether
+    // it is well formed: every operand in range, nothing read below the stack, one value left, each
+    // opMaxN count a constant pushed right before it. That stays so while the code does (the pool and
+    // the ids only grow), so such a code runs without checks. onPush(operand, isVar) and onOp(op) see
+    // each push and op in order, up to the first fault; an op only when the stack holds what it reads.
+    template <class OnPush, class OnOp>
+    bool compactForm(const CLayoutExpr& code, int32_t* words, int& wordCount, OnPush&& onPush, OnOp&& onOp);
+    // Puts the ints of code into mScratch as they are.
+    void keepAsGiven(const CLayoutExpr& code);
+    // The form code is stored in, in mScratch; returns whether that is the flagged, well-formed one.
+    bool storedForm(const CLayoutExpr& code);
+    // Stores the form in mScratch.
+    void store(CLayoutCodeList& stored, bool isWellFormed);
+    // setExpression for a variable without code.
+    void setFirstExpression(int32_t id, const CLayoutExpr& code);
+    // Whether the stored code is the one given, whose stored form is in mScratch.
+    bool isStoredCode(const CLayoutCodeList& stored, bool isWellFormed, const CLayoutExpr& code) const;
+    // Runs a code kept as given; returns whether exactly one value is left, in result.
+    bool run(const int32_t* codes, int length, double& result);
+    // Runs the stored words of a well-formed code.
+    double runWellFormed(const int32_t* words, int count);
 
     // Numbers looked up lately, by a hash of their bits, with the pool index found for each.
     static constexpr int kConstantMemoBits = 6;
@@ -143,7 +165,10 @@ private:
     CInlineArray<SQueueMark> mQueueMarks[kAreaQueueCount]; // by area index, one array per queue
     CInlineArray<int32_t> mFreeAreaIndices;
     CInlineArray<double> mStack; // grows with the longest code, never overrun
+    CInlineArray<int32_t> mScratch; // the stored form of the code being set: mScratchCount ints
+    int mScratchCount = 0;
     int32_t mVariableCapacity = 0;
+    int32_t mFreshId = 0; // the lowest id of the newest page not handed out yet
     CInlineArray<char*> mPages;      // cache-line aligned starts
     CInlineArray<void*> mPageBlocks; // the pooled blocks they lie in
 };

@@ -32,11 +32,9 @@ int32_t CLayoutSolver::areaIndexOf(const CViewArea* area) { return area ? area->
 
 int32_t CLayoutSolver::queueArea(EAreaQueue kind, CViewArea* area) { return queueAreaAt(kind, area->getAreaIndex()); }
 
-int32_t CLayoutSolver::queueAreaAt(EAreaQueue kind, int32_t areaIndex)
+int32_t CLayoutSolver::addToQueue(EAreaQueue kind, int32_t areaIndex)
 {
     SQueueMark& mark = mQueueMarks[kind][areaIndex];
-    if (isQueued(mark, kind))
-        return mark.position;
     if (!mQueues[kind])
         mQueues[kind] = new CAreaQueue;
     mark = {mQueueSerials[kind], mQueues[kind]->add(mAreas[areaIndex])};

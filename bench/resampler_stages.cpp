@@ -2,7 +2,9 @@
 // at the job's attenuation (180.15 dB), fed blocks of 4096 seeded noise samples. Counters give
 // input and output samples per second. The whole conversions, with a peer resampler beside
 // them, are in resampler.cpp; a stage has no peer of its own.
+#include "resampler/CDSPFracDelayBank.h"
 #include "resampler/CDSPFracInterpolator.h"
+#include "resampler/CDSPFracKernels.h"
 #include "resampler/CDSPHBDownsampler.h"
 #include "resampler/CDSPHBUpsampler.h"
 
@@ -74,6 +76,39 @@ void fracInterpolatorTenths(benchmark::State& state)
     runStage(state, stage);
 }
 
+// Arguments as fracInterpolatorTenths, and the rows the outputs take: 0 for the bank's own
+// fractions, which scatter the rows of successive outputs over the whole bank (0.5 MB), or a count
+// of the bank's first rows, which stay in the first-level cache. The fractional stream kernel
+// alone on a block read in place: the outputs placed and filtered, no ring. The difference between
+// the two is what reading the rows from the bank costs.
+void fracKernelRows(benchmark::State& state)
+{
+    ztv::CDSPFracDelayBank* bank = ztv::CDSPFracDelayBank::acquireFrac(attenuationDb, false);
+    const std::vector<double> input = seededNoise(blockLength);
+    std::vector<double> buffer(2 * blockLength);
+    ztv::CDSPFracCursor start;
+    start.halfLength = bank->getFilterLength() / 2;
+    start.rowSize = bank->getRowSize();
+    start.positionMask = -1;
+    start.fractionCount = state.range(2) == 0 ? bank->getFractionCount() : double(state.range(2));
+    start.sourceRateHz = double(state.range(0));
+    start.targetRateHz = double(state.range(1)) / 10.0;
+    start.buffered = blockLength - (start.halfLength - 1);
+    const ztv::CDSPFracStreamKernel kernel =
+        ztv::selectFracStreamKernel(bank->getFilterLength(), ztv::fastestFracKernelFlavour());
+    std::int64_t outputCount = 0;
+    for (auto _ : state) {
+        ztv::CDSPFracCursor cursor = start;
+        double* output = buffer.data();
+        kernel(bank->getRow(0), input.data(), cursor, output);
+        outputCount += output - buffer.data();
+        benchmark::DoNotOptimize(output);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/out"] = benchmark::Counter(double(outputCount), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ztv::CDSPFracDelayBank::release(bank);
+}
+
 BENCHMARK(halfBandUp)->ArgNames({"index", "third"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({6, 0});
 BENCHMARK(halfBandDown)->ArgNames({"index", "third"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({6, 0});
 BENCHMARK(fracInterpolator)
@@ -84,6 +119,10 @@ BENCHMARK(fracInterpolator)
     ->Args({44100, 44101})
     ->Args({96000, 44101});
 BENCHMARK(fracInterpolatorTenths)->ArgNames({"from", "to_tenths"})->Args({88200, 480005})->Args({44100, 320005});
+BENCHMARK(fracKernelRows)
+    ->ArgNames({"from", "to_tenths", "rows"})
+    ->ArgsProduct({{88200}, {480005}, {0, 8}})
+    ->ArgsProduct({{44100}, {320005}, {0, 8}});
 
 } // namespace
 

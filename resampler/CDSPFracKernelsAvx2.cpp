@@ -35,6 +35,16 @@ struct CWideOps
         const __m128d pair = _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
         return _mm_cvtsd_f64(_mm_add_sd(pair, _mm_unpackhi_pd(pair, pair)));
     }
+    // sumLanes of a, b, c and d, stored at output[0 .. 3].
+    static void sumLanes4(V a, V b, V c, V d, double* output)
+    {
+        // Lanes l and l + 2: a's in the low half, b's in the high one (and c's, d's).
+        const V ab = _mm256_add_pd(_mm256_permute2f128_pd(a, b, 0x20), _mm256_permute2f128_pd(a, b, 0x31));
+        const V cd = _mm256_add_pd(_mm256_permute2f128_pd(c, d, 0x20), _mm256_permute2f128_pd(c, d, 0x31));
+        // The two lanes of each pair: the sums of a, c, b, d.
+        const V sums = _mm256_hadd_pd(ab, cd);
+        _mm256_storeu_pd(output, _mm256_permute4x64_pd(sums, 0xD8));
+    }
 };
 
 } // namespace

@@ -37,6 +37,22 @@ struct CWideOps
         const __m128d pair = _mm_add_pd(_mm256_castpd256_pd128(quad), _mm256_extractf128_pd(quad, 1));
         return _mm_cvtsd_f64(_mm_add_sd(pair, _mm_unpackhi_pd(pair, pair)));
     }
+    // sumLanes of a, b, c and d, stored at output[0 .. 3]. Vector shuffles, not the intrinsics:
+    // theirs read an undefined register and warn.
+    static void sumLanes4(V a, V b, V c, V d, double* output)
+    {
+        // Lanes l and l + 4: a's in the low half, b's in the high one (and c's, d's).
+        const V ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) +
+                     __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+        const V cd = __builtin_shufflevector(c, d, 0, 1, 2, 3, 8, 9, 10, 11) +
+                     __builtin_shufflevector(c, d, 4, 5, 6, 7, 12, 13, 14, 15);
+        // Lanes l and l + 2 of each: two lanes for each of a, b, c, d in turn.
+        const V pairs = __builtin_shufflevector(ab, cd, 0, 1, 4, 5, 8, 9, 12, 13) +
+                        __builtin_shufflevector(ab, cd, 2, 3, 6, 7, 10, 11, 14, 15);
+        // The two lanes of each pair.
+        const V sums = pairs + __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2, 5, 4, 7, 6);
+        _mm256_storeu_pd(output, __builtin_shufflevector(sums, sums, 0, 2, 4, 6));
+    }
 };
 
 } // namespace

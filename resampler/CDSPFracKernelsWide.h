@@ -41,8 +41,9 @@ inline double applyWholeRowWide(const double* row, const double* samples)
     return CWideOps::sumLanes(CWideOps::add(sum0, sum1));
 }
 
+// The lanes of one output's sum, before they are added together.
 template <int TapCount>
-inline double applyFracRowWide(const double* row, const double* samples, double u)
+inline CWideOps::V accumulateFracRowWide(const double* row, const double* samples, double u)
 {
     using V = CWideOps::V;
     constexpr int width = CWideOps::width;
@@ -71,7 +72,26 @@ inline double applyFracRowWide(const double* row, const double* samples, double 
         V& sum = fullCount % 2 == 0 ? sum0 : sum1;
         sum = CWideOps::fmadd(CWideOps::template loadFirst<restCount>(samples + j), filter, sum);
     }
-    return CWideOps::sumLanes(CWideOps::add(sum0, sum1));
+    return CWideOps::add(sum0, sum1);
+}
+
+template <int TapCount>
+inline double applyFracRowWide(const double* row, const double* samples, double u)
+{
+    return CWideOps::sumLanes(accumulateFracRowWide<TapCount>(row, samples, u));
+}
+
+// Four consecutive outputs of a run: their lanes are folded together, four outputs per shuffle,
+// in the order sumLanes adds one output's lanes, so an output has the same bits whichever of
+// the two forms computes it (and so wherever the calls cut the stream).
+template <int TapCount>
+inline void applyFracRowsWide(const double* table, const double* ring, const int* rowStarts, const int* windowStarts,
+                              const double* offsets, double* output)
+{
+    const auto at = [&](int i) {
+        return accumulateFracRowWide<TapCount>(table + rowStarts[i], ring + windowStarts[i], offsets[i]);
+    };
+    CWideOps::sumLanes4(at(0), at(1), at(2), at(3), output);
 }
 
 template <int TapCount>
@@ -83,7 +103,7 @@ void runWideWholeStream(const double* table, const double* ring, CDSPFracCursor&
 template <int TapCount>
 void runWideFracStream(const double* table, const double* ring, CDSPFracCursor& cursor, double*& output)
 {
-    stepFracStream<&applyFracRowWide<TapCount>>(table, ring, cursor, output);
+    stepFracStream<&applyFracRowWide<TapCount>, &applyFracRowsWide<TapCount>>(table, ring, cursor, output);
 }
 
 struct CWideKernelTables

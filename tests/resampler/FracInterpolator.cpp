@@ -21,6 +21,9 @@ using namespace stagetest;
 
 const double jobAttenuationDb = 180.15;
 
+constexpr CDSPFracKernelFlavour allFlavours[] = {CDSPFracKernelFlavour::scalar, CDSPFracKernelFlavour::twoWide,
+                                                 CDSPFracKernelFlavour::avx2Fma, CDSPFracKernelFlavour::avx512};
+
 // Largest |produced[k] - sin(2 pi f t_k)| in dB, t_k = (k - latency) · source / target, the
 // output's time in input samples; the first and last outputs (lead-in, tail) are skipped.
 double peakResidualDb(const std::vector<double>& produced, double cyclesPerInputSample, double sourceRateHz,
@@ -101,7 +104,8 @@ TEST(FracInterpolatorAccuracy, MatchesTheExactSineAtTheOutputRate)
 }
 
 // The stream does not depend on how the input is cut into calls, across the ring's wrap, the
-// skip of a whole-sample delay and the fractional mode's re-anchoring; clear starts it over.
+// skip of a whole-sample delay and the fractional mode's re-anchoring; clear starts it over. In
+// every flavour: short calls leave runs too short for the kernels' four-output form.
 TEST(FracInterpolatorSplits, SameStreamForAnyBlockSplitAndAfterClear)
 {
     const std::vector<double> input = seededNoise(6000, 17);
@@ -112,17 +116,23 @@ TEST(FracInterpolatorSplits, SameStreamForAnyBlockSplitAndAfterClear)
     } cases[] = {
         {44100, 48000, 0.3}, {96000, 44100, 1.7}, {22050, 23115, 2.4}, {48000, 44100.5, 0.0}, {44100, 44100, 0.0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sourceRateHz << " to " << c.targetRateHz);
-        CDSPFracInterpolator stage(c.sourceRateHz, c.targetRateHz, jobAttenuationDb, false, c.initialDelay);
-        const std::vector<double> whole = runStage(stage, input);
-        ASSERT_GT(whole.size(), 2000u);
-        for (const std::vector<int>& split : splits) {
+    for (const CDSPFracKernelFlavour flavour : allFlavours) {
+        if (!isFracKernelFlavourSupported(flavour))
+            continue;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.sourceRateHz << " to " << c.targetRateHz << ", flavour "
+                                            << int(flavour));
+            CDSPFracInterpolator stage(c.sourceRateHz, c.targetRateHz, jobAttenuationDb, false, c.initialDelay,
+                                       flavour);
+            const std::vector<double> whole = runStage(stage, input);
+            ASSERT_GT(whole.size(), 2000u);
+            for (const std::vector<int>& split : splits) {
+                stage.clear();
+                EXPECT_TRUE(isSameStream(runStage(stage, input, split), whole)) << "first block " << split[0];
+            }
             stage.clear();
-            EXPECT_TRUE(isSameStream(runStage(stage, input, split), whole)) << "first block " << split[0];
+            EXPECT_TRUE(isSameStream(runStage(stage, input), whole)) << "after clear";
         }
-        stage.clear();
-        EXPECT_TRUE(isSameStream(runStage(stage, input), whole)) << "after clear";
     }
 }
 

@@ -354,10 +354,13 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
     CDSPFFTObject::requestMeasuredPlans(forward_->order());
     CDSPFFTObject::requestMeasuredPlans(inverse_->order());
 
-    blockMemory_.allocate(std::size_t(2 * blockLength_ + overlap_));
+    // Outputs are read from the result below inverseLength() only, so the other buffer's tail is
+    // free for the next block's history while they are.
+    isHistoryInTail_ = downShift_ > 0 && inverse_->length() <= newSampleCount();
+    blockMemory_.allocate(std::size_t(2 * blockLength_ + (isHistoryInTail_ ? 0 : overlap_)));
     currentBlock_ = blockMemory_.data();
     previousResult_ = currentBlock_ + blockLength_;
-    history_ = previousResult_ + blockLength_;
+    history_ = isHistoryInTail_ ? nullptr : previousResult_ + blockLength_;
     reset();
 }
 
@@ -368,7 +371,7 @@ CDSPBlockConvolver::~CDSPBlockConvolver()
 
 void CDSPBlockConvolver::reset()
 {
-    std::memset(history_, 0, std::size_t(overlap_) * sizeof(double));
+    std::memset(isHistoryInTail_ ? currentBlock_ + newSampleCount() : history_, 0, std::size_t(overlap_) * sizeof(double));
     skip_ = latency_;
     std::memset(currentBlock_, 0, std::size_t(prefill_) * sizeof(double));
     need_ = step_ - prefill_;
@@ -449,9 +452,13 @@ void CDSPBlockConvolver::completeBlock()
 {
     // The block holds the new samples followed by the history, the same signal rotated: the
     // transforms are circular.
-    const int newCount = upShift_ >= 0 ? step_ >> upShift_ : step_;
-    copyDoubles(currentBlock_ + newCount, history_, overlap_);
-    copyDoubles(history_, currentBlock_ + newCount - overlap_, overlap_);
+    const int newCount = newSampleCount();
+    if (isHistoryInTail_) {
+        copyDoubles(previousResult_ + newCount, currentBlock_ + newCount - overlap_, overlap_);
+    } else {
+        copyDoubles(currentBlock_ + newCount, history_, overlap_);
+        copyDoubles(history_, currentBlock_ + newCount - overlap_, overlap_);
+    }
     if (isPaired_) {
         completePairedBlock();
         return;

@@ -164,12 +164,24 @@ inline CDouble8 splitRealBins(CDouble8 a, CDouble8 b, CDouble8 re, CDouble8 im)
     return (a + b) + minusITimes(a - b, re, im);
 }
 
-// The twiddles of a paired transform, as the products take them.
+// The twiddles of a paired transform, t(k) as (Re, Im) pairs: the scalar products take a part,
+// the vector ones twiddles k to k + 3 with the real or the imaginary part in both lanes of each.
 struct CTwiddles
 {
-    const double* re;
-    const double* im;
-    explicit CTwiddles(const CDSPFFTObject& fft) : re(fft.twiddleReals()), im(fft.twiddleImaginaries()) {}
+    const double* pairs;
+    explicit CTwiddles(const CDSPFFTObject& fft) : pairs(fft.twiddles()) {}
+    double re(int k) const { return pairs[2 * k]; }
+    double im(int k) const { return pairs[2 * k + 1]; }
+    CDouble8 reals(int k) const
+    {
+        const CDouble8 t = loadDouble8(pairs + 2 * k);
+        return __builtin_shufflevector(t, t, 0, 0, 2, 2, 4, 4, 6, 6);
+    }
+    CDouble8 imaginaries(int k) const
+    {
+        const CDouble8 t = loadDouble8(pairs + 2 * k);
+        return __builtin_shufflevector(t, t, 1, 1, 3, 3, 5, 5, 7, 7);
+    }
 };
 
 // The decimating product on the half-length complex spectra. z holds the forward transform of
@@ -186,12 +198,12 @@ void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool 
 {
     const int h = f / 2; // complex bins of z
     const auto product = [&](int k) {
-        const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), t.re[2 * k], t.im[2 * k]);
+        const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), t.re(k), t.im(k));
         return timesKernelBin(half(x), kernelSpectrum, isLinear, k);
     };
     // w(k) = s + i·conj u(k)·d, and w(q - k) = conj(s - i·conj u(k)·d) as u(q - k) = -conj u(k).
     const auto fold = [&](int k, CComplex a, CComplex b, bool isPair) {
-        const CComplex s = a + conj(b), p = iConjugateTimes(a - conj(b), u.re[2 * k], u.im[2 * k]);
+        const CComplex s = a + conj(b), p = iConjugateTimes(a - conj(b), u.re(k), u.im(k));
         const CComplex low = s + p, high = conj(s - p);
         w[2 * k] = low.re;
         w[2 * k + 1] = low.im;
@@ -209,18 +221,18 @@ void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool 
     for (; k + 4 <= q / 2; k += 4) {
         const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
         // X(k + j) from z(k + j) and z(h - k - j); X(q - k - j) from z(q - k - j) and z(h - q + k + j).
-        const CDouble8 lowRe = loadDouble8(t.re + 2 * k), lowIm = loadDouble8(t.im + 2 * k);
+        const CDouble8 lowRe = t.reals(k), lowIm = t.imaginaries(k);
         const CDouble8 lowX =
             splitRealBins(loadDouble8(z + 2 * k), conjugated(reversed(loadDouble8(z + 2 * (h - k - 3)))), lowRe, lowIm);
         const int mirror = 2 * (q - k - 3);
-        const CDouble8 highRe = isHalving ? -lowIm : reversed(loadDouble8(t.re + mirror));
-        const CDouble8 highIm = isHalving ? -lowRe : reversed(loadDouble8(t.im + mirror));
+        const CDouble8 highRe = isHalving ? -lowIm : reversed(t.reals(q - k - 3));
+        const CDouble8 highIm = isHalving ? -lowRe : reversed(t.imaginaries(q - k - 3));
         const CDouble8 highX =
             splitRealBins(reversed(loadDouble8(z + mirror)), conjugated(loadDouble8(z + 2 * (h - q + k))), highRe, highIm);
         const CDouble8 a = timesKernel(halves * lowX, loadDouble8(kernelSpectrum + 2 * k), isLinear);
         const CDouble8 b = timesKernel(halves * highX, reversed(loadDouble8(kernelSpectrum + mirror)), isLinear);
         const CDouble8 s = a + conjugated(b);
-        const CDouble8 p = iConjugateTimes(a - conjugated(b), loadDouble8(u.re + 2 * k), loadDouble8(u.im + 2 * k));
+        const CDouble8 p = iConjugateTimes(a - conjugated(b), u.reals(k), u.imaginaries(k));
         storeDouble8(w + 2 * k, s + p);
         storeDouble8(w + mirror, reversed(conjugated(s - p)));
     }
@@ -243,17 +255,17 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, const double* kern
     const int h = n / 2, q = n / 4;
     const auto realBin = [&](int k) {
         if (!isDoubled)
-            return half(splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), tf.re[2 * k], tf.im[2 * k]));
+            return half(splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), tf.re(k), tf.im(k)));
         // X(k) = (s + m) / 2 and X(q - k) = conj(s - m) / 2 for k up to q/2, where tf reaches.
         const int j = 2 * k <= q ? k : q - k;
         const CComplex a = binAt(z, j), b = conj(binAt(z, (q - j) & (q - 1)));
-        const CComplex s = a + b, m = minusITimes(a - b, tf.re[2 * j], tf.im[2 * j]);
+        const CComplex s = a + b, m = minusITimes(a - b, tf.re(j), tf.im(j));
         return j == k ? half(s + m) : half(conj(s - m));
     };
     const auto product = [&](int k) { return timesKernelBin(realBin(k), kernelSpectrum, isLinear, k); };
     // w(n/2 - k) = conj(Y(k) - i·conj t(k)·Y(k)).
     const auto fold = [&](int k, CComplex y) {
-        const CComplex p = iConjugateTimes(y, t.re[2 * k], t.im[2 * k]);
+        const CComplex p = iConjugateTimes(y, t.re(k), t.im(k));
         const CComplex low = y + p, high = conj(y - p);
         w[2 * k] = low.re;
         w[2 * k + 1] = low.im;
@@ -263,7 +275,7 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, const double* kern
     // The same for the real bins k to k + 3, in ascending lanes.
     const auto foldFour = [&](CDouble8 x, int k) __attribute__((always_inline)) {
         const CDouble8 y = timesKernel(x, loadDouble8(kernelSpectrum + 2 * k), isLinear);
-        const CDouble8 p = iConjugateTimes(y, loadDouble8(t.re + 2 * k), loadDouble8(t.im + 2 * k));
+        const CDouble8 p = iConjugateTimes(y, t.reals(k), t.imaginaries(k));
         storeDouble8(w + 2 * k, y + p);
         storeDouble8(w + 2 * (h - k - 3), reversed(conjugated(y - p)));
     };
@@ -278,13 +290,13 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, const double* kern
     if (!isDoubled) {
         for (; low + 4 <= q; low += 4) {
             const CDouble8 b = conjugated(reversed(loadDouble8(z + 2 * (h - low - 3))));
-            foldFour(halves * splitRealBins(loadDouble8(z + 2 * low), b, loadDouble8(tf.re + 2 * low), loadDouble8(tf.im + 2 * low)),
+            foldFour(halves * splitRealBins(loadDouble8(z + 2 * low), b, tf.reals(low), tf.imaginaries(low)),
                      low);
         }
     } else {
         for (; low + 4 <= q / 2; low += 4) {
             const CDouble8 a = loadDouble8(z + 2 * low), b = conjugated(reversed(loadDouble8(z + 2 * (q - low - 3))));
-            const CDouble8 s = a + b, m = minusITimes(a - b, loadDouble8(tf.re + 2 * low), loadDouble8(tf.im + 2 * low));
+            const CDouble8 s = a + b, m = minusITimes(a - b, tf.reals(low), tf.imaginaries(low));
             foldFour(halves * (s + m), low);
             foldFour(reversed(halves * conjugated(s - m)), q - low - 3);
             high = q - low - 3;

@@ -112,7 +112,7 @@ inline CDouble8 complexProduct(CDouble8 a, CDouble8 b)
 }
 
 // Four bins of a kernel spectrum times four complex numbers: a real factor for a linear kernel
-// (its real parts are duplicated into the imaginary slots).
+// (its real parts in both lanes of each bin).
 inline CDouble8 timesKernel(CDouble8 x, CDouble8 kernel, bool isLinear)
 {
     return isLinear ? kernel * x : complexProduct(x, kernel);
@@ -143,14 +143,38 @@ inline CComplex binAt(const double* bins, int k)
     return {bins[2 * k], bins[2 * k + 1]};
 }
 
-// Bin k of a kernel spectrum times x (bin 0 is real in either layout).
-inline CComplex timesKernelBin(CComplex x, const double* kernelSpectrum, bool isLinear, int k)
+// A kernel's bins as the paired products read them: a linear kernel's from its table of real
+// parts, one slot a bin, a minimum-phase kernel's from its packed spectrum.
+struct CKernelBins
 {
-    if (isLinear || k == 0)
-        return {kernelSpectrum[2 * k] * x.re, kernelSpectrum[2 * k] * x.im};
-    const CComplex h = binAt(kernelSpectrum, k);
-    return {x.re * h.re + -x.im * h.im, x.im * h.re + x.re * h.im};
-}
+    const double* spectrum;
+    const double* reals;
+    bool isLinear;
+    explicit CKernelBins(const CDSPLowPassKernel& kernel)
+        : spectrum(kernel.spectrum()), reals(kernel.binReals()), isLinear(kernel.isLinear())
+    {
+    }
+    // Bins k to k + 3, a linear kernel's real parts spread into both lanes of each bin.
+    __attribute__((always_inline)) CDouble8 four(int k) const
+    {
+        if (!isLinear)
+            return loadDouble8(spectrum + 2 * k);
+        using CDouble4 = double __attribute__((vector_size(4 * sizeof(double))));
+        CDouble4 r;
+        std::memcpy(&r, reals + k, sizeof r);
+        return __builtin_shufflevector(r, r, 0, 0, 1, 1, 2, 2, 3, 3);
+    }
+    // Bin k times x (bin 0 is real in either layout).
+    CComplex times(CComplex x, int k) const
+    {
+        if (isLinear)
+            return {reals[k] * x.re, reals[k] * x.im};
+        if (k == 0)
+            return {spectrum[0] * x.re, spectrum[0] * x.im};
+        const CComplex h = binAt(spectrum, k);
+        return {x.re * h.re + -x.im * h.im, x.im * h.re + x.re * h.im};
+    }
+};
 
 // Twice bin k of a real block's spectrum from the transform of its samples taken in pairs:
 // a = z(k), b = conj z(length/2 - k), t = the block length's twiddle k.
@@ -172,12 +196,12 @@ struct CTwiddles
     explicit CTwiddles(const CDSPFFTObject& fft) : pairs(fft.twiddles()) {}
     double re(int k) const { return pairs[2 * k]; }
     double im(int k) const { return pairs[2 * k + 1]; }
-    CDouble8 reals(int k) const
+    __attribute__((always_inline)) CDouble8 reals(int k) const
     {
         const CDouble8 t = loadDouble8(pairs + 2 * k);
         return __builtin_shufflevector(t, t, 0, 0, 2, 2, 4, 4, 6, 6);
     }
-    CDouble8 imaginaries(int k) const
+    __attribute__((always_inline)) CDouble8 imaginaries(int k) const
     {
         const CDouble8 t = loadDouble8(pairs + 2 * k);
         return __builtin_shufflevector(t, t, 1, 1, 3, 3, 5, 5, 7, 7);
@@ -193,13 +217,13 @@ struct CTwiddles
 // length's. Bins k and q - k are made together from the four bins of z they need, four pairs at
 // a time in vector lanes; each lane rounds as the scalar form does.
 ZTV_WIDEST_VECTOR_FORM
-void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool isLinear, CTwiddles t, CTwiddles u,
+void decimatePairedSpectrum(const double* z, CKernelBins kernel, CTwiddles t, CTwiddles u,
                             int f, int q, double* w)
 {
     const int h = f / 2; // complex bins of z
     const auto product = [&](int k) {
         const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), t.re(k), t.im(k));
-        return timesKernelBin(half(x), kernelSpectrum, isLinear, k);
+        return kernel.times(half(x), k);
     };
     // w(k) = s + i·conj u(k)·d, and w(q - k) = conj(s - i·conj u(k)·d) as u(q - k) = -conj u(k).
     const auto fold = [&](int k, CComplex a, CComplex b, bool isPair) {
@@ -229,8 +253,8 @@ void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool 
         const CDouble8 highIm = isHalving ? -lowRe : reversed(t.imaginaries(q - k - 3));
         const CDouble8 highX =
             splitRealBins(reversed(loadDouble8(z + mirror)), conjugated(loadDouble8(z + 2 * (h - q + k))), highRe, highIm);
-        const CDouble8 a = timesKernel(halves * lowX, loadDouble8(kernelSpectrum + 2 * k), isLinear);
-        const CDouble8 b = timesKernel(halves * highX, reversed(loadDouble8(kernelSpectrum + mirror)), isLinear);
+        const CDouble8 a = timesKernel(halves * lowX, kernel.four(k), kernel.isLinear);
+        const CDouble8 b = timesKernel(halves * highX, reversed(kernel.four(q - k - 3)), kernel.isLinear);
         const CDouble8 s = a + conjugated(b);
         const CDouble8 p = iConjugateTimes(a - conjugated(b), u.reals(k), u.imaginaries(k));
         storeDouble8(w + 2 * k, s + p);
@@ -249,7 +273,7 @@ void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool 
 // (the forward spectrum is the block's own, bins k and n/4 - k split together, tf its
 // twiddles). Four bins at a time in vector lanes; each lane rounds as the scalar form does.
 ZTV_WIDEST_VECTOR_FORM
-void foldBandLimitedSpectrum(const double* z, bool isDoubled, const double* kernelSpectrum, bool isLinear, CTwiddles tf,
+void foldBandLimitedSpectrum(const double* z, bool isDoubled, CKernelBins kernel, CTwiddles tf,
                              CTwiddles t, int n, double* w)
 {
     const int h = n / 2, q = n / 4;
@@ -262,7 +286,7 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, const double* kern
         const CComplex s = a + b, m = minusITimes(a - b, tf.re(j), tf.im(j));
         return j == k ? half(s + m) : half(conj(s - m));
     };
-    const auto product = [&](int k) { return timesKernelBin(realBin(k), kernelSpectrum, isLinear, k); };
+    const auto product = [&](int k) { return kernel.times(realBin(k), k); };
     // w(n/2 - k) = conj(Y(k) - i·conj t(k)·Y(k)).
     const auto fold = [&](int k, CComplex y) {
         const CComplex p = iConjugateTimes(y, t.re(k), t.im(k));
@@ -274,7 +298,7 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, const double* kern
     };
     // The same for the real bins k to k + 3, in ascending lanes.
     const auto foldFour = [&](CDouble8 x, int k) __attribute__((always_inline)) {
-        const CDouble8 y = timesKernel(x, loadDouble8(kernelSpectrum + 2 * k), isLinear);
+        const CDouble8 y = timesKernel(x, kernel.four(k), kernel.isLinear);
         const CDouble8 p = iConjugateTimes(y, t.reals(k), t.imaginaries(k));
         storeDouble8(w + 2 * k, y + p);
         storeDouble8(w + 2 * (h - k - 3), reversed(conjugated(y - p)));
@@ -520,19 +544,18 @@ void CDSPBlockConvolver::completeBlock()
 
 void CDSPBlockConvolver::completePairedBlock()
 {
-    const double* kernelSpectrum = kernel_->spectrum();
-    const bool isLinear = kernel_->isLinear();
+    const CKernelBins kernel(*kernel_);
     if (downShift_ > 0) {
         // Both transforms at half their length on the samples taken in pairs; the split of the
         // real spectra is part of the product.
         forward_->forwardPairsToBins(currentBlock_);
-        decimatePairedSpectrum(forward_->bins(), kernelSpectrum, isLinear, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
+        decimatePairedSpectrum(forward_->bins(), kernel, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
                                forward_->length(), inverse_->length() / 2, inverse_->bins());
     } else {
         // The inverse at half its length, the result taken in pairs, and the forward one at half
         // its length too, at the block's rate or the input's.
         forward_->forwardPairsToBins(currentBlock_);
-        foldBandLimitedSpectrum(forward_->bins(), upShift_ == 1, kernelSpectrum, isLinear, CTwiddles(*forward_.get()),
+        foldBandLimitedSpectrum(forward_->bins(), upShift_ == 1, kernel, CTwiddles(*forward_.get()),
                                 CTwiddles(*inverse_), inverse_->length(), inverse_->bins());
     }
     inverse_->inversePairsFromBins(currentBlock_);

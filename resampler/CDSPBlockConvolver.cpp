@@ -209,7 +209,8 @@ struct CTwiddles
 };
 
 // The decimating product on the half-length complex spectra. z holds the forward transform of
-// the block's samples taken in pairs (f/2 complex bins), w receives q bins, whose backward
+// the block's samples taken in pairs (f/2 complex bins), w receives q bins (w may be z: each
+// step writes only bins it has read, and none that a later step reads), whose backward
 // transform gives the 2q output-rate samples in pairs: the real spectrum X is split from z,
 // multiplied by the kernel's for bins 0 to q, and folded at once into the spectrum of the output
 // taken in pairs (w(k) = s + i·conj u(k)·d with s, d = Y(k) ± conj Y(q - k)); the bins from q on
@@ -545,20 +546,22 @@ void CDSPBlockConvolver::completeBlock()
 void CDSPBlockConvolver::completePairedBlock()
 {
     const CKernelBins kernel(*kernel_);
+    forward_->forwardPairsToBins(currentBlock_);
+    double* z = forward_->bins();
     if (downShift_ > 0) {
         // Both transforms at half their length on the samples taken in pairs; the split of the
-        // real spectra is part of the product.
-        forward_->forwardPairsToBins(currentBlock_);
-        decimatePairedSpectrum(forward_->bins(), kernel, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
-                               forward_->length(), inverse_->length() / 2, inverse_->bins());
+        // real spectra is part of the product, formed in place of the bins it is made from
+        // while they are still in the cache.
+        decimatePairedSpectrum(z, kernel, CTwiddles(*forward_.get()), CTwiddles(*inverse_), forward_->length(),
+                               inverse_->length() / 2, z);
+        inverse_->inversePairs(z, currentBlock_);
     } else {
         // The inverse at half its length, the result taken in pairs, and the forward one at half
         // its length too, at the block's rate or the input's.
-        forward_->forwardPairsToBins(currentBlock_);
-        foldBandLimitedSpectrum(forward_->bins(), upShift_ == 1, kernel, CTwiddles(*forward_.get()),
-                                CTwiddles(*inverse_), inverse_->length(), inverse_->bins());
+        foldBandLimitedSpectrum(z, upShift_ == 1, kernel, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
+                                inverse_->length(), inverse_->bins());
+        inverse_->inversePairsFromBins(currentBlock_);
     }
-    inverse_->inversePairsFromBins(currentBlock_);
 }
 
 void CDSPBlockConvolver::extendSpectrum(const double* source, double* target)

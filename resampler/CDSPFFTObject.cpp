@@ -323,9 +323,13 @@ void CDSPFFTObject::forwardPairsToBins(const double* data)
 
 void CDSPFFTObject::inversePairsFromBins(double* data)
 {
-    assert(prefersPairs() && isSimdAligned(data));
-    fftw_execute_dft(plans_->pairsInverse, reinterpret_cast<fftw_complex*>(complexBlock_.data()),
-                     reinterpret_cast<fftw_complex*>(data));
+    inversePairs(complexBlock_.data(), data);
+}
+
+void CDSPFFTObject::inversePairs(double* bins, double* data)
+{
+    assert(prefersPairs() && isSimdAligned(bins) && isSimdAligned(data));
+    fftw_execute_dft(plans_->pairsInverse, reinterpret_cast<fftw_complex*>(bins), reinterpret_cast<fftw_complex*>(data));
 }
 
 const double* CDSPFFTObject::twiddles() const

@@ -68,6 +68,9 @@ public:
     // CDSPAlignedBuffer's is; only where prefersPairs().
     void forwardPairsToBins(const double* data);
     void inversePairsFromBins(double* data);
+    // inversePairsFromBins on the bins in another array of length() doubles, aligned as data,
+    // which it destroys: another object's bins, for a caller that forms them in place there.
+    void inversePairs(double* bins, double* data);
 
     // The twiddles of those splits, t(k) = e^(-2πik/length()) for k = 0 to length()/4, as
     // (Re, Im) pairs in slots 2k and 2k + 1, laid out as the bins are. Shared by every object of

@@ -557,10 +557,13 @@ void CDSPBlockConvolver::completePairedBlock()
         inverse_->inversePairs(z, currentBlock_);
     } else {
         // The inverse at half its length, the result taken in pairs, and the forward one at half
-        // its length too, at the block's rate or the input's.
-        foldBandLimitedSpectrum(z, upShift_ == 1, kernel, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
-                                inverse_->length(), inverse_->bins());
-        inverse_->inversePairsFromBins(currentBlock_);
+        // its length too, at the block's rate or the input's: in place of the forward bins too
+        // when both transforms have the length.
+        const bool isDoubled = upShift_ == 1;
+        double* w = isDoubled ? inverse_->bins() : z;
+        foldBandLimitedSpectrum(z, isDoubled, kernel, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
+                                inverse_->length(), w);
+        inverse_->inversePairs(w, currentBlock_);
     }
 }
 

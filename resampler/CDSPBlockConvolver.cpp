@@ -112,7 +112,7 @@ inline CDouble8 complexProduct(CDouble8 a, CDouble8 b)
 }
 
 // Four bins of a kernel spectrum times four complex numbers: a real factor for a linear kernel
-// (its real parts are duplicated into the imaginary slots).
+// (its real parts in both lanes of each bin).
 inline CDouble8 timesKernel(CDouble8 x, CDouble8 kernel, bool isLinear)
 {
     return isLinear ? kernel * x : complexProduct(x, kernel);
@@ -143,14 +143,38 @@ inline CComplex binAt(const double* bins, int k)
     return {bins[2 * k], bins[2 * k + 1]};
 }
 
-// Bin k of a kernel spectrum times x (bin 0 is real in either layout).
-inline CComplex timesKernelBin(CComplex x, const double* kernelSpectrum, bool isLinear, int k)
+// A kernel's bins as the paired products read them: a linear kernel's from its table of real
+// parts, one slot a bin, a minimum-phase kernel's from its packed spectrum.
+struct CKernelBins
 {
-    if (isLinear || k == 0)
-        return {kernelSpectrum[2 * k] * x.re, kernelSpectrum[2 * k] * x.im};
-    const CComplex h = binAt(kernelSpectrum, k);
-    return {x.re * h.re + -x.im * h.im, x.im * h.re + x.re * h.im};
-}
+    const double* spectrum;
+    const double* reals;
+    bool isLinear;
+    explicit CKernelBins(const CDSPLowPassKernel& kernel)
+        : spectrum(kernel.spectrum()), reals(kernel.binReals()), isLinear(kernel.isLinear())
+    {
+    }
+    // Bins k to k + 3, a linear kernel's real parts spread into both lanes of each bin.
+    __attribute__((always_inline)) CDouble8 four(int k) const
+    {
+        if (!isLinear)
+            return loadDouble8(spectrum + 2 * k);
+        using CDouble4 = double __attribute__((vector_size(4 * sizeof(double))));
+        CDouble4 r;
+        std::memcpy(&r, reals + k, sizeof r);
+        return __builtin_shufflevector(r, r, 0, 0, 1, 1, 2, 2, 3, 3);
+    }
+    // Bin k times x (bin 0 is real in either layout).
+    CComplex times(CComplex x, int k) const
+    {
+        if (isLinear)
+            return {reals[k] * x.re, reals[k] * x.im};
+        if (k == 0)
+            return {spectrum[0] * x.re, spectrum[0] * x.im};
+        const CComplex h = binAt(spectrum, k);
+        return {x.re * h.re + -x.im * h.im, x.im * h.re + x.re * h.im};
+    }
+};
 
 // Twice bin k of a real block's spectrum from the transform of its samples taken in pairs:
 // a = z(k), b = conj z(length/2 - k), t = the block length's twiddle k.
@@ -164,16 +188,29 @@ inline CDouble8 splitRealBins(CDouble8 a, CDouble8 b, CDouble8 re, CDouble8 im)
     return (a + b) + minusITimes(a - b, re, im);
 }
 
-// The twiddles of a paired transform, as the products take them.
+// The twiddles of a paired transform, t(k) as (Re, Im) pairs: the scalar products take a part,
+// the vector ones twiddles k to k + 3 with the real or the imaginary part in both lanes of each.
 struct CTwiddles
 {
-    const double* re;
-    const double* im;
-    explicit CTwiddles(const CDSPFFTObject& fft) : re(fft.twiddleReals()), im(fft.twiddleImaginaries()) {}
+    const double* pairs;
+    explicit CTwiddles(const CDSPFFTObject& fft) : pairs(fft.twiddles()) {}
+    double re(int k) const { return pairs[2 * k]; }
+    double im(int k) const { return pairs[2 * k + 1]; }
+    __attribute__((always_inline)) CDouble8 reals(int k) const
+    {
+        const CDouble8 t = loadDouble8(pairs + 2 * k);
+        return __builtin_shufflevector(t, t, 0, 0, 2, 2, 4, 4, 6, 6);
+    }
+    __attribute__((always_inline)) CDouble8 imaginaries(int k) const
+    {
+        const CDouble8 t = loadDouble8(pairs + 2 * k);
+        return __builtin_shufflevector(t, t, 1, 1, 3, 3, 5, 5, 7, 7);
+    }
 };
 
 // The decimating product on the half-length complex spectra. z holds the forward transform of
-// the block's samples taken in pairs (f/2 complex bins), w receives q bins, whose backward
+// the block's samples taken in pairs (f/2 complex bins), w receives q bins (w may be z: each
+// step writes only bins it has read, and none that a later step reads), whose backward
 // transform gives the 2q output-rate samples in pairs: the real spectrum X is split from z,
 // multiplied by the kernel's for bins 0 to q, and folded at once into the spectrum of the output
 // taken in pairs (w(k) = s + i·conj u(k)·d with s, d = Y(k) ± conj Y(q - k)); the bins from q on
@@ -181,17 +218,17 @@ struct CTwiddles
 // length's. Bins k and q - k are made together from the four bins of z they need, four pairs at
 // a time in vector lanes; each lane rounds as the scalar form does.
 ZTV_WIDEST_VECTOR_FORM
-void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool isLinear, CTwiddles t, CTwiddles u,
+void decimatePairedSpectrum(const double* z, CKernelBins kernel, CTwiddles t, CTwiddles u,
                             int f, int q, double* w)
 {
     const int h = f / 2; // complex bins of z
     const auto product = [&](int k) {
-        const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), t.re[2 * k], t.im[2 * k]);
-        return timesKernelBin(half(x), kernelSpectrum, isLinear, k);
+        const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), t.re(k), t.im(k));
+        return kernel.times(half(x), k);
     };
     // w(k) = s + i·conj u(k)·d, and w(q - k) = conj(s - i·conj u(k)·d) as u(q - k) = -conj u(k).
     const auto fold = [&](int k, CComplex a, CComplex b, bool isPair) {
-        const CComplex s = a + conj(b), p = iConjugateTimes(a - conj(b), u.re[2 * k], u.im[2 * k]);
+        const CComplex s = a + conj(b), p = iConjugateTimes(a - conj(b), u.re(k), u.im(k));
         const CComplex low = s + p, high = conj(s - p);
         w[2 * k] = low.re;
         w[2 * k + 1] = low.im;
@@ -209,18 +246,18 @@ void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool 
     for (; k + 4 <= q / 2; k += 4) {
         const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
         // X(k + j) from z(k + j) and z(h - k - j); X(q - k - j) from z(q - k - j) and z(h - q + k + j).
-        const CDouble8 lowRe = loadDouble8(t.re + 2 * k), lowIm = loadDouble8(t.im + 2 * k);
+        const CDouble8 lowRe = t.reals(k), lowIm = t.imaginaries(k);
         const CDouble8 lowX =
             splitRealBins(loadDouble8(z + 2 * k), conjugated(reversed(loadDouble8(z + 2 * (h - k - 3)))), lowRe, lowIm);
         const int mirror = 2 * (q - k - 3);
-        const CDouble8 highRe = isHalving ? -lowIm : reversed(loadDouble8(t.re + mirror));
-        const CDouble8 highIm = isHalving ? -lowRe : reversed(loadDouble8(t.im + mirror));
+        const CDouble8 highRe = isHalving ? -lowIm : reversed(t.reals(q - k - 3));
+        const CDouble8 highIm = isHalving ? -lowRe : reversed(t.imaginaries(q - k - 3));
         const CDouble8 highX =
             splitRealBins(reversed(loadDouble8(z + mirror)), conjugated(loadDouble8(z + 2 * (h - q + k))), highRe, highIm);
-        const CDouble8 a = timesKernel(halves * lowX, loadDouble8(kernelSpectrum + 2 * k), isLinear);
-        const CDouble8 b = timesKernel(halves * highX, reversed(loadDouble8(kernelSpectrum + mirror)), isLinear);
+        const CDouble8 a = timesKernel(halves * lowX, kernel.four(k), kernel.isLinear);
+        const CDouble8 b = timesKernel(halves * highX, reversed(kernel.four(q - k - 3)), kernel.isLinear);
         const CDouble8 s = a + conjugated(b);
-        const CDouble8 p = iConjugateTimes(a - conjugated(b), loadDouble8(u.re + 2 * k), loadDouble8(u.im + 2 * k));
+        const CDouble8 p = iConjugateTimes(a - conjugated(b), u.reals(k), u.imaginaries(k));
         storeDouble8(w + 2 * k, s + p);
         storeDouble8(w + mirror, reversed(conjugated(s - p)));
     }
@@ -237,23 +274,23 @@ void decimatePairedSpectrum(const double* z, const double* kernelSpectrum, bool 
 // (the forward spectrum is the block's own, bins k and n/4 - k split together, tf its
 // twiddles). Four bins at a time in vector lanes; each lane rounds as the scalar form does.
 ZTV_WIDEST_VECTOR_FORM
-void foldBandLimitedSpectrum(const double* z, bool isDoubled, const double* kernelSpectrum, bool isLinear, CTwiddles tf,
+void foldBandLimitedSpectrum(const double* z, bool isDoubled, CKernelBins kernel, CTwiddles tf,
                              CTwiddles t, int n, double* w)
 {
     const int h = n / 2, q = n / 4;
     const auto realBin = [&](int k) {
         if (!isDoubled)
-            return half(splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), tf.re[2 * k], tf.im[2 * k]));
+            return half(splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), tf.re(k), tf.im(k)));
         // X(k) = (s + m) / 2 and X(q - k) = conj(s - m) / 2 for k up to q/2, where tf reaches.
         const int j = 2 * k <= q ? k : q - k;
         const CComplex a = binAt(z, j), b = conj(binAt(z, (q - j) & (q - 1)));
-        const CComplex s = a + b, m = minusITimes(a - b, tf.re[2 * j], tf.im[2 * j]);
+        const CComplex s = a + b, m = minusITimes(a - b, tf.re(j), tf.im(j));
         return j == k ? half(s + m) : half(conj(s - m));
     };
-    const auto product = [&](int k) { return timesKernelBin(realBin(k), kernelSpectrum, isLinear, k); };
+    const auto product = [&](int k) { return kernel.times(realBin(k), k); };
     // w(n/2 - k) = conj(Y(k) - i·conj t(k)·Y(k)).
     const auto fold = [&](int k, CComplex y) {
-        const CComplex p = iConjugateTimes(y, t.re[2 * k], t.im[2 * k]);
+        const CComplex p = iConjugateTimes(y, t.re(k), t.im(k));
         const CComplex low = y + p, high = conj(y - p);
         w[2 * k] = low.re;
         w[2 * k + 1] = low.im;
@@ -262,8 +299,8 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, const double* kern
     };
     // The same for the real bins k to k + 3, in ascending lanes.
     const auto foldFour = [&](CDouble8 x, int k) __attribute__((always_inline)) {
-        const CDouble8 y = timesKernel(x, loadDouble8(kernelSpectrum + 2 * k), isLinear);
-        const CDouble8 p = iConjugateTimes(y, loadDouble8(t.re + 2 * k), loadDouble8(t.im + 2 * k));
+        const CDouble8 y = timesKernel(x, kernel.four(k), kernel.isLinear);
+        const CDouble8 p = iConjugateTimes(y, t.reals(k), t.imaginaries(k));
         storeDouble8(w + 2 * k, y + p);
         storeDouble8(w + 2 * (h - k - 3), reversed(conjugated(y - p)));
     };
@@ -278,13 +315,13 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, const double* kern
     if (!isDoubled) {
         for (; low + 4 <= q; low += 4) {
             const CDouble8 b = conjugated(reversed(loadDouble8(z + 2 * (h - low - 3))));
-            foldFour(halves * splitRealBins(loadDouble8(z + 2 * low), b, loadDouble8(tf.re + 2 * low), loadDouble8(tf.im + 2 * low)),
+            foldFour(halves * splitRealBins(loadDouble8(z + 2 * low), b, tf.reals(low), tf.imaginaries(low)),
                      low);
         }
     } else {
         for (; low + 4 <= q / 2; low += 4) {
             const CDouble8 a = loadDouble8(z + 2 * low), b = conjugated(reversed(loadDouble8(z + 2 * (q - low - 3))));
-            const CDouble8 s = a + b, m = minusITimes(a - b, loadDouble8(tf.re + 2 * low), loadDouble8(tf.im + 2 * low));
+            const CDouble8 s = a + b, m = minusITimes(a - b, tf.reals(low), tf.imaginaries(low));
             foldFour(halves * (s + m), low);
             foldFour(reversed(halves * conjugated(s - m)), q - low - 3);
             high = q - low - 3;
@@ -354,10 +391,13 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
     CDSPFFTObject::requestMeasuredPlans(forward_->order());
     CDSPFFTObject::requestMeasuredPlans(inverse_->order());
 
-    blockMemory_.allocate(std::size_t(2 * blockLength_ + overlap_));
+    // Outputs are read from the result below inverseLength() only, so the other buffer's tail is
+    // free for the next block's history while they are.
+    isHistoryInTail_ = downShift_ > 0 && inverse_->length() <= newSampleCount();
+    blockMemory_.allocate(std::size_t(2 * blockLength_ + (isHistoryInTail_ ? 0 : overlap_)));
     currentBlock_ = blockMemory_.data();
     previousResult_ = currentBlock_ + blockLength_;
-    history_ = previousResult_ + blockLength_;
+    history_ = isHistoryInTail_ ? nullptr : previousResult_ + blockLength_;
     reset();
 }
 
@@ -368,7 +408,7 @@ CDSPBlockConvolver::~CDSPBlockConvolver()
 
 void CDSPBlockConvolver::reset()
 {
-    std::memset(history_, 0, std::size_t(overlap_) * sizeof(double));
+    std::memset(isHistoryInTail_ ? currentBlock_ + newSampleCount() : history_, 0, std::size_t(overlap_) * sizeof(double));
     skip_ = latency_;
     std::memset(currentBlock_, 0, std::size_t(prefill_) * sizeof(double));
     need_ = step_ - prefill_;
@@ -449,9 +489,13 @@ void CDSPBlockConvolver::completeBlock()
 {
     // The block holds the new samples followed by the history, the same signal rotated: the
     // transforms are circular.
-    const int newCount = upShift_ >= 0 ? step_ >> upShift_ : step_;
-    copyDoubles(currentBlock_ + newCount, history_, overlap_);
-    copyDoubles(history_, currentBlock_ + newCount - overlap_, overlap_);
+    const int newCount = newSampleCount();
+    if (isHistoryInTail_) {
+        copyDoubles(previousResult_ + newCount, currentBlock_ + newCount - overlap_, overlap_);
+    } else {
+        copyDoubles(currentBlock_ + newCount, history_, overlap_);
+        copyDoubles(history_, currentBlock_ + newCount - overlap_, overlap_);
+    }
     if (isPaired_) {
         completePairedBlock();
         return;
@@ -501,22 +545,26 @@ void CDSPBlockConvolver::completeBlock()
 
 void CDSPBlockConvolver::completePairedBlock()
 {
-    const double* kernelSpectrum = kernel_->spectrum();
-    const bool isLinear = kernel_->isLinear();
+    const CKernelBins kernel(*kernel_);
+    forward_->forwardPairsToBins(currentBlock_);
+    double* z = forward_->bins();
     if (downShift_ > 0) {
         // Both transforms at half their length on the samples taken in pairs; the split of the
-        // real spectra is part of the product.
-        forward_->forwardPairsToBins(currentBlock_);
-        decimatePairedSpectrum(forward_->bins(), kernelSpectrum, isLinear, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
-                               forward_->length(), inverse_->length() / 2, inverse_->bins());
+        // real spectra is part of the product, formed in place of the bins it is made from
+        // while they are still in the cache.
+        decimatePairedSpectrum(z, kernel, CTwiddles(*forward_.get()), CTwiddles(*inverse_), forward_->length(),
+                               inverse_->length() / 2, z);
+        inverse_->inversePairs(z, currentBlock_);
     } else {
         // The inverse at half its length, the result taken in pairs, and the forward one at half
-        // its length too, at the block's rate or the input's.
-        forward_->forwardPairsToBins(currentBlock_);
-        foldBandLimitedSpectrum(forward_->bins(), upShift_ == 1, kernelSpectrum, isLinear, CTwiddles(*forward_.get()),
-                                CTwiddles(*inverse_), inverse_->length(), inverse_->bins());
+        // its length too, at the block's rate or the input's: in place of the forward bins too
+        // when both transforms have the length.
+        const bool isDoubled = upShift_ == 1;
+        double* w = isDoubled ? inverse_->bins() : z;
+        foldBandLimitedSpectrum(z, isDoubled, kernel, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
+                                inverse_->length(), w);
+        inverse_->inversePairs(w, currentBlock_);
     }
-    inverse_->inversePairsFromBins(currentBlock_);
 }
 
 void CDSPBlockConvolver::extendSpectrum(const double* source, double* target)

@@ -60,6 +60,8 @@ public:
 
 private:
     void reset();
+    // The new samples a block holds before its history (input-rate ones when up is a power of two).
+    int newSampleCount() const { return upShift_ >= 0 ? step_ >> upShift_ : step_; }
     // Writes count high-rate positions (inserted zeros included) at block position position.
     void writeSamples(const double*& input, int position, int count);
     void completeBlock();
@@ -92,8 +94,11 @@ private:
     bool isBandLimited_;
     // The transforms run paired: decimating, or band-limited, where the plans favour it.
     bool isPaired_ = false;
+    // The result fills only the buffer's part below the new samples' end (a power-of-two down
+    // factor): the history is written straight into the tail of the next block, not kept aside.
+    bool isHistoryInTail_ = false;
     int prefill_ = 0;
-    double* history_;
+    double* history_; // when !isHistoryInTail_
     double* currentBlock_;
     double* previousResult_;
     int need_ = 0;

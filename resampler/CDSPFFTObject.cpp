@@ -58,8 +58,7 @@ struct CDSPFFTPlanSet
     bool isMeasured = false;
     int generation = CDSPFFTObject::estimatedPlans;
     CDSPAlignedBuffer twiddleBlock; // estimated sets only
-    const double* twiddleReals = nullptr;
-    const double* twiddleImaginaries = nullptr;
+    const double* twiddles = nullptr;
 };
 
 // The free lists, one per order, the plan sets and the FFT lock; and the planner lock: every
@@ -169,19 +168,16 @@ private:
     {
         const int length = 1 << order;
         const int quarter = length / 4;
-        const std::size_t slots = 2 * std::size_t(quarter) + 2;
-        set.twiddleBlock.allocate(2 * slots);
-        double* re = set.twiddleBlock.data();
-        double* im = re + slots;
+        set.twiddleBlock.allocate(2 * std::size_t(quarter) + 2);
+        double* t = set.twiddleBlock.data();
         for (int k = 0; k <= quarter; ++k) {
             const bool isNearStart = 2 * k <= quarter;
             const double angle = 2.0 * M_PI * double(isNearStart ? k : quarter - k) / double(length);
             const double c = std::cos(angle), s = std::sin(angle);
-            re[2 * k] = re[2 * k + 1] = isNearStart ? c : s;
-            im[2 * k] = im[2 * k + 1] = isNearStart ? -s : -c;
+            t[2 * k] = isNearStart ? c : s;
+            t[2 * k + 1] = isNearStart ? -s : -c;
         }
-        set.twiddleReals = re;
-        set.twiddleImaginaries = im;
+        set.twiddles = t;
     }
 
     static void planUnaligned(int order, CDSPFFTPlanSet& set)
@@ -212,8 +208,7 @@ private:
         const CDSPFFTPlanSet* estimated = estimatedSet(order);
         set->forwardUnaligned = estimated->forwardUnaligned;
         set->inverseUnaligned = estimated->inverseUnaligned;
-        set->twiddleReals = estimated->twiddleReals;
-        set->twiddleImaginaries = estimated->twiddleImaginaries;
+        set->twiddles = estimated->twiddles;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             if (measured_[order] == nullptr) {
@@ -328,19 +323,18 @@ void CDSPFFTObject::forwardPairsToBins(const double* data)
 
 void CDSPFFTObject::inversePairsFromBins(double* data)
 {
-    assert(prefersPairs() && isSimdAligned(data));
-    fftw_execute_dft(plans_->pairsInverse, reinterpret_cast<fftw_complex*>(complexBlock_.data()),
-                     reinterpret_cast<fftw_complex*>(data));
+    inversePairs(complexBlock_.data(), data);
 }
 
-const double* CDSPFFTObject::twiddleReals() const
+void CDSPFFTObject::inversePairs(double* bins, double* data)
 {
-    return plans_->twiddleReals;
+    assert(prefersPairs() && isSimdAligned(bins) && isSimdAligned(data));
+    fftw_execute_dft(plans_->pairsInverse, reinterpret_cast<fftw_complex*>(bins), reinterpret_cast<fftw_complex*>(data));
 }
 
-const double* CDSPFFTObject::twiddleImaginaries() const
+const double* CDSPFFTObject::twiddles() const
 {
-    return plans_->twiddleImaginaries;
+    return plans_->twiddles;
 }
 
 bool CDSPFFTObject::prefersPairs() const

@@ -68,12 +68,14 @@ public:
     // CDSPAlignedBuffer's is; only where prefersPairs().
     void forwardPairsToBins(const double* data);
     void inversePairsFromBins(double* data);
+    // inversePairsFromBins on the bins in another array of length() doubles, aligned as data,
+    // which it destroys: another object's bins, for a caller that forms them in place there.
+    void inversePairs(double* bins, double* data);
 
-    // The twiddles of those splits, t(k) = e^(-2πik/length()) for k = 0 to length()/4: their real
-    // and their imaginary parts, each written twice (slots 2k and 2k + 1), as the lanes of a
-    // product with the bins take them. Shared by every object of the length.
-    const double* twiddleReals() const;
-    const double* twiddleImaginaries() const;
+    // The twiddles of those splits, t(k) = e^(-2πik/length()) for k = 0 to length()/4, as
+    // (Re, Im) pairs in slots 2k and 2k + 1, laid out as the bins are. Shared by every object of
+    // the length.
+    const double* twiddles() const;
 
     // Whether the paired transforms are the faster way to this length's real ones (and exist):
     // from order 1 on, always with measured plans, with estimated ones up to

@@ -207,6 +207,9 @@ void CDSPLowPassKernel::design()
         fft->forward(taps, spectrum_);
         for (int slot = 2; slot < slotCount; slot += 2)
             spectrum_[slot + 1] = spectrum_[slot];
+        binReals_.resize(std::size_t(slotCount / 4) + 1);
+        for (std::size_t k = 0; k < binReals_.size(); ++k)
+            binReals_[k] = spectrum_[2 * k];
     } else {
         for (int n = 0; n < length_; ++n)
             taps[n] *= scale;

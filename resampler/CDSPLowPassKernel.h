@@ -12,6 +12,7 @@
 #include "resampler/CStdClassAllocator.h"
 
 #include <memory>
+#include <vector>
 
 namespace ztv {
 
@@ -47,6 +48,10 @@ public:
     // inverse transform gives the gain. A linear-phase spectrum is real, every imaginary slot
     // overwritten by the real slot of its bin, for a slot-by-slot product.
     const double* spectrum() const { return spectrum_; }
+    // A linear-phase spectrum's real parts of bins 0 to spectrumLength() / 4, one slot each, the
+    // most the products of a convolver on half-length transforms read: half the data of the
+    // doubled slots. Null for minimum phase.
+    const double* binReals() const { return binReals_.empty() ? nullptr : binReals_.data(); }
 
     // --- Cache
 
@@ -82,6 +87,7 @@ private:
     std::shared_ptr<CDSPLowPassKernelCache> cacheWhileReferenced_; // keeps the cache alive for users
     void* spectrumBlock_ = nullptr;
     double* spectrum_ = nullptr;
+    std::vector<double> binReals_;
 };
 
 // The kernel for this key with one more reference, designed on the first request. Values are

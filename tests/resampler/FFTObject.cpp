@@ -104,10 +104,8 @@ TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
         EXPECT_LT(worst, 1e-12 * n);
         for (int k = 0; k <= n / 4; ++k) {
             const long double angle = 2.0L * M_PIl * k / n;
-            for (int slot : {2 * k, 2 * k + 1}) {
-                EXPECT_NEAR(fft->twiddleReals()[slot], double(std::cos(angle)), 1.2e-16) << k;
-                EXPECT_NEAR(fft->twiddleImaginaries()[slot], double(-std::sin(angle)), 1.2e-16) << k;
-            }
+            EXPECT_NEAR(fft->twiddles()[2 * k], double(std::cos(angle)), 1.2e-16) << k;
+            EXPECT_NEAR(fft->twiddles()[2 * k + 1], double(-std::sin(angle)), 1.2e-16) << k;
         }
         fft->inversePairsFromBins(data.data());
         for (int i = 0; i < n; ++i)

@@ -101,19 +101,24 @@ TEST(PlatformThread, IdIsTheNewThreadsOwn)
 
 TEST(PlatformThread, TimeSliceChangesOnlyTheSliceAndStaysWithTheThread)
 {
-    if (!kernelTakesSlices())
-        GTEST_SKIP() << "this kernel takes no slice of a thread's own (Linux 6.12 or later)";
+    // Every kernel keeps the nice value; only those that take a slice of a thread's own show it.
+    const bool takesSlices = kernelTakesSlices();
     // On a thread of its own, so that the test process keeps its slice and nice value.
-    std::thread([] {
+    std::thread([takesSlices] {
         const long long defaultSlice = kernelSlice();
-        ASSERT_GT(defaultSlice, 0) << "the kernel reports no slice";
         ASSERT_EQ(::setpriority(PRIO_PROCESS, ::gettid(), 3), 0);
         setCurrentThreadTimeSlice(0.015);
-        EXPECT_EQ(kernelSlice(), 15000000);
         EXPECT_EQ(::getpriority(PRIO_PROCESS, ::gettid()), 3);
+        if (!takesSlices)
+            return;
+        ASSERT_GT(defaultSlice, 0) << "the kernel reports no slice";
+        EXPECT_EQ(kernelSlice(), 15000000);
         // Threads it starts later begin with the default, as their creator did.
         EXPECT_EQ(runProbe("").slice, defaultSlice);
     }).join();
+    if (!takesSlices)
+        GTEST_SKIP() << "the nice value stays; the slice is not checked: this kernel takes no slice of a "
+                        "thread's own (Linux 6.12 or later)";
 }
 
 struct EventPingPong {

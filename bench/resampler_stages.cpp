@@ -68,7 +68,8 @@ void fracInterpolator(benchmark::State& state)
 }
 
 // Arguments: source rate in Hz, target rate in tenths of a hertz: the interpolators of the
-// fractional targets (44100 -> 48000.5 doubles first; 44100 -> 32000.5 interpolates directly).
+// fractional targets (both conversions double first: 44100 -> 48000.5 and 44100 -> 32000.5
+// interpolate from 88200).
 void fracInterpolatorTenths(benchmark::State& state)
 {
     ztv::CDSPFracInterpolator stage(double(state.range(0)), double(state.range(1)) / 10.0, attenuationDb, false, 0.0);
@@ -118,11 +119,11 @@ BENCHMARK(fracInterpolator)
     ->Args({88200, 96000})
     ->Args({44100, 44101})
     ->Args({96000, 44101});
-BENCHMARK(fracInterpolatorTenths)->ArgNames({"from", "to_tenths"})->Args({88200, 480005})->Args({44100, 320005});
+BENCHMARK(fracInterpolatorTenths)->ArgNames({"from", "to_tenths"})->Args({88200, 480005})->Args({88200, 320005});
 BENCHMARK(fracKernelRows)
     ->ArgNames({"from", "to_tenths", "rows"})
     ->ArgsProduct({{88200}, {480005}, {0, 8}})
-    ->ArgsProduct({{44100}, {320005}, {0, 8}});
+    ->ArgsProduct({{88200}, {320005}, {0, 8}});
 
 } // namespace
 

@@ -45,6 +45,9 @@ constexpr CDSPFracDelayBank::CDesignRow secondTable[] = {
 // centre alone, with no division by a (near) zero offset.
 constexpr double wholeFractionTolerance = 0x1p-42;
 
+// g = (1 + sqrt 2) / 2: the factor for which e·u·(1 - g·u) has equal extremes at its peak and at u = 1.
+constexpr double firstRoundingShare = (1.0 + std::numbers::sqrt2) / 2.0;
+
 int deriveFractionCount(double attenuationDb)
 {
     return int(std::ceil(std::pow(6.4, attenuationDb / 50.0)));
@@ -76,15 +79,18 @@ CDSPFracDelayBank::CDSPFracDelayBank(int requestedFractionCount, int order, int 
     attenuationDb_ = design.attenuationDb;
     filterLength_ = design.filterLength;
     fractionCount_ = requestedFractionCount == -1 ? deriveFractionCount(attenuationDb_) : requestedFractionCount;
-    rowSize_ = order * filterLength_;
-    table_.allocate(std::size_t(rowSize_) * std::size_t(fractionCount_ + extraRowCount_));
+    // Order 3 designs every tap with room for its three doubles, then packs rows 0 .. F into
+    // their final, shorter rows in place.
+    const int designRowSize = order * filterLength_;
+    rowSize_ = order == 1 ? filterLength_ : 2 * filterLength_;
+    table_.allocate(std::size_t(designRowSize) * std::size_t(fractionCount_ + extraRowCount_));
 
-    designRows(design);
+    designRows(design, designRowSize);
     if (order_ == 3)
-        addInterpolationCoefficients();
+        addInterpolationCoefficients(designRowSize);
 }
 
-void CDSPFracDelayBank::designRows(const CDesignRow& design)
+void CDSPFracDelayBank::designRows(const CDesignRow& design, int designRowSize)
 {
     const int halfLength = filterLength_ / 2;
     const double beta = std::clamp(design.beta, 1.0, 350.0);
@@ -93,7 +99,7 @@ void CDSPFracDelayBank::designRows(const CDesignRow& design)
     const int rowCount = fractionCount_ + extraRowCount_;
     double* taps = table_.data();
 
-    for (int row = 0; row < rowCount; ++row, taps += rowSize_) {
+    for (int row = 0; row < rowCount; ++row, taps += designRowSize) {
         const double fraction = double(fractionCount_ + extraRowCount_ / 2 - 1 - row) / fractionCount_;
         CDSPKaiserWindow window;
         window.step = 1.0 / halfLength;
@@ -134,31 +140,41 @@ void CDSPFracDelayBank::designRows(const CDesignRow& design)
 
 // Replaces each tap of rows 0 .. F by its value and the first- and second-order coefficients
 // of a quadratic fitted through the same tap of the eight rows from there, then lays each row
-// out planar for the kernels. Needs the 8 extra rows.
-void CDSPFracDelayBank::addInterpolationCoefficients()
+// out planar for the kernels, rowSize_ doubles from row · rowSize_ on. Needs the 8 extra rows.
+void CDSPFracDelayBank::addInterpolationCoefficients(int designRowSize)
 {
     const int tapCount = filterLength_;
     for (int row = 0; row <= fractionCount_; ++row) {
-        double* taps = table_.data() + row * rowSize_;
+        double* taps = table_.data() + row * designRowSize;
         for (int j = 0; j < tapCount; ++j) {
             double x[8];
             for (int s = 0; s < 8; ++s)
-                x[s] = taps[s * rowSize_ + j * 3];
+                x[s] = taps[s * designRowSize + j * 3];
             taps[j * 3] = x[3];
             taps[j * 3 + 1] = (61.0 * (x[4] - x[2]) + 16.0 * (x[1] - x[5]) + 3.0 * (x[6] - x[0])) / 76.0;
             taps[j * 3 + 2] =
                 (6.0 * x[0] - 167.0 * x[3] + 106.0 * (x[2] + x[4]) - 29.0 * (x[1] + x[5]) + 10.0 * x[6] - 3.0 * x[7]) / 76.0;
         }
     }
-    constexpr int maxRowSize = 3 * 30;
-    assert(rowSize_ <= maxRowSize);
-    double byTap[maxRowSize];
+    // A packed row ends where its design row ends or before, so ascending rows never overwrite
+    // a design row still to be read.
+    constexpr int maxDesignRowSize = 3 * 30;
+    assert(designRowSize <= maxDesignRowSize);
+    double byTap[maxDesignRowSize];
     for (int row = 0; row <= fractionCount_; ++row) {
-        double* taps = table_.data() + row * rowSize_;
-        std::copy(taps, taps + rowSize_, byTap);
-        for (int j = 0; j < tapCount; ++j)
-            for (int power = 0; power < 3; ++power)
-                taps[power * tapCount + j] = byTap[j * 3 + power];
+        const double* designed = table_.data() + row * designRowSize;
+        std::copy(designed, designed + designRowSize, byTap);
+        double* values = table_.data() + row * rowSize_;
+        float* corrections = reinterpret_cast<float*>(values + tapCount);
+        for (int j = 0; j < tapCount; ++j) {
+            values[j] = byTap[j * 3];
+            const float first = float(byTap[j * 3 + 1]);
+            // The second-order term takes up the first's rounding e·u as well as a parabola can:
+            // e·u·(1 - g·u) stays within 0.21·e over [0, 1), and u = 0 keeps the value alone.
+            const double secondTakingRounding = byTap[j * 3 + 2] + firstRoundingShare * (byTap[j * 3 + 1] - first);
+            corrections[j] = first;
+            corrections[tapCount + j] = float(secondTakingRounding);
+        }
     }
 }
 

@@ -11,9 +11,12 @@
 //   filterLength taps;
 // - fractional (order 3): rows r = 0 .. F for the fractions (F - r)/F, each tap with two more
 //   coefficients so that value + first·u + second·u² gives the filter for the fraction
-//   (F - r - u)/F, u in [0, 1). A row is planar: the values of all taps, then all first-order
-//   coefficients, then all second-order ones, so that a kernel of any vector width reads
-//   consecutive taps from one run.
+//   (F - r - u)/F, u in [0, 1). A row is planar: the values of all taps as doubles, then all
+//   first-order coefficients and then all second-order ones as floats, so that a kernel of any
+//   vector width reads consecutive taps from one run. The kernels read a row from anywhere in
+//   the bank for every output, so its bytes are what they wait for. The correction terms are
+//   below 2e-3 and 3e-6, and the second-order ones take up most of the first-order ones'
+//   rounding: an output moves by less than 3.5e-11 of the input's peak against double ones.
 // Applied to the samples centre - h + 1 .. centre + h (h = filterLength / 2), the row for the
 // fraction B gives the signal at centre + 1 - B.
 
@@ -69,22 +72,24 @@ public:
     int getFilterLength() const { return filterLength_; }
     int getFractionCount() const { return fractionCount_; } // F
     int getOrder() const { return order_; }
-    int getRowSize() const { return rowSize_; }             // doubles per row
+    int getRowSize() const { return rowSize_; }             // doubles per row (order 3: values and two floats a tap)
     double getAttenuation() const { return attenuationDb_; } // of the design row used
     const double* getRow(int row) const { return table_.data() + row * rowSize_; }
     // Coefficient power (0 the value, 1 first order, 2 second order; 0 only with order 1) of a
     // tap in a row, wherever the layout keeps it.
     double getCoefficient(int row, int tap, int power) const
     {
-        return getRow(row)[power * filterLength_ + tap];
+        if (power == 0)
+            return getRow(row)[tap];
+        return reinterpret_cast<const float*>(getRow(row) + filterLength_)[(power - 1) * filterLength_ + tap];
     }
     int getReferenceCount() const { return referenceCount_; }
 
 private:
     friend class CDSPFracDelayBankCache;
 
-    void designRows(const CDesignRow& design);
-    void addInterpolationCoefficients();
+    void designRows(const CDesignRow& design, int designRowSize);
+    void addInterpolationCoefficients(int designRowSize);
 
     int filterLength_;
     int fractionCount_;

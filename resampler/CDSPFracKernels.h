@@ -10,11 +10,13 @@
 // AVX2 + FMA and AVX-512 flavours (four and eight taps per step) come in as well. The loop that
 // steps through the stream is in CDSPFracStepping.h, compiled with each flavour's filters.
 //
-// A fractional bank row (order 3) is planar: the values of taps 0 .. n - 1, then their
-// first-order coefficients, then their second-order ones, so a vector of any width reads
-// consecutive taps of one kind from one run.
+// A fractional bank row (order 3) is planar: the values of taps 0 .. n - 1 (doubles), then their
+// first-order coefficients, then their second-order ones (floats, widened as they are loaded), so
+// a vector of any width reads consecutive taps of one kind from one run.
 
 #include "resampler/CDSPDouble2.h"
+
+#include <cstring>
 
 namespace ztv {
 
@@ -46,14 +48,30 @@ inline double applyWholeRow(const double* row, const double* samples)
     return sum[0] + sum[1];
 }
 
+// The first-order coefficients of a planar fractional bank row (floats after its values); the
+// second-order ones follow them.
+inline const float* fracRowFirstOrder(const double* row, int tapCount)
+{
+    return reinterpret_cast<const float*>(row + tapCount);
+}
+
+inline CDSPDouble2 loadFloat2AsDouble2(const float* source)
+{
+    float __attribute__((vector_size(8))) value;
+    std::memcpy(&value, source, sizeof(value));
+    return __builtin_convertvector(value, CDSPDouble2);
+}
+
 // sum over j of samples[j] * (value_j + first_j·u + second_j·u²): a planar fractional bank row
 // at the offset u in [0, 1).
 template <int TapCount>
 inline double applyFracRowScalar(const double* row, const double* samples, double u)
 {
+    const float* first = fracRowFirstOrder(row, TapCount);
+    const float* second = first + TapCount;
     double sum = 0.0;
     for (int j = 0; j < TapCount; ++j)
-        sum += samples[j] * (row[j] + row[TapCount + j] * u + row[2 * TapCount + j] * u * u);
+        sum += samples[j] * (row[j] + double(first[j]) * u + double(second[j]) * u * u);
     return sum;
 }
 
@@ -61,11 +79,11 @@ template <int TapCount>
 inline double applyFracRow(const double* row, const double* samples, double u)
 {
     static_assert(TapCount % 2 == 0);
-    const double* first = row + TapCount;
-    const double* second = row + 2 * TapCount;
+    const float* first = fracRowFirstOrder(row, TapCount);
+    const float* second = first + TapCount;
     const CDSPDouble2 u2 = splatDouble2(u);
     const auto filterAt = [&](int j) {
-        return loadDouble2(row + j) + (loadDouble2(first + j) + loadDouble2(second + j) * u2) * u2;
+        return loadDouble2(row + j) + (loadFloat2AsDouble2(first + j) + loadFloat2AsDouble2(second + j) * u2) * u2;
     };
     CDSPDouble2 sum0 = splatDouble2(0.0);
     CDSPDouble2 sum1 = splatDouble2(0.0);

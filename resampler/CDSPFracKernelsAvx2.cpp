@@ -28,6 +28,14 @@ struct CWideOps
         static_assert(Count == 2);
         return _mm256_zextpd128_pd256(_mm_loadu_pd(source));
     }
+    // Floats widened to doubles, width of them or the first Count (2; the others zero, not read).
+    static V loadFloats(const float* source) { return _mm256_cvtps_pd(_mm_loadu_ps(source)); }
+    template <int Count>
+    static V loadFirstFloats(const float* source)
+    {
+        static_assert(Count == 2);
+        return _mm256_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source))));
+    }
     static V add(V a, V b) { return _mm256_add_pd(a, b); }
     static V fmadd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
     static double sumLanes(V v)

@@ -28,6 +28,17 @@ struct CWideOps
         static_assert(Count > 0 && Count < width);
         return _mm512_maskz_loadu_pd(__mmask8((1u << Count) - 1), source);
     }
+    // Floats widened to doubles, width of them or the first Count (the others zero, not read).
+    // Zero-masked conversions: the plain one reads an undefined register and warns.
+    static V loadFloats(const float* source) { return _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(source)); }
+    template <int Count>
+    static V loadFirstFloats(const float* source)
+    {
+        static_assert(Count > 0 && Count < width);
+        // A 16-lane masked load: the 8-lane one needs AVX-512VL.
+        const __m512 floats = _mm512_maskz_loadu_ps(__mmask16((1u << Count) - 1), source);
+        return _mm512_maskz_cvtps_pd(0xFF, __builtin_shufflevector(floats, floats, 0, 1, 2, 3, 4, 5, 6, 7));
+    }
     static V add(V a, V b) { return _mm512_add_pd(a, b); }
     static V fmadd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
     static double sumLanes(V v)

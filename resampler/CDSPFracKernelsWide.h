@@ -2,7 +2,8 @@
 
 // The body of the wide stream kernels, written once over a vector type and compiled once per
 // flavour: a flavour's .cpp file includes it inside its target region after defining CWideOps
-// (the vector of width doubles and its operations), so every function here takes that target.
+// (the vector of width doubles and its operations, loads of floats widened to it among them), so
+// every function here takes that target.
 // Everything is in an anonymous namespace, so the flavours' copies never meet at link time.
 // Each output is one row applied with fused multiply-adds; a tap count that is not a multiple
 // of the width ends in a partial vector whose missing lanes are zero.
@@ -49,8 +50,8 @@ inline CWideOps::V accumulateFracRowWide(const double* row, const double* sample
     constexpr int width = CWideOps::width;
     constexpr int fullCount = TapCount / width;
     constexpr int restCount = TapCount % width;
-    const double* first = row + TapCount;
-    const double* second = row + 2 * TapCount;
+    const float* first = fracRowFirstOrder(row, TapCount);
+    const float* second = first + TapCount;
     const V offset = CWideOps::splat(u);
     const auto filterAt = [&](V value, V firstOrder, V secondOrder) {
         return CWideOps::fmadd(CWideOps::fmadd(secondOrder, offset, firstOrder), offset, value);
@@ -60,15 +61,16 @@ inline CWideOps::V accumulateFracRowWide(const double* row, const double* sample
 #pragma GCC unroll 8
     for (int q = 0; q < fullCount; ++q) {
         const int j = q * width;
-        const V filter = filterAt(CWideOps::load(row + j), CWideOps::load(first + j), CWideOps::load(second + j));
+        const V filter =
+            filterAt(CWideOps::load(row + j), CWideOps::loadFloats(first + j), CWideOps::loadFloats(second + j));
         V& sum = q % 2 == 0 ? sum0 : sum1;
         sum = CWideOps::fmadd(CWideOps::load(samples + j), filter, sum);
     }
     if constexpr (restCount != 0) {
         constexpr int j = fullCount * width;
         const V filter = filterAt(CWideOps::template loadFirst<restCount>(row + j),
-                                  CWideOps::template loadFirst<restCount>(first + j),
-                                  CWideOps::template loadFirst<restCount>(second + j));
+                                  CWideOps::template loadFirstFloats<restCount>(first + j),
+                                  CWideOps::template loadFirstFloats<restCount>(second + j));
         V& sum = fullCount % 2 == 0 ? sum0 : sum1;
         sum = CWideOps::fmadd(CWideOps::template loadFirst<restCount>(samples + j), filter, sum);
     }

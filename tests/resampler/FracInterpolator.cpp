@@ -241,7 +241,7 @@ TEST(FracDelayBank, DesignRowAndFractionCount)
         const CDSPFracDelayBank bank(-1, 3, 8, c.attenuationDb, c.isSecondTable);
         EXPECT_EQ(bank.getFilterLength(), c.filterLength);
         EXPECT_EQ(bank.getFractionCount(), c.fractionCount);
-        EXPECT_EQ(bank.getRowSize(), 3 * c.filterLength);
+        EXPECT_EQ(bank.getRowSize(), 2 * c.filterLength);
         EXPECT_EQ(bank.getAttenuation(), CDSPFracDelayBank::findDesignRow(c.attenuationDb, c.isSecondTable).attenuationDb);
     }
 }
@@ -359,6 +359,20 @@ TEST(FracDelayBankCache, ThreadsAcquireAndReleaseAtOnce)
     EXPECT_EQ(failures.load(), 0);
 }
 
+// rowCount noise rows of rowSize doubles laid out as fractional bank rows: tapCount values, then
+// 2 · tapCount floats.
+std::vector<double> fracTable(int tapCount, int rowSize, int rowCount)
+{
+    std::vector<double> table = seededNoise(std::size_t(rowSize * rowCount), 32);
+    const std::vector<double> corrections = seededNoise(std::size_t(2 * tapCount * rowCount), 33);
+    for (int row = 0; row < rowCount; ++row) {
+        float* floats = reinterpret_cast<float*>(table.data() + row * rowSize + tapCount);
+        for (int j = 0; j < 2 * tapCount; ++j)
+            floats[j] = float(corrections[std::size_t(row * 2 * tapCount + j)]);
+    }
+    return table;
+}
+
 // Every flavour of the stream kernels this processor runs agrees with the scalar twin, for every
 // tap count: the same outputs to rounding, as many, and the cursor left in the same place. The
 // streams start off the vector grid, on rows that are not aligned either, at offsets u = 0 and
@@ -366,7 +380,7 @@ TEST(FracDelayBankCache, ThreadsAcquireAndReleaseAtOnce)
 TEST(FracKernels, EveryFlavourAgreesWithTheScalarTwin)
 {
     const std::vector<double> ring = seededNoise(300, 31);
-    const std::vector<double> table = seededNoise((3 * 30 + 1) * 60, 32);
+    const std::vector<double> wholeTable = seededNoise((30 + 1) * 60, 32);
     const CDSPFracKernelFlavour flavours[] = {CDSPFracKernelFlavour::twoWide, CDSPFracKernelFlavour::avx2Fma,
                                                CDSPFracKernelFlavour::avx512};
     const auto sameCursor = [](const CDSPFracCursor& a, const CDSPFracCursor& b) {
@@ -382,7 +396,8 @@ TEST(FracKernels, EveryFlavourAgreesWithTheScalarTwin)
                                                 << ", first offset " << firstOffset);
                 CDSPFracCursor start;
                 start.halfLength = tapCount / 2;
-                start.rowSize = (isWhole ? 1 : 3) * tapCount + 1;
+                start.rowSize = (isWhole ? 1 : 2) * tapCount + 1;
+                const std::vector<double> table = isWhole ? wholeTable : fracTable(tapCount, start.rowSize, 60);
                 start.positionMask = 255;
                 start.readPosition = 250; // the windows wrap at the mask
                 start.buffered = 150;

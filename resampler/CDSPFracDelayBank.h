@@ -14,9 +14,10 @@
 //   (F - r - u)/F, u in [0, 1). A row is planar: the values of all taps as doubles, then all
 //   first-order coefficients and then all second-order ones as floats, so that a kernel of any
 //   vector width reads consecutive taps from one run. The kernels read a row from anywhere in
-//   the bank for every output, so its bytes are what they wait for. The correction terms are
-//   below 2e-3 and 3e-6, and the second-order ones take up most of the first-order ones'
-//   rounding: an output moves by less than 3.5e-11 of the input's peak against double ones.
+//   the bank for every output, so its bytes are what they wait for. The second-order floats
+//   take up most of the first-order ones' rounding: against double coefficients an output moves
+//   by at most 3e-11 of the input's peak with the 180 dB bank (30 dB below its attenuation).
+//   The margin shrinks as the attenuation grows and is gone near the last design rows (220 dB).
 // Applied to the samples centre - h + 1 .. centre + h (h = filterLength / 2), the row for the
 // fraction B gives the signal at centre + 1 - B.
 

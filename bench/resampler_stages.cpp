@@ -78,7 +78,7 @@ void fracInterpolatorTenths(benchmark::State& state)
 }
 
 // Arguments as fracInterpolatorTenths, and the rows the outputs take: 0 for the bank's own
-// fractions, which scatter the rows of successive outputs over the whole bank (0.5 MB), or a count
+// fractions, which scatter the rows of successive outputs over the whole bank (0.33 MB), or a count
 // of the bank's first rows, which stay in the first-level cache. The fractional stream kernel
 // alone on a block read in place: the outputs placed and filtered, no ring. The difference between
 // the two is what reading the rows from the bank costs.

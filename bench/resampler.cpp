@@ -5,7 +5,10 @@
 //
 // By default the two engines are compared on one stream each per conversion, repetition by
 // repetition in turn (the order swapped every repetition), so that a load on the machine falls on
-// both alike; the table gives the median rate of each over the repetitions (thread CPU time and
+// both alike, and the repetitions of all conversions in turn: a neighbour's load on the shared
+// core or caches comes and goes within tenths of a second and slows both engines by up to a
+// third (libsoxr more than ztv), so a conversion timed all at once could fall into one such spell
+// in one run and miss it in the next. The table gives the median rate of each over the repetitions (thread CPU time and
 // wall time), their ratio, and the heap each resampler holds for its first channel and for one more
 // channel, and the floor the transforms set: the forward and inverse transforms of every block
 // convolver, timed alone on the conversion's plans, per input sample, and libsoxr's time per
@@ -359,39 +362,72 @@ double fftSecondsPerInput(const ZtvConversion& conversion, const RatePair& p)
     return seconds;
 }
 
-// Each engine converts its own stream on; a repetition times passCount passes of one engine and
-// then of the other, the first of the two alternating, after a warm-up pass of each.
-Comparison compareInterleaved(const RatePair& p, const Bandwidth& b, int repetitionCount, double repetitionSeconds)
+// One conversion's two engines, each converting its own stream on, and their timings so far. A
+// repetition times passCount passes of one engine and then of the other, the first of the two
+// alternating, each after an untimed pass that brings its state back into the caches (the
+// repetitions of the other conversions run in between).
+class InterleavedComparison
 {
-    const std::vector<double>& input = seededInput(p.source);
-    const int blockLength = jobBlockLength(p);
-    ZtvConversion ztv(p, b, blockLength);
-    SoxrConversion soxr(p, b, blockLength);
-    const double warmZtv = timePasses(ztv, input, blockLength, 1).cpu;
-    const double warmSoxr = timePasses(soxr, input, blockLength, 1).cpu;
-    const int passCount = std::max(1, int(repetitionSeconds / std::max(1e-6, std::min(warmZtv, warmSoxr))));
-    std::vector<double> ztvCpu, soxrCpu, ztvWall, soxrWall, ratios;
-    for (int repetition = 0; repetition < repetitionCount; ++repetition) {
-        Timing z{}, x{};
-        if (repetition % 2 == 0) {
-            z = timePasses(ztv, input, blockLength, passCount);
-            x = timePasses(soxr, input, blockLength, passCount);
-        } else {
-            x = timePasses(soxr, input, blockLength, passCount);
-            z = timePasses(ztv, input, blockLength, passCount);
-        }
-        ztvCpu.push_back(z.cpu);
-        soxrCpu.push_back(x.cpu);
-        ztvWall.push_back(z.wall);
-        soxrWall.push_back(x.wall);
-        ratios.push_back(x.cpu / z.cpu);
+public:
+    InterleavedComparison(const RatePair& p, const Bandwidth& b, double repetitionSeconds)
+        : p_(p)
+        , b_(b)
+        , input_(seededInput(p.source))
+        , blockLength_(jobBlockLength(p))
+        , ztv_(p, b, blockLength_)
+        , soxr_(p, b, blockLength_)
+    {
+        const double warmZtv = timePasses(ztv_, input_, blockLength_, 1).cpu;
+        const double warmSoxr = timePasses(soxr_, input_, blockLength_, 1).cpu;
+        passCount_ = std::max(1, int(repetitionSeconds / std::max(1e-6, std::min(warmZtv, warmSoxr))));
     }
-    const double samples = double(input.size());
-    return {samples / median(ztvCpu),  samples / median(soxrCpu),
-            samples / median(ztvWall), samples / median(soxrWall),
-            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
-            fftSecondsPerInput(ztv, p)};
-}
+
+    const RatePair& ratePair() const { return p_; }
+    const Bandwidth& bandwidth() const { return b_; }
+
+    void repeat()
+    {
+        Timing z{}, x{};
+        if (ztvCpu_.size() % 2 == 0) {
+            z = timeWarmPasses(ztv_);
+            x = timeWarmPasses(soxr_);
+        } else {
+            x = timeWarmPasses(soxr_);
+            z = timeWarmPasses(ztv_);
+        }
+        ztvCpu_.push_back(z.cpu);
+        soxrCpu_.push_back(x.cpu);
+        ztvWall_.push_back(z.wall);
+        soxrWall_.push_back(x.wall);
+        ratios_.push_back(x.cpu / z.cpu);
+    }
+
+    Comparison result() const
+    {
+        const double samples = double(input_.size());
+        return {samples / median(ztvCpu_),  samples / median(soxrCpu_),
+                samples / median(ztvWall_), samples / median(soxrWall_),
+                *std::min_element(ratios_.begin(), ratios_.end()), *std::max_element(ratios_.begin(), ratios_.end()),
+                fftSecondsPerInput(ztv_, p_)};
+    }
+
+private:
+    template <class Conversion>
+    Timing timeWarmPasses(Conversion& conversion)
+    {
+        convertOnce(conversion, input_, blockLength_);
+        return timePasses(conversion, input_, blockLength_, passCount_);
+    }
+
+    RatePair p_;
+    Bandwidth b_;
+    const std::vector<double>& input_;
+    int blockLength_;
+    ZtvConversion ztv_;
+    SoxrConversion soxr_;
+    int passCount_ = 1;
+    std::vector<double> ztvCpu_, soxrCpu_, ztvWall_, soxrWall_, ratios_;
+};
 
 // Builds a resampler of every configuration, so its transform lengths are measured, and waits.
 void measureFFTPlans()
@@ -496,31 +532,35 @@ int main(int argc, char** argv)
     std::printf("FFT plans: measured, generation %d, %.1f s of measuring on the cache's thread\n",
                 ztv::CDSPFFTObject::planGeneration(), wallSeconds() - measuringStart);
 
-    int repetitionCount = 11;
+    int repetitionCount = 25;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], repetitionsOption, std::strlen(repetitionsOption)) == 0)
             repetitionCount = std::max(1, std::atoi(argv[i] + std::strlen(repetitionsOption)));
-    constexpr double repetitionSeconds = 0.05;
+    constexpr double repetitionSeconds = 0.02;
     std::printf("medians of %d repetitions, ztv and libsoxr in turn (the first of them alternating), about "
-                "%.0f ms of work each; load average at the start %s\n",
+                "%.0f ms of work each, the repetitions of all conversions in turn; load average at the start %s\n",
                 repetitionCount, repetitionSeconds * 1e3, loadAverage().c_str());
     std::printf("\n%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s %8s %7s\n", "conversion", "ztv cpu", "soxr cpu",
                 "ratio", "(min..max)", "ztv wall", "soxr wall", "ratio", "ztv 1st", "ztv next", "soxr 1st", "soxr next",
                 "ztv fft", "fft");
     std::printf("%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s %8s %7s\n", "", "Msamp/s", "Msamp/s", "", "", "Msamp/s",
                 "Msamp/s", "", "KiB", "KiB", "KiB", "KiB", "ns/samp", "ceiling");
-    for (const Bandwidth& b : bandwidths) {
-        for (const RatePair& p : ratePairs) {
-            const std::string name = configName(p, b);
-            const Comparison c = compareInterleaved(p, b, repetitionCount, repetitionSeconds);
-            const Memory& heap = memory[name];
-            std::printf("%-22s %9.2f %9.2f %6.3f %5.2f..%-5.2f %9.2f %9.2f %6.3f %10.0f %10.0f %10.0f %10.0f %8.2f %7.3f\n",
-                        name.c_str(), c.ztvCpu * 1e-6, c.soxrCpu * 1e-6, c.ztvCpu / c.soxrCpu, c.lowestRatio,
-                        c.highestRatio, c.ztvWall * 1e-6, c.soxrWall * 1e-6, c.ztvWall / c.soxrWall, heap.ztv.first / 1024,
-                        heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024,
-                        c.fftSecondsPerInput * 1e9, 1.0 / (c.soxrCpu * c.fftSecondsPerInput));
-            std::fflush(stdout);
-        }
+    std::vector<std::unique_ptr<InterleavedComparison>> comparisons;
+    for (const Bandwidth& b : bandwidths)
+        for (const RatePair& p : ratePairs)
+            comparisons.push_back(std::make_unique<InterleavedComparison>(p, b, repetitionSeconds));
+    for (int repetition = 0; repetition < repetitionCount; ++repetition)
+        for (const std::unique_ptr<InterleavedComparison>& comparison : comparisons)
+            comparison->repeat();
+    for (const std::unique_ptr<InterleavedComparison>& comparison : comparisons) {
+        const std::string name = configName(comparison->ratePair(), comparison->bandwidth());
+        const Comparison c = comparison->result();
+        const Memory& heap = memory[name];
+        std::printf("%-22s %9.2f %9.2f %6.3f %5.2f..%-5.2f %9.2f %9.2f %6.3f %10.0f %10.0f %10.0f %10.0f %8.2f %7.3f\n",
+                    name.c_str(), c.ztvCpu * 1e-6, c.soxrCpu * 1e-6, c.ztvCpu / c.soxrCpu, c.lowestRatio,
+                    c.highestRatio, c.ztvWall * 1e-6, c.soxrWall * 1e-6, c.ztvWall / c.soxrWall, heap.ztv.first / 1024,
+                    heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024,
+                    c.fftSecondsPerInput * 1e9, 1.0 / (c.soxrCpu * c.fftSecondsPerInput));
     }
     std::printf("load average at the end %s\n", loadAverage().c_str());
     return 0;

@@ -279,88 +279,120 @@ struct Comparison
     double fftSecondsPerInput;        // the transforms alone
 };
 
-// Median thread CPU time of one call of transform, timed in batches that outlast the clock's
-// own cost many times over.
+// Thread CPU time of one call of transform, over a batch that outlasts the clock's own cost many
+// times over.
 template <class Transform>
-double medianCallSeconds(Transform transform)
+double batchCallSeconds(Transform transform)
 {
     constexpr int batch = 64;
-    std::vector<double> times;
-    for (int i = 0; i < 15; ++i) {
-        const double start = threadSeconds();
-        for (int call = 0; call < batch; ++call)
-            transform();
-        times.push_back((threadSeconds() - start) / batch);
-    }
-    return median(times);
+    const double start = threadSeconds();
+    for (int call = 0; call < batch; ++call)
+        transform();
+    return (threadSeconds() - start) / batch;
 }
 
 // The forward and inverse transforms of every block convolver of the chain, as it runs them (real
 // or paired), each timed alone on the conversion's plans (warm in the cache), per input sample of
-// the chain.
-double fftSecondsPerInput(const ZtvConversion& conversion, const RatePair& p)
+// the chain: a batch of each in every repetition, and the medians over the repetitions, so that
+// this floor is taken over the whole run as the engines' rates are.
+class TransformTimer
 {
-    const ztv::CDSPResampler& resampler = conversion.resampler();
-    const int count = resampler.getStageCount();
-    // Each stage's rate over its input's; an interpolator's follows from the stages around it.
-    std::vector<double> factors(std::size_t(count), 0.0);
-    int interpolator = -1;
-    for (int i = 0; i < count; ++i) {
-        const ztv::CDSPProcessor& stage = resampler.getStage(i);
-        if (const auto* convolver = dynamic_cast<const ztv::CDSPBlockConvolver*>(&stage))
-            factors[std::size_t(i)] = double(convolver->upFactor()) / convolver->downFactor();
-        else if (dynamic_cast<const ztv::CDSPHBUpsampler*>(&stage) != nullptr)
-            factors[std::size_t(i)] = 2.0;
-        else if (dynamic_cast<const ztv::CDSPHBDownsampler*>(&stage) != nullptr)
-            factors[std::size_t(i)] = 0.5;
-        else
-            interpolator = i;
-    }
-    if (interpolator >= 0) {
-        double known = 1.0;
-        for (int i = 0; i < count; ++i)
-            known *= i == interpolator ? 1.0 : factors[std::size_t(i)];
-        factors[std::size_t(interpolator)] = p.target / p.source / known;
-    }
-    double seconds = 0.0, inputRate = 1.0; // the stage's input samples per input sample of the chain
-    for (int i = 0; i < count; ++i) {
-        if (const auto* convolver = dynamic_cast<const ztv::CDSPBlockConvolver*>(&resampler.getStage(i))) {
-            auto orderOf = [](int length) { int order = 0; while ((1 << order) < length) ++order; return order; };
-            ztv::CDSPFFTObjectHolder forward(orderOf(convolver->forwardLength()), conversion.planGeneration());
-            ztv::CDSPFFTObjectHolder inverse(orderOf(convolver->inverseLength()), conversion.planGeneration());
-            const std::vector<double>& noise = seededInput(p.source);
-            ztv::CDSPAlignedBuffer data(std::size_t(convolver->blockLength()));
-            for (int j = 0; j < convolver->blockLength(); ++j)
-                data.data()[j] = noise[std::size_t(j) % noise.size()];
-            ztv::CDSPAlignedBuffer result(std::size_t(convolver->blockLength()));
-            // The transforms the convolver runs: real ones, or complex ones of half the length.
-            auto forwardOf = [&](ztv::CDSPFFTObject& fft, bool isPaired) {
-                if (isPaired)
-                    fft.forwardPairsToBins(data.data());
-                else
-                    fft.forwardToBins(data.data());
-            };
-            auto inverseOf = [&](ztv::CDSPFFTObject& fft, bool isPaired) {
-                if (isPaired)
-                    fft.inversePairsFromBins(result.data());
-                else
-                    fft.inverseFromBins(result.data());
-            };
-            const bool isPaired = convolver->isPaired();
-            // An inverse transform destroys its bins: each is timed after a forward one that
-            // fills them, less that forward transform's time.
-            const double forwardSeconds = medianCallSeconds([&] { forwardOf(*forward.get(), isPaired); });
-            const double inverseSeconds =
-                medianCallSeconds([&] { forwardOf(*inverse.get(), isPaired); inverseOf(*inverse.get(), isPaired); }) -
-                medianCallSeconds([&] { forwardOf(*inverse.get(), isPaired); });
-            const double blockSeconds = forwardSeconds + inverseSeconds;
-            // A block takes step high-rate positions, step / up input samples.
-            seconds += blockSeconds * inputRate * convolver->upFactor() / convolver->step();
+public:
+    TransformTimer(const ZtvConversion& conversion, const RatePair& p)
+    {
+        const ztv::CDSPResampler& resampler = conversion.resampler();
+        const int count = resampler.getStageCount();
+        // Each stage's rate over its input's; an interpolator's follows from the stages around it.
+        std::vector<double> factors(std::size_t(count), 0.0);
+        int interpolator = -1;
+        for (int i = 0; i < count; ++i) {
+            const ztv::CDSPProcessor& stage = resampler.getStage(i);
+            if (const auto* convolver = dynamic_cast<const ztv::CDSPBlockConvolver*>(&stage))
+                factors[std::size_t(i)] = double(convolver->upFactor()) / convolver->downFactor();
+            else if (dynamic_cast<const ztv::CDSPHBUpsampler*>(&stage) != nullptr)
+                factors[std::size_t(i)] = 2.0;
+            else if (dynamic_cast<const ztv::CDSPHBDownsampler*>(&stage) != nullptr)
+                factors[std::size_t(i)] = 0.5;
+            else
+                interpolator = i;
         }
-        inputRate *= factors[std::size_t(i)];
+        if (interpolator >= 0) {
+            double known = 1.0;
+            for (int i = 0; i < count; ++i)
+                known *= i == interpolator ? 1.0 : factors[std::size_t(i)];
+            factors[std::size_t(interpolator)] = p.target / p.source / known;
+        }
+        double inputRate = 1.0; // the stage's input samples per input sample of the chain
+        for (int i = 0; i < count; ++i) {
+            if (const auto* convolver = dynamic_cast<const ztv::CDSPBlockConvolver*>(&resampler.getStage(i))) {
+                auto orderOf = [](int length) { int order = 0; while ((1 << order) < length) ++order; return order; };
+                auto stage = std::make_unique<Stage>(orderOf(convolver->forwardLength()), orderOf(convolver->inverseLength()),
+                                                     conversion.planGeneration(), convolver->blockLength());
+                const std::vector<double>& noise = seededInput(p.source);
+                for (int j = 0; j < convolver->blockLength(); ++j)
+                    stage->data.data()[j] = noise[std::size_t(j) % noise.size()];
+                stage->isPaired = convolver->isPaired();
+                // A block takes step high-rate positions, step / up input samples.
+                stage->blocksPerInput = inputRate * convolver->upFactor() / convolver->step();
+                stages_.push_back(std::move(stage));
+            }
+            inputRate *= factors[std::size_t(i)];
+        }
     }
-    return seconds;
-}
+
+    void repeat()
+    {
+        for (const std::unique_ptr<Stage>& stage : stages_) {
+            // An inverse transform destroys its bins: it is timed after a forward one that fills
+            // them, less that forward transform's time.
+            Stage& s = *stage;
+            s.forwardTimes.push_back(batchCallSeconds([&] { s.forwardOf(*s.forward.get()); }));
+            s.bothTimes.push_back(batchCallSeconds([&] { s.forwardOf(*s.inverse.get()); s.inverseOf(*s.inverse.get()); }));
+            s.inverseForwardTimes.push_back(batchCallSeconds([&] { s.forwardOf(*s.inverse.get()); }));
+        }
+    }
+
+    double secondsPerInput() const
+    {
+        double seconds = 0.0;
+        for (const std::unique_ptr<Stage>& s : stages_)
+            seconds += (median(s->forwardTimes) + median(s->bothTimes) - median(s->inverseForwardTimes)) * s->blocksPerInput;
+        return seconds;
+    }
+
+private:
+    struct Stage
+    {
+        Stage(int forwardOrder, int inverseOrder, int planGeneration, int blockLength)
+            : forward(forwardOrder, planGeneration), inverse(inverseOrder, planGeneration)
+            , data(std::size_t(blockLength)), result(std::size_t(blockLength))
+        {
+        }
+        // The transforms the convolver runs: real ones, or complex ones of half the length.
+        void forwardOf(ztv::CDSPFFTObject& fft)
+        {
+            if (isPaired)
+                fft.forwardPairsToBins(data.data());
+            else
+                fft.forwardToBins(data.data());
+        }
+        void inverseOf(ztv::CDSPFFTObject& fft)
+        {
+            if (isPaired)
+                fft.inversePairsFromBins(result.data());
+            else
+                fft.inverseFromBins(result.data());
+        }
+
+        ztv::CDSPFFTObjectHolder forward, inverse;
+        ztv::CDSPAlignedBuffer data, result;
+        bool isPaired = false;
+        double blocksPerInput = 0.0;
+        std::vector<double> forwardTimes, bothTimes, inverseForwardTimes;
+    };
+
+    std::vector<std::unique_ptr<Stage>> stages_;
+};
 
 // One conversion's two engines, each converting its own stream on, and their timings so far. A
 // repetition times passCount passes of one engine and then of the other, the first of the two
@@ -376,6 +408,7 @@ public:
         , blockLength_(jobBlockLength(p))
         , ztv_(p, b, blockLength_)
         , soxr_(p, b, blockLength_)
+        , transforms_(ztv_, p)
     {
         const double warmZtv = timePasses(ztv_, input_, blockLength_, 1).cpu;
         const double warmSoxr = timePasses(soxr_, input_, blockLength_, 1).cpu;
@@ -400,6 +433,7 @@ public:
         ztvWall_.push_back(z.wall);
         soxrWall_.push_back(x.wall);
         ratios_.push_back(x.cpu / z.cpu);
+        transforms_.repeat();
     }
 
     Comparison result() const
@@ -408,7 +442,7 @@ public:
         return {samples / median(ztvCpu_),  samples / median(soxrCpu_),
                 samples / median(ztvWall_), samples / median(soxrWall_),
                 *std::min_element(ratios_.begin(), ratios_.end()), *std::max_element(ratios_.begin(), ratios_.end()),
-                fftSecondsPerInput(ztv_, p_)};
+                transforms_.secondsPerInput()};
     }
 
 private:
@@ -425,6 +459,7 @@ private:
     int blockLength_;
     ZtvConversion ztv_;
     SoxrConversion soxr_;
+    TransformTimer transforms_;
     int passCount_ = 1;
     std::vector<double> ztvCpu_, soxrCpu_, ztvWall_, soxrWall_, ratios_;
 };

@@ -5,16 +5,17 @@
 //
 // By default the two engines are compared on one stream each per conversion, repetition by
 // repetition in turn (the order swapped every repetition), so that a load on the machine falls on
-// both alike, and the repetitions of all conversions in turn: a neighbour's load on the shared
-// core or caches comes and goes within tenths of a second and slows both engines by up to a
-// third (libsoxr more than ztv), so a conversion timed all at once could fall into one such spell
-// in one run and miss it in the next. The table gives the median rate of each over the repetitions (thread CPU time and
-// wall time), their ratio, and the heap each resampler holds for its first channel and for one more
-// channel, and the floor the transforms set: the forward and inverse transforms of every block
-// convolver, timed alone on the conversion's plans, per input sample, and libsoxr's time per
-// input sample divided by it, the ratio no work outside the transforms could exceed. With any
-// --benchmark_ option the program runs the same conversions one engine at a time
-// as ordinary Google Benchmark cases instead (for profiling one of them).
+// both alike, and the repetitions of all conversions in turn: a load on the other cores (a build,
+// another benchmark) reaches the shared caches and the host's core, comes and goes within tenths
+// of a second or lasts minutes, and slows libsoxr by up to two fifths and ztv by up to a third, so
+// a conversion timed all at once could fall into a short spell in one run and miss it in the
+// next; compare runs at like load averages. The table gives the median rate of each over the
+// repetitions (thread CPU time and wall time), their ratio, and the heap each resampler holds for
+// its first channel and for one more channel, and the floor the transforms set: the forward and
+// inverse transforms of every block convolver, timed alone on the conversion's plans, per input
+// sample, and libsoxr's time per input sample divided by it, the ratio no work outside the
+// transforms could exceed. With any --benchmark_ option the program runs the same conversions one
+// engine at a time as ordinary Google Benchmark cases instead (for profiling one of them).
 #include "resampler/CDSPBlockConvolver.h"
 #include "resampler/CDSPFracInterpolator.h"
 #include "resampler/CDSPFracKernels.h"

@@ -5,13 +5,17 @@
 //
 // By default the two engines are compared on one stream each per conversion, repetition by
 // repetition in turn (the order swapped every repetition), so that a load on the machine falls on
-// both alike; the table gives the median rate of each over the repetitions (thread CPU time and
-// wall time), their ratio, and the heap each resampler holds for its first channel and for one more
-// channel, and the floor the transforms set: the forward and inverse transforms of every block
-// convolver, timed alone on the conversion's plans, per input sample, and libsoxr's time per
-// input sample divided by it, the ratio no work outside the transforms could exceed. With any
-// --benchmark_ option the program runs the same conversions one engine at a time
-// as ordinary Google Benchmark cases instead (for profiling one of them).
+// both alike, and the repetitions of all conversions in turn: a load on the other cores (a build,
+// another benchmark) reaches the shared caches and the host's core, comes and goes within tenths
+// of a second or lasts minutes, and slows libsoxr by up to two fifths and ztv by up to a third, so
+// a conversion timed all at once could fall into a short spell in one run and miss it in the
+// next; compare runs at like load averages. The table gives the median rate of each over the
+// repetitions (thread CPU time and wall time), their ratio, and the heap each resampler holds for
+// its first channel and for one more channel, and the floor the transforms set: the forward and
+// inverse transforms of every block convolver, timed alone on the conversion's plans, per input
+// sample, and libsoxr's time per input sample divided by it, the ratio no work outside the
+// transforms could exceed. With any --benchmark_ option the program runs the same conversions one
+// engine at a time as ordinary Google Benchmark cases instead (for profiling one of them).
 #include "resampler/CDSPBlockConvolver.h"
 #include "resampler/CDSPFracInterpolator.h"
 #include "resampler/CDSPFracKernels.h"
@@ -276,122 +280,190 @@ struct Comparison
     double fftSecondsPerInput;        // the transforms alone
 };
 
-// Median thread CPU time of one call of transform, timed in batches that outlast the clock's
-// own cost many times over.
+// Thread CPU time of one call of transform, over a batch that outlasts the clock's own cost many
+// times over.
 template <class Transform>
-double medianCallSeconds(Transform transform)
+double batchCallSeconds(Transform transform)
 {
     constexpr int batch = 64;
-    std::vector<double> times;
-    for (int i = 0; i < 15; ++i) {
-        const double start = threadSeconds();
-        for (int call = 0; call < batch; ++call)
-            transform();
-        times.push_back((threadSeconds() - start) / batch);
-    }
-    return median(times);
+    const double start = threadSeconds();
+    for (int call = 0; call < batch; ++call)
+        transform();
+    return (threadSeconds() - start) / batch;
 }
 
 // The forward and inverse transforms of every block convolver of the chain, as it runs them (real
 // or paired), each timed alone on the conversion's plans (warm in the cache), per input sample of
-// the chain.
-double fftSecondsPerInput(const ZtvConversion& conversion, const RatePair& p)
+// the chain: a batch of each in every repetition, and the medians over the repetitions, so that
+// this floor is taken over the whole run as the engines' rates are.
+class TransformTimer
 {
-    const ztv::CDSPResampler& resampler = conversion.resampler();
-    const int count = resampler.getStageCount();
-    // Each stage's rate over its input's; an interpolator's follows from the stages around it.
-    std::vector<double> factors(std::size_t(count), 0.0);
-    int interpolator = -1;
-    for (int i = 0; i < count; ++i) {
-        const ztv::CDSPProcessor& stage = resampler.getStage(i);
-        if (const auto* convolver = dynamic_cast<const ztv::CDSPBlockConvolver*>(&stage))
-            factors[std::size_t(i)] = double(convolver->upFactor()) / convolver->downFactor();
-        else if (dynamic_cast<const ztv::CDSPHBUpsampler*>(&stage) != nullptr)
-            factors[std::size_t(i)] = 2.0;
-        else if (dynamic_cast<const ztv::CDSPHBDownsampler*>(&stage) != nullptr)
-            factors[std::size_t(i)] = 0.5;
-        else
-            interpolator = i;
-    }
-    if (interpolator >= 0) {
-        double known = 1.0;
-        for (int i = 0; i < count; ++i)
-            known *= i == interpolator ? 1.0 : factors[std::size_t(i)];
-        factors[std::size_t(interpolator)] = p.target / p.source / known;
-    }
-    double seconds = 0.0, inputRate = 1.0; // the stage's input samples per input sample of the chain
-    for (int i = 0; i < count; ++i) {
-        if (const auto* convolver = dynamic_cast<const ztv::CDSPBlockConvolver*>(&resampler.getStage(i))) {
-            auto orderOf = [](int length) { int order = 0; while ((1 << order) < length) ++order; return order; };
-            ztv::CDSPFFTObjectHolder forward(orderOf(convolver->forwardLength()), conversion.planGeneration());
-            ztv::CDSPFFTObjectHolder inverse(orderOf(convolver->inverseLength()), conversion.planGeneration());
-            const std::vector<double>& noise = seededInput(p.source);
-            ztv::CDSPAlignedBuffer data(std::size_t(convolver->blockLength()));
-            for (int j = 0; j < convolver->blockLength(); ++j)
-                data.data()[j] = noise[std::size_t(j) % noise.size()];
-            ztv::CDSPAlignedBuffer result(std::size_t(convolver->blockLength()));
-            // The transforms the convolver runs: real ones, or complex ones of half the length.
-            auto forwardOf = [&](ztv::CDSPFFTObject& fft, bool isPaired) {
-                if (isPaired)
-                    fft.forwardPairsToBins(data.data());
-                else
-                    fft.forwardToBins(data.data());
-            };
-            auto inverseOf = [&](ztv::CDSPFFTObject& fft, bool isPaired) {
-                if (isPaired)
-                    fft.inversePairsFromBins(result.data());
-                else
-                    fft.inverseFromBins(result.data());
-            };
-            const bool isPaired = convolver->isPaired();
-            // An inverse transform destroys its bins: each is timed after a forward one that
-            // fills them, less that forward transform's time.
-            const double forwardSeconds = medianCallSeconds([&] { forwardOf(*forward.get(), isPaired); });
-            const double inverseSeconds =
-                medianCallSeconds([&] { forwardOf(*inverse.get(), isPaired); inverseOf(*inverse.get(), isPaired); }) -
-                medianCallSeconds([&] { forwardOf(*inverse.get(), isPaired); });
-            const double blockSeconds = forwardSeconds + inverseSeconds;
-            // A block takes step high-rate positions, step / up input samples.
-            seconds += blockSeconds * inputRate * convolver->upFactor() / convolver->step();
+public:
+    TransformTimer(const ZtvConversion& conversion, const RatePair& p)
+    {
+        const ztv::CDSPResampler& resampler = conversion.resampler();
+        const int count = resampler.getStageCount();
+        // Each stage's rate over its input's; an interpolator's follows from the stages around it.
+        std::vector<double> factors(std::size_t(count), 0.0);
+        int interpolator = -1;
+        for (int i = 0; i < count; ++i) {
+            const ztv::CDSPProcessor& stage = resampler.getStage(i);
+            if (const auto* convolver = dynamic_cast<const ztv::CDSPBlockConvolver*>(&stage))
+                factors[std::size_t(i)] = double(convolver->upFactor()) / convolver->downFactor();
+            else if (dynamic_cast<const ztv::CDSPHBUpsampler*>(&stage) != nullptr)
+                factors[std::size_t(i)] = 2.0;
+            else if (dynamic_cast<const ztv::CDSPHBDownsampler*>(&stage) != nullptr)
+                factors[std::size_t(i)] = 0.5;
+            else
+                interpolator = i;
         }
-        inputRate *= factors[std::size_t(i)];
+        if (interpolator >= 0) {
+            double known = 1.0;
+            for (int i = 0; i < count; ++i)
+                known *= i == interpolator ? 1.0 : factors[std::size_t(i)];
+            factors[std::size_t(interpolator)] = p.target / p.source / known;
+        }
+        double inputRate = 1.0; // the stage's input samples per input sample of the chain
+        for (int i = 0; i < count; ++i) {
+            if (const auto* convolver = dynamic_cast<const ztv::CDSPBlockConvolver*>(&resampler.getStage(i))) {
+                auto orderOf = [](int length) { int order = 0; while ((1 << order) < length) ++order; return order; };
+                auto stage = std::make_unique<Stage>(orderOf(convolver->forwardLength()), orderOf(convolver->inverseLength()),
+                                                     conversion.planGeneration(), convolver->blockLength());
+                const std::vector<double>& noise = seededInput(p.source);
+                for (int j = 0; j < convolver->blockLength(); ++j)
+                    stage->data.data()[j] = noise[std::size_t(j) % noise.size()];
+                stage->isPaired = convolver->isPaired();
+                // A block takes step high-rate positions, step / up input samples.
+                stage->blocksPerInput = inputRate * convolver->upFactor() / convolver->step();
+                stages_.push_back(std::move(stage));
+            }
+            inputRate *= factors[std::size_t(i)];
+        }
     }
-    return seconds;
-}
 
-// Each engine converts its own stream on; a repetition times passCount passes of one engine and
-// then of the other, the first of the two alternating, after a warm-up pass of each.
-Comparison compareInterleaved(const RatePair& p, const Bandwidth& b, int repetitionCount, double repetitionSeconds)
-{
-    const std::vector<double>& input = seededInput(p.source);
-    const int blockLength = jobBlockLength(p);
-    ZtvConversion ztv(p, b, blockLength);
-    SoxrConversion soxr(p, b, blockLength);
-    const double warmZtv = timePasses(ztv, input, blockLength, 1).cpu;
-    const double warmSoxr = timePasses(soxr, input, blockLength, 1).cpu;
-    const int passCount = std::max(1, int(repetitionSeconds / std::max(1e-6, std::min(warmZtv, warmSoxr))));
-    std::vector<double> ztvCpu, soxrCpu, ztvWall, soxrWall, ratios;
-    for (int repetition = 0; repetition < repetitionCount; ++repetition) {
-        Timing z{}, x{};
-        if (repetition % 2 == 0) {
-            z = timePasses(ztv, input, blockLength, passCount);
-            x = timePasses(soxr, input, blockLength, passCount);
-        } else {
-            x = timePasses(soxr, input, blockLength, passCount);
-            z = timePasses(ztv, input, blockLength, passCount);
+    void repeat()
+    {
+        for (const std::unique_ptr<Stage>& stage : stages_) {
+            // An inverse transform destroys its bins: it is timed after a forward one that fills
+            // them, less that forward transform's time.
+            Stage& s = *stage;
+            s.forwardTimes.push_back(batchCallSeconds([&] { s.forwardOf(*s.forward.get()); }));
+            s.bothTimes.push_back(batchCallSeconds([&] { s.forwardOf(*s.inverse.get()); s.inverseOf(*s.inverse.get()); }));
+            s.inverseForwardTimes.push_back(batchCallSeconds([&] { s.forwardOf(*s.inverse.get()); }));
         }
-        ztvCpu.push_back(z.cpu);
-        soxrCpu.push_back(x.cpu);
-        ztvWall.push_back(z.wall);
-        soxrWall.push_back(x.wall);
-        ratios.push_back(x.cpu / z.cpu);
     }
-    const double samples = double(input.size());
-    return {samples / median(ztvCpu),  samples / median(soxrCpu),
-            samples / median(ztvWall), samples / median(soxrWall),
-            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
-            fftSecondsPerInput(ztv, p)};
-}
+
+    double secondsPerInput() const
+    {
+        double seconds = 0.0;
+        for (const std::unique_ptr<Stage>& s : stages_)
+            seconds += (median(s->forwardTimes) + median(s->bothTimes) - median(s->inverseForwardTimes)) * s->blocksPerInput;
+        return seconds;
+    }
+
+private:
+    struct Stage
+    {
+        Stage(int forwardOrder, int inverseOrder, int planGeneration, int blockLength)
+            : forward(forwardOrder, planGeneration), inverse(inverseOrder, planGeneration)
+            , data(std::size_t(blockLength)), result(std::size_t(blockLength))
+        {
+        }
+        // The transforms the convolver runs: real ones, or complex ones of half the length.
+        void forwardOf(ztv::CDSPFFTObject& fft)
+        {
+            if (isPaired)
+                fft.forwardPairsToBins(data.data());
+            else
+                fft.forwardToBins(data.data());
+        }
+        void inverseOf(ztv::CDSPFFTObject& fft)
+        {
+            if (isPaired)
+                fft.inversePairsFromBins(result.data());
+            else
+                fft.inverseFromBins(result.data());
+        }
+
+        ztv::CDSPFFTObjectHolder forward, inverse;
+        ztv::CDSPAlignedBuffer data, result;
+        bool isPaired = false;
+        double blocksPerInput = 0.0;
+        std::vector<double> forwardTimes, bothTimes, inverseForwardTimes;
+    };
+
+    std::vector<std::unique_ptr<Stage>> stages_;
+};
+
+// One conversion's two engines, each converting its own stream on, and their timings so far. A
+// repetition times passCount passes of one engine and then of the other, the first of the two
+// alternating, each after an untimed pass that brings its state back into the caches (the
+// repetitions of the other conversions run in between).
+class InterleavedComparison
+{
+public:
+    InterleavedComparison(const RatePair& p, const Bandwidth& b, double repetitionSeconds)
+        : p_(p)
+        , b_(b)
+        , input_(seededInput(p.source))
+        , blockLength_(jobBlockLength(p))
+        , ztv_(p, b, blockLength_)
+        , soxr_(p, b, blockLength_)
+        , transforms_(ztv_, p)
+    {
+        const double warmZtv = timePasses(ztv_, input_, blockLength_, 1).cpu;
+        const double warmSoxr = timePasses(soxr_, input_, blockLength_, 1).cpu;
+        passCount_ = std::max(1, int(repetitionSeconds / std::max(1e-6, std::min(warmZtv, warmSoxr))));
+    }
+
+    const RatePair& ratePair() const { return p_; }
+    const Bandwidth& bandwidth() const { return b_; }
+
+    void repeat()
+    {
+        Timing z{}, x{};
+        if (ztvCpu_.size() % 2 == 0) {
+            z = timeWarmPasses(ztv_);
+            x = timeWarmPasses(soxr_);
+        } else {
+            x = timeWarmPasses(soxr_);
+            z = timeWarmPasses(ztv_);
+        }
+        ztvCpu_.push_back(z.cpu);
+        soxrCpu_.push_back(x.cpu);
+        ztvWall_.push_back(z.wall);
+        soxrWall_.push_back(x.wall);
+        ratios_.push_back(x.cpu / z.cpu);
+        transforms_.repeat();
+    }
+
+    Comparison result() const
+    {
+        const double samples = double(input_.size());
+        return {samples / median(ztvCpu_),  samples / median(soxrCpu_),
+                samples / median(ztvWall_), samples / median(soxrWall_),
+                *std::min_element(ratios_.begin(), ratios_.end()), *std::max_element(ratios_.begin(), ratios_.end()),
+                transforms_.secondsPerInput()};
+    }
+
+private:
+    template <class Conversion>
+    Timing timeWarmPasses(Conversion& conversion)
+    {
+        convertOnce(conversion, input_, blockLength_);
+        return timePasses(conversion, input_, blockLength_, passCount_);
+    }
+
+    RatePair p_;
+    Bandwidth b_;
+    const std::vector<double>& input_;
+    int blockLength_;
+    ZtvConversion ztv_;
+    SoxrConversion soxr_;
+    TransformTimer transforms_;
+    int passCount_ = 1;
+    std::vector<double> ztvCpu_, soxrCpu_, ztvWall_, soxrWall_, ratios_;
+};
 
 // Builds a resampler of every configuration, so its transform lengths are measured, and waits.
 void measureFFTPlans()
@@ -496,31 +568,35 @@ int main(int argc, char** argv)
     std::printf("FFT plans: measured, generation %d, %.1f s of measuring on the cache's thread\n",
                 ztv::CDSPFFTObject::planGeneration(), wallSeconds() - measuringStart);
 
-    int repetitionCount = 11;
+    int repetitionCount = 25;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], repetitionsOption, std::strlen(repetitionsOption)) == 0)
             repetitionCount = std::max(1, std::atoi(argv[i] + std::strlen(repetitionsOption)));
-    constexpr double repetitionSeconds = 0.05;
+    constexpr double repetitionSeconds = 0.02;
     std::printf("medians of %d repetitions, ztv and libsoxr in turn (the first of them alternating), about "
-                "%.0f ms of work each; load average at the start %s\n",
+                "%.0f ms of work each, the repetitions of all conversions in turn; load average at the start %s\n",
                 repetitionCount, repetitionSeconds * 1e3, loadAverage().c_str());
     std::printf("\n%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s %8s %7s\n", "conversion", "ztv cpu", "soxr cpu",
                 "ratio", "(min..max)", "ztv wall", "soxr wall", "ratio", "ztv 1st", "ztv next", "soxr 1st", "soxr next",
                 "ztv fft", "fft");
     std::printf("%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s %8s %7s\n", "", "Msamp/s", "Msamp/s", "", "", "Msamp/s",
                 "Msamp/s", "", "KiB", "KiB", "KiB", "KiB", "ns/samp", "ceiling");
-    for (const Bandwidth& b : bandwidths) {
-        for (const RatePair& p : ratePairs) {
-            const std::string name = configName(p, b);
-            const Comparison c = compareInterleaved(p, b, repetitionCount, repetitionSeconds);
-            const Memory& heap = memory[name];
-            std::printf("%-22s %9.2f %9.2f %6.3f %5.2f..%-5.2f %9.2f %9.2f %6.3f %10.0f %10.0f %10.0f %10.0f %8.2f %7.3f\n",
-                        name.c_str(), c.ztvCpu * 1e-6, c.soxrCpu * 1e-6, c.ztvCpu / c.soxrCpu, c.lowestRatio,
-                        c.highestRatio, c.ztvWall * 1e-6, c.soxrWall * 1e-6, c.ztvWall / c.soxrWall, heap.ztv.first / 1024,
-                        heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024,
-                        c.fftSecondsPerInput * 1e9, 1.0 / (c.soxrCpu * c.fftSecondsPerInput));
-            std::fflush(stdout);
-        }
+    std::vector<std::unique_ptr<InterleavedComparison>> comparisons;
+    for (const Bandwidth& b : bandwidths)
+        for (const RatePair& p : ratePairs)
+            comparisons.push_back(std::make_unique<InterleavedComparison>(p, b, repetitionSeconds));
+    for (int repetition = 0; repetition < repetitionCount; ++repetition)
+        for (const std::unique_ptr<InterleavedComparison>& comparison : comparisons)
+            comparison->repeat();
+    for (const std::unique_ptr<InterleavedComparison>& comparison : comparisons) {
+        const std::string name = configName(comparison->ratePair(), comparison->bandwidth());
+        const Comparison c = comparison->result();
+        const Memory& heap = memory[name];
+        std::printf("%-22s %9.2f %9.2f %6.3f %5.2f..%-5.2f %9.2f %9.2f %6.3f %10.0f %10.0f %10.0f %10.0f %8.2f %7.3f\n",
+                    name.c_str(), c.ztvCpu * 1e-6, c.soxrCpu * 1e-6, c.ztvCpu / c.soxrCpu, c.lowestRatio,
+                    c.highestRatio, c.ztvWall * 1e-6, c.soxrWall * 1e-6, c.ztvWall / c.soxrWall, heap.ztv.first / 1024,
+                    heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024,
+                    c.fftSecondsPerInput * 1e9, 1.0 / (c.soxrCpu * c.fftSecondsPerInput));
     }
     std::printf("load average at the end %s\n", loadAverage().c_str());
     return 0;

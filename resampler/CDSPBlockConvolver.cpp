@@ -242,6 +242,10 @@ void decimatePairedSpectrum(const double* z, CKernelBins kernel, CTwiddles t, CT
     fold(0, {product(0).re, 0.0}, {product(q).re, 0.0}, false);
     // Halving, t(q - k) = -i·conj t(k): the same table entries, which the table holds bit for bit.
     const bool isHalving = 4 * q == f;
+    // The low bins k to k + 3 begin a bin past a vector's alignment: each group is stored a bin
+    // late, as the aligned bins k - 1 to k + 2, so that no store splits a cache line; earlier is
+    // bin 0, folded above.
+    CDouble8 earlier = loadDouble8(w);
     int k = 1;
     for (; k + 4 <= q / 2; k += 4) {
         const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
@@ -258,9 +262,13 @@ void decimatePairedSpectrum(const double* z, CKernelBins kernel, CTwiddles t, CT
         const CDouble8 b = timesKernel(halves * highX, reversed(kernel.four(q - k - 3)), kernel.isLinear);
         const CDouble8 s = a + conjugated(b);
         const CDouble8 p = iConjugateTimes(a - conjugated(b), u.reals(k), u.imaginaries(k));
-        storeDouble8(w + 2 * k, s + p);
+        const CDouble8 low = s + p;
+        storeDouble8(w + 2 * k - 2, __builtin_shufflevector(earlier, low, 0, 1, 8, 9, 10, 11, 12, 13));
+        earlier = __builtin_shufflevector(low, low, 6, 7, 6, 7, 6, 7, 6, 7);
         storeDouble8(w + mirror, reversed(conjugated(s - p)));
     }
+    w[2 * k - 2] = earlier[0];
+    w[2 * k - 1] = earlier[1];
     for (; k <= q / 2; ++k)
         fold(k, product(k), product(q - k), true);
 }

@@ -9,7 +9,7 @@
 // A function compiled in one form per vector unit, the widest the processor has picked when the
 // program is loaded (GCC on x86-64). Not under the thread sanitizer: the picking runs while the
 // program is relocated, before that sanitizer's runtime exists, and crashes there; the plain form
-// gives the same bits.
+// computes the same sums (the wider forms fuse multiply-adds, so the last bit may differ).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ZTV_WIDEST_VECTOR_FORM __attribute__((target_clones("avx512f", "avx2", "default")))
 #else

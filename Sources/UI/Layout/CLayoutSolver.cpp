@@ -486,17 +486,23 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
     return topValue;
 }
 
-void CLayoutSolver::evaluate(int32_t id, int32_t level)
+[[gnu::always_inline]] inline bool CLayoutSolver::runCode(int32_t id, double& result)
 {
     const CLayoutCodeList& code = links(id)->code;
     if (code.isEmpty())
-        return;
-    double result;
-    if (code.hasFlag())
+        return false;
+    if (code.hasFlag()) {
         result = runWellFormed(code.data(), code.count());
-    else if (!run(code.data(), code.count(), result))
-        return;
-    assign(id, result, level + 1);
+        return true;
+    }
+    return run(code.data(), code.count(), result);
+}
+
+void CLayoutSolver::evaluate(int32_t id, int32_t level)
+{
+    double result;
+    if (runCode(id, result))
+        assign(id, result, level + 1);
 }
 
 void CLayoutSolver::assignValue(int32_t id, double x, int32_t level) { assign(id, x, level); }
@@ -521,8 +527,12 @@ void CLayoutSolver::assign(int32_t id, double x, int32_t level)
     // propagation runs.
     for (int index = 0; index < count; ++index)
         __builtin_prefetch(links(ids[index]));
-    for (int index = 0; index < count; ++index)
-        evaluate(ids[index], level);
+    // The readers' codes run here, so that a propagation recurses through assign alone.
+    for (int index = 0; index < count; ++index) {
+        double result;
+        if (runCode(ids[index], result))
+            assign(ids[index], result, level + 1);
+    }
     if (record.ownerIndex >= 0)
         queueAreaAt(queueChanged, record.ownerIndex);
 }

@@ -138,6 +138,8 @@ private:
     bool isStoredCode(const CLayoutCodeList& stored, bool isWellFormed, const CLayoutExpr& code) const;
     // Runs a code kept as given; returns whether exactly one value is left, in result.
     bool run(const int32_t* codes, int length, double& result);
+    // Runs the code of id; false for a constant or a code that assigns nothing.
+    bool runCode(int32_t id, double& result);
     // Runs the stored words of a well-formed code.
     double runWellFormed(const int32_t* words, int count);
 

@@ -279,16 +279,17 @@ void CLayoutSolver::setFirstExpression(int32_t id, const CLayoutExpr& code)
     const auto apply = [stack, &top](int32_t op) { top = applyOp(op, stack, top); };
     CLayoutCodeList& stored = links(id)->code;
     int32_t* room = stored.roomFor(length);
-    int32_t* words = room ? room : mScratch.ensureCapacity(length);
+    // A longer code mostly fits the record once in words; the scratch has room for a whole record.
+    int32_t* words = room ? room : mScratch.ensureCapacity(std::max(length, CLayoutCodeList::kInlineCount));
     int wordCount = 0;
     if (compactForm(code, words, wordCount, linkAndPush, apply)) {
         if (room) {
             stored.setCount(wordCount);
-            stored.setFlag(true);
-        } else {
+        } else if (!stored.assignInline(words, wordCount)) {
             mScratchCount = wordCount;
             store(stored, true);
         }
+        stored.setFlag(true);
         assign(id, stack[0], 1);
         return;
     }

@@ -359,8 +359,12 @@ void CLayoutSolver::setValue(int32_t id, double x)
 
 void CLayoutSolver::makeConstant(int32_t id)
 {
+    // The layout pass detaches every child's place before it is given code again: most have none.
+    CLayoutCodeList& code = links(id)->code;
+    if (code.isEmpty())
+        return;
     linkDependencies(id, true);
-    links(id)->code.clear();
+    code.clear();
 }
 
 [[gnu::always_inline]] inline void CLayoutSolver::linkSource(int32_t source, int32_t id, bool remove)

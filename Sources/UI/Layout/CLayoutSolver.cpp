@@ -512,34 +512,45 @@ void CLayoutSolver::evaluate(int32_t id, int32_t level)
 
 void CLayoutSolver::assignValue(int32_t id, double x, int32_t level) { assign(id, x, level); }
 
-void CLayoutSolver::assign(int32_t id, double x, int32_t level)
+[[gnu::always_inline]] inline void CLayoutSolver::assign(int32_t id, double x, int32_t level)
 {
     CLayoutVariable* variable = valueRecord(id);
     if (isSameValue(x, variable->mValue))
         return;
     if (level > kMaxLevel) {
-        char line[64];
-        std::snprintf(line, sizeof line, "Too many recursions (level %i)", int(level));
-        writeDebugLog(line, true);
+        logCutPropagation(level);
         return;
     }
     variable->mValue = x;
-    // Evaluating a dependent never changes this list: links change only with setExpression.
+    // Most variables have no readers: their assignment stays inline, without a frame of its own.
     const CLayoutVariableLinks& record = *links(id);
-    const int32_t* ids = record.dependents.data();
-    const int count = record.dependents.count();
+    if (!record.dependents.isEmpty())
+        evaluateReaders(record.dependents, level);
+    if (record.ownerIndex >= 0)
+        queueAreaAt(queueChanged, record.ownerIndex);
+}
+
+void CLayoutSolver::evaluateReaders(const CLayoutReaderList& readers, int32_t level)
+{
+    // Evaluating a reader never changes this list: links change only with setExpression.
+    const int32_t* ids = readers.data();
+    const int count = readers.count();
     // The readers' records lie anywhere in the pages: ask for all of them before the first one's
     // propagation runs.
     for (int index = 0; index < count; ++index)
         __builtin_prefetch(links(ids[index]));
-    // The readers' codes run here, so that a propagation recurses through assign alone.
     for (int index = 0; index < count; ++index) {
         double result;
         if (runCode(ids[index], result))
             assign(ids[index], result, level + 1);
     }
-    if (record.ownerIndex >= 0)
-        queueAreaAt(queueChanged, record.ownerIndex);
+}
+
+void CLayoutSolver::logCutPropagation(int32_t level)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "Too many recursions (level %i)", int(level));
+    writeDebugLog(line, true);
 }
 
 } // namespace qlx

@@ -236,6 +236,45 @@ TEST(LayoutSolverValues, ASourceReadTwiceIsLinkedOnce)
     EXPECT_EQ(solver.getDependents(other).count(), 0);
 }
 
+// A code is stored in the record or in a buffer depending on its length as given and in words; a
+// record that once held a long code keeps its buffer. Each form gives the code back, its value, and
+// follows its sources.
+TEST(LayoutSolverValues, CodesOfEveryLengthFollowTheirSourcesInEveryRecord)
+{
+    // source + 1 + 2 + ... + termCount: 2 + 3 x termCount ints, 1 + termCount words.
+    const auto sumCode = [](CLayoutSolver& solver, int32_t source, int termCount) {
+        CLayoutExpr code;
+        code.pushVar(source);
+        for (int term = 1; term <= termCount; ++term)
+            code.pushConst(solver.addConstant(term)).op(opAdd);
+        return code;
+    };
+    const struct {
+        const char* name;
+        int termCount;
+    } cases[] = {{"fits as given", 2}, {"fits in words only", 9}, {"needs a buffer", 12}};
+    for (const bool hadLongCode : {false, true}) {
+        for (const auto& c : cases) {
+            CLayoutSolver solver;
+            const int32_t source = solver.createVariable(nullptr, nullptr);
+            const int32_t reader = solver.createVariable(nullptr, nullptr);
+            if (hadLongCode) {
+                // 13 words: a buffer with room for 17 ints, fewer than the longer codes' ints.
+                solver.setExpression(reader, sumCode(solver, source, 12));
+                solver.setValue(reader, 0);
+            }
+            const CLayoutExpr code = sumCode(solver, source, c.termCount);
+            solver.setValue(source, 100);
+            solver.setExpression(reader, code);
+            const double terms = c.termCount * (c.termCount + 1) / 2.0;
+            EXPECT_EQ(solver.getValue(reader), 100 + terms) << c.name << (hadLongCode ? ", reused record" : "");
+            EXPECT_TRUE(solver.getCode(reader) == code) << c.name << (hadLongCode ? ", reused record" : "");
+            solver.setValue(source, 7);
+            EXPECT_EQ(solver.getValue(reader), 7 + terms) << c.name << (hadLongCode ? ", reused record" : "");
+        }
+    }
+}
+
 TEST(LayoutSolverValues, IdsComeFromNewPagesThenLastFreedFirst)
 {
     CLayoutSolver solver;

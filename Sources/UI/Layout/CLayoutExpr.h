@@ -51,8 +51,8 @@ public:
         return *this;
     }
     CLayoutExpr& op(ELayoutOp code) { return push(code); }
-    CLayoutExpr& pushVar(int32_t variableId) { return push(opPushVar).push(variableId); }
-    CLayoutExpr& pushConst(int32_t poolIndex) { return push(opPushConst).push(poolIndex); }
+    CLayoutExpr& pushVar(int32_t variableId) { return pushWithOperand(opPushVar, variableId); }
+    CLayoutExpr& pushConst(int32_t poolIndex) { return pushWithOperand(opPushConst, poolIndex); }
     // Appends a copy of all of other's code (other may be this expression).
     CLayoutExpr& append(const CLayoutExpr& other);
     void assign(const CLayoutExpr& other);
@@ -60,6 +60,17 @@ public:
     friend bool operator==(const CLayoutExpr& a, const CLayoutExpr& b);
 
 private:
+    // The builders push operands more than anything: one test of the room for both ints.
+    CLayoutExpr& pushWithOperand(ELayoutOp code, int32_t operand)
+    {
+        if (mLength + 2 > mCapacity)
+            grow(mLength + 2);
+        int32_t* codes = data() + mLength;
+        codes[0] = code;
+        codes[1] = operand;
+        mLength += 2;
+        return *this;
+    }
     bool isOnHeap() const { return mCapacity > kInlineCodes; }
     int32_t* data() { return isOnHeap() ? mHeap : mInline; }
     // Room for at least count codes, the present ones kept; grows by about 1.6 times.

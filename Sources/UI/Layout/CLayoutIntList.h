@@ -17,6 +17,8 @@ class CLayoutIntList {
     static_assert(InlineCount >= 2, "the inline room holds the buffer's address");
 
 public:
+    static constexpr int kInlineCount = InlineCount;
+
     CLayoutIntList() = default;
     CLayoutIntList(const CLayoutIntList&) = delete;
     CLayoutIntList& operator=(const CLayoutIntList&) = delete;
@@ -64,6 +66,16 @@ public:
         if (length)
             std::memcpy(data(), values, sizeof(int32_t) * length);
         mCount |= uint32_t(length);
+    }
+    // Takes the first length ints of values into the inline room, when the list keeps its ints there
+    // and they fit; values holds at least InlineCount ints (those past length are copied unread).
+    bool assignInline(const int32_t* values, int length)
+    {
+        if (isOnHeap() || length > InlineCount)
+            return false;
+        std::memcpy(mInline, values, sizeof mInline);
+        setCount(length);
+        return true;
     }
     bool equals(const int32_t* values, int length) const
     {

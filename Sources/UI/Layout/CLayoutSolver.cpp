@@ -279,16 +279,17 @@ void CLayoutSolver::setFirstExpression(int32_t id, const CLayoutExpr& code)
     const auto apply = [stack, &top](int32_t op) { top = applyOp(op, stack, top); };
     CLayoutCodeList& stored = links(id)->code;
     int32_t* room = stored.roomFor(length);
-    int32_t* words = room ? room : mScratch.ensureCapacity(length);
+    // A longer code mostly fits the record once in words; the scratch has room for a whole record.
+    int32_t* words = room ? room : mScratch.ensureCapacity(std::max(length, CLayoutCodeList::kInlineCount));
     int wordCount = 0;
     if (compactForm(code, words, wordCount, linkAndPush, apply)) {
         if (room) {
             stored.setCount(wordCount);
-            stored.setFlag(true);
-        } else {
+        } else if (!stored.assignInline(words, wordCount)) {
             mScratchCount = wordCount;
             store(stored, true);
         }
+        stored.setFlag(true);
         assign(id, stack[0], 1);
         return;
     }
@@ -358,8 +359,12 @@ void CLayoutSolver::setValue(int32_t id, double x)
 
 void CLayoutSolver::makeConstant(int32_t id)
 {
+    // The layout pass detaches every child's place before it is given code again: most have none.
+    CLayoutCodeList& code = links(id)->code;
+    if (code.isEmpty())
+        return;
     linkDependencies(id, true);
-    links(id)->code.clear();
+    code.clear();
 }
 
 [[gnu::always_inline]] inline void CLayoutSolver::linkSource(int32_t source, int32_t id, bool remove)
@@ -486,45 +491,66 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
     return topValue;
 }
 
-void CLayoutSolver::evaluate(int32_t id, int32_t level)
+[[gnu::always_inline]] inline bool CLayoutSolver::runCode(int32_t id, double& result)
 {
     const CLayoutCodeList& code = links(id)->code;
     if (code.isEmpty())
-        return;
-    double result;
-    if (code.hasFlag())
+        return false;
+    if (code.hasFlag()) {
         result = runWellFormed(code.data(), code.count());
-    else if (!run(code.data(), code.count(), result))
-        return;
-    assign(id, result, level + 1);
+        return true;
+    }
+    return run(code.data(), code.count(), result);
+}
+
+void CLayoutSolver::evaluate(int32_t id, int32_t level)
+{
+    double result;
+    if (runCode(id, result))
+        assign(id, result, level + 1);
 }
 
 void CLayoutSolver::assignValue(int32_t id, double x, int32_t level) { assign(id, x, level); }
 
-void CLayoutSolver::assign(int32_t id, double x, int32_t level)
+[[gnu::always_inline]] inline void CLayoutSolver::assign(int32_t id, double x, int32_t level)
 {
     CLayoutVariable* variable = valueRecord(id);
     if (isSameValue(x, variable->mValue))
         return;
     if (level > kMaxLevel) {
-        char line[64];
-        std::snprintf(line, sizeof line, "Too many recursions (level %i)", int(level));
-        writeDebugLog(line, true);
+        logCutPropagation(level);
         return;
     }
     variable->mValue = x;
-    // Evaluating a dependent never changes this list: links change only with setExpression.
+    // Most variables have no readers: their assignment stays inline, without a frame of its own.
     const CLayoutVariableLinks& record = *links(id);
-    const int32_t* ids = record.dependents.data();
-    const int count = record.dependents.count();
+    if (!record.dependents.isEmpty())
+        evaluateReaders(record.dependents, level);
+    if (record.ownerIndex >= 0)
+        queueAreaAt(queueChanged, record.ownerIndex);
+}
+
+void CLayoutSolver::evaluateReaders(const CLayoutReaderList& readers, int32_t level)
+{
+    // Evaluating a reader never changes this list: links change only with setExpression.
+    const int32_t* ids = readers.data();
+    const int count = readers.count();
     // The readers' records lie anywhere in the pages: ask for all of them before the first one's
     // propagation runs.
     for (int index = 0; index < count; ++index)
         __builtin_prefetch(links(ids[index]));
-    for (int index = 0; index < count; ++index)
-        evaluate(ids[index], level);
-    if (record.ownerIndex >= 0)
-        queueAreaAt(queueChanged, record.ownerIndex);
+    for (int index = 0; index < count; ++index) {
+        double result;
+        if (runCode(ids[index], result))
+            assign(ids[index], result, level + 1);
+    }
+}
+
+void CLayoutSolver::logCutPropagation(int32_t level)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "Too many recursions (level %i)", int(level));
+    writeDebugLog(line, true);
 }
 
 } // namespace qlx

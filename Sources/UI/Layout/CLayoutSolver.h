@@ -110,6 +110,9 @@ private:
     // Adds id to the readers of source, or takes it out.
     void linkSource(int32_t source, int32_t id, bool remove);
     void assign(int32_t id, double x, int32_t level);
+    // Runs the codes of the readers of a variable that changed at that level, in the order linked.
+    void evaluateReaders(const CLayoutReaderList& readers, int32_t level);
+    void logCutPropagation(int32_t level);
     // Queues the area with that index: it is most often queued already, which is told inline.
     int32_t queueAreaAt(EAreaQueue kind, int32_t areaIndex)
     {
@@ -138,6 +141,8 @@ private:
     bool isStoredCode(const CLayoutCodeList& stored, bool isWellFormed, const CLayoutExpr& code) const;
     // Runs a code kept as given; returns whether exactly one value is left, in result.
     bool run(const int32_t* codes, int length, double& result);
+    // Runs the code of id; false for a constant or a code that assigns nothing.
+    bool runCode(int32_t id, double& result);
     // Runs the stored words of a well-formed code.
     double runWellFormed(const int32_t* words, int count);
 

@@ -266,6 +266,7 @@ private:
     bool mIsInlineVertical = false;
     bool mIsNewInlineRow = false;
     bool mIsScrollerChild = false;
+    bool mHasSlotCodes = false; // the parent's pass gave the slot, offered and position variables codes
     bool mForceClipUpdate = false;
     bool mOwnVisible = true;
     bool mEffectiveVisible = true;

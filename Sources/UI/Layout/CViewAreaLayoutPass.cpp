@@ -254,8 +254,11 @@ void CViewArea::detachChildPositions()
     static constexpr EAreaVar kDetached[] = {varX,          varY,           varPlaceX,       varPlaceY,
                                              varPlaceWidth, varPlaceHeight, varOfferedWidth, varOfferedHeight};
     for (CViewArea* child : mChildren) {
-        for (EAreaVar var : kDetached)
-            mSolver->makeConstant(child->id(var));
+        // Variables that never had codes are constants already.
+        if (child->mHasSlotCodes)
+            for (EAreaVar var : kDetached)
+                mSolver->makeConstant(child->id(var));
+        child->mHasSlotCodes = false;
         mSolver->queueChangedArea(child);
     }
 }
@@ -296,6 +299,7 @@ void CViewArea::placeInlineRows()
             CViewArea& child = *mChildren[index];
             if (child.mPlacementKind != placementInline || !child.mEffectiveVisible)
                 continue;
+            child.mHasSlotCodes = true;
             child.setExpression(varPlaceX, mFreePos[0]);
             child.setExpression(varPlaceY, mFreePos[1]);
             child.setExpression(varPlaceWidth, mFreeSize[0]);

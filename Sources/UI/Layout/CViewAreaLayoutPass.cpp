@@ -307,9 +307,9 @@ void CViewArea::placeInlineRows()
             child.setExpression(varOfferedWidth, offered[0]);
             child.setExpression(varOfferedHeight, offered[1]);
 
-            CLayoutExpr mainPos(cursor);
-            mainPos.pushVar(child.id(main.outerBefore)).op(opAdd).op(opRound);
-            child.setExpression(main.pos, mainPos);
+            // The cursor is built again behind the child, so the position is built on it.
+            cursor.pushVar(child.id(main.outerBefore)).op(opAdd).op(opRound);
+            child.setExpression(main.pos, cursor);
 
             CLayoutExpr crossPos(mFreePos[crossAxis]);
             crossPos.pushVar(child.id(cross.outerBefore)).op(opAdd);

@@ -5,6 +5,8 @@
 #include "UI/Layout/CViewAreaAxis.h"
 #include "UI/Layout/CViewAreaUpdateHandler.h"
 
+#include <cmath>
+
 namespace qlx {
 
 CErrorChain* CViewArea::updateClipArea()
@@ -65,6 +67,10 @@ void CViewArea::computeRects(CAreaRect& clip, CAreaRect& total) const
                  contentHeight};
     }
     const double scale = getVisualScale();
+    // Most areas have no spreads: at a finite scale they would grow the rectangles by +0, which
+    // keeps every bit of a non-empty one.
+    if (mSpreadLeft == 0 && mSpreadTop == 0 && mSpreadRight == 0 && mSpreadBottom == 0 && std::isfinite(scale))
+        return;
     const double left = roundHalfAwayDouble(mSpreadLeft * scale);
     const double top = roundHalfAwayDouble(mSpreadTop * scale);
     const double right = roundHalfAwayDouble(mSpreadRight * scale);

@@ -225,6 +225,7 @@ private:
     void appendSizeTerm(CLayoutExpr& code, int axis) const;
 
     // The clip update.
+    void prefetchForClipUpdate() const;
     [[nodiscard]] CErrorChain* reportEmpty();
     void computeRects(CAreaRect& clip, CAreaRect& total) const;
     [[nodiscard]] CErrorChain* clipToAncestors(CAreaRect& clip, int32_t level, bool& restart);

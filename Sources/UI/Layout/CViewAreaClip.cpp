@@ -47,6 +47,16 @@ CErrorChain* CViewArea::updateClipArea()
     return nullptr;
 }
 
+void CViewArea::prefetchForClipUpdate() const
+{
+    // What the clip update reads lies in the lines up to the changed batches, and in the records of
+    // the variables.
+    const char* start = reinterpret_cast<const char*>(this);
+    for (const char* line = start; line < reinterpret_cast<const char*>(&mChangedBatches + 1); line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(&mVarRecords[0]);
+}
+
 CErrorChain* CViewArea::reportEmpty()
 {
     mTotalRect = CAreaRect();

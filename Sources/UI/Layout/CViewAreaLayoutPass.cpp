@@ -11,6 +11,10 @@
 namespace qlx {
 namespace {
 
+// How many areas ahead of the one at work a walk through a batch asks from memory: a batch of a
+// window's areas is far larger than the caches.
+constexpr int32_t kPrefetchDistance = 8;
+
 // How a nested cycle of the pass was entered: an error that leaves it gets that place's location line.
 enum ECycleEntry : uint8_t { enteredAfterChangedBatch, enteredAfterCompactSizeBatch };
 
@@ -71,11 +75,20 @@ CErrorChain* CViewArea::processLayoutQueues()
 
         if (mSolver->hasQueued(queueChanged)) {
             CAreaQueue* batch = mSolver->takeQueue(queueChanged);
-            for (int32_t position = 0; position < batch->endPosition(); ++position)
+            const int32_t end = batch->endPosition();
+            for (int32_t position = 0; position < end; ++position) {
+                if (position + kPrefetchDistance < end)
+                    if (const CViewArea* ahead = batch->at(position + kPrefetchDistance))
+                        __builtin_prefetch(&ahead->mChangedBatches, 1);
                 if (CViewArea* area = batch->at(position))
                     area->mChangedBatches.append({batch, position});
+            }
             // Each clip update takes its area out of the batch.
-            while (CViewArea* area = batch->first()) {
+            for (int32_t position; (position = batch->firstPosition()) < end;) {
+                CViewArea* area = batch->at(position);
+                if (position + kPrefetchDistance < end)
+                    if (const CViewArea* ahead = batch->at(position + kPrefetchDistance))
+                        ahead->prefetchForClipUpdate();
                 if (CErrorChain* error = area->updateClipArea()) {
                     error = QLX_PASS(error);
                     // What the batch still holds waits for the next pass.

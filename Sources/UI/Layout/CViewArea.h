@@ -209,6 +209,7 @@ private:
 
     // The layout pass.
     [[nodiscard]] CErrorChain* processLayoutQueues();
+    void prefetchChildren() const;
     void relayout();
     void buildInlineRow(int32_t first, int32_t last);
     void placeInlineRows();

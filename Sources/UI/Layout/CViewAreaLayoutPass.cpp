@@ -67,6 +67,15 @@ CErrorChain* CViewArea::processLayoutQueues()
                 if (CViewArea* area = batch->at(position))
                     area->mRelayoutBatch = {batch, position};
             while (CViewArea* area = batch->takeLast()) {
+                // The next area's children are asked for while this one works, the children array
+                // of the one after it a step earlier.
+                const int32_t end = batch->endPosition();
+                if (end >= 1)
+                    if (const CViewArea* next = batch->at(end - 1))
+                        next->prefetchChildren();
+                if (end >= 2)
+                    if (const CViewArea* later = batch->at(end - 2))
+                        __builtin_prefetch(&later->mChildren);
                 area->mRelayoutBatch = {};
                 area->relayout();
             }
@@ -136,6 +145,17 @@ CErrorChain* CViewArea::processLayoutQueues()
             continue;
         }
         return nullptr;
+    }
+}
+
+void CViewArea::prefetchChildren() const
+{
+    // A re-layout reads the first lines of each child and its variable ids.
+    for (const CViewArea* child : mChildren) {
+        __builtin_prefetch(child);
+        __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
+        __builtin_prefetch(&child->mVarIds[0]);
+        __builtin_prefetch(&child->mVarIds[kScrollableVarCount - 1]);
     }
 }
 

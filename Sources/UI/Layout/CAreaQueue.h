@@ -43,12 +43,12 @@ public:
     int32_t endPosition() const { return mEntries.count(); }
     CViewArea* at(int32_t position) const { return mEntries[position]; }
 
-    // The area nearest the front, or null; it stays in the queue.
-    CViewArea* first()
+    // The position of the area nearest the front, or endPosition(); the area stays in the queue.
+    int32_t firstPosition()
     {
         while (mHead < mEntries.count() && !mEntries[mHead])
             ++mHead;
-        return mHead < mEntries.count() ? mEntries[mHead] : nullptr;
+        return mHead;
     }
     // Takes out the area nearest the end and returns it, or null.
     CViewArea* takeLast()

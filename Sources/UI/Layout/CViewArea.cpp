@@ -28,7 +28,7 @@ constexpr double kDefaultMaxSize = 999999;
 } // namespace
 
 CViewArea::CViewArea(CViewAreaUpdateHandler* handler, CViewArea* parent, bool isScrollable)
-    : mUpdateHandler(handler), mParent(parent), mIsScrollable(isScrollable)
+    : mParent(parent), mUpdateHandler(handler), mIsScrollable(isScrollable)
 {
     if (parent) {
         mRoot = parent->mRoot;

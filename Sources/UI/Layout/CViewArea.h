@@ -209,6 +209,7 @@ private:
 
     // The layout pass.
     [[nodiscard]] CErrorChain* processLayoutQueues();
+    void prefetchChildren() const;
     void relayout();
     void buildInlineRow(int32_t first, int32_t last);
     void placeInlineRows();
@@ -225,6 +226,7 @@ private:
     void appendSizeTerm(CLayoutExpr& code, int axis) const;
 
     // The clip update.
+    void prefetchForClipUpdate() const;
     [[nodiscard]] CErrorChain* reportEmpty();
     void computeRects(CAreaRect& clip, CAreaRect& total) const;
     [[nodiscard]] CErrorChain* clipToAncestors(CAreaRect& clip, int32_t level, bool& restart);
@@ -232,47 +234,52 @@ private:
     void clipToRoot(CAreaRect& clip) const;
     static void cutByParent(const CViewArea& child, const CViewArea& parent, CAreaRect& clip);
 
-    CInlineArray<CViewArea*> mChildren;
-    CLayoutExpr mFreePos[2];  // freeX, freeY: the space still free for children during a re-layout
-    CLayoutExpr mFreeSize[2]; // freeWidth, freeHeight
-    CLayoutSolver* mSolver = nullptr;
-    CAreaRect mClipRect;
-    CInlineArray<CInlineRow> mRows;
-    CViewArea* mMatchTarget = nullptr;
-    CInlineArray<CViewArea*, sizeof(CViewArea*)> mMatchFollowers; // areas whose target this is
-    double mMinRatio[2] = {0.0001, 0.0001};
-    CViewAreaUpdateHandler* mUpdateHandler = nullptr;
+    // What the clip update and the parent's re-layout read of every area comes first, in the order
+    // they read it, so that a pass over 10 000 areas touches few cache lines of each.
     CViewArea* mParent = nullptr;
-    EPlacementKind mPlacementKind = placementNone;
+    CLayoutSolver* mSolver = nullptr;
     CViewArea* mRoot = nullptr;
-    int32_t mSizeKind[2] = {0, 0};
-    double mSpreadBottom = 0; // logical pixels
-    double mSpreadLeft = 0;
-    double mSpreadRight = 0;
-    double mSpreadTop = 0;
-    CAreaRect mTotalRect;
-    int32_t mUnclipLevel = 0;
-    int32_t mVarIds[kScrollableVarCount];
-    CLayoutVariable* mVarRecords[kScrollableVarCount] = {};
-    int32_t mScaleVarId = -1;
-    int32_t mPixelVarId = -1;
+    CViewAreaUpdateHandler* mUpdateHandler = nullptr;
     CLayoutVariable* mScaleVarRecord = nullptr;
-    CLayoutVariable* mPixelVarRecord = nullptr;
+    EPlacementKind mPlacementKind = placementNone;
+    int32_t mUnclipLevel = 0;
+    int32_t mSizeKind[2] = {0, 0};
     int32_t mAlignment[2] = {0, 0};
     int32_t mInlineAlignment[2] = {0, 0};
-    int32_t mAreaIndex = -1;
     bool mIsScrollable = false;
     bool mAutoCompact[2] = {true, true};
     bool mIsInlineVertical = false;
     bool mIsNewInlineRow = false;
     bool mIsScrollerChild = false;
+    bool mHasSlotCodes = false; // the parent's pass gave the slot, offered and position variables codes
     bool mForceClipUpdate = false;
     bool mOwnVisible = true;
     bool mEffectiveVisible = true;
+    int32_t mAreaIndex = -1;
+    CAreaRect mClipRect;
+    CAreaRect mTotalRect;
+    double mSpreadBottom = 0; // logical pixels
+    double mSpreadLeft = 0;
+    double mSpreadRight = 0;
+    double mSpreadTop = 0;
+    // An area is in one changed batch but while a report starts a pass of its own.
+    CInlineArray<CAreaQueueSlot, sizeof(CAreaQueueSlot)> mChangedBatches;
     CAreaQueueSlot mRelayoutBatch;
+    int32_t mVarIds[kScrollableVarCount];
+    CLayoutVariable* mVarRecords[kScrollableVarCount] = {};
+
     CAreaQueueSlot mCompactSizeBatch;
-    CInlineArray<CAreaQueueSlot> mChangedBatches;
+    CInlineArray<CViewArea*> mChildren;
+    CInlineArray<CInlineRow> mRows;
+    CViewArea* mMatchTarget = nullptr;
+    CInlineArray<CViewArea*, sizeof(CViewArea*)> mMatchFollowers; // areas whose target this is
+    double mMinRatio[2] = {0.0001, 0.0001};
+    int32_t mScaleVarId = -1;
+    int32_t mPixelVarId = -1;
+    CLayoutVariable* mPixelVarRecord = nullptr;
     double* mScaleRecord = nullptr;
+    CLayoutExpr mFreePos[2];  // freeX, freeY: the space still free for children during a re-layout
+    CLayoutExpr mFreeSize[2]; // freeWidth, freeHeight
 };
 
 } // namespace qlx

@@ -5,6 +5,8 @@
 #include "UI/Layout/CViewAreaAxis.h"
 #include "UI/Layout/CViewAreaUpdateHandler.h"
 
+#include <cmath>
+
 namespace qlx {
 
 CErrorChain* CViewArea::updateClipArea()
@@ -45,6 +47,16 @@ CErrorChain* CViewArea::updateClipArea()
     return nullptr;
 }
 
+void CViewArea::prefetchForClipUpdate() const
+{
+    // What the clip update reads lies in the lines up to the changed batches, and in the records of
+    // the variables.
+    const char* start = reinterpret_cast<const char*>(this);
+    for (const char* line = start; line < reinterpret_cast<const char*>(&mChangedBatches + 1); line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(&mVarRecords[0]);
+}
+
 CErrorChain* CViewArea::reportEmpty()
 {
     mTotalRect = CAreaRect();
@@ -65,6 +77,10 @@ void CViewArea::computeRects(CAreaRect& clip, CAreaRect& total) const
                  contentHeight};
     }
     const double scale = getVisualScale();
+    // Most areas have no spreads: at a finite scale they would grow the rectangles by +0, which
+    // keeps every bit of a non-empty one.
+    if (mSpreadLeft == 0 && mSpreadTop == 0 && mSpreadRight == 0 && mSpreadBottom == 0 && std::isfinite(scale))
+        return;
     const double left = roundHalfAwayDouble(mSpreadLeft * scale);
     const double top = roundHalfAwayDouble(mSpreadTop * scale);
     const double right = roundHalfAwayDouble(mSpreadRight * scale);

@@ -46,6 +46,7 @@ void CViewArea::buildDockedChildren()
             offered[0].assign(mFreeSize[0]);
             offered[1].assign(mFreeSize[1]);
         }
+        child.mHasSlotCodes = true;
         child.setExpression(varPlaceX, mFreePos[0]);
         child.setExpression(varPlaceY, mFreePos[1]);
         child.setExpression(varPlaceWidth, mFreeSize[0]);
@@ -122,6 +123,7 @@ void CViewArea::buildOverlayChildren()
             else if (kind == placementScrollerV)
                 place[3].pushVar(id(varScrollerHeight)).op(opSub);
         }
+        child.mHasSlotCodes = true;
         child.setExpression(varPlaceX, place[0]);
         child.setExpression(varPlaceY, place[1]);
         child.setExpression(varPlaceWidth, place[2]);

@@ -11,6 +11,10 @@
 namespace qlx {
 namespace {
 
+// How many areas ahead of the one at work a walk through a batch asks from memory: a batch of a
+// window's areas is far larger than the caches.
+constexpr int32_t kPrefetchDistance = 8;
+
 // How a nested cycle of the pass was entered: an error that leaves it gets that place's location line.
 enum ECycleEntry : uint8_t { enteredAfterChangedBatch, enteredAfterCompactSizeBatch };
 
@@ -63,6 +67,15 @@ CErrorChain* CViewArea::processLayoutQueues()
                 if (CViewArea* area = batch->at(position))
                     area->mRelayoutBatch = {batch, position};
             while (CViewArea* area = batch->takeLast()) {
+                // The next area's children are asked for while this one works, the children array
+                // of the one after it a step earlier.
+                const int32_t end = batch->endPosition();
+                if (end >= 1)
+                    if (const CViewArea* next = batch->at(end - 1))
+                        next->prefetchChildren();
+                if (end >= 2)
+                    if (const CViewArea* later = batch->at(end - 2))
+                        __builtin_prefetch(&later->mChildren);
                 area->mRelayoutBatch = {};
                 area->relayout();
             }
@@ -71,11 +84,20 @@ CErrorChain* CViewArea::processLayoutQueues()
 
         if (mSolver->hasQueued(queueChanged)) {
             CAreaQueue* batch = mSolver->takeQueue(queueChanged);
-            for (int32_t position = 0; position < batch->endPosition(); ++position)
+            const int32_t end = batch->endPosition();
+            for (int32_t position = 0; position < end; ++position) {
+                if (position + kPrefetchDistance < end)
+                    if (const CViewArea* ahead = batch->at(position + kPrefetchDistance))
+                        __builtin_prefetch(&ahead->mChangedBatches, 1);
                 if (CViewArea* area = batch->at(position))
                     area->mChangedBatches.append({batch, position});
+            }
             // Each clip update takes its area out of the batch.
-            while (CViewArea* area = batch->first()) {
+            for (int32_t position; (position = batch->firstPosition()) < end;) {
+                CViewArea* area = batch->at(position);
+                if (position + kPrefetchDistance < end)
+                    if (const CViewArea* ahead = batch->at(position + kPrefetchDistance))
+                        ahead->prefetchForClipUpdate();
                 if (CErrorChain* error = area->updateClipArea()) {
                     error = QLX_PASS(error);
                     // What the batch still holds waits for the next pass.
@@ -123,6 +145,17 @@ CErrorChain* CViewArea::processLayoutQueues()
             continue;
         }
         return nullptr;
+    }
+}
+
+void CViewArea::prefetchChildren() const
+{
+    // A re-layout reads the first lines of each child and its variable ids.
+    for (const CViewArea* child : mChildren) {
+        __builtin_prefetch(child);
+        __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
+        __builtin_prefetch(&child->mVarIds[0]);
+        __builtin_prefetch(&child->mVarIds[kScrollableVarCount - 1]);
     }
 }
 
@@ -254,8 +287,11 @@ void CViewArea::detachChildPositions()
     static constexpr EAreaVar kDetached[] = {varX,          varY,           varPlaceX,       varPlaceY,
                                              varPlaceWidth, varPlaceHeight, varOfferedWidth, varOfferedHeight};
     for (CViewArea* child : mChildren) {
-        for (EAreaVar var : kDetached)
-            mSolver->makeConstant(child->id(var));
+        // Variables that never had codes are constants already.
+        if (child->mHasSlotCodes)
+            for (EAreaVar var : kDetached)
+                mSolver->makeConstant(child->id(var));
+        child->mHasSlotCodes = false;
         mSolver->queueChangedArea(child);
     }
 }
@@ -296,6 +332,7 @@ void CViewArea::placeInlineRows()
             CViewArea& child = *mChildren[index];
             if (child.mPlacementKind != placementInline || !child.mEffectiveVisible)
                 continue;
+            child.mHasSlotCodes = true;
             child.setExpression(varPlaceX, mFreePos[0]);
             child.setExpression(varPlaceY, mFreePos[1]);
             child.setExpression(varPlaceWidth, mFreeSize[0]);
@@ -303,9 +340,9 @@ void CViewArea::placeInlineRows()
             child.setExpression(varOfferedWidth, offered[0]);
             child.setExpression(varOfferedHeight, offered[1]);
 
-            CLayoutExpr mainPos(cursor);
-            mainPos.pushVar(child.id(main.outerBefore)).op(opAdd).op(opRound);
-            child.setExpression(main.pos, mainPos);
+            // The cursor is built again behind the child, so the position is built on it.
+            cursor.pushVar(child.id(main.outerBefore)).op(opAdd).op(opRound);
+            child.setExpression(main.pos, cursor);
 
             CLayoutExpr crossPos(mFreePos[crossAxis]);
             crossPos.pushVar(child.id(cross.outerBefore)).op(opAdd);

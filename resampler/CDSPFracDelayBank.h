@@ -44,11 +44,12 @@ public:
     // 3 to 2 doubles a tap; the second-order floats take up most of the first-order ones'
     // rounding. byAttenuation takes floats up to maxFloatCoefficientAttenuationDb, doubles above.
     enum class CCoefficientStorage { byAttenuation, floats, doubles };
-    // Against double coefficients, over every row and offset of a bank, the filter's taps move by
-    // at most (in sum, so for any input within its peak) -210.5 dB at the 182.1 dB design row and
-    // -211.0 dB at 181.1 dB (28 and 30 dB below), but -214.4 dB at 195.6 dB and -216.7 dB at
-    // 199.3 dB (19 and 17 dB below); the margin falls by about 10 dB a row from there. Floats
-    // keep their rounding 20 dB below the attenuation up to the 182 dB rows.
+    // Against double coefficients, over every row of a bank at nine offsets through [0, 1), the
+    // filter's taps move by at most (in sum, so for any input within its peak) -210.5 dB at the
+    // 182.1 dB design row and -211.0 dB at 181.1 dB (28 and 30 dB below), but -214.4 dB at
+    // 195.6 dB and -216.7 dB at 199.3 dB (19 and 17 dB below); the margin falls by 10 to 12 dB a
+    // row from there and is gone at the last rows. Floats keep their rounding 20 dB below the
+    // attenuation up to the 182 dB rows.
     static constexpr double maxFloatCoefficientAttenuationDb = 190.0;
 
     // requestedFractionCount: rows per sample interval, or -1 to derive it from the attenuation.

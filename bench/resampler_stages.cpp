@@ -96,7 +96,7 @@ void fracKernelRows(benchmark::State& state)
     start.targetRateHz = double(state.range(1)) / 10.0;
     start.buffered = blockLength - (start.halfLength - 1);
     const ztv::CDSPFracStreamKernel kernel =
-        ztv::selectFracStreamKernel(bank->getFilterLength(), ztv::fastestFracKernelFlavour());
+        ztv::selectFracStreamKernel(bank->getFilterLength(), ztv::fastestFracKernelFlavour(), bank->hasFloatCoefficients());
     std::int64_t outputCount = 0;
     for (auto _ : state) {
         ztv::CDSPFracCursor cursor = start;

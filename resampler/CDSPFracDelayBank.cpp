@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace ztv {
 namespace {
@@ -48,6 +49,23 @@ constexpr double wholeFractionTolerance = 0x1p-42;
 // g = (1 + sqrt 2) / 2: the factor for which e·u·(1 - g·u) has equal extremes at its peak and at u = 1.
 constexpr double firstRoundingShare = (1.0 + std::numbers::sqrt2) / 2.0;
 
+// Lays out one tap's value and coefficients in a planar row of tapCount taps: the value at
+// values[tap], the coefficients after the row's values.
+template <typename Coefficient>
+void storePlanarTap(double* values, int tapCount, int tap, const double* designed)
+{
+    values[tap] = designed[0];
+    Coefficient* first = reinterpret_cast<Coefficient*>(values + tapCount);
+    first[tap] = Coefficient(designed[1]);
+    if constexpr (std::is_same_v<Coefficient, float>) {
+        // The second-order term takes up the first's rounding e·u as well as a parabola can:
+        // e·u·(1 - g·u) stays within 0.21·e over [0, 1), and u = 0 keeps the value alone.
+        first[tapCount + tap] = float(designed[2] + firstRoundingShare * (designed[1] - first[tap]));
+    } else {
+        first[tapCount + tap] = designed[2];
+    }
+}
+
 int deriveFractionCount(double attenuationDb)
 {
     return int(std::ceil(std::pow(6.4, attenuationDb / 50.0)));
@@ -66,7 +84,7 @@ const CDSPFracDelayBank::CDesignRow& CDSPFracDelayBank::findDesignRow(double att
 }
 
 CDSPFracDelayBank::CDSPFracDelayBank(int requestedFractionCount, int order, int extraRowCount,
-                                     double attenuationDb, bool isSecondTable)
+                                     double attenuationDb, bool isSecondTable, CCoefficientStorage storage)
     : requestedFractionCount_(requestedFractionCount)
     , order_(order)
     , extraRowCount_(extraRowCount)
@@ -79,10 +97,13 @@ CDSPFracDelayBank::CDSPFracDelayBank(int requestedFractionCount, int order, int 
     attenuationDb_ = design.attenuationDb;
     filterLength_ = design.filterLength;
     fractionCount_ = requestedFractionCount == -1 ? deriveFractionCount(attenuationDb_) : requestedFractionCount;
+    hasFloatCoefficients_ = order == 3 && (storage == CCoefficientStorage::byAttenuation
+                                               ? attenuationDb_ <= maxFloatCoefficientAttenuationDb
+                                               : storage == CCoefficientStorage::floats);
     // Order 3 designs every tap with room for its three doubles, then packs rows 0 .. F into
-    // their final, shorter rows in place.
+    // their final rows in place (shorter ones with float coefficients).
     const int designRowSize = order * filterLength_;
-    rowSize_ = order == 1 ? filterLength_ : 2 * filterLength_;
+    rowSize_ = hasFloatCoefficients_ ? 2 * filterLength_ : designRowSize;
     table_.allocate(std::size_t(designRowSize) * std::size_t(fractionCount_ + extraRowCount_));
 
     designRows(design, designRowSize);
@@ -165,16 +186,9 @@ void CDSPFracDelayBank::addInterpolationCoefficients(int designRowSize)
         const double* designed = table_.data() + row * designRowSize;
         std::copy(designed, designed + designRowSize, byTap);
         double* values = table_.data() + row * rowSize_;
-        float* corrections = reinterpret_cast<float*>(values + tapCount);
-        for (int j = 0; j < tapCount; ++j) {
-            values[j] = byTap[j * 3];
-            const float first = float(byTap[j * 3 + 1]);
-            // The second-order term takes up the first's rounding e·u as well as a parabola can:
-            // e·u·(1 - g·u) stays within 0.21·e over [0, 1), and u = 0 keeps the value alone.
-            const double secondTakingRounding = byTap[j * 3 + 2] + firstRoundingShare * (byTap[j * 3 + 1] - first);
-            corrections[j] = first;
-            corrections[tapCount + j] = float(secondTakingRounding);
-        }
+        const auto storeTap = hasFloatCoefficients_ ? &storePlanarTap<float> : &storePlanarTap<double>;
+        for (int j = 0; j < tapCount; ++j)
+            storeTap(values, tapCount, j, byTap + j * 3);
     }
 }
 

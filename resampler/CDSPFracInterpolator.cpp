@@ -72,7 +72,8 @@ CDSPFracInterpolator::CDSPFracInterpolator(double sourceRateHz, double targetRat
     cursor_.halfLength = halfLength_;
     cursor_.rowSize = bank_->getRowSize();
     cursor_.positionMask = CRing::positionMask;
-    kernel_ = isWholeRatio_ ? selectWholeStreamKernel(tapCount, flavour) : selectFracStreamKernel(tapCount, flavour);
+    kernel_ = isWholeRatio_ ? selectWholeStreamKernel(tapCount, flavour)
+                            : selectFracStreamKernel(tapCount, flavour, bank_->hasFloatCoefficients());
     clear();
 }
 

@@ -28,16 +28,18 @@ void runFracStream(const double* table, const double* ring, CDSPFracCursor& curs
 struct CKernelTables
 {
     CDSPFracStreamKernel wholeScalar[tapCountVariants];
-    CDSPFracStreamKernel fracScalar[tapCountVariants];
+    CDSPFracStreamKernel fracScalar[2][tapCountVariants]; // [0] double, [1] float coefficients
     CDSPFracStreamKernel whole[tapCountVariants];
-    CDSPFracStreamKernel frac[tapCountVariants];
+    CDSPFracStreamKernel frac[2][tapCountVariants];
 };
 
 constexpr CKernelTables kernelTables = []<std::size_t... Index>(std::index_sequence<Index...>) {
     return CKernelTables{{&runWholeStream<&applyWholeRowScalar<minTapCount + 2 * int(Index)>>...},
-                         {&runFracStream<&applyFracRowScalar<minTapCount + 2 * int(Index)>>...},
+                         {{&runFracStream<&applyFracRowScalar<minTapCount + 2 * int(Index), double>>...},
+                          {&runFracStream<&applyFracRowScalar<minTapCount + 2 * int(Index), float>>...}},
                          {&runWholeStream<&applyWholeRow<minTapCount + 2 * int(Index)>>...},
-                         {&runFracStream<&applyFracRow<minTapCount + 2 * int(Index)>>...}};
+                         {{&runFracStream<&applyFracRow<minTapCount + 2 * int(Index), double>>...},
+                          {&runFracStream<&applyFracRow<minTapCount + 2 * int(Index), float>>...}}};
 }(std::make_index_sequence<tapCountVariants>());
 
 bool isProcessorCapable(CDSPFracKernelFlavour flavour)
@@ -96,19 +98,19 @@ CDSPFracStreamKernel selectWholeStreamKernel(int tapCount, CDSPFracKernelFlavour
     return nullptr;
 }
 
-CDSPFracStreamKernel selectFracStreamKernel(int tapCount, CDSPFracKernelFlavour flavour)
+CDSPFracStreamKernel selectFracStreamKernel(int tapCount, CDSPFracKernelFlavour flavour, bool hasFloatCoefficients)
 {
     assert(isFracKernelFlavourSupported(flavour));
     const int index = variantIndex(tapCount);
     switch (flavour) {
     case CDSPFracKernelFlavour::scalar:
-        return kernelTables.fracScalar[index];
+        return kernelTables.fracScalar[hasFloatCoefficients][index];
     case CDSPFracKernelFlavour::twoWide:
-        return kernelTables.frac[index];
+        return kernelTables.frac[hasFloatCoefficients][index];
     case CDSPFracKernelFlavour::avx2Fma:
-        return avx2FmaFracStreamKernel(tapCount);
+        return avx2FmaFracStreamKernel(tapCount, hasFloatCoefficients);
     case CDSPFracKernelFlavour::avx512:
-        return avx512FracStreamKernel(tapCount);
+        return avx512FracStreamKernel(tapCount, hasFloatCoefficients);
     }
     return nullptr;
 }

@@ -11,8 +11,9 @@
 // steps through the stream is in CDSPFracStepping.h, compiled with each flavour's filters.
 //
 // A fractional bank row (order 3) is planar: the values of taps 0 .. n - 1 (doubles), then their
-// first-order coefficients, then their second-order ones (floats, widened as they are loaded), so
-// a vector of any width reads consecutive taps of one kind from one run.
+// first-order coefficients, then their second-order ones, so a vector of any width reads
+// consecutive taps of one kind from one run. The coefficients are floats (widened as they are
+// loaded) or doubles, as the bank chose; the fractional filters take that type as a parameter.
 
 #include "resampler/CDSPDouble2.h"
 
@@ -48,14 +49,20 @@ inline double applyWholeRow(const double* row, const double* samples)
     return sum[0] + sum[1];
 }
 
-// The first-order coefficients of a planar fractional bank row (floats after its values); the
+// The first-order coefficients of a planar fractional bank row (after its values); the
 // second-order ones follow them.
-inline const float* fracRowFirstOrder(const double* row, int tapCount)
+template <typename Coefficient>
+inline const Coefficient* fracRowFirstOrder(const double* row, int tapCount)
 {
-    return reinterpret_cast<const float*>(row + tapCount);
+    return reinterpret_cast<const Coefficient*>(row + tapCount);
 }
 
-inline CDSPDouble2 loadFloat2AsDouble2(const float* source)
+inline CDSPDouble2 loadCoefficient2(const double* source)
+{
+    return loadDouble2(source);
+}
+
+inline CDSPDouble2 loadCoefficient2(const float* source)
 {
     float __attribute__((vector_size(8))) value;
     std::memcpy(&value, source, sizeof(value));
@@ -63,27 +70,27 @@ inline CDSPDouble2 loadFloat2AsDouble2(const float* source)
 }
 
 // sum over j of samples[j] * (value_j + first_j·u + second_j·u²): a planar fractional bank row
-// at the offset u in [0, 1).
-template <int TapCount>
+// at the offset u in [0, 1), its coefficients of type Coefficient (float or double).
+template <int TapCount, typename Coefficient>
 inline double applyFracRowScalar(const double* row, const double* samples, double u)
 {
-    const float* first = fracRowFirstOrder(row, TapCount);
-    const float* second = first + TapCount;
+    const Coefficient* first = fracRowFirstOrder<Coefficient>(row, TapCount);
+    const Coefficient* second = first + TapCount;
     double sum = 0.0;
     for (int j = 0; j < TapCount; ++j)
         sum += samples[j] * (row[j] + double(first[j]) * u + double(second[j]) * u * u);
     return sum;
 }
 
-template <int TapCount>
+template <int TapCount, typename Coefficient>
 inline double applyFracRow(const double* row, const double* samples, double u)
 {
     static_assert(TapCount % 2 == 0);
-    const float* first = fracRowFirstOrder(row, TapCount);
-    const float* second = first + TapCount;
+    const Coefficient* first = fracRowFirstOrder<Coefficient>(row, TapCount);
+    const Coefficient* second = first + TapCount;
     const CDSPDouble2 u2 = splatDouble2(u);
     const auto filterAt = [&](int j) {
-        return loadDouble2(row + j) + (loadFloat2AsDouble2(first + j) + loadFloat2AsDouble2(second + j) * u2) * u2;
+        return loadDouble2(row + j) + (loadCoefficient2(first + j) + loadCoefficient2(second + j) * u2) * u2;
     };
     CDSPDouble2 sum0 = splatDouble2(0.0);
     CDSPDouble2 sum1 = splatDouble2(0.0);
@@ -138,9 +145,9 @@ CDSPFracKernelFlavour fastestFracKernelFlavour();
 // Whether the processor runs this flavour.
 bool isFracKernelFlavourSupported(CDSPFracKernelFlavour flavour);
 
-// The stream kernels of one flavour for tapCount taps (6 to 30, even). The flavour must be
-// supported.
+// The stream kernels of one flavour for tapCount taps (6 to 30, even), the fractional ones for
+// a bank with float or double coefficients. The flavour must be supported.
 CDSPFracStreamKernel selectWholeStreamKernel(int tapCount, CDSPFracKernelFlavour flavour);
-CDSPFracStreamKernel selectFracStreamKernel(int tapCount, CDSPFracKernelFlavour flavour);
+CDSPFracStreamKernel selectFracStreamKernel(int tapCount, CDSPFracKernelFlavour flavour, bool hasFloatCoefficients);
 
 } // namespace ztv

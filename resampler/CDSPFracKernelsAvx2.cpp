@@ -67,9 +67,9 @@ CDSPFracStreamKernel avx2FmaWholeStreamKernel(int tapCount)
     return wideKernelTables.whole[wideVariantIndex(tapCount)];
 }
 
-CDSPFracStreamKernel avx2FmaFracStreamKernel(int tapCount)
+CDSPFracStreamKernel avx2FmaFracStreamKernel(int tapCount, bool hasFloatCoefficients)
 {
-    return wideKernelTables.frac[wideVariantIndex(tapCount)];
+    return wideKernelTables.frac[hasFloatCoefficients][wideVariantIndex(tapCount)];
 }
 
 } // namespace ztv
@@ -82,6 +82,6 @@ CDSPFracStreamKernel avx2FmaFracStreamKernel(int tapCount)
 #else
 namespace ztv {
 CDSPFracStreamKernel avx2FmaWholeStreamKernel(int) { return nullptr; }
-CDSPFracStreamKernel avx2FmaFracStreamKernel(int) { return nullptr; }
+CDSPFracStreamKernel avx2FmaFracStreamKernel(int, bool) { return nullptr; }
 } // namespace ztv
 #endif

@@ -78,9 +78,9 @@ CDSPFracStreamKernel avx512WholeStreamKernel(int tapCount)
     return wideKernelTables.whole[wideVariantIndex(tapCount)];
 }
 
-CDSPFracStreamKernel avx512FracStreamKernel(int tapCount)
+CDSPFracStreamKernel avx512FracStreamKernel(int tapCount, bool hasFloatCoefficients)
 {
-    return wideKernelTables.frac[wideVariantIndex(tapCount)];
+    return wideKernelTables.frac[hasFloatCoefficients][wideVariantIndex(tapCount)];
 }
 
 } // namespace ztv
@@ -93,6 +93,6 @@ CDSPFracStreamKernel avx512FracStreamKernel(int tapCount)
 #else
 namespace ztv {
 CDSPFracStreamKernel avx512WholeStreamKernel(int) { return nullptr; }
-CDSPFracStreamKernel avx512FracStreamKernel(int) { return nullptr; }
+CDSPFracStreamKernel avx512FracStreamKernel(int, bool) { return nullptr; }
 } // namespace ztv
 #endif

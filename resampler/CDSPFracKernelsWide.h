@@ -3,7 +3,8 @@
 // The body of the wide stream kernels, written once over a vector type and compiled once per
 // flavour: a flavour's .cpp file includes it inside its target region after defining CWideOps
 // (the vector of width doubles and its operations, loads of floats widened to it among them), so
-// every function here takes that target.
+// every function here takes that target. The fractional filters take the bank's coefficient
+// type (float or double) as a parameter.
 // Everything is in an anonymous namespace, so the flavours' copies never meet at link time.
 // Each output is one row applied with fused multiply-adds; a tap count that is not a multiple
 // of the width ends in a partial vector whose missing lanes are zero.
@@ -42,16 +43,38 @@ inline double applyWholeRowWide(const double* row, const double* samples)
     return CWideOps::sumLanes(CWideOps::add(sum0, sum1));
 }
 
+inline CWideOps::V loadCoefficients(const double* source)
+{
+    return CWideOps::load(source);
+}
+
+inline CWideOps::V loadCoefficients(const float* source)
+{
+    return CWideOps::loadFloats(source);
+}
+
+template <int Count>
+inline CWideOps::V loadFirstCoefficients(const double* source)
+{
+    return CWideOps::template loadFirst<Count>(source);
+}
+
+template <int Count>
+inline CWideOps::V loadFirstCoefficients(const float* source)
+{
+    return CWideOps::template loadFirstFloats<Count>(source);
+}
+
 // The lanes of one output's sum, before they are added together.
-template <int TapCount>
+template <int TapCount, typename Coefficient>
 inline CWideOps::V accumulateFracRowWide(const double* row, const double* samples, double u)
 {
     using V = CWideOps::V;
     constexpr int width = CWideOps::width;
     constexpr int fullCount = TapCount / width;
     constexpr int restCount = TapCount % width;
-    const float* first = fracRowFirstOrder(row, TapCount);
-    const float* second = first + TapCount;
+    const Coefficient* first = fracRowFirstOrder<Coefficient>(row, TapCount);
+    const Coefficient* second = first + TapCount;
     const V offset = CWideOps::splat(u);
     const auto filterAt = [&](V value, V firstOrder, V secondOrder) {
         return CWideOps::fmadd(CWideOps::fmadd(secondOrder, offset, firstOrder), offset, value);
@@ -62,36 +85,36 @@ inline CWideOps::V accumulateFracRowWide(const double* row, const double* sample
     for (int q = 0; q < fullCount; ++q) {
         const int j = q * width;
         const V filter =
-            filterAt(CWideOps::load(row + j), CWideOps::loadFloats(first + j), CWideOps::loadFloats(second + j));
+            filterAt(CWideOps::load(row + j), loadCoefficients(first + j), loadCoefficients(second + j));
         V& sum = q % 2 == 0 ? sum0 : sum1;
         sum = CWideOps::fmadd(CWideOps::load(samples + j), filter, sum);
     }
     if constexpr (restCount != 0) {
         constexpr int j = fullCount * width;
         const V filter = filterAt(CWideOps::template loadFirst<restCount>(row + j),
-                                  CWideOps::template loadFirstFloats<restCount>(first + j),
-                                  CWideOps::template loadFirstFloats<restCount>(second + j));
+                                  loadFirstCoefficients<restCount>(first + j),
+                                  loadFirstCoefficients<restCount>(second + j));
         V& sum = fullCount % 2 == 0 ? sum0 : sum1;
         sum = CWideOps::fmadd(CWideOps::template loadFirst<restCount>(samples + j), filter, sum);
     }
     return CWideOps::add(sum0, sum1);
 }
 
-template <int TapCount>
+template <int TapCount, typename Coefficient>
 inline double applyFracRowWide(const double* row, const double* samples, double u)
 {
-    return CWideOps::sumLanes(accumulateFracRowWide<TapCount>(row, samples, u));
+    return CWideOps::sumLanes(accumulateFracRowWide<TapCount, Coefficient>(row, samples, u));
 }
 
 // Four consecutive outputs of a run: their lanes are folded together, four outputs per shuffle,
 // in the order sumLanes adds one output's lanes, so an output has the same bits whichever of
 // the two forms computes it (and so wherever the calls cut the stream).
-template <int TapCount>
+template <int TapCount, typename Coefficient>
 inline void applyFracRowsWide(const double* table, const double* ring, const int* rowStarts, const int* windowStarts,
                               const double* offsets, double* output)
 {
     const auto at = [&](int i) {
-        return accumulateFracRowWide<TapCount>(table + rowStarts[i], ring + windowStarts[i], offsets[i]);
+        return accumulateFracRowWide<TapCount, Coefficient>(table + rowStarts[i], ring + windowStarts[i], offsets[i]);
     };
     CWideOps::sumLanes4(at(0), at(1), at(2), at(3), output);
 }
@@ -102,21 +125,23 @@ void runWideWholeStream(const double* table, const double* ring, CDSPFracCursor&
     stepWholeStream<&applyWholeRowWide<TapCount>>(table, ring, cursor, output);
 }
 
-template <int TapCount>
+template <int TapCount, typename Coefficient>
 void runWideFracStream(const double* table, const double* ring, CDSPFracCursor& cursor, double*& output)
 {
-    stepFracStream<&applyFracRowWide<TapCount>, &applyFracRowsWide<TapCount>>(table, ring, cursor, output);
+    stepFracStream<&applyFracRowWide<TapCount, Coefficient>, &applyFracRowsWide<TapCount, Coefficient>>(table, ring, cursor,
+                                                                                                       output);
 }
 
 struct CWideKernelTables
 {
     CDSPFracStreamKernel whole[wideTapCountVariants];
-    CDSPFracStreamKernel frac[wideTapCountVariants];
+    CDSPFracStreamKernel frac[2][wideTapCountVariants]; // [0] double, [1] float coefficients
 };
 
 constexpr CWideKernelTables wideKernelTables = []<std::size_t... Index>(std::index_sequence<Index...>) {
     return CWideKernelTables{{&runWideWholeStream<minWideTapCount + 2 * int(Index)>...},
-                             {&runWideFracStream<minWideTapCount + 2 * int(Index)>...}};
+                             {{&runWideFracStream<minWideTapCount + 2 * int(Index), double>...},
+                              {&runWideFracStream<minWideTapCount + 2 * int(Index), float>...}}};
 }(std::make_index_sequence<wideTapCountVariants>());
 
 inline int wideVariantIndex(int tapCount)

@@ -9,10 +9,11 @@
 
 namespace ztv {
 
-// tapCount: 6 to 30, even. Null on other processors.
+// tapCount: 6 to 30, even; the fractional ones for a bank with float or double coefficients.
+// Null on other processors.
 CDSPFracStreamKernel avx2FmaWholeStreamKernel(int tapCount);
-CDSPFracStreamKernel avx2FmaFracStreamKernel(int tapCount);
+CDSPFracStreamKernel avx2FmaFracStreamKernel(int tapCount, bool hasFloatCoefficients);
 CDSPFracStreamKernel avx512WholeStreamKernel(int tapCount);
-CDSPFracStreamKernel avx512FracStreamKernel(int tapCount);
+CDSPFracStreamKernel avx512FracStreamKernel(int tapCount, bool hasFloatCoefficients);
 
 } // namespace ztv

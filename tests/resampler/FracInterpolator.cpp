@@ -224,24 +224,28 @@ TEST(FracDelayBank, DesignRowAndFractionCount)
         double attenuationDb;
         bool isSecondTable;
         int filterLength, fractionCount;
+        bool hasFloatCoefficients;
     } cases[] = {
-        {jobAttenuationDb, false, 24, 864},
-        {jobAttenuationDb, true, 18, 831},
-        {0.0, false, 8, 8},
-        {55.5446, false, 8, 8},     // exactly a row's attenuation takes that row
-        {55.5447, false, 10, 21},   // just above it the next
-        {222.0, false, 30, 3869},
-        {400.0, false, 30, 3869},   // above every row: the last
-        {66.5701, true, 6, 12},
-        {233.0, true, 24, 5911},
-        {400.0, true, 24, 5911},
+        {jobAttenuationDb, false, 24, 864, true},
+        {jobAttenuationDb, true, 18, 831, true},
+        {0.0, false, 8, 8, true},
+        {55.5446, false, 8, 8, true},     // exactly a row's attenuation takes that row
+        {55.5447, false, 10, 21, true},   // just above it the next
+        {183.0, false, 26, 1424, false},  // the 195.6 dB row: floats would come within 20 dB
+        {182.0, true, 20, 1634, false},
+        {222.0, false, 30, 3869, false},
+        {400.0, false, 30, 3869, false},  // above every row: the last
+        {66.5701, true, 6, 12, true},
+        {233.0, true, 24, 5911, false},
+        {400.0, true, 24, 5911, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.attenuationDb << (c.isSecondTable ? " second" : " first"));
         const CDSPFracDelayBank bank(-1, 3, 8, c.attenuationDb, c.isSecondTable);
         EXPECT_EQ(bank.getFilterLength(), c.filterLength);
         EXPECT_EQ(bank.getFractionCount(), c.fractionCount);
-        EXPECT_EQ(bank.getRowSize(), 2 * c.filterLength);
+        EXPECT_EQ(bank.hasFloatCoefficients(), c.hasFloatCoefficients);
+        EXPECT_EQ(bank.getRowSize(), (c.hasFloatCoefficients ? 2 : 3) * c.filterLength);
         EXPECT_EQ(bank.getAttenuation(), CDSPFracDelayBank::findDesignRow(c.attenuationDb, c.isSecondTable).attenuationDb);
     }
 }
@@ -261,6 +265,52 @@ TEST(FracDelayBank, WholeFractionsAreUnitImpulses)
     for (const auto& r : rows)
         for (int j = 0; j < whole.getFilterLength(); ++j)
             EXPECT_NEAR(r.bank.getCoefficient(r.row, j, 0), j == r.unitTap ? 1.0 : 0.0, 1e-15) << "tap " << j;
+}
+
+// The outputs of a fractional bank's stream over input, 44100 -> 32000.5 from the bank's row 0,
+// in the fastest flavour.
+std::vector<double> runFracBank(const CDSPFracDelayBank& bank, const std::vector<double>& input)
+{
+    CDSPFracCursor cursor;
+    cursor.halfLength = bank.getFilterLength() / 2;
+    cursor.rowSize = bank.getRowSize();
+    cursor.positionMask = -1; // no ring: the windows read input in place
+    cursor.fractionCount = bank.getFractionCount();
+    cursor.sourceRateHz = 44100.0;
+    cursor.targetRateHz = 32000.5;
+    cursor.buffered = int(input.size()) - (cursor.halfLength - 1);
+    std::vector<double> produced(input.size());
+    double* end = produced.data();
+    selectFracStreamKernel(bank.getFilterLength(), fastestFracKernelFlavour(), bank.hasFloatCoefficients())(
+        bank.getRow(0), input.data(), cursor, end);
+    produced.resize(std::size_t(end - produced.data()));
+    return produced;
+}
+
+// Whatever a bank keeps its coefficients as, its outputs stay within 20 dB below its attenuation
+// of those of double coefficients, on unit noise over every fraction the stream passes.
+TEST(FracDelayBank, CoefficientRoundingStaysBelowTheAttenuation)
+{
+    const std::vector<double> input = seededNoise(6000, 51);
+    const struct {
+        double attenuationDb;
+        bool isSecondTable;
+    } cases[] = {{100.0, false}, {jobAttenuationDb, false}, {jobAttenuationDb, true}, {195.0, false},
+                 {199.0, true},  {200.0, false},            {220.0, false},          {220.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.attenuationDb << (c.isSecondTable ? " second" : " first"));
+        const CDSPFracDelayBank bank(-1, 3, 8, c.attenuationDb, c.isSecondTable);
+        const CDSPFracDelayBank exact(-1, 3, 8, c.attenuationDb, c.isSecondTable,
+                                      CDSPFracDelayBank::CCoefficientStorage::doubles);
+        const std::vector<double> produced = runFracBank(bank, input);
+        const std::vector<double> expected = runFracBank(exact, input);
+        ASSERT_EQ(produced.size(), expected.size());
+        ASSERT_GT(produced.size(), 4000u);
+        double peak = 0.0;
+        for (std::size_t k = 0; k < produced.size(); ++k)
+            peak = std::max(peak, std::fabs(produced[k] - expected[k]));
+        EXPECT_LE(decibels(peak), -(bank.getAttenuation() + 20.0));
+    }
 }
 
 // Banks are shared: the same key gives the same bank with one more reference.
@@ -383,6 +433,13 @@ TEST(FracKernels, EveryFlavourAgreesWithTheScalarTwin)
     const std::vector<double> wholeTable = seededNoise((30 + 1) * 60, 32);
     const CDSPFracKernelFlavour flavours[] = {CDSPFracKernelFlavour::twoWide, CDSPFracKernelFlavour::avx2Fma,
                                                CDSPFracKernelFlavour::avx512};
+    const struct {
+        const char* name;
+        bool isWhole;
+        int rowSizePerTap;
+        bool hasFloatCoefficients;
+    } rowKinds[] = {{"whole", true, 1, false}, {"frac, float coefficients", false, 2, true},
+                    {"frac, double coefficients", false, 3, false}};
     const auto sameCursor = [](const CDSPFracCursor& a, const CDSPFracCursor& b) {
         return a.readPosition == b.readPosition && a.buffered == b.buffered && a.phase == b.phase &&
                a.position == b.position && a.outputsSinceAnchor == b.outputsSinceAnchor &&
@@ -390,14 +447,16 @@ TEST(FracKernels, EveryFlavourAgreesWithTheScalarTwin)
     };
     constexpr double fractionCount = 50.0;
     for (int tapCount = 6; tapCount <= 30; tapCount += 2) {
-        for (const bool isWhole : {true, false}) {
+        for (const auto& kind : rowKinds) {
             for (const double firstOffset : {0.0, 1.0 - 1e-9}) {
-                SCOPED_TRACE(testing::Message() << tapCount << " taps, " << (isWhole ? "whole" : "frac")
-                                                << ", first offset " << firstOffset);
+                SCOPED_TRACE(testing::Message() << tapCount << " taps, " << kind.name << ", first offset " << firstOffset);
+                const bool isWhole = kind.isWhole;
                 CDSPFracCursor start;
                 start.halfLength = tapCount / 2;
-                start.rowSize = (isWhole ? 1 : 2) * tapCount + 1;
-                const std::vector<double> table = isWhole ? wholeTable : fracTable(tapCount, start.rowSize, 60);
+                start.rowSize = kind.rowSizePerTap * tapCount + 1;
+                const std::vector<double> table = isWhole                    ? wholeTable
+                                                  : kind.hasFloatCoefficients ? fracTable(tapCount, start.rowSize, 60)
+                                                                              : seededNoise(std::size_t(start.rowSize * 60), 32);
                 start.positionMask = 255;
                 start.readPosition = 250; // the windows wrap at the mask
                 start.buffered = 150;
@@ -415,7 +474,10 @@ TEST(FracKernels, EveryFlavourAgreesWithTheScalarTwin)
                     start.wholeSinceAnchor = 1315; // trunc((960 + 0.25) · 1.37)
                     start.anchor = 0.25;
                 }
-                const auto select = isWhole ? selectWholeStreamKernel : selectFracStreamKernel;
+                const auto select = [&](int taps, CDSPFracKernelFlavour flavour) {
+                    return isWhole ? selectWholeStreamKernel(taps, flavour)
+                                   : selectFracStreamKernel(taps, flavour, kind.hasFloatCoefficients);
+                };
                 std::vector<double> expected(200);
                 CDSPFracCursor expectedCursor = start;
                 double* end = expected.data();
@@ -450,17 +512,23 @@ TEST(FracKernels, InterpolatorStreamIsTheSameInEveryFlavour)
     const struct {
         double sourceRateHz, targetRateHz;
         bool isSecondTable;
-    } cases[] = {{96000, 44100, false}, {44100, 44101, false}, {88200, 32000.5, false}, {48000, 44100.5, true}};
+        double attenuationDb;
+    } cases[] = {{96000, 44100, false, jobAttenuationDb},
+                 {44100, 44101, false, jobAttenuationDb},
+                 {88200, 32000.5, false, jobAttenuationDb},
+                 {48000, 44100.5, true, jobAttenuationDb},
+                 {88200, 32000.5, false, 220.0}, // a bank with double coefficients
+                 {48000, 44100.5, true, 200.0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sourceRateHz << " to " << c.targetRateHz);
-        CDSPFracInterpolator reference(c.sourceRateHz, c.targetRateHz, jobAttenuationDb, c.isSecondTable, 0.4,
+        SCOPED_TRACE(testing::Message() << c.sourceRateHz << " to " << c.targetRateHz << " at " << c.attenuationDb << " dB");
+        CDSPFracInterpolator reference(c.sourceRateHz, c.targetRateHz, c.attenuationDb, c.isSecondTable, 0.4,
                                        CDSPFracKernelFlavour::scalar);
         const std::vector<double> expected = runStage(reference, input);
         for (const CDSPFracKernelFlavour flavour :
              {CDSPFracKernelFlavour::twoWide, CDSPFracKernelFlavour::avx2Fma, CDSPFracKernelFlavour::avx512}) {
             if (!isFracKernelFlavourSupported(flavour))
                 continue;
-            CDSPFracInterpolator stage(c.sourceRateHz, c.targetRateHz, jobAttenuationDb, c.isSecondTable, 0.4, flavour);
+            CDSPFracInterpolator stage(c.sourceRateHz, c.targetRateHz, c.attenuationDb, c.isSecondTable, 0.4, flavour);
             const std::vector<double> produced = runStage(stage, input, {333});
             ASSERT_EQ(produced.size(), expected.size()) << "flavour " << int(flavour);
             for (std::size_t k = 0; k < expected.size(); ++k)

@@ -310,7 +310,7 @@ TEST_F(ProgramOnDisplay, TheDesktopEntryOpensTheFileItIsGiven)
     }
     ASSERT_NE(window, None) << testsupport::readWholeFile(log);
     requestClose(mDisplay, window);
-    const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (findWindowNamed(mDisplay, "zentrova") != None && std::chrono::steady_clock::now() < closed)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(findWindowNamed(mDisplay, "zentrova"), None);

@@ -286,7 +286,7 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, CKernelBins kernel
                              CTwiddles t, int n, double* w)
 {
     const int h = n / 2, q = n / 4;
-    const auto realBin = [&](int k) {
+    const auto realBin = [&](int k) __attribute__((always_inline)) {
         if (!isDoubled)
             return half(splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), tf.re(k), tf.im(k)));
         // X(k) = (s + m) / 2 and X(q - k) = conj(s - m) / 2 for k up to q/2, where tf reaches.

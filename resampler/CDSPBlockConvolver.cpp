@@ -286,7 +286,7 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, CKernelBins kernel
                              CTwiddles t, int n, double* w)
 {
     const int h = n / 2, q = n / 4;
-    const auto realBin = [&](int k) {
+    const auto realBin = [&](int k) __attribute__((always_inline)) {
         if (!isDoubled)
             return half(splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), tf.re(k), tf.im(k)));
         // X(k) = (s + m) / 2 and X(q - k) = conj(s - m) / 2 for k up to q/2, where tf reaches.
@@ -399,13 +399,14 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
     CDSPFFTObject::requestMeasuredPlans(forward_->order());
     CDSPFFTObject::requestMeasuredPlans(inverse_->order());
 
-    // Outputs are read from the result below inverseLength() only, so the other buffer's tail is
-    // free for the next block's history while they are.
-    isHistoryInTail_ = downShift_ > 0 && inverse_->length() <= newSampleCount();
-    blockMemory_.allocate(std::size_t(2 * blockLength_ + (isHistoryInTail_ ? 0 : overlap_)));
-    currentBlock_ = blockMemory_.data();
-    previousResult_ = currentBlock_ + blockLength_;
-    history_ = isHistoryInTail_ ? nullptr : previousResult_ + blockLength_;
+    // The block and the last block's result in buffers of their own: the forward transforms
+    // leave their input as it was, so the history moves once a block, within the block, and the
+    // result needs no second buffer while its outputs are emitted.
+    assert(newSampleCount() + overlap_ == forward_->length() && overlap_ <= newSampleCount());
+    const int resultSpan = (blockLength_ + 7) & ~7; // the block starts aligned, as the transforms want
+    blockMemory_.allocate(std::size_t(resultSpan + forward_->length()));
+    result_ = blockMemory_.data();
+    block_ = result_ + resultSpan;
     reset();
 }
 
@@ -416,9 +417,9 @@ CDSPBlockConvolver::~CDSPBlockConvolver()
 
 void CDSPBlockConvolver::reset()
 {
-    std::memset(isHistoryInTail_ ? currentBlock_ + newSampleCount() : history_, 0, std::size_t(overlap_) * sizeof(double));
+    std::memset(block_ + newSampleCount(), 0, std::size_t(overlap_) * sizeof(double));
     skip_ = latency_;
-    std::memset(currentBlock_, 0, std::size_t(prefill_) * sizeof(double));
+    std::memset(block_, 0, std::size_t(prefill_) * sizeof(double));
     need_ = step_ - prefill_;
     pendingZeros_ = 0;
     decimationPhase_ = 0;
@@ -456,9 +457,10 @@ int CDSPBlockConvolver::process(const double* input, int inputCount, double*& ou
         total -= count;
         need_ = step_;
         writeSamples(input, fill, count);
-        completeBlock();
+        // The outputs for these positions come from the last block's result, which the new
+        // block's replaces.
         copyOutput(fill - zeroPhaseShift_, cursor, count, produced);
-        std::swap(currentBlock_, previousResult_);
+        completeBlock();
     }
     assert(produced <= getMaxOutputLength(inputCount));
     return produced;
@@ -468,11 +470,11 @@ void CDSPBlockConvolver::writeSamples(const double*& input, int position, int co
 {
     if (upShift_ >= 0) {
         // The block holds input-rate samples; the zeros are inserted in the frequency domain.
-        copyDoubles(currentBlock_ + (position >> upShift_), input, count >> upShift_);
+        copyDoubles(block_ + (position >> upShift_), input, count >> upShift_);
         input += count >> upShift_;
         return;
     }
-    double* block = currentBlock_ + position;
+    double* block = block_ + position;
     const int owedZeros = pendingZeros_ < count ? pendingZeros_ : count;
     std::memset(block, 0, std::size_t(owedZeros) * sizeof(double));
     block += owedZeros;
@@ -496,22 +498,21 @@ void CDSPBlockConvolver::writeSamples(const double*& input, int position, int co
 void CDSPBlockConvolver::completeBlock()
 {
     // The block holds the new samples followed by the history, the same signal rotated: the
-    // transforms are circular.
-    const int newCount = newSampleCount();
-    if (isHistoryInTail_) {
-        copyDoubles(previousResult_ + newCount, currentBlock_ + newCount - overlap_, overlap_);
-    } else {
-        copyDoubles(currentBlock_ + newCount, history_, overlap_);
-        copyDoubles(history_, currentBlock_ + newCount - overlap_, overlap_);
-    }
-    if (isPaired_) {
+    // transforms are circular. The last new samples become the next block's history once the
+    // forward transform has read the block.
+    if (isPaired_)
         completePairedBlock();
-        return;
-    }
+    else
+        transformBlock();
+    const int newCount = newSampleCount();
+    copyDoubles(block_ + newCount, block_ + newCount - overlap_, overlap_);
+}
 
+void CDSPBlockConvolver::transformBlock()
+{
     // The spectrum stays in the transform objects' own bin arrays (bins 0 to N/2), so it is
     // never copied into the packed layout and out again.
-    forward_->forwardToBins(currentBlock_);
+    forward_->forwardToBins(block_);
     const double* source = forward_->bins();
     double* target = inverse_->bins();
     const int inverseLength = inverse_->length();
@@ -548,13 +549,13 @@ void CDSPBlockConvolver::completeBlock()
     target[inverseLength] = nyquistProduct;
     target[inverseLength + 1] = 0.0;
 
-    inverse_->inverseFromBins(currentBlock_);
+    inverse_->inverseFromBins(result_);
 }
 
 void CDSPBlockConvolver::completePairedBlock()
 {
     const CKernelBins kernel(*kernel_);
-    forward_->forwardPairsToBins(currentBlock_);
+    forward_->forwardPairsToBins(block_);
     double* z = forward_->bins();
     if (downShift_ > 0) {
         // Both transforms at half their length on the samples taken in pairs; the split of the
@@ -562,7 +563,7 @@ void CDSPBlockConvolver::completePairedBlock()
         // while they are still in the cache.
         decimatePairedSpectrum(z, kernel, CTwiddles(*forward_.get()), CTwiddles(*inverse_), forward_->length(),
                                inverse_->length() / 2, z);
-        inverse_->inversePairs(z, currentBlock_);
+        inverse_->inversePairs(z, result_);
     } else {
         // The inverse at half its length, the result taken in pairs, and the forward one at half
         // its length too, at the block's rate or the input's: in place of the forward bins too
@@ -571,7 +572,7 @@ void CDSPBlockConvolver::completePairedBlock()
         double* w = isDoubled ? inverse_->bins() : z;
         foldBandLimitedSpectrum(z, isDoubled, kernel, CTwiddles(*forward_.get()), CTwiddles(*inverse_),
                                 inverse_->length(), w);
-        inverse_->inversePairs(w, currentBlock_);
+        inverse_->inversePairs(w, result_);
     }
 }
 
@@ -629,17 +630,17 @@ void CDSPBlockConvolver::copyOutput(int position, double*& output, int count, in
         }
         if (count > 0) {
             kept = (count + down_ - 1) >> downShift_;
-            copyDoubles(output, previousResult_ + (position >> downShift_), kept);
+            copyDoubles(output, result_ + (position >> downShift_), kept);
         }
     } else if (down_ > 1) {
         kept = (count + down_ - 1 - decimationPhase_) / down_;
-        const double* source = previousResult_ + position + decimationPhase_;
+        const double* source = result_ + position + decimationPhase_;
         for (int j = 0; j < kept; ++j)
             output[j] = source[j * down_];
         decimationPhase_ = down_ * kept + decimationPhase_ - count;
     } else {
         kept = count;
-        copyDoubles(output, previousResult_ + position, count);
+        copyDoubles(output, result_ + position, count);
     }
     output += kept;
     produced += kept;

@@ -64,8 +64,10 @@ private:
     int newSampleCount() const { return upShift_ >= 0 ? step_ >> upShift_ : step_; }
     // Writes count high-rate positions (inserted zeros included) at block position position.
     void writeSamples(const double*& input, int position, int count);
+    // Filters the block into the result and moves the history.
     void completeBlock();
-    // The transforms and the product of completeBlock when they run paired.
+    // The transforms and the product, one by one or paired.
+    void transformBlock();
     void completePairedBlock();
     // The spectrum of the zero-stuffed block, bins 0 to blockLength / 2 - 1, from the block's own.
     void extendSpectrum(const double* source, double* target);
@@ -94,13 +96,9 @@ private:
     bool isBandLimited_;
     // The transforms run paired: decimating, or band-limited, where the plans favour it.
     bool isPaired_ = false;
-    // The result fills only the buffer's part below the new samples' end (a power-of-two down
-    // factor): the history is written straight into the tail of the next block, not kept aside.
-    bool isHistoryInTail_ = false;
     int prefill_ = 0;
-    double* history_; // when !isHistoryInTail_
-    double* currentBlock_;
-    double* previousResult_;
+    double* block_;  // forwardLength() samples: the new ones, then the history
+    double* result_; // blockLength() samples: the last block's filtered output
     int need_ = 0;
     int skip_ = 0;
     int pendingZeros_ = 0;

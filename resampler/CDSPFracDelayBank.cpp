@@ -182,11 +182,11 @@ void CDSPFracDelayBank::addInterpolationCoefficients(int designRowSize)
     constexpr int maxDesignRowSize = 3 * 30;
     assert(designRowSize <= maxDesignRowSize);
     double byTap[maxDesignRowSize];
+    const auto storeTap = hasFloatCoefficients_ ? &storePlanarTap<float> : &storePlanarTap<double>;
     for (int row = 0; row <= fractionCount_; ++row) {
         const double* designed = table_.data() + row * designRowSize;
         std::copy(designed, designed + designRowSize, byTap);
         double* values = table_.data() + row * rowSize_;
-        const auto storeTap = hasFloatCoefficients_ ? &storePlanarTap<float> : &storePlanarTap<double>;
         for (int j = 0; j < tapCount; ++j)
             storeTap(values, tapCount, j, byTap + j * 3);
     }

@@ -67,7 +67,7 @@ inline CWideOps::V loadFirstCoefficients(const float* source)
 
 // The lanes of one output's sum, before they are added together.
 template <int TapCount, typename Coefficient>
-inline CWideOps::V accumulateFracRowWide(const double* row, const double* samples, double u)
+__attribute__((always_inline)) inline CWideOps::V accumulateFracRowWide(const double* row, const double* samples, double u)
 {
     using V = CWideOps::V;
     constexpr int width = CWideOps::width;
@@ -106,17 +106,25 @@ inline double applyFracRowWide(const double* row, const double* samples, double 
     return CWideOps::sumLanes(accumulateFracRowWide<TapCount, Coefficient>(row, samples, u));
 }
 
-// Four consecutive outputs of a run: their lanes are folded together, four outputs per shuffle,
-// in the order sumLanes adds one output's lanes, so an output has the same bits whichever of
-// the two forms computes it (and so wherever the calls cut the stream).
+// fracFilterGroupLength consecutive outputs of a run: the lanes of four outputs are folded
+// together, four outputs per shuffle, in the order sumLanes adds one output's lanes, so an output
+// has the same bits whichever of the two forms computes it (and so wherever the calls cut the
+// stream). Every four is summed before any is folded: the folds wait on the sums' long chains,
+// and issued after all of them they hold back nothing that could run meanwhile.
 template <int TapCount, typename Coefficient>
 inline void applyFracRowsWide(const double* table, const double* ring, const int* rowStarts, const int* windowStarts,
                               const double* offsets, double* output)
 {
-    const auto at = [&](int i) {
+    static_assert(fracFilterGroupLength == 12);
+    const auto at = [&](int i) __attribute__((always_inline)) {
         return accumulateFracRowWide<TapCount, Coefficient>(table + rowStarts[i], ring + windowStarts[i], offsets[i]);
     };
-    CWideOps::sumLanes4(at(0), at(1), at(2), at(3), output);
+    const CWideOps::V a0 = at(0), a1 = at(1), a2 = at(2), a3 = at(3);
+    const CWideOps::V b0 = at(4), b1 = at(5), b2 = at(6), b3 = at(7);
+    const CWideOps::V c0 = at(8), c1 = at(9), c2 = at(10), c3 = at(11);
+    CWideOps::sumLanes4(a0, a1, a2, a3, output);
+    CWideOps::sumLanes4(b0, b1, b2, b3, output + 4);
+    CWideOps::sumLanes4(c0, c1, c2, c3, output + 8);
 }
 
 template <int TapCount>

@@ -40,8 +40,8 @@ inline void stepWholeStream(const double* table, const double* ring, CDSPFracCur
 
 // Fractional mode: output k takes row trunc(F·position) at the offset u = F·position - row;
 // each position is computed afresh from the anchor, so no rounding error accumulates.
-// Filter(row, samples, u) -> output. Filters4, where a flavour has it, computes four outputs of
-// a run at once, each with the bits Filter gives it.
+// Filter(row, samples, u) -> output. FilterGroup, where a flavour has it, computes
+// fracFilterGroupLength outputs of a run at once, each with the bits Filter gives it.
 //
 // The places of a run of outputs first, then their filters: placing an output takes a
 // division, and in one loop with the filter its latency stands before every output's loads.
@@ -62,7 +62,10 @@ inline int countSetLanes(CPlaceInts lanes)
     return -lanes[0];
 }
 
-template <auto Filter, auto Filters4 = nullptr>
+// The outputs a flavour's FilterGroup computes at once (measured: 12 outran 4, 8 and 16).
+constexpr int fracFilterGroupLength = 12;
+
+template <auto Filter, auto FilterGroup = nullptr>
 inline void stepFracStream(const double* table, const double* ring, CDSPFracCursor& cursor, double*& output)
 {
     const int halfLength = cursor.halfLength, rowSize = cursor.rowSize, mask = cursor.positionMask;
@@ -136,9 +139,9 @@ inline void stepFracStream(const double* table, const double* ring, CDSPFracCurs
             }
         } while (buffered > halfLength && count < runCapacity);
         int i = 0;
-        if constexpr (Filters4 != nullptr)
-            for (; i + 4 <= count; i += 4)
-                Filters4(table, ring, rowStarts + i, windowStarts + i, offsets + i, out + i);
+        if constexpr (FilterGroup != nullptr)
+            for (; i + fracFilterGroupLength <= count; i += fracFilterGroupLength)
+                FilterGroup(table, ring, rowStarts + i, windowStarts + i, offsets + i, out + i);
         for (; i < count; ++i)
             out[i] = Filter(table + rowStarts[i], ring + windowStarts[i], offsets[i]);
         out += count;

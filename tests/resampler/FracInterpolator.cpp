@@ -105,7 +105,7 @@ TEST(FracInterpolatorAccuracy, MatchesTheExactSineAtTheOutputRate)
 
 // The stream does not depend on how the input is cut into calls, across the ring's wrap, the
 // skip of a whole-sample delay and the fractional mode's re-anchoring; clear starts it over. In
-// every flavour: short calls leave runs too short for the kernels' four-output form.
+// every flavour: short calls leave runs too short for the kernels' grouped form.
 TEST(FracInterpolatorSplits, SameStreamForAnyBlockSplitAndAfterClear)
 {
     const std::vector<double> input = seededNoise(6000, 17);

@@ -76,6 +76,7 @@ inline void stepFracStream(const double* table, const double* ring, CDSPFracCurs
     int outputsSinceAnchor = cursor.outputsSinceAnchor, wholeSinceAnchor = cursor.wholeSinceAnchor;
     double anchor = cursor.anchor;
     double* out = output;
+    // Measured with groups of 12: runs of 48, 60, 72 or 128 outputs ran 4-8 % slower.
     constexpr int runCapacity = 64;
     // Slot count holds the place of the next output; a batch stores its lanes in the slots after
     // it, all of them, so there is room for a whole batch past the run's capacity.

@@ -351,6 +351,26 @@ void CLayoutSolver::setExpression(int32_t id, const CLayoutExpr& code)
     evaluate(id, 0);
 }
 
+void CLayoutSolver::copyExpression(int32_t id, int32_t model, const CLayoutExpr& code)
+{
+    CLayoutCodeList& stored = links(id)->code;
+    const CLayoutCodeList& modelCode = links(model)->code;
+    // A code kept as given is checked as it is set; a variable with code may have this one already.
+    if (!stored.isEmpty() || !modelCode.hasFlag()) {
+        setExpression(id, code);
+        return;
+    }
+    // The model's code ran when it was set, so the stack holds what this run needs.
+    stored.assign(modelCode.data(), modelCode.count());
+    stored.setFlag(true);
+    const int32_t* words = std::as_const(stored).data();
+    const int count = stored.count();
+    for (int index = 0; index < count; ++index)
+        if (isVarWord(words[index]))
+            linkSource(int32_t(operandOf(words[index])), id, false);
+    assign(id, runWellFormed(words, count), 1);
+}
+
 void CLayoutSolver::setValue(int32_t id, double x)
 {
     makeConstant(id);

@@ -41,6 +41,9 @@ public:
     void deleteVariable(int32_t id);
     // Installs code and evaluates it at once; the code the variable has already costs nothing.
     void setExpression(int32_t id, const CLayoutExpr& code);
+    // setExpression(id, code) where code is the code model was given last: its stored form is
+    // copied instead of found again (the children of an inline row take the same place codes).
+    void copyExpression(int32_t id, int32_t model, const CLayoutExpr& code);
     // Makes the variable the constant x.
     void setValue(int32_t id, double x);
     // Makes the variable a constant that keeps its value; nothing is assigned or queued.

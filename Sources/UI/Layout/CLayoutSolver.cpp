@@ -504,6 +504,11 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
     for (const int32_t* word = words; word < words + count; ++word) {
         const int32_t w = *word;
         if (w >= 0) {
+            // Positions end in a round after an op: it takes the value in the register.
+            if (w == opRound) {
+                topValue = roundHalfAwayDouble(topValue);
+                continue;
+            }
             stack[top] = topValue;
             top = applyOp(w, stack, top);
             topValue = stack[top];

@@ -9,7 +9,14 @@ namespace qlx {
 // floor(v + 0.5) for v >= 0, -floor(0.5 - v) below, as a double: any magnitude, NaN stays NaN.
 inline double roundHalfAwayDouble(double value)
 {
-    return value >= 0 ? std::floor(value + 0.5) : -std::floor(0.5 - value);
+    // Below 2^52 the floor of the shifted value, never negative, is its truncation: one conversion
+    // each way instead of a floor the compiler cannot do in one instruction. From 2^52 on (and for
+    // NaN) it is a whole number already.
+    constexpr double kWholeFrom = 4503599627370496.0; // 2^52
+    const bool isNegative = !(value >= 0);
+    const double shifted = isNegative ? 0.5 - value : value + 0.5;
+    const double floored = shifted < kWholeFrom ? double(std::int64_t(shifted)) : shifted;
+    return isNegative ? -floored : floored;
 }
 
 // The same as an integer, for values within the range of std::int64_t.

@@ -275,6 +275,48 @@ TEST(LayoutSolverValues, CodesOfEveryLengthFollowTheirSourcesInEveryRecord)
     }
 }
 
+// A code copied from a model behaves as the same code set anew: its value, the code given back, one
+// link to each source, and following the sources; whatever form the model keeps it in and whether
+// the variable had code before.
+TEST(LayoutSolverValues, ACopiedCodeIsTheCodeSetAnew)
+{
+    const struct {
+        const char* name;
+        int termCount;     // source + 1 + ... + termCount, or a code that leaves two values for -1
+        bool hadCode;      // the variable had another code before
+    } cases[] = {{"in the record", 2, false}, {"in a buffer", 12, false}, {"two values left", -1, false},
+                 {"over another code", 2, true}, {"long over another code", 12, true}};
+    for (const auto& c : cases) {
+        CLayoutSolver solver;
+        const int32_t source = solver.createVariable(nullptr, nullptr);
+        const int32_t model = solver.createVariable(nullptr, nullptr);
+        const int32_t copy = solver.createVariable(nullptr, nullptr);
+        CLayoutExpr code;
+        code.pushVar(source);
+        for (int term = 1; term <= c.termCount; ++term)
+            code.pushConst(solver.addConstant(term)).op(opAdd);
+        if (c.termCount < 0)
+            code.pushVar(source);
+        if (c.hadCode) {
+            CLayoutExpr other;
+            other.pushVar(model).pushConst(solver.addConstant(3)).op(opMul);
+            solver.setExpression(copy, other);
+        }
+        solver.setValue(source, 100);
+        solver.setExpression(model, code);
+        solver.copyExpression(copy, model, code);
+        EXPECT_TRUE(solver.getCode(copy) == code) << c.name;
+        EXPECT_EQ(solver.getDependents(source).count(), 2) << c.name;
+        EXPECT_EQ(solver.getDependents(model).count(), 0) << c.name;
+        for (double x : {100.0, 7.0}) {
+            solver.setValue(source, x);
+            EXPECT_EQ(solver.getValue(copy), solver.getValue(model)) << c.name << ", source " << x;
+            EXPECT_EQ(solver.getValue(copy), c.termCount < 0 ? 0 : x + c.termCount * (c.termCount + 1) / 2.0)
+                << c.name << ", source " << x;
+        }
+    }
+}
+
 TEST(LayoutSolverValues, IdsComeFromNewPagesThenLastFreedFirst)
 {
     CLayoutSolver solver;

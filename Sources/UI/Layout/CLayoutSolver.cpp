@@ -272,11 +272,28 @@ void CLayoutSolver::setFirstExpression(int32_t id, const CLayoutExpr& code)
     double* stack = mStack.data();
     int top = -1;
     const auto linkAndPush = [this, id, stack, &top](uint32_t operand, bool isVar) {
-        if (isVar)
-            linkSource(int32_t(operand), id, false);
-        stack[++top] = isVar ? valueRecord(int32_t(operand))->mValue : mConstants.data()[operand];
+        if (!isVar) {
+            stack[++top] = mConstants.data()[operand];
+            return;
+        }
+        // The page is looked up once for both records of the source.
+        char* const page = pageOf(int32_t(operand));
+        addReader(inPage<CLayoutVariableLinks>(page, int32_t(operand), kLinksOffset)->dependents, id);
+        stack[++top] = inPage<CLayoutVariable>(page, int32_t(operand), kValuesOffset)->mValue;
     };
-    const auto apply = [stack, &top](int32_t op) { top = applyOp(op, stack, top); };
+    // Adds and subtractions are the most of the ops the builders append: tested first, they take no
+    // jump through the table.
+    const auto apply = [stack, &top](int32_t op) {
+        if (op == opAdd) {
+            stack[top - 1] = stack[top - 1] + stack[top];
+            --top;
+        } else if (op == opSub) {
+            stack[top - 1] = stack[top - 1] - stack[top];
+            --top;
+        } else {
+            top = applyOp(op, stack, top);
+        }
+    };
     CLayoutCodeList& stored = links(id)->code;
     int32_t* room = stored.roomFor(length);
     // A longer code mostly fits the record once in words; the scratch has room for a whole record.
@@ -351,6 +368,26 @@ void CLayoutSolver::setExpression(int32_t id, const CLayoutExpr& code)
     evaluate(id, 0);
 }
 
+void CLayoutSolver::copyExpression(int32_t id, int32_t model, const CLayoutExpr& code)
+{
+    CLayoutCodeList& stored = links(id)->code;
+    const CLayoutCodeList& modelCode = links(model)->code;
+    // A code kept as given is checked as it is set; a variable with code may have this one already.
+    if (!stored.isEmpty() || !modelCode.hasFlag()) {
+        setExpression(id, code);
+        return;
+    }
+    // The model's code ran when it was set, so the stack holds what this run needs.
+    stored.assign(modelCode.data(), modelCode.count());
+    stored.setFlag(true);
+    const int32_t* words = std::as_const(stored).data();
+    const int count = stored.count();
+    for (int index = 0; index < count; ++index)
+        if (isVarWord(words[index]))
+            linkSource(int32_t(operandOf(words[index])), id, false);
+    assign(id, runWellFormed(words, count), 1);
+}
+
 void CLayoutSolver::setValue(int32_t id, double x)
 {
     makeConstant(id);
@@ -375,8 +412,7 @@ void CLayoutSolver::makeConstant(int32_t id)
     // The one entry to remove is most often among the latest.
     CLayoutReaderList& readers = links(source)->dependents;
     if (!remove) {
-        if (readers.isEmpty() || readers.at(readers.count() - 1) != id)
-            readers.append(id);
+        addReader(readers, id);
         return;
     }
     const int32_t* entries = std::as_const(readers).data();
@@ -385,6 +421,12 @@ void CLayoutSolver::makeConstant(int32_t id)
             readers.removeAt(position);
             return;
         }
+}
+
+[[gnu::always_inline]] inline void CLayoutSolver::addReader(CLayoutReaderList& readers, int32_t id)
+{
+    if (readers.isEmpty() || readers.at(readers.count() - 1) != id)
+        readers.append(id);
 }
 
 void CLayoutSolver::linkDependencies(int32_t id, bool remove)
@@ -462,6 +504,11 @@ bool CLayoutSolver::run(const int32_t* codes, int length, double& result)
     for (const int32_t* word = words; word < words + count; ++word) {
         const int32_t w = *word;
         if (w >= 0) {
+            // Positions end in a round after an op: it takes the value in the register.
+            if (w == opRound) {
+                topValue = roundHalfAwayDouble(topValue);
+                continue;
+            }
             stack[top] = topValue;
             top = applyOp(w, stack, top);
             topValue = stack[top];

@@ -41,6 +41,9 @@ public:
     void deleteVariable(int32_t id);
     // Installs code and evaluates it at once; the code the variable has already costs nothing.
     void setExpression(int32_t id, const CLayoutExpr& code);
+    // setExpression(id, code) where code is the code model was given last: its stored form is
+    // copied instead of found again (the children of an inline row take the same place codes).
+    void copyExpression(int32_t id, int32_t model, const CLayoutExpr& code);
     // Makes the variable the constant x.
     void setValue(int32_t id, double x);
     // Makes the variable a constant that keeps its value; nothing is assigned or queued.
@@ -99,7 +102,14 @@ private:
     template <class T>
     T* pageArray(int32_t id, std::size_t offset) const
     {
-        return reinterpret_cast<T*>(mPages.data()[id >> kPageShift] + offset) + (id & (kPageSlotCount - 1));
+        return inPage<T>(pageOf(id), id, offset);
+    }
+    char* pageOf(int32_t id) const { return mPages.data()[id >> kPageShift]; }
+    // A record of id in its page, for callers that want both of its records.
+    template <class T>
+    static T* inPage(char* page, int32_t id, std::size_t offset)
+    {
+        return reinterpret_cast<T*>(page + offset) + (id & (kPageSlotCount - 1));
     }
     CLayoutVariable* valueRecord(int32_t id) const { return pageArray<CLayoutVariable>(id, kValuesOffset); }
     CLayoutVariableLinks* links(int32_t id) const { return pageArray<CLayoutVariableLinks>(id, kLinksOffset); }
@@ -109,6 +119,7 @@ private:
     void addPage();
     // Adds id to the readers of source, or takes it out.
     void linkSource(int32_t source, int32_t id, bool remove);
+    static void addReader(CLayoutReaderList& readers, int32_t id);
     void assign(int32_t id, double x, int32_t level);
     // Runs the codes of the readers of a variable that changed at that level, in the order linked.
     void evaluateReaders(const CLayoutReaderList& readers, int32_t level);

@@ -188,6 +188,15 @@ private:
     bool isRoot() const { return mRoot == this; }
     void queueRelayoutOf(CViewArea* area) const;
     void setExpression(EAreaVar var, const CLayoutExpr& code) { mSolver->setExpression(id(var), code); }
+    // The same where code is the code the variable model was given last (-1 for none): the place
+    // codes of a child repeat its own and those of the child before.
+    void setExpression(EAreaVar var, const CLayoutExpr& code, int32_t model)
+    {
+        if (model >= 0)
+            mSolver->copyExpression(id(var), model, code);
+        else
+            setExpression(var, code);
+    }
     void deleteRows();
     void releaseBatches();
 

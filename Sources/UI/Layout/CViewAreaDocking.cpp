@@ -51,8 +51,9 @@ void CViewArea::buildDockedChildren()
         child.setExpression(varPlaceY, mFreePos[1]);
         child.setExpression(varPlaceWidth, mFreeSize[0]);
         child.setExpression(varPlaceHeight, mFreeSize[1]);
-        child.setExpression(varOfferedWidth, offered[0]);
-        child.setExpression(varOfferedHeight, offered[1]);
+        // Taken anew, the offered sizes are the place sizes.
+        child.setExpression(varOfferedWidth, offered[0], isNewRun ? child.id(varPlaceWidth) : -1);
+        child.setExpression(varOfferedHeight, offered[1], isNewRun ? child.id(varPlaceHeight) : -1);
 
         for (int axis = 0; axis < 2; ++axis) {
             const CAxis& a = kAxes[axis];
@@ -127,9 +128,9 @@ void CViewArea::buildOverlayChildren()
         child.setExpression(varPlaceX, place[0]);
         child.setExpression(varPlaceY, place[1]);
         child.setExpression(varPlaceWidth, place[2]);
-        child.setExpression(varOfferedWidth, place[2]);
+        child.setExpression(varOfferedWidth, place[2], child.id(varPlaceWidth));
         child.setExpression(varPlaceHeight, place[3]);
-        child.setExpression(varOfferedHeight, place[3]);
+        child.setExpression(varOfferedHeight, place[3], child.id(varPlaceHeight));
 
         if (kind == placementMatch) {
             if (const CViewArea* target = child.mMatchTarget)

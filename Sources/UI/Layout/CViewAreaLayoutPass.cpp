@@ -327,18 +327,24 @@ void CViewArea::placeInlineRows()
                 cursor.op(opHalf);
             cursor.op(opAdd);
         }
+        const bool isOfferedFreeSize[2] = {offered[0] == mFreeSize[0], offered[1] == mFreeSize[1]};
         const CViewArea* lastChild = nullptr;
         for (int32_t index = row.first; index <= row.last; ++index) {
             CViewArea& child = *mChildren[index];
             if (child.mPlacementKind != placementInline || !child.mEffectiveVisible)
                 continue;
             child.mHasSlotCodes = true;
-            child.setExpression(varPlaceX, mFreePos[0]);
-            child.setExpression(varPlaceY, mFreePos[1]);
-            child.setExpression(varPlaceWidth, mFreeSize[0]);
-            child.setExpression(varPlaceHeight, mFreeSize[1]);
-            child.setExpression(varOfferedWidth, offered[0]);
-            child.setExpression(varOfferedHeight, offered[1]);
+            // The children of a row take the place and offered codes of the child before; the first
+            // takes its offered sizes from its place sizes where they are the same codes.
+            const auto before = [lastChild](EAreaVar var) { return lastChild ? lastChild->id(var) : -1; };
+            child.setExpression(varPlaceX, mFreePos[0], before(varPlaceX));
+            child.setExpression(varPlaceY, mFreePos[1], before(varPlaceY));
+            child.setExpression(varPlaceWidth, mFreeSize[0], before(varPlaceWidth));
+            child.setExpression(varPlaceHeight, mFreeSize[1], before(varPlaceHeight));
+            child.setExpression(varOfferedWidth, offered[0],
+                                lastChild ? before(varOfferedWidth) : isOfferedFreeSize[0] ? child.id(varPlaceWidth) : -1);
+            child.setExpression(varOfferedHeight, offered[1],
+                                lastChild ? before(varOfferedHeight) : isOfferedFreeSize[1] ? child.id(varPlaceHeight) : -1);
 
             // The cursor is built again behind the child, so the position is built on it.
             cursor.pushVar(child.id(main.outerBefore)).op(opAdd).op(opRound);

@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "support/PngFile.h"
 #include "TempFolder.h"
+#include "PeerErrorHandler.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,7 @@ protected:
         ASSERT_EQ(mServer.start(), "");
         mDisplay = XOpenDisplay(mServer.displayName().c_str());
         ASSERT_NE(mDisplay, nullptr);
+        qlx::test::installPeerErrorHandler();
         ASSERT_EQ(DisplayWidth(mDisplay, DefaultScreen(mDisplay)), 1920);
         ASSERT_EQ(DisplayHeight(mDisplay, DefaultScreen(mDisplay)), 1080);
     }

@@ -1,4 +1,5 @@
 #include "RoadFixture.h"
+#include "PeerErrorHandler.h"
 
 #include "Apps/zentrova/AppCreatorTable.h"
 #include "Apps/zentrova/NativeClasses.h"
@@ -230,6 +231,7 @@ void ConversionRoad::SetUp()
     ASSERT_EQ(mServer.start(), "");
     mDisplay = XOpenDisplay(mServer.displayName().c_str());
     ASSERT_NE(mDisplay, nullptr);
+    qlx::test::installPeerErrorHandler();
 }
 
 void ConversionRoad::TearDown()

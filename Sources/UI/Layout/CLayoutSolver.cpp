@@ -311,9 +311,7 @@ void CLayoutSolver::setFirstExpression(int32_t id, const CLayoutExpr& code)
         return;
     }
     // Not well formed: the links made so far go, and the code is set as given.
-    for (int index = 0; index < wordCount; ++index)
-        if (isVarWord(words[index]))
-            linkSource(int32_t(operandOf(words[index])), id, true);
+    linkWordSources(words, wordCount, id, true);
     keepAsGiven(code);
     store(stored, false);
     linkDependencies(id, false);
@@ -382,9 +380,7 @@ void CLayoutSolver::copyExpression(int32_t id, int32_t model, const CLayoutExpr&
     stored.setFlag(true);
     const int32_t* words = std::as_const(stored).data();
     const int count = stored.count();
-    for (int index = 0; index < count; ++index)
-        if (isVarWord(words[index]))
-            linkSource(int32_t(operandOf(words[index])), id, false);
+    linkWordSources(words, count, id, false);
     assign(id, runWellFormed(words, count), 1);
 }
 
@@ -423,6 +419,13 @@ void CLayoutSolver::makeConstant(int32_t id)
         }
 }
 
+[[gnu::always_inline]] inline void CLayoutSolver::linkWordSources(const int32_t* words, int count, int32_t id, bool remove)
+{
+    for (int index = 0; index < count; ++index)
+        if (isVarWord(words[index]))
+            linkSource(int32_t(operandOf(words[index])), id, remove);
+}
+
 [[gnu::always_inline]] inline void CLayoutSolver::addReader(CLayoutReaderList& readers, int32_t id)
 {
     if (readers.isEmpty() || readers.at(readers.count() - 1) != id)
@@ -435,9 +438,7 @@ void CLayoutSolver::linkDependencies(int32_t id, bool remove)
     const int32_t* codes = code.data();
     const int length = code.count();
     if (code.hasFlag()) {
-        for (int index = 0; index < length; ++index)
-            if (isVarWord(codes[index]))
-                linkSource(int32_t(operandOf(codes[index])), id, remove);
+        linkWordSources(codes, length, id, remove);
         return;
     }
     // Ids not handed out have no links yet; whatever read them is forgotten when they are.

@@ -120,6 +120,8 @@ private:
     // Adds id to the readers of source, or takes it out.
     void linkSource(int32_t source, int32_t id, bool remove);
     static void addReader(CLayoutReaderList& readers, int32_t id);
+    // Links id to the variables that the stored words of a well-formed code push, or unlinks it.
+    void linkWordSources(const int32_t* words, int count, int32_t id, bool remove);
     void assign(int32_t id, double x, int32_t level);
     // Runs the codes of the readers of a variable that changed at that level, in the order linked.
     void evaluateReaders(const CLayoutReaderList& readers, int32_t level);

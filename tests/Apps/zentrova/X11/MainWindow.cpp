@@ -2,9 +2,9 @@
 // start, whatever its first argument is spelled like, and a close request from the display ends it
 // with exit code 0. The window's pixels are kept as a PNG in the build folder.
 #include "ChildProcess.h"
+#include "PeerErrorHandler.h"
 #include "support/PngFile.h"
 #include "TempFolder.h"
-#include "PeerErrorHandler.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>

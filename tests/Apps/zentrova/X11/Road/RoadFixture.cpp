@@ -1,5 +1,4 @@
 #include "RoadFixture.h"
-#include "PeerErrorHandler.h"
 
 #include "Apps/zentrova/AppCreatorTable.h"
 #include "Apps/zentrova/NativeClasses.h"
@@ -10,6 +9,7 @@
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CObject.h"
 #include "Other/Font/CFont.h"
+#include "PeerErrorHandler.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Resources/CFontObject.h"
 

@@ -1,5 +1,5 @@
 // The layout engine on the generated window of 10 000 areas (support/GeneratedLayoutTree.h): the
-// first full pass (building the areas not timed), the pass after one leaf in a fixed-size container
+// first full pass (building the areas not timed) in both orders of creation, the pass after one leaf in a fixed-size container
 // changes its width (with the areas it moved), and the bytes each area takes with its solver
 // variables; and 300 000 queue requests.
 #include "Core/Errors/DebugLog.h"
@@ -38,7 +38,10 @@ public:
 };
 
 struct CWindowTree : CCountingHandler, GeneratedLayoutTree {
-    CWindowTree() : GeneratedLayoutTree([this](int) { return static_cast<CCountingHandler*>(this); }) {}
+    explicit CWindowTree(ECreationOrder order = depthFirst)
+        : GeneratedLayoutTree(order, [this](int) { return static_cast<CCountingHandler*>(this); })
+    {
+    }
 };
 
 void runPass(benchmark::State& state, CViewArea& root)
@@ -70,7 +73,7 @@ double firstTreeBytesPerArea(benchmark::State& state)
     return bytesPerArea;
 }
 
-void BM_FullPass(benchmark::State& state)
+void BM_FullPass(benchmark::State& state, GeneratedLayoutTree::ECreationOrder order)
 {
     const double bytesPerArea = firstTreeBytesPerArea(state);
     CRecursionCounter recursions;
@@ -79,7 +82,7 @@ void BM_FullPass(benchmark::State& state)
     long areaCount = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto tree = std::make_unique<CWindowTree>();
+        auto tree = std::make_unique<CWindowTree>(order);
         CCountingHandler::sReportCount = 0;
         state.ResumeTiming();
         runPass(state, *tree->root());
@@ -96,7 +99,10 @@ void BM_FullPass(benchmark::State& state)
     state.counters["bytes/area"] = bytesPerArea;
     state.counters["cut propagations"] = double(recursions.count);
 }
-BENCHMARK(BM_FullPass)->Unit(benchmark::kMillisecond);
+// The areas as views create them from a data set, each followed by its children; and level by level,
+// where each re-layout of an ancestor moves its whole subtree again long after that was placed.
+BENCHMARK_CAPTURE(BM_FullPass, depth_first, GeneratedLayoutTree::depthFirst)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FullPass, level_by_level, GeneratedLayoutTree::levelByLevel)->Unit(benchmark::kMillisecond);
 
 void BM_OneLeafWidth(benchmark::State& state)
 {

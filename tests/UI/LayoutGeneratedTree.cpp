@@ -61,7 +61,7 @@ class LayoutGeneratedTree : public ::testing::Test {
 protected:
     LayoutGeneratedTree()
         : mViews(testsupport::GeneratedLayoutTree::kAreaCount),
-          mTree([this](int index) {
+          mTree(testsupport::GeneratedLayoutTree::levelByLevel, [this](int index) {
               mViews[index].index = index;
               mViews[index].reports = &mReports;
               mViews[index].reportCount = &mReportCount;

@@ -1,7 +1,7 @@
 // The layout engine on the generated window of 10 000 areas (support/GeneratedLayoutTree.h): the
-// first full pass (building the areas not timed) in both orders of creation, the pass after one leaf in a fixed-size container
-// changes its width (with the areas it moved), and the bytes each area takes with its solver
-// variables; and 300 000 queue requests.
+// first full pass (building the areas not timed) in both orders of creation, the pass after one leaf
+// in a fixed-size container changes its width (with the areas it moved), and the bytes each area
+// takes with its solver variables; and 300 000 queue requests.
 #include "Core/Errors/DebugLog.h"
 #include "HeapUsage.h"
 #include "RecursionCounter.h"

@@ -155,8 +155,8 @@ void buildTree(benchmark::State& state, CWindowTree& window)
         CView* view;
         int depth;
     };
-    // Breadth first, as the areas of the layout benchmark; each parent's children are built whole
-    // before the next parent's, so their initChilds run once all of them exist.
+    // Breadth first, as the level-by-level tree of the layout benchmark; each parent's children are
+    // built whole before the next parent's, so their initChilds run once all of them exist.
     std::deque<Pending> pending{{window.root, 1}};
     std::vector<CView*> open, all;
     window.viewCount = 1;

@@ -179,4 +179,30 @@ TEST_F(LayoutGeneratedTree, PassResultsStayAsPinned)
     }
 }
 
+// Views are created depth first from a data set; the same window created level by level, where
+// every ancestor is laid out again long after its subtree, ends with the same values everywhere.
+TEST(LayoutGeneratedTreeOrder, BothOrdersOfCreationLayOutAlike)
+{
+    using testsupport::GeneratedLayoutTree;
+    CViewAreaUpdateHandler handler;
+    const auto handlerFor = [&handler](int) { return &handler; };
+    GeneratedLayoutTree depthFirst(GeneratedLayoutTree::depthFirst, handlerFor);
+    GeneratedLayoutTree levelByLevel(GeneratedLayoutTree::levelByLevel, handlerFor);
+    ASSERT_EQ(depthFirst.inPlanOrder.size(), levelByLevel.inPlanOrder.size());
+    EXPECT_NE(depthFirst.areas[2].get(), depthFirst.inPlanOrder[2]) << "created in the same order";
+    EXPECT_EQ(testsupport::takeFirstLine(depthFirst.root()->updateLayout()), "");
+    EXPECT_EQ(testsupport::takeFirstLine(levelByLevel.root()->updateLayout()), "");
+    int differing = 0;
+    for (std::size_t index = 0; index < depthFirst.inPlanOrder.size(); ++index) {
+        const CViewArea& a = *depthFirst.inPlanOrder[index];
+        const CViewArea& b = *levelByLevel.inPlanOrder[index];
+        ASSERT_EQ(a.isScrollable(), b.isScrollable());
+        for (int var = 0; var < (a.isScrollable() ? kScrollableVarCount : kPlainVarCount); ++var)
+            if (a.getValue(EAreaVar(var)) != b.getValue(EAreaVar(var)) && ++differing <= 5)
+                ADD_FAILURE() << "area " << index << ", variable " << var << ": " << a.getValue(EAreaVar(var))
+                              << " against " << b.getValue(EAreaVar(var));
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 } // namespace

@@ -28,7 +28,8 @@ public:
     GeneratedLayoutTree(ECreationOrder order, const std::function<qlx::CViewAreaUpdateHandler*(int index)>& handlerFor)
     {
         const std::vector<PlannedArea> plan = planTree();
-        std::vector<qlx::CViewArea*> created(plan.size(), nullptr);
+        std::vector<qlx::CViewArea*>& created = inPlanOrder;
+        created.assign(plan.size(), nullptr);
         if (order == levelByLevel) {
             for (int index = 0; index < int(plan.size()); ++index)
                 create(plan, index, created, handlerFor);
@@ -63,6 +64,7 @@ public:
     qlx::CViewArea* root() const { return areas.front().get(); }
 
     std::vector<std::unique_ptr<qlx::CViewArea>> areas; // in the order created: parents before children
+    std::vector<qlx::CViewArea*> inPlanOrder;             // the same areas level by level, in either order
     qlx::CViewArea* fixedLeaf = nullptr; // a pixel-sized inline leaf in a pixel-sized container
 
 private:

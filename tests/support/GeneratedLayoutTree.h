@@ -28,24 +28,23 @@ public:
     GeneratedLayoutTree(ECreationOrder order, const std::function<qlx::CViewAreaUpdateHandler*(int index)>& handlerFor)
     {
         const std::vector<PlannedArea> plan = planTree();
-        std::vector<qlx::CViewArea*>& created = inPlanOrder;
-        created.assign(plan.size(), nullptr);
+        inPlanOrder.assign(plan.size(), nullptr);
         if (order == levelByLevel) {
             for (int index = 0; index < int(plan.size()); ++index)
-                create(plan, index, created, handlerFor);
+                create(plan, index, handlerFor);
         } else {
             std::vector<int> pending{0};
             while (!pending.empty()) {
                 const int index = pending.back();
                 pending.pop_back();
-                create(plan, index, created, handlerFor);
+                create(plan, index, handlerFor);
                 pending.insert(pending.end(), plan[index].children.rbegin(), plan[index].children.rend());
             }
         }
         // The leaf that changes: the last child, in the plan's order, of a container with a pixel size
         // on both axes.
         for (int index = int(plan.size()) - 1; index > 0 && !fixedLeaf; --index) {
-            qlx::CViewArea* leaf = created[index];
+            qlx::CViewArea* leaf = inPlanOrder[std::size_t(index)];
             const qlx::CViewArea* container = leaf->getParent();
             if (leaf->getChildCount() == 0 && leaf->getPlacementKind() == qlx::placementInline &&
                 container->getWidthKind() == 5 && container->getHeightKind() == 5 && leaf->getWidthKind() == 5)
@@ -130,15 +129,16 @@ private:
         return plan;
     }
 
-    void create(const std::vector<PlannedArea>& plan, int index, std::vector<qlx::CViewArea*>& created,
+    // Creates the planned area with that index; its parent exists already.
+    void create(const std::vector<PlannedArea>& plan, int index,
                 const std::function<qlx::CViewAreaUpdateHandler*(int index)>& handlerFor)
     {
         using namespace qlx;
         const PlannedArea& planned = plan[std::size_t(index)];
-        CViewArea* parent = planned.parent >= 0 ? created[std::size_t(planned.parent)] : nullptr;
+        CViewArea* parent = planned.parent >= 0 ? inPlanOrder[std::size_t(planned.parent)] : nullptr;
         areas.push_back(std::make_unique<CViewArea>(handlerFor(int(areas.size())), parent, planned.isScrollable));
         CViewArea& area = *areas.back();
-        created[std::size_t(index)] = &area;
+        inPlanOrder[std::size_t(index)] = &area;
         if (!parent) {
             area.setWidth(1600);
             area.setHeight(1200);

@@ -50,6 +50,16 @@ int maxNCount(double x, int top)
 // the top value. Unknown codes change nothing.
 [[gnu::always_inline]] inline int applyOp(int32_t op, double* stack, int top)
 {
+    // Adds and subtractions are the most of the ops the builders append: tested first, they take no
+    // jump through the table.
+    if (op == opAdd) {
+        stack[top - 1] = stack[top - 1] + stack[top];
+        return top - 1;
+    }
+    if (op == opSub) {
+        stack[top - 1] = stack[top - 1] - stack[top];
+        return top - 1;
+    }
     switch (op) {
     case opDiv: stack[top - 1] = stack[top - 1] / stack[top]; return top - 1;
     case opDivOrKeep: {
@@ -80,9 +90,7 @@ int maxNCount(double x, int top)
         stack[top - 2] = raised < hi ? raised : hi;
         return top - 2;
     }
-    case opSub: stack[top - 1] = stack[top - 1] - stack[top]; return top - 1;
     case opMul: stack[top - 1] = stack[top - 1] * stack[top]; return top - 1;
-    case opAdd: stack[top - 1] = stack[top - 1] + stack[top]; return top - 1;
     case opRound: stack[top] = roundHalfAwayDouble(stack[top]); return top;
     default: return top;
     }
@@ -281,19 +289,7 @@ void CLayoutSolver::setFirstExpression(int32_t id, const CLayoutExpr& code)
         addReader(inPage<CLayoutVariableLinks>(page, int32_t(operand), kLinksOffset)->dependents, id);
         stack[++top] = inPage<CLayoutVariable>(page, int32_t(operand), kValuesOffset)->mValue;
     };
-    // Adds and subtractions are the most of the ops the builders append: tested first, they take no
-    // jump through the table.
-    const auto apply = [stack, &top](int32_t op) {
-        if (op == opAdd) {
-            stack[top - 1] = stack[top - 1] + stack[top];
-            --top;
-        } else if (op == opSub) {
-            stack[top - 1] = stack[top - 1] - stack[top];
-            --top;
-        } else {
-            top = applyOp(op, stack, top);
-        }
-    };
+    const auto apply = [stack, &top](int32_t op) { top = applyOp(op, stack, top); };
     CLayoutCodeList& stored = links(id)->code;
     int32_t* room = stored.roomFor(length);
     // A longer code mostly fits the record once in words; the scratch has room for a whole record.

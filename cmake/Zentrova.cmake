@@ -3,8 +3,14 @@
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # Error locations name the source below Sources/ ("Core/Objects/CObject.cpp"), not the build machine's path.
 # The last matching map wins, so the longer prefix comes last.
+# A compiler cache with a base directory hands the compiler paths relative to the build folder, so
+# the relative form is mapped too.
+file(RELATIVE_PATH zentrova_source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" zentrova_source_from_build "${zentrova_source_from_build}")
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+add_compile_options(-fmacro-prefix-map=${zentrova_source_from_build}/=)
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/Sources/=)
+add_compile_options(-fmacro-prefix-map=${zentrova_source_from_build}/Sources/=)
 
 if(ZENTROVA_SANITIZE)
     # GCC leaves float-cast-overflow out of "undefined"; every report stops the test.

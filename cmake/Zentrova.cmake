@@ -32,6 +32,11 @@ if(ZENTROVA_TSAN)
     add_compile_definitions(QLX_POOL_USES_MALLOC=1)
 endif()
 
+# The sizes of the program's icon that the resource generator draws (tools/gfxgen/AppIcon.h), and
+# where it puts them; the program installs them into the desktop's icon theme.
+set(zentrova_app_icon_sizes 16 32 48 64 128 256)
+set(zentrova_app_icon_dir ${CMAKE_BINARY_DIR}/tools/gfx/Icons)
+
 # One static library (a layer) from the .cpp files of the calling folder and all its subfolders.
 # EXCLUDE takes file names that belong to another target (an executable's main file).
 function(zentrova_layer target)

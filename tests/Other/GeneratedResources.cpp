@@ -1,4 +1,4 @@
-// The embedded fonts and image sets as the generator makes them: the same bytes on every run, each
+// The embedded fonts, image sets and icon as the generator makes them: the same bytes on every run, each
 // resource read to its last byte and saved back unchanged, the catalog's ranges and formats, and
 // every glyph's coverage equal to FreeType's own bitmap. The textures are also written as PNG
 // files (below the test folder, "gfx-pictures") to be looked at.
@@ -11,6 +11,7 @@
 #include "Other/Font/CFont.h"
 #include "Other/Image/CImageSet.h"
 
+#include "AppIcon.h"
 #include "GlyphRendering.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,18 @@ TEST(GeneratedResources, GeneratingTwiceGivesTheEmbeddedBytes)
         EXPECT_EQ(one, readFile(second / withoutUp(name))) << name;
         EXPECT_EQ(one, embedded(name)) << name;
     }
+    // The program's icon: its PNG files for the desktop, and the embedded property of its windows.
+    const std::string iconFolder = std::string(gfxgen::kAppIconFolder) + "/";
+    for (const int size : gfxgen::kAppIconSizes) {
+        const std::string name = iconFolder + gfxgen::appIconPngName(size);
+        const Bytes one = readFile(first / name);
+        EXPECT_FALSE(one.empty()) << name;
+        EXPECT_EQ(one, readFile(second / name)) << name;
+    }
+    const Bytes icon = readFile(first / (iconFolder + gfxgen::kAppIconResourceName));
+    EXPECT_FALSE(icon.empty());
+    EXPECT_EQ(icon, readFile(second / (iconFolder + gfxgen::kAppIconResourceName)));
+    EXPECT_EQ(icon, embedded(gfxgen::kAppIconResourceName));
 }
 
 TEST(GeneratedResources, ImageSetsMatchTheCatalogAndSaveBackUnchanged)

@@ -1,10 +1,11 @@
-// gfxgen: writes the embedded fonts and image sets of the catalog.
+// gfxgen: writes the embedded fonts and image sets of the catalog, and the program's icon.
 //
 //     gfxgen OUTPUT_DIR DejaVuSans.ttf DejaVuSans-Bold.ttf
 //
-// Each file goes to OUTPUT_DIR/<resource name without its leading "../../../">. Everything is
-// drawn by code or rendered from the given DejaVu fonts; the output holds no dates or paths, so
-// two runs give the same bytes.
+// Each file goes to OUTPUT_DIR/<resource name without its leading "../../../">, the icon's files to
+// OUTPUT_DIR/Icons. Everything is drawn by code or rendered from the given DejaVu fonts; the output
+// holds no dates or paths, so two runs give the same bytes.
+#include "AppIcon.h"
 #include "Catalog.h"
 #include "Fonts.h"
 #include "ImageSets.h"
@@ -79,5 +80,5 @@ int main(int argumentCount, char** arguments)
     for (const gfxgen::SImageSetDef& set : gfxgen::kImageSets)
         if (!gfxgen::writeImageSet(set, outputPath(folder, set.resourceName)))
             return 1;
-    return 0;
+    return gfxgen::writeAppIcon(folder) ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-// A PNG file: signature, IHDR, one IDAT, IEND; 8-bit RGB, filter-0 rows, a CRC-32 over each chunk.
+// A PNG file: signature, IHDR, one IDAT, IEND; 8-bit RGB or RGBA, filter-0 rows, a CRC-32 over each chunk.
 #include "Other/Image/PngWriter.h"
 
 #include "Core/Memory/CInlineBuf.h"
@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::int32_t kMaxSide = 65535;
-constexpr std::uint8_t kBitDepth = 8, kColorTypeRgb = 2;
+constexpr std::uint8_t kBitDepth = 8, kColorTypeRgb = 2, kColorTypeRgba = 6;
 constexpr std::int32_t kChunkBytes = 1 << 16;
 constexpr int kCompressionLevel = 6; // zlib's default
 
@@ -53,26 +53,28 @@ void putChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uin
     putBigEndian(out, crc32Of(out.data() + start, out.size() - start));
 }
 
-} // namespace
-
-CErrorChain* encodePngRgb(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                          std::int32_t strideBytes, std::vector<std::uint8_t>& out)
+CErrorChain* encodePng(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t strideBytes,
+                       bool hasAlpha, std::vector<std::uint8_t>& out)
 {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || strideBytes < 4 * width)
-        return QLX_ERROR("@qlxstr_encodePngRgb_Size Invalid image size %1 x %2 (stride %3 bytes) for a PNG image.",
+        return QLX_ERROR("@qlxstr_encodePng_Size Invalid image size %1 x %2 (stride %3 bytes) for a PNG image.",
                          width, height, strideBytes);
     CWriteSeqBuffer deflated(kChunkBytes);
     {
         COutputZipStream zip;
         if (CErrorChain* error = zip.open(deflated, kCompressionLevel))
             return QLX_PASS(error);
-        std::vector<std::uint8_t> row(1 + 3 * std::size_t(width)); // filter type 0, then R, G, B
+        const std::size_t channels = hasAlpha ? 4 : 3;
+        std::vector<std::uint8_t> row(1 + channels * std::size_t(width)); // filter type 0, then R, G, B (, A)
         for (std::int32_t y = 0; y < height; ++y) {
             const std::uint8_t* source = pixels + std::size_t(y) * strideBytes;
             for (std::int32_t x = 0; x < width; ++x) {
-                row[1 + 3 * x] = source[4 * x + 2];
-                row[2 + 3 * x] = source[4 * x + 1];
-                row[3 + 3 * x] = source[4 * x];
+                std::uint8_t* target = &row[1 + channels * x];
+                target[0] = source[4 * x + 2];
+                target[1] = source[4 * x + 1];
+                target[2] = source[4 * x];
+                if (hasAlpha)
+                    target[3] = source[4 * x + 3];
             }
             if (CErrorChain* error = zip.write(row.data(), std::int32_t(row.size())))
                 return QLX_PASS(error);
@@ -88,11 +90,25 @@ CErrorChain* encodePngRgb(const std::uint8_t* pixels, std::int32_t width, std::i
     std::vector<std::uint8_t> header;
     putBigEndian(header, std::uint32_t(width));
     putBigEndian(header, std::uint32_t(height));
-    header.insert(header.end(), {kBitDepth, kColorTypeRgb, 0, 0, 0}); // deflate, adaptive filters, no interlace
+    header.insert(header.end(), {kBitDepth, hasAlpha ? kColorTypeRgba : kColorTypeRgb, 0, 0, 0}); // deflate, adaptive filters, no interlace
     putChunk(out, "IHDR", header.data(), header.size());
     putChunk(out, "IDAT", stream.data(), std::size_t(stream.size()));
     putChunk(out, "IEND", nullptr, 0);
     return nullptr;
+}
+
+} // namespace
+
+CErrorChain* encodePngRgb(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                          std::int32_t strideBytes, std::vector<std::uint8_t>& out)
+{
+    return encodePng(pixels, width, height, strideBytes, false, out);
+}
+
+CErrorChain* encodePngRgba(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                           std::int32_t strideBytes, std::vector<std::uint8_t>& out)
+{
+    return encodePng(pixels, width, height, strideBytes, true, out);
 }
 
 } // namespace qlx

@@ -7,6 +7,7 @@
 #include "Platform/MessageLoop.h"
 #include "Platform/SystemError.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qlx {
@@ -26,9 +27,15 @@ struct CNativeWindowParams {
 };
 
 // A class handle with a window of its own: TrueColor, no background (nothing is ever erased),
-// undecorated, mapped by showWindow. EINVAL for a size below 1 or a host window that does not
+// undecorated, mapped by showWindow. A top-level window names its program for the desktop: the
+// class hint (instance: the program's file name; class: the window class's name), the process id,
+// the host name and the program's icon. EINVAL for a size below 1 or a host window that does not
 // exist; ENOENT for an unknown class; XCreateWindow for a refused window.
 [[nodiscard]] CSystemError createNativeWindow(const CNativeWindowParams& params, WindowHandle& window);
+// The program's icon, given to every top-level window made afterwards: per size its width, its
+// height and then width x height pixels as 0xAARRGGBB with straight alpha, row by row, the sizes one
+// after another. Copied; no words, no icon.
+void setApplicationIcon(const uint32_t* words, size_t wordCount);
 // Destroys the display window and the handle (any handle: message-only ones lose only the handle).
 void destroyNativeWindow(WindowHandle window);
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -45,13 +46,13 @@ struct Atoms {
                                "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_NAME", "UTF8_STRING", "_NET_ACTIVE_WINDOW",
                                "XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndLeave", "XdndDrop",
                                "XdndFinished", "XdndSelection", "XdndActionCopy", "XdndTypeList", "text/uri-list",
-                               "ZENTROVA_DROP"};
+                               "ZENTROVA_DROP", "_NET_WM_PID", "_NET_WM_ICON"};
         XInternAtoms(d, const_cast<char**>(names), std::size(names), False, &wmProtocols);
     }
     // In the order of the names above.
     Atom wmProtocols, wmDeleteWindow, motifHints, netWmState, netWmStateSkipTaskbar, netWmName, utf8String,
         netActiveWindow, xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop, xdndFinished,
-        xdndSelection, xdndActionCopy, xdndTypeList, uriList, dropProperty;
+        xdndSelection, xdndActionCopy, xdndTypeList, uriList, dropProperty, netWmPid, netWmIcon;
 };
 
 // The display window of a handle and what belongs to it on the server.
@@ -744,7 +745,39 @@ void setDecorationsAndKind(WindowSystem& system, Window window, const CNativeWin
     XSetWMHints(d, window, &hints);
 }
 
+// The icon property's words: Xlib takes 32-bit properties as longs.
+std::vector<long> gApplicationIcon;
+
+// What a desktop matches a window to its launcher and its process by.
+void setProgramIdentity(WindowSystem& system, Window window, const CNativeWindowParams& params)
+{
+    Display* d = display();
+    XClassHint classHint{};
+    classHint.res_name = program_invocation_short_name;
+    classHint.res_class = const_cast<char*>(params.className);
+    XSetClassHint(d, window, &classHint);
+    const long pid = long(getpid());
+    setProperty(d, window, system.atoms.netWmPid, XA_CARDINAL, 32, &pid, 1);
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        char* names[] = {host};
+        XTextProperty machine{};
+        if (XStringListToTextProperty(names, 1, &machine)) {
+            XSetWMClientMachine(d, window, &machine);
+            XFree(machine.value);
+        }
+    }
+    if (!gApplicationIcon.empty())
+        setProperty(d, window, system.atoms.netWmIcon, XA_CARDINAL, 32, gApplicationIcon.data(),
+                    int(gApplicationIcon.size()));
+}
+
 } // namespace
+
+void setApplicationIcon(const uint32_t* words, size_t wordCount)
+{
+    gApplicationIcon.assign(words, words + wordCount);
+}
 
 CSystemError createNativeWindow(const CNativeWindowParams& params, WindowHandle& window)
 {
@@ -788,6 +821,8 @@ CSystemError createNativeWindow(const CNativeWindowParams& params, WindowHandle&
     auto owned = std::make_unique<CXWindow>(d, xWindow, attributes.colormap, inputContext);
     owned->acceptsFiles = params.acceptsFiles;
     setDecorationsAndKind(*system, xWindow, params);
+    if (!params.hostNativeId)
+        setProgramIdentity(*system, xWindow, params);
     system->windows[static_cast<uintptr_t>(handle)] = std::move(owned);
     setWindowTitle(handle, params.title);
     setWindowNativeId(handle, xWindow);

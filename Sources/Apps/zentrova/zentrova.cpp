@@ -9,17 +9,34 @@
 #include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CObject.h"
+#include "Core/Streams/ResourceMap.h"
 #include "Core/System/CCommandLine.h"
 #include "Platform/DisplayConnection.h"
 #include "Platform/FileSystem.h"
+#include "Platform/NativeWindow.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace qlx;
 
 constexpr char kMainWindowPath[] = "ui.main-window";
+constexpr char kIconResource[] = "zentrova.icon";
+
+// The windows show the program's icon, embedded as the words of their icon property.
+void useProgramIcon()
+{
+    const std::uint8_t* data = nullptr;
+    std::int32_t byteCount = 0;
+    if (!findResource(kIconResource, data, byteCount))
+        return;
+    std::vector<std::uint32_t> words(std::size_t(byteCount) / sizeof(std::uint32_t));
+    std::memcpy(words.data(), data, words.size() * sizeof(std::uint32_t));
+    setApplicationIcon(words.data(), words.size());
+}
 
 // A shell passes names relative to its folder, which the stored setting would outlive.
 CFlexString makeAbsolute(const CFlexString& path)
@@ -68,6 +85,7 @@ CFlexString makeAbsolute(const CFlexString& path)
 [[nodiscard]] CErrorChain* appMain(CCommandLine& commandLine)
 {
     loadFftWisdom(CAppDataLocal::instance());
+    useProgramIcon();
     CErrorChain* error = runUserInterface(commandLine);
     storeFftWisdom(CAppDataLocal::instance());
     CDisplayConnection::close();

@@ -10,9 +10,12 @@
 // program is loaded (GCC on x86-64). Not under the thread sanitizer: the picking runs while the
 // program is relocated, before that sanitizer's runtime exists, and crashes there; the plain form
 // computes the same sums (the wider forms fuse multiply-adds, so the last bit may differ).
+// ZTV_HAS_VECTOR_FORMS says whether such forms are built, for functions whose forms differ.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define ZTV_HAS_VECTOR_FORMS 1
 #define ZTV_WIDEST_VECTOR_FORM __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
+#define ZTV_HAS_VECTOR_FORMS 0
 #define ZTV_WIDEST_VECTOR_FORM
 #endif
 

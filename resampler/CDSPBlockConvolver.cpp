@@ -42,8 +42,6 @@ void copyDoubles(double* dst, const double* src, int count)
 // scalar forms do, whatever the width, so the two- and four-bin forms give the same bits (the
 // AVX-512 form fuses multiply-adds, so its last bit may differ from theirs).
 #pragma GCC diagnostic ignored "-Wpsabi"
-using CDouble4 = double __attribute__((vector_size(4 * sizeof(double))));
-using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));
 
 #define ZTV_INLINE inline __attribute__((always_inline))
 
@@ -69,49 +67,61 @@ template <class V>
 struct CBinLanes;
 
 template <>
-struct CBinLanes<CDouble4>
+struct CBinLanes<CDSPDouble4>
 {
     using Reals = CDSPDouble2; // one slot a bin
-    static ZTV_INLINE CDouble4 alternating(double even, double odd) { return CDouble4{even, odd, even, odd}; }
+    static ZTV_INLINE CDSPDouble4 alternating(double even, double odd) { return CDSPDouble4{even, odd, even, odd}; }
     // The complex numbers in reverse order, for runs read or written backwards.
-    static ZTV_INLINE CDouble4 reversed(CDouble4 a) { return __builtin_shufflevector(a, a, 2, 3, 0, 1); }
+    static ZTV_INLINE CDSPDouble4 reversed(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 2, 3, 0, 1); }
     // Re and Im of each complex number swapped.
-    static ZTV_INLINE CDouble4 swapped(CDouble4 a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2); }
+    static ZTV_INLINE CDSPDouble4 swapped(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2); }
     // Each number's real part, or imaginary part, in both of its lanes.
-    static ZTV_INLINE CDouble4 realParts(CDouble4 a) { return __builtin_shufflevector(a, a, 0, 0, 2, 2); }
-    static ZTV_INLINE CDouble4 imaginaryParts(CDouble4 a) { return __builtin_shufflevector(a, a, 1, 1, 3, 3); }
+    static ZTV_INLINE CDSPDouble4 realParts(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 0, 0, 2, 2); }
+    static ZTV_INLINE CDSPDouble4 imaginaryParts(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 1, 1, 3, 3); }
     // One slot a bin spread into both lanes of each.
-    static ZTV_INLINE CDouble4 spread(Reals r) { return __builtin_shufflevector(r, r, 0, 0, 1, 1); }
+    static ZTV_INLINE CDSPDouble4 spread(Reals r) { return __builtin_shufflevector(r, r, 0, 0, 1, 1); }
     // The first bin of earlier, then the bins of a but its last.
-    static ZTV_INLINE CDouble4 shiftedIn(CDouble4 earlier, CDouble4 a)
+    static ZTV_INLINE CDSPDouble4 shiftedIn(CDSPDouble4 earlier, CDSPDouble4 a)
     {
         return __builtin_shufflevector(earlier, a, 0, 1, 4, 5);
     }
     // The last bin of a first.
-    static ZTV_INLINE CDouble4 lastFirst(CDouble4 a) { return __builtin_shufflevector(a, a, 2, 3, 2, 3); }
+    static ZTV_INLINE CDSPDouble4 lastFirst(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 2, 3, 2, 3); }
 };
 
 template <>
-struct CBinLanes<CDouble8>
+struct CBinLanes<CDSPDouble8>
 {
-    using Reals = CDouble4;
-    static ZTV_INLINE CDouble8 alternating(double even, double odd)
+    using Reals = CDSPDouble4;
+    static ZTV_INLINE CDSPDouble8 alternating(double even, double odd)
     {
-        return CDouble8{even, odd, even, odd, even, odd, even, odd};
+        return CDSPDouble8{even, odd, even, odd, even, odd, even, odd};
     }
-    static ZTV_INLINE CDouble8 reversed(CDouble8 a) { return __builtin_shufflevector(a, a, 6, 7, 4, 5, 2, 3, 0, 1); }
-    static ZTV_INLINE CDouble8 swapped(CDouble8 a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6); }
-    static ZTV_INLINE CDouble8 realParts(CDouble8 a) { return __builtin_shufflevector(a, a, 0, 0, 2, 2, 4, 4, 6, 6); }
-    static ZTV_INLINE CDouble8 imaginaryParts(CDouble8 a)
+    static ZTV_INLINE CDSPDouble8 reversed(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 6, 7, 4, 5, 2, 3, 0, 1);
+    }
+    static ZTV_INLINE CDSPDouble8 swapped(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
+    }
+    static ZTV_INLINE CDSPDouble8 realParts(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 0, 0, 2, 2, 4, 4, 6, 6);
+    }
+    static ZTV_INLINE CDSPDouble8 imaginaryParts(CDSPDouble8 a)
     {
         return __builtin_shufflevector(a, a, 1, 1, 3, 3, 5, 5, 7, 7);
     }
-    static ZTV_INLINE CDouble8 spread(Reals r) { return __builtin_shufflevector(r, r, 0, 0, 1, 1, 2, 2, 3, 3); }
-    static ZTV_INLINE CDouble8 shiftedIn(CDouble8 earlier, CDouble8 a)
+    static ZTV_INLINE CDSPDouble8 spread(Reals r) { return __builtin_shufflevector(r, r, 0, 0, 1, 1, 2, 2, 3, 3); }
+    static ZTV_INLINE CDSPDouble8 shiftedIn(CDSPDouble8 earlier, CDSPDouble8 a)
     {
         return __builtin_shufflevector(earlier, a, 0, 1, 8, 9, 10, 11, 12, 13);
     }
-    static ZTV_INLINE CDouble8 lastFirst(CDouble8 a) { return __builtin_shufflevector(a, a, 6, 7, 6, 7, 6, 7, 6, 7); }
+    static ZTV_INLINE CDSPDouble8 lastFirst(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 6, 7, 6, 7, 6, 7, 6, 7);
+    }
 };
 
 template <class V>
@@ -409,26 +419,17 @@ ZTV_INLINE void foldBandLimitedSpectrumIn(const double* z, bool isDoubled, CKern
     w[2 * q + 1] = -2.0 * edge.im;
 }
 
-// Each product in one form per vector unit, the widest the processor has picked when the program
-// is loaded: eight-lane vectors for AVX-512 and the plain form, four-lane ones for AVX2.
-#if ZTV_HAS_VECTOR_FORMS
-#define ZTV_SPECTRUM_PRODUCT(name, parameters, arguments)                                                              \
-    __attribute__((target("default"))) void name parameters { name##In<CDouble8> arguments; }                          \
-    __attribute__((target("avx2"))) void name parameters { name##In<CDouble4> arguments; }                             \
-    __attribute__((target("avx512f"))) void name parameters { name##In<CDouble8> arguments; }
-#else
-#define ZTV_SPECTRUM_PRODUCT(name, parameters, arguments)                                                              \
-    void name parameters { name##In<CDouble8> arguments; }
-#endif
-
-ZTV_SPECTRUM_PRODUCT(multiplyMirroredBins, (const double* source, const double* kernelSpectrum, double* target, int f),
-                     (source, kernelSpectrum, target, f))
-ZTV_SPECTRUM_PRODUCT(decimatePairedSpectrum,
-                     (const double* z, CKernelBins kernel, CTwiddles t, CTwiddles u, int f, int q, double* w),
-                     (z, kernel, t, u, f, q, w))
-ZTV_SPECTRUM_PRODUCT(foldBandLimitedSpectrum,
-                     (const double* z, bool isDoubled, CKernelBins kernel, CTwiddles tf, CTwiddles t, int n, double* w),
-                     (z, isDoubled, kernel, tf, t, n, w))
+// The products in one form per vector unit.
+ZTV_VECTOR_WIDTH_FORMS(multiplyMirroredBins,
+                       (const double* source, const double* kernelSpectrum, double* target, int f),
+                       (source, kernelSpectrum, target, f))
+ZTV_VECTOR_WIDTH_FORMS(decimatePairedSpectrum,
+                       (const double* z, CKernelBins kernel, CTwiddles t, CTwiddles u, int f, int q, double* w),
+                       (z, kernel, t, u, f, q, w))
+ZTV_VECTOR_WIDTH_FORMS(foldBandLimitedSpectrum,
+                       (const double* z, bool isDoubled, CKernelBins kernel, CTwiddles tf, CTwiddles t, int n,
+                        double* w),
+                       (z, isDoubled, kernel, tf, t, n, w))
 
 } // namespace
 

@@ -23,10 +23,11 @@
 // an untimed pass, then all of them from one start), the two engines' runs in turn and the
 // repetitions of all conversions in turn, as above. The batch table gives, for the processor
 // count (as the process manager counts it: the processors the process may run on) and for 4
-// copies, the medians of both engines' throughput over all copies (by thread CPU time and by the
-// run's wall time) and their ratio, beside the ratio of the one-thread rows. --batch=N[,N...]
-// picks other copy counts (0: none), --batch-only leaves out the one-thread rows, and
-// --only=TEXT keeps the conversions whose name holds TEXT, for short runs while profiling.
+// copies, the medians of both engines' throughput over all copies by thread CPU time and their
+// ratio, the ratio by the runs' wall time, beside the ratio of the one-thread rows.
+// --batch=N[,N...] picks other copy counts (0: none), --batch-only leaves out the one-thread
+// rows, and --only=TEXT keeps the conversions whose name holds TEXT, for short runs while
+// profiling.
 //
 // With any --benchmark_ option the program runs the same conversions one engine at a time as
 // ordinary Google Benchmark cases instead (for profiling one of them).

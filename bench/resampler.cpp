@@ -14,8 +14,23 @@
 // its first channel and for one more channel, and the floor the transforms set: the forward and
 // inverse transforms of every block convolver, timed alone on the conversion's plans, per input
 // sample, and libsoxr's time per input sample divided by it, the ratio no work outside the
-// transforms could exceed. With any --benchmark_ option the program runs the same conversions one
-// engine at a time as ordinary Google Benchmark cases instead (for profiling one of them).
+// transforms could exceed.
+//
+// Then the batch condition: a batch runs as many jobs at once as the process may use
+// processors, so the speed users get is each engine's speed with every core busy. Each
+// conversion runs in copies at once, one thread a copy, each copy its own resampler and its own
+// input as separate jobs have; each engine is timed in a run of its own copies (every copy after
+// an untimed pass, then all of them from one start), the two engines' runs in turn and the
+// repetitions of all conversions in turn, as above. The batch table gives, for the processor
+// count (as the process manager counts it: the processors the process may run on) and for 4
+// copies, the medians of both engines' throughput over all copies by thread CPU time and their
+// ratio, the ratio by the runs' wall time, beside the ratio of the one-thread rows.
+// --batch=N[,N...] picks other copy counts (0: none), --batch-only leaves out the one-thread
+// rows, and --only=TEXT keeps the conversions whose name holds TEXT, for short runs while
+// profiling.
+//
+// With any --benchmark_ option the program runs the same conversions one engine at a time as
+// ordinary Google Benchmark cases instead (for profiling one of them).
 #include "resampler/CDSPBlockConvolver.h"
 #include "resampler/CDSPFracInterpolator.h"
 #include "resampler/CDSPFracKernels.h"
@@ -23,19 +38,25 @@
 #include "resampler/CDSPHBUpsampler.h"
 #include "resampler/CDSPResampler24.h"
 
+#include "Core/System/ProcessValues.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <soxr.h>
 #include <time.h>
 
 #include <algorithm>
+#include <barrier>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -465,6 +486,168 @@ private:
     std::vector<double> ztvCpu_, soxrCpu_, ztvWall_, soxrWall_, ratios_;
 };
 
+// Threads that each run a task for their own copy at once: the batch's jobs.
+class CopyThreads
+{
+public:
+    explicit CopyThreads(int count)
+    {
+        for (int copy = 0; copy < count; ++copy)
+            threads_.emplace_back([this, copy] { serve(copy); });
+    }
+    ~CopyThreads()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            isStopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    CopyThreads(const CopyThreads&) = delete;
+    CopyThreads& operator=(const CopyThreads&) = delete;
+
+    int count() const { return int(threads_.size()); }
+
+    // Runs task(copy) on every thread and returns when all have.
+    template <class Task>
+    void runOnEach(Task task)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        task_ = [&task](int copy) { task(copy); };
+        running_ = count();
+        ++round_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return running_ == 0; });
+        task_ = nullptr;
+    }
+
+private:
+    void serve(int copy)
+    {
+        std::uint64_t served = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return isStopping_ || round_ != served; });
+            if (isStopping_)
+                return;
+            served = round_;
+            lock.unlock();
+            task_(copy);
+            lock.lock();
+            if (--running_ == 0)
+                changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void(int)> task_;
+    std::uint64_t round_ = 0;
+    int running_ = 0;
+    bool isStopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// One conversion in the batch condition: a copy of both engines and of the input for every
+// thread, each engine timed in runs of all its copies at once, the two in turn (the first
+// alternating), as InterleavedComparison times one stream.
+class BatchComparison
+{
+public:
+    BatchComparison(const RatePair& p, const Bandwidth& b, int copyCount, double repetitionSeconds)
+        : p_(p)
+        , b_(b)
+    {
+        for (int copy = 0; copy < copyCount; ++copy)
+            copies_.push_back(std::make_unique<Copy>(p, b));
+        Copy& first = *copies_[0];
+        const double warmZtv = timePasses(first.ztv, first.input, first.blockLength, 1).cpu;
+        const double warmSoxr = timePasses(first.soxr, first.input, first.blockLength, 1).cpu;
+        passCount_ = std::max(1, int(repetitionSeconds / std::max(1e-6, std::min(warmZtv, warmSoxr))));
+    }
+
+    const RatePair& ratePair() const { return p_; }
+    const Bandwidth& bandwidth() const { return b_; }
+
+    void repeat(CopyThreads& threads)
+    {
+        Timing z{}, x{};
+        if (ztv_.size() % 2 == 0) {
+            z = timeRun(threads, &Copy::ztv);
+            x = timeRun(threads, &Copy::soxr);
+        } else {
+            x = timeRun(threads, &Copy::soxr);
+            z = timeRun(threads, &Copy::ztv);
+        }
+        ztv_.push_back(z);
+        soxr_.push_back(x);
+    }
+
+    // The batch's input samples per second over all copies (transforms not timed).
+    Comparison result() const
+    {
+        const double samples = double(copies_.size()) * double(copies_[0]->input.size());
+        auto medianOf = [](const std::vector<Timing>& timings, double Timing::*member) {
+            std::vector<double> values;
+            for (const Timing& t : timings)
+                values.push_back(t.*member);
+            return median(values);
+        };
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < ztv_.size(); ++i)
+            ratios.push_back(soxr_[i].cpu / ztv_[i].cpu);
+        return {samples / medianOf(ztv_, &Timing::cpu),  samples / medianOf(soxr_, &Timing::cpu),
+                samples / medianOf(ztv_, &Timing::wall), samples / medianOf(soxr_, &Timing::wall),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()), 0.0};
+    }
+
+private:
+    // A thread's copy: as a job of its own, its own input too.
+    struct Copy
+    {
+        Copy(const RatePair& p, const Bandwidth& b)
+            : input(seededInput(p.source)), blockLength(jobBlockLength(p)), ztv(p, b, blockLength), soxr(p, b, blockLength)
+        {
+        }
+        std::vector<double> input;
+        int blockLength;
+        ZtvConversion ztv;
+        SoxrConversion soxr;
+    };
+
+    // The copies' mean thread CPU time per pass, and the wall time per pass from the common start
+    // to the last copy's end.
+    template <class Conversion>
+    Timing timeRun(CopyThreads& threads, Conversion Copy::*engine)
+    {
+        const std::size_t count = copies_.size();
+        std::barrier<> start{std::ptrdiff_t(count)};
+        std::vector<double> cpu(count), startWall(count), endWall(count);
+        threads.runOnEach([&](int index) {
+            Copy& copy = *copies_[std::size_t(index)];
+            Conversion& conversion = copy.*engine;
+            convertOnce(conversion, copy.input, copy.blockLength);
+            start.arrive_and_wait();
+            startWall[std::size_t(index)] = wallSeconds();
+            cpu[std::size_t(index)] = timePasses(conversion, copy.input, copy.blockLength, passCount_).cpu;
+            endWall[std::size_t(index)] = wallSeconds();
+        });
+        double cpuSum = 0.0;
+        for (const double seconds : cpu)
+            cpuSum += seconds;
+        const double wall = *std::max_element(endWall.begin(), endWall.end()) - *std::min_element(startWall.begin(), startWall.end());
+        return {cpuSum / double(count), wall / passCount_};
+    }
+
+    RatePair p_;
+    Bandwidth b_;
+    std::vector<std::unique_ptr<Copy>> copies_;
+    int passCount_ = 1;
+    std::vector<Timing> ztv_, soxr_;
+};
+
 // Builds a resampler of every configuration, so its transform lengths are measured, and waits.
 void measureFFTPlans()
 {
@@ -484,6 +667,49 @@ bool hasBenchmarkOption(int argc, char** argv)
 }
 
 constexpr const char* repetitionsOption = "--repetitions=";
+constexpr const char* batchOption = "--batch=";
+constexpr const char* batchOnlyOption = "--batch-only";
+constexpr const char* onlyOption = "--only=";
+
+bool hasOption(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
+
+// The text after prefix of the last argument that starts with it, or null.
+const char* optionValue(int argc, char** argv, const char* prefix)
+{
+    const char* value = nullptr;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0)
+            value = argv[i] + std::strlen(prefix);
+    return value;
+}
+
+// The batch's copy counts: the processor count and 4 unless --batch lists others.
+std::vector<int> batchCopyCounts(int argc, char** argv)
+{
+    std::vector<int> counts;
+    const char* list = optionValue(argc, argv, batchOption);
+    if (list == nullptr) {
+        counts = {int(qlx::processorCount()), 4};
+    } else {
+        for (const char* item = list; *item != '\0';) {
+            char* end = nullptr;
+            const long count = std::strtol(item, &end, 10);
+            if (end == item)
+                break;
+            if (count > 0 && count <= 1024)
+                counts.push_back(int(count));
+            item = *end == ',' ? end + 1 : end;
+        }
+    }
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    return counts;
+}
 
 // The 1, 5 and 15 minute load averages, as the kernel reports them.
 std::string loadAverage()
@@ -541,15 +767,25 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    const bool isBatchOnly = hasOption(argc, argv, batchOnlyOption);
+    const char* const onlyText = optionValue(argc, argv, onlyOption);
+    std::vector<std::pair<RatePair, Bandwidth>> conversions;
+    for (const Bandwidth& b : bandwidths)
+        for (const RatePair& p : ratePairs)
+            if (onlyText == nullptr || configName(p, b).find(onlyText) != std::string::npos)
+                conversions.push_back({p, b});
+
     struct Memory { std::pair<double, double> ztv, soxr; };
     std::map<std::string, Memory> memory;
     int configIndex = 0;
     for (const Bandwidth& b : bandwidths) {
         for (const RatePair& p : ratePairs) {
+            const std::string name = configName(p, b);
+            const bool isShown = !isBatchOnly && (onlyText == nullptr || name.find(onlyText) != std::string::npos);
             const std::string path = (std::filesystem::temp_directory_path() / ("bench_resampler_memory_" + std::to_string(configIndex))).string();
             const std::string command = std::string(argv[0]) + " " + memoryProbeOption + std::to_string(configIndex) + "," + path;
-            Memory& m = memory[configName(p, b)];
-            if (std::system(command.c_str()) == 0) {
+            Memory& m = memory[name];
+            if (isShown && std::system(command.c_str()) == 0) {
                 std::FILE* file = std::fopen(path.c_str(), "r");
                 if (file != nullptr) {
                     if (std::fscanf(file, "%lf %lf %lf %lf", &m.ztv.first, &m.ztv.second, &m.soxr.first, &m.soxr.second) != 4)
@@ -568,35 +804,81 @@ int main(int argc, char** argv)
     std::printf("FFT plans: measured, generation %d, %.1f s of measuring on the cache's thread\n",
                 ztv::CDSPFFTObject::planGeneration(), wallSeconds() - measuringStart);
 
-    int repetitionCount = 25;
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], repetitionsOption, std::strlen(repetitionsOption)) == 0)
-            repetitionCount = std::max(1, std::atoi(argv[i] + std::strlen(repetitionsOption)));
+    const char* const repetitionsText = optionValue(argc, argv, repetitionsOption);
+    const int repetitionCount = repetitionsText != nullptr ? std::max(1, std::atoi(repetitionsText)) : 25;
     constexpr double repetitionSeconds = 0.02;
-    std::printf("medians of %d repetitions, ztv and libsoxr in turn (the first of them alternating), about "
-                "%.0f ms of work each, the repetitions of all conversions in turn; load average at the start %s\n",
-                repetitionCount, repetitionSeconds * 1e3, loadAverage().c_str());
-    std::printf("\n%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s %8s %7s\n", "conversion", "ztv cpu", "soxr cpu",
-                "ratio", "(min..max)", "ztv wall", "soxr wall", "ratio", "ztv 1st", "ztv next", "soxr 1st", "soxr next",
-                "ztv fft", "fft");
-    std::printf("%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s %8s %7s\n", "", "Msamp/s", "Msamp/s", "", "", "Msamp/s",
-                "Msamp/s", "", "KiB", "KiB", "KiB", "KiB", "ns/samp", "ceiling");
-    std::vector<std::unique_ptr<InterleavedComparison>> comparisons;
-    for (const Bandwidth& b : bandwidths)
-        for (const RatePair& p : ratePairs)
+    std::map<std::string, double> oneThreadRatios;
+    if (!isBatchOnly) {
+        std::printf("medians of %d repetitions, ztv and libsoxr in turn (the first of them alternating), about "
+                    "%.0f ms of work each, the repetitions of all conversions in turn; load average at the start %s\n",
+                    repetitionCount, repetitionSeconds * 1e3, loadAverage().c_str());
+        std::printf("\n%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s %8s %7s\n", "conversion", "ztv cpu", "soxr cpu",
+                    "ratio", "(min..max)", "ztv wall", "soxr wall", "ratio", "ztv 1st", "ztv next", "soxr 1st", "soxr next",
+                    "ztv fft", "fft");
+        std::printf("%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s %8s %7s\n", "", "Msamp/s", "Msamp/s", "", "", "Msamp/s",
+                    "Msamp/s", "", "KiB", "KiB", "KiB", "KiB", "ns/samp", "ceiling");
+        std::vector<std::unique_ptr<InterleavedComparison>> comparisons;
+        for (const auto& [p, b] : conversions)
             comparisons.push_back(std::make_unique<InterleavedComparison>(p, b, repetitionSeconds));
-    for (int repetition = 0; repetition < repetitionCount; ++repetition)
-        for (const std::unique_ptr<InterleavedComparison>& comparison : comparisons)
-            comparison->repeat();
-    for (const std::unique_ptr<InterleavedComparison>& comparison : comparisons) {
-        const std::string name = configName(comparison->ratePair(), comparison->bandwidth());
-        const Comparison c = comparison->result();
-        const Memory& heap = memory[name];
-        std::printf("%-22s %9.2f %9.2f %6.3f %5.2f..%-5.2f %9.2f %9.2f %6.3f %10.0f %10.0f %10.0f %10.0f %8.2f %7.3f\n",
-                    name.c_str(), c.ztvCpu * 1e-6, c.soxrCpu * 1e-6, c.ztvCpu / c.soxrCpu, c.lowestRatio,
-                    c.highestRatio, c.ztvWall * 1e-6, c.soxrWall * 1e-6, c.ztvWall / c.soxrWall, heap.ztv.first / 1024,
-                    heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024,
-                    c.fftSecondsPerInput * 1e9, 1.0 / (c.soxrCpu * c.fftSecondsPerInput));
+        for (int repetition = 0; repetition < repetitionCount; ++repetition)
+            for (const std::unique_ptr<InterleavedComparison>& comparison : comparisons)
+                comparison->repeat();
+        for (const std::unique_ptr<InterleavedComparison>& comparison : comparisons) {
+            const std::string name = configName(comparison->ratePair(), comparison->bandwidth());
+            const Comparison c = comparison->result();
+            const Memory& heap = memory[name];
+            oneThreadRatios[name] = c.ztvCpu / c.soxrCpu;
+            std::printf("%-22s %9.2f %9.2f %6.3f %5.2f..%-5.2f %9.2f %9.2f %6.3f %10.0f %10.0f %10.0f %10.0f %8.2f %7.3f\n",
+                        name.c_str(), c.ztvCpu * 1e-6, c.soxrCpu * 1e-6, c.ztvCpu / c.soxrCpu, c.lowestRatio,
+                        c.highestRatio, c.ztvWall * 1e-6, c.soxrWall * 1e-6, c.ztvWall / c.soxrWall, heap.ztv.first / 1024,
+                        heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024,
+                        c.fftSecondsPerInput * 1e9, 1.0 / (c.soxrCpu * c.fftSecondsPerInput));
+        }
+        std::printf("load average at the end %s\n", loadAverage().c_str());
+    }
+
+    const std::vector<int> copyCounts = batchCopyCounts(argc, argv);
+    if (copyCounts.empty())
+        return 0;
+    std::printf("\nbatch: copies of each conversion at once, one thread a copy (%d processors for this process), "
+                "medians of %d repetitions, each engine's copies in a run of their own, the engines in turn; "
+                "throughput over all copies by thread CPU time (the ratio's spread over the repetitions) and the "
+                "ratio by the runs' wall time; load average at the start %s\n",
+                int(qlx::processorCount()), repetitionCount, loadAverage().c_str());
+    // results[config][count index]
+    std::vector<std::vector<Comparison>> results(conversions.size());
+    for (const int copyCount : copyCounts) {
+        CopyThreads threads(copyCount);
+        std::vector<std::unique_ptr<BatchComparison>> comparisons;
+        for (const auto& [p, b] : conversions)
+            comparisons.push_back(std::make_unique<BatchComparison>(p, b, copyCount, repetitionSeconds));
+        for (int repetition = 0; repetition < repetitionCount; ++repetition)
+            for (const std::unique_ptr<BatchComparison>& comparison : comparisons)
+                comparison->repeat(threads);
+        for (std::size_t i = 0; i < comparisons.size(); ++i)
+            results[i].push_back(comparisons[i]->result());
+    }
+    std::printf("\n%-22s %8s", "conversion", "1 thread");
+    for (const int copyCount : copyCounts) {
+        char title[32];
+        std::snprintf(title, sizeof title, "%d copies", copyCount);
+        std::printf(" | %-9s %9s %6s %11s %6s", title, "", "ratio", "(min..max)", "wall");
+    }
+    std::printf("\n%-22s %8s", "", "ratio");
+    for (std::size_t i = 0; i < copyCounts.size(); ++i)
+        std::printf(" | %9s %9s %6s %11s %6s", "ztv Ms/s", "soxr Ms/s", "", "", "ratio");
+    std::printf("\n");
+    for (std::size_t i = 0; i < conversions.size(); ++i) {
+        const std::string name = configName(conversions[i].first, conversions[i].second);
+        const auto oneThread = oneThreadRatios.find(name);
+        if (oneThread != oneThreadRatios.end())
+            std::printf("%-22s %8.3f", name.c_str(), oneThread->second);
+        else
+            std::printf("%-22s %8s", name.c_str(), "-");
+        for (const Comparison& c : results[i])
+            std::printf(" | %9.2f %9.2f %6.3f %5.2f..%-5.2f %6.3f", c.ztvCpu * 1e-6, c.soxrCpu * 1e-6, c.ztvCpu / c.soxrCpu,
+                        c.lowestRatio, c.highestRatio, c.ztvWall / c.soxrWall);
+        std::printf("\n");
     }
     std::printf("load average at the end %s\n", loadAverage().c_str());
     return 0;

@@ -34,88 +34,161 @@ void copyDoubles(double* dst, const double* src, int count)
     std::memcpy(dst, src, std::size_t(count) * sizeof(double));
 }
 
-// Bins f/2 + 1 to f - 1 of the doubled block's spectrum, conjugates of the f-point spectrum's
-// bins f - j, times the kernel's: four bins at a time, the source read backwards. Negating the
-// imaginary slot first keeps each product what it was; products round the same in any lane
-// width, so the form compiled for the widest vector unit gives the bits of the plain one.
-ZTV_WIDEST_VECTOR_FORM
-void multiplyMirroredBins(const double* source, const double* kernelSpectrum, double* target, int f)
-{
-    using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));
-    const CDouble8 conjugate8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
-    int j = f / 2 + 1;
-    for (; j + 4 <= f; j += 4) {
-        CDouble8 bins, kernel;
-        std::memcpy(&bins, source + 2 * (f - j - 3), sizeof bins);
-        std::memcpy(&kernel, kernelSpectrum + 2 * j, sizeof kernel);
-        const CDouble8 product = __builtin_shufflevector(bins, bins, 6, 7, 4, 5, 2, 3, 0, 1) * conjugate8 * kernel;
-        std::memcpy(target + 2 * j, &product, sizeof product);
-    }
-    const CDSPDouble2 conjugate{1.0, -1.0};
-    for (; j < f; ++j)
-        storeDouble2(target + 2 * j, loadDouble2(source + 2 * (f - j)) * conjugate * loadDouble2(kernelSpectrum + 2 * j));
-}
-
-// Complex numbers as (Re, Im) lane pairs, four to a vector. The helpers are inlined into the
+// Complex numbers as (Re, Im) lane pairs in vectors of bins<V> of them: two for AVX2, four for
+// AVX-512 and the plain form (which the compiler splits), so that every shuffle below stays
+// within the registers of the vector unit that runs it. The helpers are inlined into the
 // per-vector-unit forms, so no vector crosses a call and GCC's note on the vector ABI (given where
-// the forms are emitted, at the end of the file) does not apply.
+// the forms are emitted, at the end of the file) does not apply. Every lane rounds as the
+// scalar forms do, whatever the width, so the two- and four-bin forms give the same bits (the
+// AVX-512 form fuses multiply-adds, so its last bit may differ from theirs).
 #pragma GCC diagnostic ignored "-Wpsabi"
-using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));
 
-inline CDouble8 loadDouble8(const double* source)
+#define ZTV_INLINE inline __attribute__((always_inline))
+
+template <class V>
+constexpr int bins = int(sizeof(V) / (2 * sizeof(double)));
+
+template <class V>
+ZTV_INLINE V loadBins(const double* source)
 {
-    CDouble8 value;
+    V value;
     std::memcpy(&value, source, sizeof value);
     return value;
 }
 
-inline void storeDouble8(double* target, CDouble8 value)
+template <class V>
+ZTV_INLINE void storeBins(double* target, V value)
 {
     std::memcpy(target, &value, sizeof value);
 }
 
-// The four complex numbers in reverse order, for runs read or written backwards.
-inline CDouble8 reversed(CDouble8 a)
+// The shuffles of each width.
+template <class V>
+struct CBinLanes;
+
+template <>
+struct CBinLanes<CDSPDouble4>
 {
-    return __builtin_shufflevector(a, a, 6, 7, 4, 5, 2, 3, 0, 1);
+    using Reals = CDSPDouble2; // one slot a bin
+    static ZTV_INLINE CDSPDouble4 alternating(double even, double odd) { return CDSPDouble4{even, odd, even, odd}; }
+    // The complex numbers in reverse order, for runs read or written backwards.
+    static ZTV_INLINE CDSPDouble4 reversed(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 2, 3, 0, 1); }
+    // Re and Im of each complex number swapped.
+    static ZTV_INLINE CDSPDouble4 swapped(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2); }
+    // Each number's real part, or imaginary part, in both of its lanes.
+    static ZTV_INLINE CDSPDouble4 realParts(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 0, 0, 2, 2); }
+    static ZTV_INLINE CDSPDouble4 imaginaryParts(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 1, 1, 3, 3); }
+    // One slot a bin spread into both lanes of each.
+    static ZTV_INLINE CDSPDouble4 spread(Reals r) { return __builtin_shufflevector(r, r, 0, 0, 1, 1); }
+    // The first bin of earlier, then the bins of a but its last.
+    static ZTV_INLINE CDSPDouble4 shiftedIn(CDSPDouble4 earlier, CDSPDouble4 a)
+    {
+        return __builtin_shufflevector(earlier, a, 0, 1, 4, 5);
+    }
+    // The last bin of a first.
+    static ZTV_INLINE CDSPDouble4 lastFirst(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 2, 3, 2, 3); }
+};
+
+template <>
+struct CBinLanes<CDSPDouble8>
+{
+    using Reals = CDSPDouble4;
+    static ZTV_INLINE CDSPDouble8 alternating(double even, double odd)
+    {
+        return CDSPDouble8{even, odd, even, odd, even, odd, even, odd};
+    }
+    static ZTV_INLINE CDSPDouble8 reversed(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 6, 7, 4, 5, 2, 3, 0, 1);
+    }
+    static ZTV_INLINE CDSPDouble8 swapped(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
+    }
+    static ZTV_INLINE CDSPDouble8 realParts(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 0, 0, 2, 2, 4, 4, 6, 6);
+    }
+    static ZTV_INLINE CDSPDouble8 imaginaryParts(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 1, 1, 3, 3, 5, 5, 7, 7);
+    }
+    static ZTV_INLINE CDSPDouble8 spread(Reals r) { return __builtin_shufflevector(r, r, 0, 0, 1, 1, 2, 2, 3, 3); }
+    static ZTV_INLINE CDSPDouble8 shiftedIn(CDSPDouble8 earlier, CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(earlier, a, 0, 1, 8, 9, 10, 11, 12, 13);
+    }
+    static ZTV_INLINE CDSPDouble8 lastFirst(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 6, 7, 6, 7, 6, 7, 6, 7);
+    }
+};
+
+template <class V>
+ZTV_INLINE V reversed(V a)
+{
+    return CBinLanes<V>::reversed(a);
 }
 
-// Re and Im of each complex number swapped.
-inline CDouble8 swapped(CDouble8 a)
+template <class V>
+ZTV_INLINE V swapped(V a)
 {
-    return __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
+    return CBinLanes<V>::swapped(a);
 }
 
-inline CDouble8 conjugated(CDouble8 a)
+template <class V>
+ZTV_INLINE V conjugated(V a)
 {
-    return a * CDouble8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
+    return a * CBinLanes<V>::alternating(1.0, -1.0);
 }
 
 // -i·t·d and i·conj(t)·d for twiddles t given as their doubled real and imaginary parts: one
 // shuffle each. The scalar forms below round alike, lane by lane.
-inline CDouble8 minusITimes(CDouble8 d, CDouble8 re, CDouble8 im)
+template <class V>
+ZTV_INLINE V minusITimes(V d, V re, V im)
 {
-    return im * d + re * CDouble8{1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0} * swapped(d);
+    return im * d + re * CBinLanes<V>::alternating(1.0, -1.0) * swapped(d);
 }
 
-inline CDouble8 iConjugateTimes(CDouble8 d, CDouble8 re, CDouble8 im)
+template <class V>
+ZTV_INLINE V iConjugateTimes(V d, V re, V im)
 {
-    return im * d + re * CDouble8{-1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0} * swapped(d);
+    return im * d + re * CBinLanes<V>::alternating(-1.0, 1.0) * swapped(d);
 }
 
 // a·b per lane pair, for the complex bins of a minimum-phase kernel.
-inline CDouble8 complexProduct(CDouble8 a, CDouble8 b)
+template <class V>
+ZTV_INLINE V complexProduct(V a, V b)
 {
-    const CDouble8 re = __builtin_shufflevector(b, b, 0, 0, 2, 2, 4, 4, 6, 6);
-    const CDouble8 im = __builtin_shufflevector(b, b, 1, 1, 3, 3, 5, 5, 7, 7);
-    return a * re + swapped(a) * CDouble8{-1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0} * im;
+    return a * CBinLanes<V>::realParts(b)
+        + swapped(a) * CBinLanes<V>::alternating(-1.0, 1.0) * CBinLanes<V>::imaginaryParts(b);
 }
 
-// Four bins of a kernel spectrum times four complex numbers: a real factor for a linear kernel
+// Bins of a kernel spectrum times as many complex numbers: a real factor for a linear kernel
 // (its real parts in both lanes of each bin).
-inline CDouble8 timesKernel(CDouble8 x, CDouble8 kernel, bool isLinear)
+template <class V>
+ZTV_INLINE V timesKernel(V x, V kernel, bool isLinear)
 {
     return isLinear ? kernel * x : complexProduct(x, kernel);
+}
+
+// Bins f/2 + 1 to f - 1 of the doubled block's spectrum, conjugates of the f-point spectrum's
+// bins f - j, times the kernel's: bins<V> at a time, the source read backwards. Negating the
+// imaginary slot first keeps each product what it was.
+template <class V>
+ZTV_INLINE void multiplyMirroredBinsIn(const double* source, const double* kernelSpectrum, double* target, int f)
+{
+    constexpr int n = bins<V>;
+    int j = f / 2 + 1;
+    for (; j + n <= f; j += n) {
+        const V product = reversed(loadBins<V>(source + 2 * (f - j - (n - 1)))) * CBinLanes<V>::alternating(1.0, -1.0)
+            * loadBins<V>(kernelSpectrum + 2 * j);
+        storeBins(target + 2 * j, product);
+    }
+    const CDSPDouble2 conjugate{1.0, -1.0};
+    for (; j < f; ++j)
+        storeDouble2(target + 2 * j,
+                     loadDouble2(source + 2 * (f - j)) * conjugate * loadDouble2(kernelSpectrum + 2 * j));
 }
 
 struct CComplex
@@ -154,15 +227,15 @@ struct CKernelBins
         : spectrum(kernel.spectrum()), reals(kernel.binReals()), isLinear(kernel.isLinear())
     {
     }
-    // Bins k to k + 3, a linear kernel's real parts spread into both lanes of each bin.
-    __attribute__((always_inline)) CDouble8 four(int k) const
+    // Bins k to k + bins<V> - 1, a linear kernel's real parts spread into both lanes of each bin.
+    template <class V>
+    ZTV_INLINE V at(int k) const
     {
         if (!isLinear)
-            return loadDouble8(spectrum + 2 * k);
-        using CDouble4 = double __attribute__((vector_size(4 * sizeof(double))));
-        CDouble4 r;
+            return loadBins<V>(spectrum + 2 * k);
+        typename CBinLanes<V>::Reals r;
         std::memcpy(&r, reals + k, sizeof r);
-        return __builtin_shufflevector(r, r, 0, 0, 1, 1, 2, 2, 3, 3);
+        return CBinLanes<V>::spread(r);
     }
     // Bin k times x (bin 0 is real in either layout).
     CComplex times(CComplex x, int k) const
@@ -183,28 +256,30 @@ inline CComplex splitRealBin(CComplex a, CComplex b, double re, double im)
     return (a + b) + minusITimes(a - b, re, im);
 }
 
-inline CDouble8 splitRealBins(CDouble8 a, CDouble8 b, CDouble8 re, CDouble8 im)
+template <class V>
+ZTV_INLINE V splitRealBins(V a, V b, V re, V im)
 {
     return (a + b) + minusITimes(a - b, re, im);
 }
 
 // The twiddles of a paired transform, t(k) as (Re, Im) pairs: the scalar products take a part,
-// the vector ones twiddles k to k + 3 with the real or the imaginary part in both lanes of each.
+// the vector ones twiddles k to k + bins<V> - 1 with the real or the imaginary part in both lanes
+// of each.
 struct CTwiddles
 {
     const double* pairs;
     explicit CTwiddles(const CDSPFFTObject& fft) : pairs(fft.twiddles()) {}
     double re(int k) const { return pairs[2 * k]; }
     double im(int k) const { return pairs[2 * k + 1]; }
-    __attribute__((always_inline)) CDouble8 reals(int k) const
+    template <class V>
+    ZTV_INLINE V reals(int k) const
     {
-        const CDouble8 t = loadDouble8(pairs + 2 * k);
-        return __builtin_shufflevector(t, t, 0, 0, 2, 2, 4, 4, 6, 6);
+        return CBinLanes<V>::realParts(loadBins<V>(pairs + 2 * k));
     }
-    __attribute__((always_inline)) CDouble8 imaginaries(int k) const
+    template <class V>
+    ZTV_INLINE V imaginaries(int k) const
     {
-        const CDouble8 t = loadDouble8(pairs + 2 * k);
-        return __builtin_shufflevector(t, t, 1, 1, 3, 3, 5, 5, 7, 7);
+        return CBinLanes<V>::imaginaryParts(loadBins<V>(pairs + 2 * k));
     }
 };
 
@@ -215,12 +290,13 @@ struct CTwiddles
 // multiplied by the kernel's for bins 0 to q, and folded at once into the spectrum of the output
 // taken in pairs (w(k) = s + i·conj u(k)·d with s, d = Y(k) ± conj Y(q - k)); the bins from q on
 // are dropped as in the truncated product. t: the forward length's twiddles, u: the inverse
-// length's. Bins k and q - k are made together from the four bins of z they need, four pairs at
-// a time in vector lanes; each lane rounds as the scalar form does.
-ZTV_WIDEST_VECTOR_FORM
-void decimatePairedSpectrum(const double* z, CKernelBins kernel, CTwiddles t, CTwiddles u,
-                            int f, int q, double* w)
+// length's. Bins k and q - k are made together from the four bins of z they need, bins<V> pairs
+// at a time in vector lanes; each lane rounds as the scalar form does.
+template <class V>
+ZTV_INLINE void decimatePairedSpectrumIn(const double* z, CKernelBins kernel, CTwiddles t, CTwiddles u, int f, int q,
+                                         double* w)
 {
+    constexpr int n = bins<V>;
     const int h = f / 2; // complex bins of z
     const auto product = [&](int k) {
         const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), t.re(k), t.im(k));
@@ -242,30 +318,30 @@ void decimatePairedSpectrum(const double* z, CKernelBins kernel, CTwiddles t, CT
     fold(0, {product(0).re, 0.0}, {product(q).re, 0.0}, false);
     // Halving, t(q - k) = -i·conj t(k): the same table entries, which the table holds bit for bit.
     const bool isHalving = 4 * q == f;
-    // The low bins k to k + 3 begin a bin past a vector's alignment: each group is stored a bin
-    // late, as the aligned bins k - 1 to k + 2, so that no store splits a cache line; earlier is
-    // bin 0, folded above.
-    CDouble8 earlier = loadDouble8(w);
+    // The low bins k to k + n - 1 begin a bin past a vector's alignment: each group is stored a
+    // bin late, as the aligned bins k - 1 to k + n - 2, so that no store splits a cache line;
+    // earlier is bin 0, folded above.
+    V earlier = loadBins<V>(w);
     int k = 1;
-    for (; k + 4 <= q / 2; k += 4) {
-        const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+    for (; k + n <= q / 2; k += n) {
+        const V halves = CBinLanes<V>::alternating(0.5, 0.5);
         // X(k + j) from z(k + j) and z(h - k - j); X(q - k - j) from z(q - k - j) and z(h - q + k + j).
-        const CDouble8 lowRe = t.reals(k), lowIm = t.imaginaries(k);
-        const CDouble8 lowX =
-            splitRealBins(loadDouble8(z + 2 * k), conjugated(reversed(loadDouble8(z + 2 * (h - k - 3)))), lowRe, lowIm);
-        const int mirror = 2 * (q - k - 3);
-        const CDouble8 highRe = isHalving ? -lowIm : reversed(t.reals(q - k - 3));
-        const CDouble8 highIm = isHalving ? -lowRe : reversed(t.imaginaries(q - k - 3));
-        const CDouble8 highX =
-            splitRealBins(reversed(loadDouble8(z + mirror)), conjugated(loadDouble8(z + 2 * (h - q + k))), highRe, highIm);
-        const CDouble8 a = timesKernel(halves * lowX, kernel.four(k), kernel.isLinear);
-        const CDouble8 b = timesKernel(halves * highX, reversed(kernel.four(q - k - 3)), kernel.isLinear);
-        const CDouble8 s = a + conjugated(b);
-        const CDouble8 p = iConjugateTimes(a - conjugated(b), u.reals(k), u.imaginaries(k));
-        const CDouble8 low = s + p;
-        storeDouble8(w + 2 * k - 2, __builtin_shufflevector(earlier, low, 0, 1, 8, 9, 10, 11, 12, 13));
-        earlier = __builtin_shufflevector(low, low, 6, 7, 6, 7, 6, 7, 6, 7);
-        storeDouble8(w + mirror, reversed(conjugated(s - p)));
+        const V lowRe = t.reals<V>(k), lowIm = t.imaginaries<V>(k);
+        const V lowX = splitRealBins(loadBins<V>(z + 2 * k),
+                                     conjugated(reversed(loadBins<V>(z + 2 * (h - k - (n - 1))))), lowRe, lowIm);
+        const int mirror = 2 * (q - k - (n - 1));
+        const V highRe = isHalving ? -lowIm : reversed(t.reals<V>(q - k - (n - 1)));
+        const V highIm = isHalving ? -lowRe : reversed(t.imaginaries<V>(q - k - (n - 1)));
+        const V highX = splitRealBins(reversed(loadBins<V>(z + mirror)), conjugated(loadBins<V>(z + 2 * (h - q + k))),
+                                      highRe, highIm);
+        const V a = timesKernel(halves * lowX, kernel.at<V>(k), kernel.isLinear);
+        const V b = timesKernel(halves * highX, reversed(kernel.at<V>(q - k - (n - 1))), kernel.isLinear);
+        const V s = a + conjugated(b);
+        const V p = iConjugateTimes(a - conjugated(b), u.reals<V>(k), u.imaginaries<V>(k));
+        const V low = s + p;
+        storeBins(w + 2 * k - 2, CBinLanes<V>::shiftedIn(earlier, low));
+        earlier = CBinLanes<V>::lastFirst(low);
+        storeBins(w + mirror, reversed(conjugated(s - p)));
     }
     w[2 * k - 2] = earlier[0];
     w[2 * k - 1] = earlier[1];
@@ -280,11 +356,12 @@ void decimatePairedSpectrum(const double* z, CKernelBins kernel, CTwiddles t, CT
 // the block's samples taken in pairs, from which the real bins 0 to n/4 are split: n samples
 // (then w may be z), or, when isDoubled, the n/2 samples before one zero was put after each
 // (the forward spectrum is the block's own, bins k and n/4 - k split together, tf its
-// twiddles). Four bins at a time in vector lanes; each lane rounds as the scalar form does.
-ZTV_WIDEST_VECTOR_FORM
-void foldBandLimitedSpectrum(const double* z, bool isDoubled, CKernelBins kernel, CTwiddles tf,
-                             CTwiddles t, int n, double* w)
+// twiddles). bins<V> bins at a time in vector lanes; each lane rounds as the scalar form does.
+template <class V>
+ZTV_INLINE void foldBandLimitedSpectrumIn(const double* z, bool isDoubled, CKernelBins kernel, CTwiddles tf,
+                                          CTwiddles t, int n, double* w)
 {
+    constexpr int m = bins<V>;
     const int h = n / 2, q = n / 4;
     const auto realBin = [&](int k) __attribute__((always_inline)) {
         if (!isDoubled)
@@ -305,12 +382,13 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, CKernelBins kernel
         w[2 * (h - k)] = high.re;
         w[2 * (h - k) + 1] = high.im;
     };
-    // The same for the real bins k to k + 3, in ascending lanes.
-    const auto foldFour = [&](CDouble8 x, int k) __attribute__((always_inline)) {
-        const CDouble8 y = timesKernel(x, kernel.four(k), kernel.isLinear);
-        const CDouble8 p = iConjugateTimes(y, t.reals(k), t.imaginaries(k));
-        storeDouble8(w + 2 * k, y + p);
-        storeDouble8(w + 2 * (h - k - 3), reversed(conjugated(y - p)));
+    // The same for the real bins k to k + m - 1, in ascending lanes.
+    const auto foldSome = [&](V x, int k) __attribute__((always_inline))
+    {
+        const V y = timesKernel(x, kernel.at<V>(k), kernel.isLinear);
+        const V p = iConjugateTimes(y, t.reals<V>(k), t.imaginaries<V>(k));
+        storeBins(w + 2 * k, y + p);
+        storeBins(w + 2 * (h - k - (m - 1)), reversed(conjugated(y - p)));
     };
 
     // Bin 0 is real; bins n/4 and -n/4 both land on w(n/4), where 1 + i·conj t vanishes.
@@ -318,21 +396,21 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, CKernelBins kernel
     const CComplex edge = product(q);
     w[0] = dc;
     w[1] = dc;
-    const CDouble8 halves{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+    const V halves = CBinLanes<V>::alternating(0.5, 0.5);
     int low = 1, high = q; // bins low to high - 1 are left to the scalar form
     if (!isDoubled) {
-        for (; low + 4 <= q; low += 4) {
-            const CDouble8 b = conjugated(reversed(loadDouble8(z + 2 * (h - low - 3))));
-            foldFour(halves * splitRealBins(loadDouble8(z + 2 * low), b, tf.reals(low), tf.imaginaries(low)),
+        for (; low + m <= q; low += m) {
+            const V b = conjugated(reversed(loadBins<V>(z + 2 * (h - low - (m - 1)))));
+            foldSome(halves * splitRealBins(loadBins<V>(z + 2 * low), b, tf.reals<V>(low), tf.imaginaries<V>(low)),
                      low);
         }
     } else {
-        for (; low + 4 <= q / 2; low += 4) {
-            const CDouble8 a = loadDouble8(z + 2 * low), b = conjugated(reversed(loadDouble8(z + 2 * (q - low - 3))));
-            const CDouble8 s = a + b, m = minusITimes(a - b, tf.reals(low), tf.imaginaries(low));
-            foldFour(halves * (s + m), low);
-            foldFour(reversed(halves * conjugated(s - m)), q - low - 3);
-            high = q - low - 3;
+        for (; low + m <= q / 2; low += m) {
+            const V a = loadBins<V>(z + 2 * low), b = conjugated(reversed(loadBins<V>(z + 2 * (q - low - (m - 1)))));
+            const V s = a + b, d = minusITimes(a - b, tf.reals<V>(low), tf.imaginaries<V>(low));
+            foldSome(halves * (s + d), low);
+            foldSome(reversed(halves * conjugated(s - d)), q - low - (m - 1));
+            high = q - low - (m - 1);
         }
     }
     for (int k = low; k < high; ++k)
@@ -340,6 +418,18 @@ void foldBandLimitedSpectrum(const double* z, bool isDoubled, CKernelBins kernel
     w[2 * q] = 2.0 * edge.re;
     w[2 * q + 1] = -2.0 * edge.im;
 }
+
+// The products in one form per vector unit.
+ZTV_VECTOR_WIDTH_FORMS(multiplyMirroredBins,
+                       (const double* source, const double* kernelSpectrum, double* target, int f),
+                       (source, kernelSpectrum, target, f))
+ZTV_VECTOR_WIDTH_FORMS(decimatePairedSpectrum,
+                       (const double* z, CKernelBins kernel, CTwiddles t, CTwiddles u, int f, int q, double* w),
+                       (z, kernel, t, u, f, q, w))
+ZTV_VECTOR_WIDTH_FORMS(foldBandLimitedSpectrum,
+                       (const double* z, bool isDoubled, CKernelBins kernel, CTwiddles tf, CTwiddles t, int n,
+                        double* w),
+                       (z, isDoubled, kernel, tf, t, n, w))
 
 } // namespace
 

@@ -495,16 +495,16 @@ void multiplyPackedSpectra(const double* a, const double* b, double* dst, int le
     }
 }
 
-// Eight slots at a time, compiled for the widest vector unit the processor has (picked once,
-// when the program is loaded); a product rounds the same in any lane width, so every form gives
-// the bits of the scalar twin.
-ZTV_WIDEST_VECTOR_FORM
-void multiplySlotBySlot(const double* a, const double* b, double* dst, int length)
+namespace {
+
+template <class V>
+inline __attribute__((always_inline)) void multiplySlotBySlotWideIn(const double* a, const double* b, double* dst,
+                                                                    int length)
 {
-    using CDouble8 = double __attribute__((vector_size(8 * sizeof(double))));
+    constexpr int width = int(sizeof(V) / sizeof(double));
     int i = 0;
-    for (; i + 8 <= length; i += 8) {
-        CDouble8 x, y;
+    for (; i + width <= length; i += width) {
+        V x, y;
         std::memcpy(&x, a + i, sizeof x);
         std::memcpy(&y, b + i, sizeof y);
         x *= y;
@@ -512,6 +512,18 @@ void multiplySlotBySlot(const double* a, const double* b, double* dst, int lengt
     }
     for (; i < length; ++i)
         dst[i] = a[i] * b[i];
+}
+
+// A vector at a time, in one form per vector unit; a product rounds the same in any lane width,
+// so every form gives the bits of the scalar twin.
+ZTV_VECTOR_WIDTH_FORMS(multiplySlotBySlotWide, (const double* a, const double* b, double* dst, int length),
+                       (a, b, dst, length))
+
+} // namespace
+
+void multiplySlotBySlot(const double* a, const double* b, double* dst, int length)
+{
+    multiplySlotBySlotWide(a, b, dst, length);
 }
 
 void multiplyPackedSpectraScalar(const double* a, const double* b, double* dst, int length)

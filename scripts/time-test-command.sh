@@ -21,6 +21,8 @@ while (($#)); do
 done
 
 scratch=$(mktemp -d)
+# Tests that drop their privileges reach into the build folder as another user.
+chmod 755 "$scratch"
 log=${log:-$scratch/test.log}
 if [[ -z "$cache" ]]; then
     cache=$scratch/ccache

@@ -3,8 +3,8 @@
 set -euo pipefail
 
 packages=(
-    # build
-    cmake ninja-build g++ pkg-config
+    # build, every build of the test command through the compiler cache
+    cmake ninja-build g++ pkg-config ccache
     zlib1g-dev liblz4-dev libfftw3-dev libexpat1-dev
     # the X11 side of the layer
     libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxtst-dev

@@ -270,6 +270,34 @@ void renderAtScales(CView& root, const std::string& where, std::vector<std::stri
     }
 }
 
+// Texts of the main window as the user reads them: the rate fields' captions, and the messages
+// that name those fields by them.
+const struct {
+    const char* path;
+    const char* attribute;
+    const char* text;
+} kMainWindowTexts[] = {
+    {".c.view1.view2.frame1.view3.label", "title", "Resample to Hz:"},
+    {".c.view1.view2.frame1.view4.label", "title", "Set sample Hz:"},
+    {".view-command-error-bad-out-sample-rate.run-event-params.title-message", "value",
+     "The value under [B]Set sample Hz[/B] must be a positive integer number!"},
+    {".view-command-error-bad-resample-freq.run-event-params.title-message", "value",
+     "The value under [B]Resample to Hz[/B] must be a positive number!"},
+    {".view-command-error-sample-rate-out-of-range.run-event-params.title-message", "value",
+     "The value under [B]Set sample Hz[/B] cannot be more than 1024 times greater or lesser than the original sample "
+     "rate!"},
+};
+
+void findTextFaults(const CObject& mainWindow, std::vector<std::string>& faults)
+{
+    for (const auto& expected : kMainWindowTexts) {
+        const CObject* object = mainWindow.findObject(expected.path);
+        const std::string shown = object ? text(object->getAttrString(expected.attribute)) : "(no such object)";
+        if (shown != expected.text)
+            faults.push_back(std::string("ui.main-window") + expected.path + " " + expected.attribute + ": \"" + shown + "\"");
+    }
+}
+
 std::vector<std::string> gFaults;
 
 // A window sized compact fits what it holds: every visible child is placed (one whose placement was
@@ -320,6 +348,8 @@ CErrorChain* checkTree(CCommandLine&)
     resolveColours(*root);
     findUnframedEditBoxes(*root, check.faults);
     findListFaults(*root, check.faults);
+    if (const CObject* main = root->findObject("ui.main-window"))
+        findTextFaults(*main, check.faults);
     if (auto* mainView = dynamic_cast<CView*>(root->findObject("ui.main-window")))
         renderAtScales(*mainView, "ui.main-window", check.faults);
     std::vector<const Element*> templates;

@@ -438,12 +438,6 @@ const struct {
      "the schemes and banks renamed in place"},
     {"ui.main-window.check.window-title.check.lists.presets: no edit box to rename with (editbox-popup-tag \"\")",
      "the schemes and banks renamed in place"},
-    {"window ui:virtual-keyboard-digital: no renderer",
-     "the error window and the virtual keyboards"},
-    {"window ui:virtual-keyboard: no renderer",
-     "the error window and the virtual keyboards"},
-    {"window ui:win-error-message: no renderer",
-     "the error window and the virtual keyboards"},
 };
 
 TEST(DataSetCheck, EveryTemplateIsMadeAndEveryReferenceResolves)

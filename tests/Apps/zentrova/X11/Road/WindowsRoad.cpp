@@ -84,3 +84,34 @@ TEST_F(ConversionRoad, ABatchOnAnEmptyFolderSaysSo)
 
     closeProgram();
 }
+
+// A batch folder that no longer exists: the error window comes up as a window of its own, modal over
+// the batch window, with the reason wrapped to its width, and closes by its button.
+TEST_F(ConversionRoad, ABatchOnAMissingFolderShowsTheErrorWindow)
+{
+    mBoxes = layOutViews(mServer.displayName(), {kMain, kBatchButton, kBatchWindow, kBatchStart});
+    ASSERT_EQ(mBoxes.size(), 4u);
+    const std::filesystem::path folder = mHome.path() / "music";
+    const std::string input = folder / "take.wav";
+    writeShortInput(input);
+    launchProgram({}, {input});
+    clickView(mMainWindow, kBatchButton);
+    mBatchWindow = waitForWindowNamed("Batch processing");
+    ASSERT_NE(mBatchWindow, 0u);
+
+    std::filesystem::remove_all(folder);
+    clickView(mBatchWindow, kBatchStart);
+    const Window error = waitForWindowNamed("Error occured");
+    ASSERT_NE(error, 0u);
+    waitForSteadyGeometry(error);
+    saveScreenshot(mDisplay, error, shot("error"));
+    EXPECT_EQ(batchManager(), 0u);
+    // Modal: a click on the batch window's Start opens nothing more.
+    clickView(mBatchWindow, kBatchStart);
+    EXPECT_EQ(windowsNamed(mDisplay, "Error occured").size(), 1u);
+    const Rect box = geometry(mDisplay, error);
+    EXPECT_EQ(box.width, 500);
+    clickAt(int(box.x + box.width) - 12 - 40, int(box.y + box.height) - 12 - 12);
+    EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Error occured").empty(); }, std::chrono::seconds(5)));
+    closeProgram();
+}

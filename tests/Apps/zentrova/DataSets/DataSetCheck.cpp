@@ -195,6 +195,19 @@ void findUnframedEditBoxes(const CObject& object, std::vector<std::string>& faul
     }
 }
 
+// The window's title caption passes a press up to the window, as every view that holds it does: a
+// drag of the title moves the window.
+bool hasDraggingTitle(const Element& window)
+{
+    for (const auto& child : window.children) {
+        if (child->tag == "template" || child->attribute("is-click-through") != "true")
+            continue;
+        if ((child->tag == "ui:caption" && child->attribute("name") == "title") || hasDraggingTitle(*child))
+            return true;
+    }
+    return false;
+}
+
 // Every window of the source, a template or the main window: its renderer is there and binds the
 // root view's "is-blocked", which the root view starts false, so that modal blocking reaches the
 // renderer that takes the pointer.
@@ -211,6 +224,8 @@ void findWindowFaults(const Element& element, std::vector<std::string>& faults)
                 faults.push_back(where + ": its renderer does not follow is-blocked");
             if (child->attribute("is-blocked") != "false")
                 faults.push_back(where + ": is-blocked is not false");
+            if (child->attribute("is-window-draggable") == "true" && !hasDraggingTitle(*child))
+                faults.push_back(where + ": a press on its title does not reach the window to drag it");
         }
         findWindowFaults(*child, faults);
     }

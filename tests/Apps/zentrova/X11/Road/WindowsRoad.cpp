@@ -56,6 +56,49 @@ TEST_F(ConversionRoad, AnOpenMessageBlocksTheMainWindow)
     closeProgram();
 }
 
+// Windows move with a drag of their titles and of the free areas of their frames, by as much as the
+// pointer moved, and keep their size.
+TEST_F(ConversionRoad, WindowsMoveWhenTheirTitlesOrFreeAreasAreDragged)
+{
+    const ViewName title{"", ".title"};
+    const ViewName label{"", ".c.view1.frame.input-caption.label"};
+    const ViewName batchTitle{"ui:batch-window", ".title-bar.title"};
+    mBoxes = layOutViews(mServer.displayName(), {kMain, title, label, kBatchButton, kBatchWindow, batchTitle});
+    ASSERT_EQ(mBoxes.size(), 6u);
+    const std::string input = mHome / "music/take.wav";
+    writeShortInput(input);
+    launchProgram({}, {input});
+    auto dragBy = [&](Window window, const ViewName& view, int dx, int dy) {
+        const Rect before = geometry(mDisplay, window);
+        const Rect from = viewOnScreen(window, view);
+        // A few pixels into the view from its left, where a title's text is.
+        const int x = int(from.x) + 6, y = from.centreY();
+        xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+        for (int step = 1; step <= 4; ++step)
+            xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)});
+        xdotool({"mouseup", "1"});
+        const Rect after = geometry(mDisplay, window);
+        EXPECT_EQ(after.x - before.x, dx) << view.path;
+        EXPECT_EQ(after.y - before.y, dy) << view.path;
+        EXPECT_EQ(after.width, before.width);
+        EXPECT_EQ(after.height, before.height);
+    };
+    dragBy(mMainWindow, title, 60, 40);
+    dragBy(mMainWindow, label, -30, 25);
+    saveScreenshot(mDisplay, mMainWindow, shot("dragged"));
+
+    clickView(mMainWindow, kBatchButton);
+    mBatchWindow = waitForWindowNamed("Batch processing");
+    ASSERT_NE(mBatchWindow, 0u);
+    // It opens centred on the main window, wherever that was moved, and leaves it by a drag.
+    waitForSteadyGeometry(mBatchWindow);
+    const Rect main = geometry(mDisplay, mMainWindow), batch = geometry(mDisplay, mBatchWindow);
+    EXPECT_NEAR(batch.x + batch.width / 2, main.x + main.width / 2, 1);
+    EXPECT_NEAR(batch.y + batch.height / 2, main.y + main.height / 2, 1);
+    dragBy(mBatchWindow, batchTitle, -50, 30);
+    closeProgram();
+}
+
 // Start in the batch window on a folder that holds no audio file (its one file gone after the probe)
 // says so; the message closes by its button.
 TEST_F(ConversionRoad, ABatchOnAnEmptyFolderSaysSo)

@@ -60,7 +60,7 @@ TEST_F(ConversionRoad, AnOpenMessageBlocksTheMainWindow)
 // pointer moved, and keep their size.
 TEST_F(ConversionRoad, WindowsMoveWhenTheirTitlesOrFreeAreasAreDragged)
 {
-    const ViewName title{"", ".title"};
+    const ViewName title{"", ".title-bar.title"};
     const ViewName label{"", ".c.view1.frame.input-caption.label"};
     const ViewName batchTitle{"ui:batch-window", ".title-bar.title"};
     mBoxes = layOutViews(mServer.displayName(), {kMain, title, label, kBatchButton, kBatchWindow, batchTitle});
@@ -157,4 +157,20 @@ TEST_F(ConversionRoad, ABatchOnAMissingFolderShowsTheErrorWindow)
     clickAt(int(box.x + box.width) - 12 - 40, int(box.y + box.height) - 12 - 12);
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Error occured").empty(); }, std::chrono::seconds(5)));
     closeProgram();
+}
+
+// The main window, undecorated, closes by the glyph of its own title bar: the program ends cleanly.
+TEST_F(ConversionRoad, TheMainWindowClosesByItsTitleGlyph)
+{
+    const ViewName close{"", ".title-bar.close"};
+    mBoxes = layOutViews(mServer.displayName(), {kMain, close});
+    ASSERT_EQ(mBoxes.size(), 2u);
+    launchProgram({}, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    saveScreenshot(mDisplay, mMainWindow, shot("main-window"));
+    clickView(mMainWindow, close);
+    const ChildResult ended = collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
+    mProgram = {};
+    EXPECT_EQ(ended.exitCode, 0) << ended.errors;
+    EXPECT_EQ(ended.errors, "");
 }

@@ -15,6 +15,10 @@ namespace {
 const ViewName kMain{"", ""};
 const ViewName kPerform{"", ".c.buttons.perform"};
 const ViewName kBatchWindow{"ui:batch-window", ""};
+const ViewName kMessage{"ui:win-message", ""};
+const ViewName kMessageClose{"ui:win-message", ".buttons.close"};
+const ViewName kError{"ui:win-error-message", ""};
+const ViewName kErrorClose{"ui:win-error-message", ".buttons.close"};
 
 // A tenth of a second of 16-bit stereo silence at 44100 Hz.
 void writeShortInput(const std::string& path)
@@ -103,8 +107,8 @@ TEST_F(ConversionRoad, WindowsMoveWhenTheirTitlesOrFreeAreasAreDragged)
 // says so; the message closes by its button.
 TEST_F(ConversionRoad, ABatchOnAnEmptyFolderSaysSo)
 {
-    mBoxes = layOutViews(mServer.displayName(), {kMain, kBatchButton, kBatchWindow, kBatchStart});
-    ASSERT_EQ(mBoxes.size(), 4u);
+    mBoxes = layOutViews(mServer.displayName(), {kMain, kBatchButton, kBatchWindow, kBatchStart, kMessage, kMessageClose});
+    ASSERT_EQ(mBoxes.size(), 6u);
     const std::filesystem::path folder = mHome.path() / "music";
     const std::string input = folder / "take.wav";
     writeShortInput(input);
@@ -120,9 +124,7 @@ TEST_F(ConversionRoad, ABatchOnAnEmptyFolderSaysSo)
     ASSERT_NE(message, 0u);
     saveScreenshot(mDisplay, message, shot("no-files"));
     EXPECT_EQ(batchManager(), 0u);
-    // Its Close button lies in the bottom right corner, inside the 12-unit border.
-    const Rect box = geometry(mDisplay, message);
-    clickAt(int(box.x + box.width) - 12 - 40, int(box.y + box.height) - 12 - 12);
+    clickView(message, kMessageClose);
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "No files to process").empty(); }, std::chrono::seconds(5)));
 
     closeProgram();
@@ -132,8 +134,8 @@ TEST_F(ConversionRoad, ABatchOnAnEmptyFolderSaysSo)
 // the batch window, with the reason wrapped to its width, and closes by its button.
 TEST_F(ConversionRoad, ABatchOnAMissingFolderShowsTheErrorWindow)
 {
-    mBoxes = layOutViews(mServer.displayName(), {kMain, kBatchButton, kBatchWindow, kBatchStart});
-    ASSERT_EQ(mBoxes.size(), 4u);
+    mBoxes = layOutViews(mServer.displayName(), {kMain, kBatchButton, kBatchWindow, kBatchStart, kError, kErrorClose});
+    ASSERT_EQ(mBoxes.size(), 6u);
     const std::filesystem::path folder = mHome.path() / "music";
     const std::string input = folder / "take.wav";
     writeShortInput(input);
@@ -152,9 +154,8 @@ TEST_F(ConversionRoad, ABatchOnAMissingFolderShowsTheErrorWindow)
     // Modal: a click on the batch window's Start opens nothing more.
     clickView(mBatchWindow, kBatchStart);
     EXPECT_EQ(windowsNamed(mDisplay, "Error occured").size(), 1u);
-    const Rect box = geometry(mDisplay, error);
-    EXPECT_EQ(box.width, 500);
-    clickAt(int(box.x + box.width) - 12 - 40, int(box.y + box.height) - 12 - 12);
+    EXPECT_EQ(geometry(mDisplay, error).width, 500);
+    clickView(error, kErrorClose);
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Error occured").empty(); }, std::chrono::seconds(5)));
     closeProgram();
 }

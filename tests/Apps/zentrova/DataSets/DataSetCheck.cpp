@@ -330,8 +330,8 @@ void renderAtScales(CView& root, const std::string& where, std::vector<std::stri
         pass.run();
         for (const std::string& error : pass.takeErrors())
             faults.push_back(where + " at scale " + std::to_string(scale).substr(0, 4) + ": " + error);
+        findCutCaptions(root, faults);
     }
-    findCutCaptions(root, faults);
 }
 
 // Texts of the main window as the user reads them: the rate fields' captions, and the messages

@@ -7,6 +7,8 @@
 #include "Apps/zentrova/FakeJobs.h"
 #include "Apps/zentrova/LocalSettings.h"
 #include "Core/System/ProcessValues.h"
+#include "UI/Controls/CCaption.h"
+#include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CUpdateTimer.h"
 
 #include "support/EventTestSupport.h"
@@ -329,6 +331,79 @@ TEST_F(ProcessManagerWindow, EachQuestionPopupShowsItsButtonsAndAnswersTheWindow
             EXPECT_EQ(CTestProcessManager::answers, std::vector<std::string>{event == "cancel" ? event : event + " 7"});
         }
         CObject::destroyObject(popup);
+    }
+}
+
+// Sixteen rows (a batch on a machine of sixteen processors) scroll inside the window, which keeps
+// the height of ten: it never outgrows the screen.
+TEST_F(ProcessManagerWindow, ManyRowsScrollInsideAWindowOfTenRows)
+{
+    CTestProcessManager* window = load();
+    ASSERT_NE(window, nullptr);
+    CObject* content = window->findObject(".c.items.items-inner.content");
+    ASSERT_NE(content, nullptr);
+    double heights[2] = {};
+    for (int index = 0; index < 2; ++index) {
+        for (int row = content->getChildren().count(); row < (index == 0 ? 10 : 16); ++row) {
+            CObject* item = nullptr;
+            ASSERT_EQ(takeFirstLine(content->createChild(item, "ui:process-manager-item", "item", true, nullptr, nullptr)), "");
+        }
+        // The scroller opens in the pass after the one that found the rows taller than the view.
+        for (int pass = 0; pass < 2; ++pass)
+            ASSERT_EQ(takeFirstLine(window->mArea->updateLayout()), "");
+        heights[index] = window->mArea->getValue(varHeight);
+    }
+    EXPECT_EQ(heights[1], heights[0]);
+    const CViewArea& inner = *dynamic_cast<CView*>(window->findObject(".c.items.items-inner"))->mArea;
+    const CViewArea& rows = *dynamic_cast<CView*>(content)->mArea;
+    EXPECT_EQ(inner.getValue(varHeight), 10 * 28) << "ten rows of 24 and their gaps";
+    EXPECT_GT(rows.getValue(varHeight), inner.getValue(varHeight) + 5 * 24) << "the six more rows lie below";
+    EXPECT_GT(dynamic_cast<CView*>(window->findObject(".c.items.items-inner.scroller-v"))->mArea->getValue(varWidth), 0)
+        << "the scroller shows";
+}
+
+// A job's error runs to several lines (the chain's message and where it came from): each popup
+// wraps it in its 500-unit width and grows to hold every line. Its title, the input's path, keeps
+// its end, the file name, when it is wider than the popup.
+TEST_F(ProcessManagerWindow, AQuestionPopupWrapsALongMessageAndGrows)
+{
+    CTestProcessManager* window = load();
+    ASSERT_NE(window, nullptr);
+    std::string longMessage, longPath = "/music";
+    for (int word = 0; word < 60; ++word)
+        longMessage += "unreadable ";
+    for (int folder = 0; folder < 20; ++folder)
+        longPath += "/recordings";
+    longPath += "/take.wav";
+    for (const char* name :
+         {"ui:process-manager-question", "ui:process-manager-error", "ui:process-manager-error-no-continue"}) {
+        SCOPED_TRACE(name);
+        double heights[2] = {};
+        for (int index = 0; index < 2; ++index) {
+            CAttrMap attributes;
+            attributes.valueFor("title").setText(index == 0 ? "/music/a.wav" : longPath.c_str());
+            attributes.valueFor("title-message").setText(index == 0 ? "Unable to read" : longMessage.c_str());
+            CObject* made = nullptr;
+            ASSERT_EQ(takeFirstLine(window->createChild(made, name, "question", true, &attributes, nullptr)), "");
+            auto* popup = dynamic_cast<CView*>(made);
+            ASSERT_NE(popup, nullptr);
+            ASSERT_EQ(takeFirstLine(popup->mArea->updateLayout()), "");
+            const CViewArea& message = *dynamic_cast<CView*>(popup->findObject(".message"))->mArea;
+            EXPECT_EQ(message.getValue(varWidth), 500);
+            heights[index] = message.getValue(varHeight);
+            EXPECT_LE(popup->mArea->getValue(varWidth), 500 + 2 * 12);
+            auto* title = dynamic_cast<CCaption*>(popup->findObject(".title"));
+            ASSERT_NE(title, nullptr);
+            ASSERT_TRUE(title->prepareDraw()) << "the title has its font and text";
+            const double right = title->mArea->getTotalRect().x + title->mArea->getTotalRect().width;
+            for (const CCaption::SRun& run : title->getRuns())
+                EXPECT_LT(run.x, right) << "a glyph of the title starts past the popup's edge";
+            if (index == 1)
+                EXPECT_LT(title->getRuns().count(), int(longPath.size())) << "the start gives way";
+            CObject::destroyObject(made);
+        }
+        // 660 characters of a base-font line: more than four lines of 500 units.
+        EXPECT_GE(heights[1], 4 * heights[0]);
     }
 }
 

@@ -36,6 +36,10 @@ public:
     [[nodiscard]] virtual CErrorChain* onCloseWindow();
     [[nodiscard]] virtual CErrorChain* onDeactivateWindow();
     [[nodiscard]] virtual CErrorChain* onDeactivateTimer();
+    // "drop-files" ("count", the paths "0" .. count - 1, "x", "y" in screen pixels): the nearest
+    // view at or above the one under the drop point whose "is-drop-files-enabled" is true gets
+    // the event's parameters as they came; without one the drop does nothing.
+    [[nodiscard]] virtual CErrorChain* onDropFiles(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onMinimizeWindow();
     // The last step of closing, once: "popup-closed" to a popup's opener, the shared popup record
     // cleared, the view tree handed over for destruction.

@@ -541,6 +541,10 @@ CErrorChain* CTextView::updateScrollRange()
         if (CErrorChain* error = setAttrDouble(kRatios[axis], ratio, true))
             return QLX_PASS_OBJ(error, getFullName());
     }
+    // The bar's arrows step by one line of this text.
+    if (auto* bar = dynamic_cast<CView*>(findObject(".scroller-v.bar")))
+        if (CErrorChain* error = bar->setAttrDouble("scroll-step-size", mWrapper->getLinePitch() / view.height, true))
+            return QLX_PASS_OBJ(error, getFullName());
     if (CErrorChain* error = updateScroller())
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;

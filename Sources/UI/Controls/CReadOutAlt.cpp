@@ -11,6 +11,7 @@
 #include "UI/Resources/CFontObject.h"
 #include "UI/Text/EKeyCode.h"
 #include "UI/Views/CColorSlotSet.h"
+#include "UI/Windows/CWindowRenderer.h"
 
 #include <cmath>
 
@@ -166,6 +167,8 @@ CErrorChain* CReadOutAlt::onFocus(CAttrMap& parameters)
     listenObject(cursorTimerName(), "tick", "cursor-timer");
     if (isKeyboardShown()) {
         mIsOpenKeyboardPending = true;
+        if (CWindowRenderer* window = getWindowRenderer())
+            window->armFocusLostGuard();
         if (mArea) {
             mArea->setForceClipUpdate();
             mArea->getSolver()->queueChangedArea(mArea);
@@ -202,6 +205,8 @@ CErrorChain* CReadOutAlt::onBlur()
 
 CErrorChain* CReadOutAlt::endEdit()
 {
+    if (CWindowRenderer* window = getWindowRenderer())
+        window->mFocusLostGuardTime = 0;
     if (CErrorChain* error = sendFocusLost())
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;

@@ -60,9 +60,11 @@ public:
     // unless the shared clock has not passed mFocusLostGuardTime.
     [[nodiscard]] virtual CErrorChain* onChangeKeyFocus(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onFocusLost();
-    // Seconds on the shared clock up to which "focus-lost" is ignored (a text view opening its
-    // on-screen keyboard sets it, one ending its edit clears it); 0: none.
+    // Seconds on the shared clock up to which "focus-lost" is ignored (a text box opening its
+    // on-screen keyboard arms it, one ending its edit clears it); 0: none.
     double mFocusLostGuardTime = 0;
+    // While the native focus moves to an on-screen keyboard: 0.2 s from the shared clock's now.
+    void armFocusLostGuard();
 
     // Placement. updateWindowPlacement brings the position up to date (a new size waits for the
     // render pass, which draws it first); alignWindow places by "window-alignment";

@@ -98,24 +98,31 @@ TEST_F(ViewStates, ControlEventsRunTheirCommands)
 
 // The pointer's passes over the top view, the wheel and the extra buttons run the view's commands
 // like the button events do; "mouse-xbutton-release" stays the buttons' own.
-TEST_F(ViewStates, EveryMouseEventButTheXbuttonReleaseRunsItsCommands)
+// A plain view runs its commands for presses, releases, cancels, moves, enters and exits; the
+// top-level moves, the wheel and the extra buttons run none.
+TEST_F(ViewStates, OnlyTheButtonMoveAndHoverEventsRunTheirCommands)
 {
-    const char* const events[] = {"mouse-enter-top", "mouse-exit-top", "mouse-top-exit", "mouse-wheel",
-                                  "mouse-xbutton-press", "mouse-xbutton-release"};
+    const struct {
+        const char* event;
+        bool isRun;
+    } events[] = {{"mouse-press", true},        {"mouse-release", true},          {"mouse-press-r", true},
+                  {"mouse-release-r", true},    {"mouse-cancel", true},           {"mouse-cancel-r", true},
+                  {"mouse-move", true},         {"mouse-enter", true},            {"mouse-exit", true},
+                  {"mouse-enter-top", false},   {"mouse-exit-top", false},        {"mouse-top-exit", false},
+                  {"mouse-wheel", false},       {"mouse-xbutton-press", false},   {"mouse-xbutton-release", false}};
     std::string commands;
-    for (const char* event : events)
+    for (const auto& [event, isRun] : events)
         commands += std::string("<ui:view-command name=\"") + event + "\" on-event=\"" + event + "\" set-attr=\"seen-" +
                     event + "\" set-attr-value=\"yes\"/>";
     CView* root = load(kColors, R"(width="400" height="300")",
                        R"(<ui:view name="v" width="50" height="20">)" + commands + "</ui:view>");
     ASSERT_TRUE(root);
     CView* view = find<CView>(root, "main.v");
-    for (const char* event : events) {
+    for (const auto& [event, isRun] : events) {
         CAttrMap parameters;
         parameters.valueFor("xbutton").setInt(1);
         ASSERT_EQ(testsupport::takeFirstLine(view->runEvent(event, parameters)), "") << event;
-        EXPECT_EQ(testsupport::text(view->getAttrString((std::string("seen-") + event).c_str())),
-                  std::string(event) == "mouse-xbutton-release" ? "" : "yes")
+        EXPECT_EQ(testsupport::text(view->getAttrString((std::string("seen-") + event).c_str())), isRun ? "yes" : "")
             << event;
     }
 }

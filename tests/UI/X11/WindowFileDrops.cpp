@@ -2,13 +2,9 @@
 // own Xvfb: the drop reaches the nearest view at or above the one under the drop point that takes
 // files, with the paths and the screen point as they came; a drop where no view takes files does
 // nothing.
-#include "Platform/DisplayConnection.h"
 #include "Platform/NativeWindow.h"
-#include "UI/Windows/CWindowClass.h"
-#include "XvfbServer.h"
 
-#include "../Windows/SharedDataFixture.h"
-
+#include "X11WindowFixture.h"
 #include "XdndSource.h"
 
 #include <string>
@@ -37,31 +33,19 @@ public:
     }
 };
 
-class WindowFileDrops : public SharedDataFixture {
+class WindowFileDrops : public X11WindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(server.start(), "") << "the X11 tests need Xvfb";
-        ASSERT_FALSE(CDisplayConnection::open(server.displayName().c_str()).isFailure());
-        peer = XOpenDisplay(server.displayName().c_str());
-        ASSERT_NE(peer, nullptr);
-        SharedDataFixture::SetUp();
-        ASSERT_EQ(takeFirstLine(CWindowClass::instance().init("Window file drops test ")), "");
+        X11WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         if (!CCreatorRegistry::global().find("test:drop-probe")) {
             ASSERT_EQ(takeFirstLine(CCreatorRegistry::global().registerCreator(
                           "test:drop-probe", createObject<CDropProbe>, CView::registerHandlers)),
                       "");
         }
     }
-    void TearDown() override
-    {
-        SharedDataFixture::TearDown();
-        if (peer)
-            XCloseDisplay(peer);
-        CDisplayConnection::close();
-        server.stop();
-    }
-
     // A main window taking files: "target" (left half, takes files) holds "inner", which does not;
     // "plain" (the right half) takes none, nor does the root above it.
     CWindowRenderer* openWindow()
@@ -77,8 +61,9 @@ protected:
               "", "core:timer");
         CWindowRenderer* window = find<CWindowRenderer>("ui.main.window");
         EXPECT_NE(window, nullptr);
-        if (window)
+        if (window) {
             EXPECT_TRUE(pumpUntil([&] { return window->mIsPainted; })) << "no paint came";
+        }
         return window;
     }
     // A whole drop of the URI list at (x, y) window pixels; whether the window took the files.
@@ -96,9 +81,6 @@ protected:
         pumpMessages();
         return source.isFinishAccepted;
     }
-
-    test::CXvfbServer server;
-    Display* peer = nullptr;
 };
 
 TEST_F(WindowFileDrops, ADropReachesTheNearestViewTakingFilesWithItsScreenPoint)

@@ -17,6 +17,14 @@
 
 namespace qlx {
 
+namespace {
+
+constexpr CFontObject::CNameMessages kFontNameMessages = {
+    "@qlxstr_CReadOutAlt_attrFontName_FontNameEmpty Attribute 'font-name' is empty",
+    "@qlxstr_CReadOutAlt_attrFontName_NoFont Font '%1' not found."};
+
+} // namespace
+
 void CReadOutAlt::registerHandlers(CClassEventTable& table)
 {
     CView::registerHandlers(table);
@@ -335,7 +343,7 @@ CErrorChain* CReadOutAlt::attrElement(CAttrValue& value) { return setElement(val
 CErrorChain* CReadOutAlt::attrFontName(CAttrValue& value)
 {
     const CFontObject* font = nullptr;
-    if (CErrorChain* error = CFontObject::findNamed(*this, value.getText(), font))
+    if (CErrorChain* error = CFontObject::findNamed(*this, value.getText(), font, kFontNameMessages))
         return error;
     if (font == mFont)
         return nullptr;

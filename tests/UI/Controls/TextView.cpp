@@ -2,6 +2,7 @@
 // compact size, the height rule of "max-text-height", the scroll ratios and the prepared lines with
 // their colours, through the render pass of a window without a native window.
 #include "ControlTestSupport.h"
+#include "support/DebugLogRecorder.h"
 #include "support/TestRenderPass.h"
 
 #include "Other/Colour/CColor.h"
@@ -81,6 +82,22 @@ TEST_F(TextView, TheTitleIsOneParagraphAndAnEqualTitleChangesNothing)
     EXPECT_EQ(recorder->take(), std::vector<std::string>{"title-changed"});
     EXPECT_EQ(paragraphs(*view), std::vector<std::string>{"c"});
     EXPECT_DOUBLE_EQ(view->getAttrDouble("compact-height"), 13);
+}
+
+TEST_F(TextView, ItsTreeDumpCarriesTheWrappersMetrics)
+{
+    CTextView* view = loadView(R"(width="200" height="compact" title="a[BR]b")");
+    ASSERT_NE(view, nullptr);
+    COwnedArray<CFlexString> metrics;
+    view->getWrapper()->dumpMetrics(metrics);
+    ASSERT_GT(metrics.count(), 0);
+    testsupport::DebugLogRecorder log;
+    ASSERT_EQ(objecttest::takeFirstLine(view->dumpTree(nullptr, 0, nullptr)), "");
+    const std::vector<std::string> lines = log.take();
+    // Indented as extra lines of the view's entry, right after its opening line.
+    ASSERT_GT(lines.size(), size_t(metrics.count()));
+    for (int index = 0; index < metrics.count(); ++index)
+        EXPECT_EQ(lines[size_t(index) + 1], "    " + metrics[index]->toUtf8());
 }
 
 // A list that sets no item states keeps an empty entry for its key, so its titles are listed once

@@ -38,17 +38,6 @@ const char* const kViews =
     "<test:probe-view name=\"off\" placement=\"overlay\" width=\"30\" height=\"30\" outer-border=\"L10 T160\" "
     "is-disabled=\"true\"/></test:probe-view>";
 
-// A window that opens no native window: there is no display.
-class CHeadlessRenderer : public CProbeRenderer {
-public:
-    static void registerHandlers(CClassEventTable& table)
-    {
-        CProbeRenderer::registerHandlers(table);
-        table.addEvent<&CHeadlessRenderer::onContentReady>("content-ready");
-    }
-    CErrorChain* onContentReady() override { return nullptr; }
-};
-
 // The screenshot saver a double click asks: it only notes the request.
 class CScreenshotProbe : public CObject {
 public:
@@ -112,11 +101,6 @@ protected:
     void SetUp() override
     {
         SharedDataFixture::SetUp();
-        if (!CCreatorRegistry::global().find("test:headless-renderer")) {
-            ASSERT_EQ(takeFirstLine(CCreatorRegistry::global().registerCreator(
-                          "test:headless-renderer", createObject<CHeadlessRenderer>, CHeadlessRenderer::registerHandlers)),
-                      "");
-        }
         for (const CCreatorEntry& entry : {CCreatorEntry{"test:screenshot-probe", createObject<CScreenshotProbe>,
                                                          CScreenshotProbe::registerHandlers},
                                            CCreatorEntry{"test:drag-view", createObject<CDragView>,

@@ -81,6 +81,38 @@ TEST_F(ViewStates, OpacityMorphsOnTheClock)
     EXPECT_EQ(testsupport::text(button->getAttrString("opacity")), "50.0000%");
 }
 
+// Looks morph one after another: a look asked for while one morphs waits until that one passes
+// 0.95 of its way, and one asked for before then takes the waiting one's place.
+TEST_F(ViewStates, ALookWaitsForTheRunningMorphAndTheLastAskedForWins)
+{
+    CView* root = load(kColors, R"(width="400" height="300")", R"(
+        <ui:view name="v" width="50" height="20" has-view-states="true">
+            <ui:view-state name="s1" state-name="active" state-attrs="color-state" color-state="Active" morph-duration="1"/>
+            <ui:view-state name="s2" state-name="hover" state-attrs="color-state" color-state="Hover" morph-duration="1"/>
+            <ui:view-state name="s3" state-name="sel" state-attrs="color-state" color-state="Sel" morph-duration="1"/>
+        </ui:view>)");
+    ASSERT_TRUE(root);
+    CView* view = find<CView>(root, "main.v");
+    render(*view);
+    const auto looks = [&] {
+        return testsupport::text(view->mStateData->currentLook.stateKey) + " -> " +
+               testsupport::text(view->mStateData->targetLook.stateKey);
+    };
+    ASSERT_EQ(testsupport::takeFirstLine(view->setState("active", false)), "");
+    mClock.advanceMs(300);
+    render(*view);
+    EXPECT_EQ(looks(), " -> active");
+    ASSERT_EQ(testsupport::takeFirstLine(view->setState("hover", false)), "");
+    EXPECT_EQ(looks(), " -> active") << "the second look waits";
+    ASSERT_EQ(testsupport::takeFirstLine(view->setState("sel", false)), "");
+    mClock.advanceMs(500); // 0.8 of the way: (1 - cos(0.8 pi)) / 2 = 0.905
+    render(*view);
+    EXPECT_EQ(looks(), " -> active");
+    mClock.advanceMs(100); // 0.9: 0.976
+    render(*view);
+    EXPECT_EQ(looks(), "active -> active hover sel") << "the third took the second's place";
+}
+
 TEST_F(ViewStates, ControlEventsRunTheirCommands)
 {
     CView* button = loadButton();

@@ -1,5 +1,6 @@
 // States, their looks and attribute morphs on the fake clock, and commands run by control events.
 #include "ViewTestSupport.h"
+#include "support/EventTestSupport.h"
 #include "support/FakeClock.h"
 
 #include "Platform/SystemClock.h"
@@ -111,6 +112,50 @@ TEST_F(ViewStates, ALookWaitsForTheRunningMorphAndTheLastAskedForWins)
     mClock.advanceMs(100); // 0.9: 0.976
     render(*view);
     EXPECT_EQ(looks(), "active -> active hover sel") << "the third took the second's place";
+}
+
+// The steps of a command: a condition on a state (not while the look morphs), an attribute
+// toggled, and an event posted through the target's bridge instead of run at once.
+TEST_F(ViewStates, CommandsCheckTheirConditionToggleAndPostBridgedEvents)
+{
+    CView* root = load(kColors, R"(width="400" height="300")", R"(
+        <ui:view name="v" width="50" height="20" has-view-states="true">
+            <ui:view-state name="s" state-name="pushed" state-attrs="color-state" color-state="Pushed" morph-duration="1"/>
+            <ui:view-command name="c1" on-event="test-condition" condition-state-set="pushed" set-attr="seen" set-attr-value="yes"/>
+            <ui:view-command name="c2" on-event="test-toggle" toggle-attr="flag"/>
+            <ui:view-command name="c3" on-event="test-bridged" run-event="mouse-press" run-event-target="^.o"
+                             is-run-event-bridged="true"/>
+        </ui:view>
+        <ui:view name="o" width="50" height="20">
+            <ui:view-command name="c" on-event="mouse-press" set-attr="pressed" set-attr-value="yes"/>
+        </ui:view>)");
+    ASSERT_TRUE(root);
+    CView* view = find<CView>(root, "main.v");
+    CView* other = find<CView>(root, "main.o");
+    const auto run = [&](const char* event) { return testsupport::takeFirstLine(view->runCommand(event, nullptr)); };
+    const auto attr = [](CView* of, const char* name) { return testsupport::text(of->getAttrString(name)); };
+    render(*view);
+
+    ASSERT_EQ(run("test-condition"), "");
+    EXPECT_EQ(attr(view, "seen"), "") << "the state is not set";
+    ASSERT_EQ(testsupport::takeFirstLine(view->setState("pushed", false)), "");
+    ASSERT_EQ(run("test-condition"), "");
+    EXPECT_EQ(attr(view, "seen"), "") << "set, but its look still morphs";
+    mClock.advanceMs(1100);
+    render(*view);
+    render(*view);
+    ASSERT_EQ(run("test-condition"), "");
+    EXPECT_EQ(attr(view, "seen"), "yes");
+
+    for (const char* value : {"1", "0", "1"}) {
+        ASSERT_EQ(run("test-toggle"), "");
+        EXPECT_EQ(attr(view, "flag"), value) << "toggled from absent";
+    }
+
+    ASSERT_EQ(run("test-bridged"), "");
+    EXPECT_EQ(attr(other, "pressed"), "") << "posted, not run";
+    eventtest::pumpMessages();
+    EXPECT_EQ(attr(other, "pressed"), "yes");
 }
 
 TEST_F(ViewStates, ControlEventsRunTheirCommands)

@@ -260,11 +260,12 @@ void CAudioParamRegistry::activateDefaultPreset()
         const CAudioParamEditContext context{record, pending, false};
         auto reset = [&](CAudioParam& param) {
             CAudioParamLock holder(param, nullptr);
-            if (param.getDescription() && param.getDescription()->isStorable)
-                param.resetToGroupDefaults(-1, -1, &holder, context, false);
+            param.resetToGroupDefaults(-1, -1, &holder, context, false);
         };
         for (auto& node : mParams)
-            reset(*node.value);
+            if (node.value->getDescription() && node.value->getDescription()->isStorable)
+                reset(*node.value);
+        // The program's name goes back to its default too, though presets carry it apart.
         if (mPresetNameParam)
             reset(*mPresetNameParam);
         mCollector->queueUpdates(pending);

@@ -298,8 +298,10 @@ TEST_F(RegistryPrograms, DefaultAndFactoryPresets)
     CMemoryReader reader(bytes);
     master->setDefaultPreset(reader);
     EXPECT_EQ(valueOf(*level), 60);
+    name->setString(0, 0, "Typed", nullptr, nullptr, {});
     master->activateDefaultPreset();
     EXPECT_EQ(valueOf(*level), 33);
+    EXPECT_EQ(text(name->getString(0, 0)), "Gray") << "the name, stored apart from the preset's values, too";
     int position = 0;
     EXPECT_EQ(history(position).back(), "Master reset");
     undo->setUndoHistoryPos(position - 1, false);

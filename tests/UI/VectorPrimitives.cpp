@@ -387,6 +387,37 @@ TEST(FillGraph, ColourRampUnderTheGraph)
     EXPECT_EQ(pixelOf(line.bitmap, 0, 5), Bytes(4, 0));
 }
 
+// Ramp values beyond 1 saturate each channel on its own; an area of no height makes the slopes
+// infinite: the first row then takes the whole colour, the rows after it (infinity less infinity)
+// none.
+TEST(FillGraph, RampProductsAreLimitedToTheirRange)
+{
+    const qlx::CColor color = makeColor(200, 100, 50);
+    const std::uint8_t* entry = color.getEntryOrWhite(200);
+    const std::vector<SVectorPoint> flat = {{0.0, -3.0}, {1.0, -3.0}};
+    const struct {
+        const char* what;
+        double areaHeight, areaTop, edge, peak, position;
+        int row;
+        double value; // of the row's ramp
+    } cases[] = {{"value 3", 10, 0, 3, 3, 0.5, 4, 3}, {"infinite slope, first row", 0, 20, 1, 0, 1, 0, INFINITY},
+                 {"infinite slope, later row", 0, 20, 1, 0, 1, 5, 0}};
+    for (const auto& test : cases) {
+        CVectorShape shape = shapeOf(flat, color, 1.0);
+        shape.mAreaHeight = test.areaHeight;
+        shape.mAreaTop = test.areaTop;
+        shape.mRampEdgeValue = test.edge;
+        shape.mRampPeakValue = test.peak;
+        shape.mPeakPosition = test.position;
+        CCanvas canvas;
+        canvas.bitmap.fillGraph(shape, 0, 0, {0, 0, kWidth, kHeight});
+        Bytes expected(4, 255);
+        for (int c = 0; c < 3; ++c)
+            expected[c] = std::uint8_t(std::min(255.0, test.value == 0 ? 0.0 : std::round(entry[c] * test.value)));
+        EXPECT_EQ(pixelOf(canvas.bitmap, 0, test.row), expected) << test.what;
+    }
+}
+
 TEST(FillGraph, OpacityRampBetweenGraphAndPeak)
 {
     const qlx::CColor color = makeColor(10, 200, 90);

@@ -19,6 +19,10 @@ namespace qlx {
 
 namespace {
 
+constexpr CFontObject::CNameMessages kFontNameMessages = {
+    "@qlxstr_CCaption_attrFontName_FontNameEmpty Attribute 'font-name' is empty",
+    "@qlxstr_CCaption_attrFontName_NoFont Font '%1' not found."};
+
 constexpr int kTextSlot = 0;
 constexpr int kShadowSlot = 1;
 
@@ -73,7 +77,7 @@ CErrorChain* CCaption::initChilds()
 CErrorChain* CCaption::attrFontName(CAttrValue& value)
 {
     const CFontObject* font = nullptr;
-    if (CErrorChain* error = CFontObject::findNamed(*this, value.getText(), font))
+    if (CErrorChain* error = CFontObject::findNamed(*this, value.getText(), font, kFontNameMessages))
         return error;
     if (font == mFont)
         return nullptr;

@@ -11,10 +11,19 @@
 #include "UI/Resources/CFontObject.h"
 #include "UI/Text/EKeyCode.h"
 #include "UI/Views/CColorSlotSet.h"
+#include "UI/Windows/CWindowRenderer.h"
 
 #include <cmath>
 
 namespace qlx {
+
+namespace {
+
+constexpr CFontObject::CNameMessages kFontNameMessages = {
+    "@qlxstr_CReadOutAlt_attrFontName_FontNameEmpty Attribute 'font-name' is empty",
+    "@qlxstr_CReadOutAlt_attrFontName_NoFont Font '%1' not found."};
+
+} // namespace
 
 void CReadOutAlt::registerHandlers(CClassEventTable& table)
 {
@@ -166,6 +175,8 @@ CErrorChain* CReadOutAlt::onFocus(CAttrMap& parameters)
     listenObject(cursorTimerName(), "tick", "cursor-timer");
     if (isKeyboardShown()) {
         mIsOpenKeyboardPending = true;
+        if (CWindowRenderer* window = getWindowRenderer())
+            window->armFocusLostGuard();
         if (mArea) {
             mArea->setForceClipUpdate();
             mArea->getSolver()->queueChangedArea(mArea);
@@ -202,6 +213,8 @@ CErrorChain* CReadOutAlt::onBlur()
 
 CErrorChain* CReadOutAlt::endEdit()
 {
+    if (CWindowRenderer* window = getWindowRenderer())
+        window->mFocusLostGuardTime = 0;
     if (CErrorChain* error = sendFocusLost())
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
@@ -330,7 +343,7 @@ CErrorChain* CReadOutAlt::attrElement(CAttrValue& value) { return setElement(val
 CErrorChain* CReadOutAlt::attrFontName(CAttrValue& value)
 {
     const CFontObject* font = nullptr;
-    if (CErrorChain* error = CFontObject::findNamed(*this, value.getText(), font))
+    if (CErrorChain* error = CFontObject::findNamed(*this, value.getText(), font, kFontNameMessages))
         return error;
     if (font == mFont)
         return nullptr;

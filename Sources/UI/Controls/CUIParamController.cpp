@@ -7,6 +7,7 @@
 #include "UI/Binding/CGlobalSettings.h"
 #include "UI/Binding/CParamBridge.h"
 #include "UI/Binding/CUIParam.h"
+#include "UI/Controls/CControlSurfaceExtern.h"
 #include "UI/Lists/CValueList.h"
 
 #include <algorithm>
@@ -67,6 +68,8 @@ CErrorChain* CUIParamController::init()
 
 CErrorChain* CUIParamController::attrUpdateFps(CAttrValue& value)
 {
+    if (mControlSurface)
+        return nullptr;
     if (CErrorChain* error = createUpdateTimer(value.getInt()))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
@@ -160,6 +163,11 @@ CErrorChain* CUIParamController::onUpdateTimer()
 
 void CUIParamController::resolveParams()
 {
+    if (!mControlSurface) {
+        logAndDrop(findObjectByAttr(mControlSurface, "control-surface", false));
+        if (mControlSurface)
+            logAndDrop(createUpdateTimer(mControlSurface->getAttrInt("update-fps")));
+    }
     if (!mUIParam)
         logAndDrop(findObjectByAttr(mUIParam, "ui-param", false));
     if (mUIParam)
@@ -281,7 +289,8 @@ void CUIParamController::startChange(std::int32_t mode, std::int32_t first, std:
     logAndDrop(mDrag.begin(dragged, mSource ? &mSource->mDrag : nullptr, mIsVertical, true, true));
     mIsRunning = false;
     mIsStarted = true;
-    // Per pixel of the window bitmap: the same change per layout unit at any display scale.
+    // The drag measures window-bitmap pixels, J of them per screen pixel: over the total scale
+    // (visual scale x J) the change is the same per layout unit at any visual scale and pixel factor.
     CGlobalSettings* settings = mGlobalSettings.getChecked();
     const double sensitivity = source ? source->mSensitivity : mSensitivity;
     mDragFactor = (settings ? settings->mDragFactor : 0) / dragged->getVisualScale() * sensitivity;
@@ -318,8 +327,11 @@ void CUIParamController::applyChange(double h, bool isLimited)
         const std::int32_t element = mFirstElement + index;
         const double start = mStartValues[index];
         double value = start - h;
-        if (mMode == 0)
+        if (mMode == 0) {
+            if (mControlSurface && !mControlSurface->isElementIncluded(*mUIParam, element))
+                continue;
             value = mScaleCentre + (start - mScaleCentre) * (1 - h);
+        }
         if (isLimited && (value < -0.0001 || value > 1.0001))
             mDrag.limitToCurrent();
         if (mUpdateTimer) {

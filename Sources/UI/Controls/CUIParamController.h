@@ -17,6 +17,7 @@
 
 namespace qlx {
 
+class CControlSurfaceExtern;
 class CGlobalSettings;
 class CParamInterfaceClient;
 class CUIParam;
@@ -96,6 +97,9 @@ private:
     double mSensitivity = 1;
     CUIParam* mUIParam = nullptr;      // not owned
     CUIParam* mUIParamCount = nullptr; // not owned
+    // "control-surface": while bound, its "update-fps" rules the update timer and it chooses the
+    // elements a scale drag moves.
+    CControlSurfaceExtern* mControlSurface = nullptr; // not owned
     CObject* mUpdateTimer = nullptr;   // a child
 };
 

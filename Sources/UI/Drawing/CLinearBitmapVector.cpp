@@ -36,6 +36,12 @@ std::int32_t toPixel(double value)
 
 std::int32_t clampedWeight(double opacity) { return std::clamp(opacityWeight(opacity), 0, 32767); }
 
+// A ramp product rounded into 0..max; NaN gives 0.
+std::int64_t rampEntry(double product, double max)
+{
+    return std::isnan(product) ? 0 : roundHalfAway(std::clamp(product, 0.0, max));
+}
+
 // The drawing colour: B, G, R of the entry, alpha 255.
 void shapeColour(const CVectorShape& shape, std::uint8_t colour[4])
 {
@@ -233,13 +239,14 @@ void CLinearBitmap::fillGraph(const CVectorShape& shape, std::int32_t offsetX, s
     for (std::int32_t r = 0; r < clip.height; ++r) {
         if (r == m)
             value = shape.mRampPeakValue;
-        const double v = std::isfinite(value) ? std::clamp(value, -2.0, 2.0) : 0.0;
+        // Each product is limited to its entry's range before rounding: an infinite slope (an area
+        // of no height) gives whole entries, and infinity less infinity gives 0.
         if (shape.mIsOpacityRamp) {
-            ramp[r] = std::uint32_t(std::clamp<std::int64_t>(roundHalfAway(v * opacityScale), 0, 32767));
+            ramp[r] = std::uint32_t(rampEntry(value * opacityScale, 32767));
         } else {
             std::uint8_t entry[3];
             for (int c = 0; c < 3; ++c)
-                entry[c] = std::uint8_t(std::clamp<std::int64_t>(roundHalfAway(colour[c] * v), 0, 255));
+                entry[c] = std::uint8_t(rampEntry(colour[c] * value, 255));
             ramp[r] = pixels::opaquePixel(entry);
         }
         value += r < m ? upperSlope : lowerSlope;

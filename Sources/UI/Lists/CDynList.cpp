@@ -26,7 +26,9 @@ void CDynList::updateItemStates(std::int32_t listKey)
 void CDynList::collectItemTitles(std::int32_t listKey, COwnedArray<CFlexString>& titles)
 {
     titles.clear();
-    clearItemStates(listKey);
+    // Emptied, not removed: the key's states are being listed, and a reader that finds no entry
+    // would list the titles once more to make one.
+    mItemStates.findOrInsert(listKey)->value.clear();
     getItemTitles(listKey, titles);
 }
 

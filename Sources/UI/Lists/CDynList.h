@@ -51,7 +51,8 @@ public:
     // Lists the key once and drops the titles, so that the states are recorded.
     virtual void updateItemStates(std::int32_t listKey);
 
-    // The titles of the key afresh: titles and the key's states are emptied first.
+    // The titles of the key afresh: titles and the key's states are emptied first (the key keeps
+    // its entry of states, empty when the titles set none).
     void collectItemTitles(std::int32_t listKey, COwnedArray<CFlexString>& titles);
     std::int32_t getItemCount(std::int32_t listKey);
     // Empty for an index outside the list.

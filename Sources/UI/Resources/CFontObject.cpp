@@ -21,13 +21,15 @@ int findStyle(const CFlexString& name)
 
 CObject* CFontObject::create() { return new CFontObject; }
 
-CErrorChain* CFontObject::findNamed(const CObject& view, const CFlexString& name, const CFontObject*& font)
+CErrorChain* CFontObject::findNamed(const CObject& view, const CFlexString& name, const CFontObject*& font,
+                                    const CNameMessages& messages, std::source_location where)
 {
+    font = nullptr;
     if (name.isEmpty())
-        return QLX_ERROR_OBJ(view.getFullName(), "@qlxstr_CFontObject_findNamed_FontNameEmpty Attribute 'font-name' is empty");
+        return makeError(nullptr, where.file_name(), int32_t(where.line()), view.getFullName(), messages.empty);
     font = dynamic_cast<const CFontObject*>(view.findObject(name));
     if (!font)
-        return QLX_ERROR_OBJ(view.getFullName(), "@qlxstr_CFontObject_findNamed_NoFont Font '%1' not found.", name);
+        return makeError(nullptr, where.file_name(), int32_t(where.line()), view.getFullName(), messages.noFont, name);
     return nullptr;
 }
 

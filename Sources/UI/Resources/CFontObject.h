@@ -8,6 +8,8 @@
 #include "Core/Objects/CObject.h"
 #include "Other/Font/CFont.h"
 
+#include <source_location>
+
 namespace qlx {
 
 class CFontObject : public CObject {
@@ -22,10 +24,16 @@ public:
 
     static CObject* create();
 
-    // The font object that a view's "font-name" names, looked up from that view; an empty name or
-    // one that names no font object is an error raised for the view.
-    [[nodiscard]] static CErrorChain* findNamed(const CObject& view, const CFlexString& name,
-                                                const CFontObject*& font);
+    // The messages of a view class's "font-name" errors: an empty name, a name of no font ("%1").
+    struct CNameMessages {
+        const char* empty;
+        const char* noFont;
+    };
+    // The font object that a view's "font-name" names, looked up from that view. An empty name or
+    // one that names no font object is the view class's error, raised at the caller's place.
+    [[nodiscard]] static CErrorChain* findNamed(const CObject& view, const CFlexString& name, const CFontObject*& font,
+                                                const CNameMessages& messages,
+                                                std::source_location where = std::source_location::current());
 
     // Loads the declared styles; an unknown style name or a failed load ends it with an error
     // (the styles before it stay loaded).

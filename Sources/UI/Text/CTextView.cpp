@@ -25,6 +25,10 @@ namespace qlx {
 
 namespace {
 
+constexpr CFontObject::CNameMessages kFontNameMessages = {
+    "@qlxstr_CTextView_attrFontName_FontNameEmpty Attribute 'font-name' is empty",
+    "@qlxstr_CTextView_attrFontName_NoFont Font '%1' not found."};
+
 bool differs(double a, double b) { return std::fabs(a - b) > std::fabs(a) * 2.220446049250313e-16; }
 
 } // namespace
@@ -110,6 +114,21 @@ CErrorChain* CTextView::findRemoveGlyph()
     return nullptr;
 }
 
+CErrorChain* CTextView::dumpTree(CObject* object, unsigned level, const COwnedArray<CFlexString>* extraLines)
+{
+    // Objects below the view that are no views are dumped through it: they keep their own lines.
+    if (object && object != this)
+        return CView::dumpTree(object, level, extraLines);
+    COwnedArray<CFlexString> lines;
+    if (extraLines)
+        for (const CFlexString* line : *extraLines)
+            lines.addCopy(*line);
+    mWrapper->dumpMetrics(lines);
+    if (CErrorChain* error = CView::dumpTree(object, level, &lines))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
 CErrorChain* CTextView::initChilds()
 {
     if (CErrorChain* error = CView::initChilds())
@@ -171,7 +190,7 @@ CErrorChain* CTextView::attrFontName(CAttrValue& value)
         return nullptr;
     mFontName = name;
     const CFontObject* font = nullptr;
-    if (CErrorChain* error = CFontObject::findNamed(*this, name, font))
+    if (CErrorChain* error = CFontObject::findNamed(*this, name, font, kFontNameMessages))
         return error;
     if (CErrorChain* error = mWrapper->setFontObject(font))
         return QLX_PASS_OBJ(error, getFullName());
@@ -541,6 +560,10 @@ CErrorChain* CTextView::updateScrollRange()
         if (CErrorChain* error = setAttrDouble(kRatios[axis], ratio, true))
             return QLX_PASS_OBJ(error, getFullName());
     }
+    // The bar's arrows step by one line of this text.
+    if (auto* bar = dynamic_cast<CView*>(findObject(".scroller-v.bar")))
+        if (CErrorChain* error = bar->setAttrDouble("scroll-step-size", mWrapper->getLinePitch() / view.height, true))
+            return QLX_PASS_OBJ(error, getFullName());
     if (CErrorChain* error = updateScroller())
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;

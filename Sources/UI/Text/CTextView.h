@@ -39,6 +39,8 @@ public:
 
     [[nodiscard]] CErrorChain* init() override;
     [[nodiscard]] CErrorChain* initChilds() override;
+    // The view's entry carries the wrapper's metrics (font, line and paragraph positions).
+    [[nodiscard]] CErrorChain* dumpTree(CObject* object, unsigned level, const COwnedArray<CFlexString>* extraLines) override;
     bool prepareDraw() override;
     void draw(CSector& sector) override;
 

@@ -11,13 +11,6 @@
 
 namespace qlx {
 
-namespace {
-
-// How long the window keeps the key focus while the native focus moves to the on-screen keyboard.
-constexpr double kKeyboardFocusGuard = 0.2;
-
-} // namespace
-
 void CTextView::detach()
 {
     mTabGroup.leave(*this);
@@ -105,7 +98,7 @@ CErrorChain* CTextView::onFocus(CAttrMap& parameters)
     if (isVirtualKeyboardShown()) {
         mIsKeyboardPending = true;
         if (CWindowRenderer* window = getWindowRenderer())
-            window->mFocusLostGuardTime = getCurrentTime() + kKeyboardFocusGuard;
+            window->armFocusLostGuard();
         requestAreaUpdate();
     }
     if (CErrorChain* error = runCommand("focus", nullptr))

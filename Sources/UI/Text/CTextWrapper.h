@@ -75,6 +75,10 @@ public:
     static CTextLine* stepLines(CTextLine* line, std::int32_t count);
     void invalidateParagraph(std::int32_t index);
     void dumpMetrics(COwnedArray<CFlexString>& lines);
+    // The line-height modifier's share above and below each line, in display pixels.
+    double getLineShift() const;
+    // One plain line from top to bottom with the modifier's share on both sides, display pixels.
+    double getLinePitch() const;
     double getAscent() const { return mAscent; }
     double getDescent() const { return mDescent; }
     double getFontHeight() const { return mFontHeight; }

@@ -153,7 +153,7 @@ void CTextWrapper::parseMarkup(std::int32_t index)
     }
     const bool isRuleText = text == kRuleParagraph;
     const double baseHeight = isRuleText ? 0.0 : lineHeight;
-    const double shiftBase = std::round(mLineHeightModifier * 0.5 * s);
+    const double shiftBase = getLineShift();
     const double glyphShift = std::ceil(mAscent + mDescent) - std::ceil(mDescent);
 
     double x = 0.0, q = 0.0, naturalHeight = baseHeight, raise = 0.0;
@@ -334,11 +334,18 @@ void CTextWrapper::update()
     }
 }
 
+double CTextWrapper::getLineShift() const
+{
+    return std::round(mLineHeightModifier * 0.5 * mOwner.getTextDisplayScale());
+}
+
+double CTextWrapper::getLinePitch() const { return std::ceil(mAscent + mDescent) + 2 * getLineShift(); }
+
 void CTextWrapper::positionLines()
 {
     mLineIndex.clear();
     const double s = mOwner.getTextDisplayScale();
-    const double shift = std::round(mLineHeightModifier * 0.5 * s);
+    const double shift = getLineShift();
     double y = 0.0;
     mTextWidth = 0.0;
     CTextLine* previous = nullptr;
@@ -514,7 +521,7 @@ void CTextWrapper::dumpMetrics(COwnedArray<CFlexString>& lines)
     };
     auto add = [&](const std::string& line) { lines.addNew(line.c_str()); };
     const double s = mOwner.getTextDisplayScale();
-    const double shift = std::round(mLineHeightModifier * 0.5 * s);
+    const double shift = getLineShift();
     add("FontAscent " + number(mAscent));
     add("FontDescent " + number(mDescent));
     add("FontHeight " + number(mFontHeight));

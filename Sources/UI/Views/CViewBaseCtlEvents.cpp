@@ -24,17 +24,15 @@ CErrorChain* CViewBaseCtlEvents::onBlur() { return nullptr; }
 CErrorChain* CViewBaseCtlEvents::onFocus(CAttrMap&) { return nullptr; }
 CErrorChain* CViewBaseCtlEvents::onKeyPress(CAttrMap&) { return nullptr; }
 CErrorChain* CViewBaseCtlEvents::onKeyRelease(CAttrMap&) { return nullptr; }
-// Buttons run the commands of "mouse-xbutton-release" themselves.
+// Buttons run the commands of "mouse-xbutton-release" themselves; the top-level moves, the wheel
+// and the extra buttons mean nothing to a plain view.
 CErrorChain* CViewBaseCtlEvents::onMouseXbuttonRelease(CAttrMap&) { return nullptr; }
+CErrorChain* CViewBaseCtlEvents::onMouseEnterTop() { return nullptr; }
+CErrorChain* CViewBaseCtlEvents::onMouseExitTop() { return nullptr; }
+CErrorChain* CViewBaseCtlEvents::onMouseTopExit() { return nullptr; }
+CErrorChain* CViewBaseCtlEvents::onMouseWheel(CAttrMap&) { return nullptr; }
+CErrorChain* CViewBaseCtlEvents::onMouseXbuttonPress(CAttrMap&) { return nullptr; }
 
-CErrorChain* CViewBaseCtlEvents::onMouseEnterTop() { return runCommand("mouse-enter-top", nullptr); }
-CErrorChain* CViewBaseCtlEvents::onMouseExitTop() { return runCommand("mouse-exit-top", nullptr); }
-CErrorChain* CViewBaseCtlEvents::onMouseTopExit() { return runCommand("mouse-top-exit", nullptr); }
-CErrorChain* CViewBaseCtlEvents::onMouseWheel(CAttrMap& parameters) { return runCommand("mouse-wheel", &parameters); }
-CErrorChain* CViewBaseCtlEvents::onMouseXbuttonPress(CAttrMap& parameters)
-{
-    return runCommand("mouse-xbutton-press", &parameters);
-}
 CErrorChain* CViewBaseCtlEvents::onMouseCancel() { return runCommand("mouse-cancel", nullptr); }
 CErrorChain* CViewBaseCtlEvents::onMouseCancelR() { return runCommand("mouse-cancel-r", nullptr); }
 CErrorChain* CViewBaseCtlEvents::onMouseMove(CAttrMap& parameters) { return runCommand("mouse-move", &parameters); }

@@ -1,5 +1,6 @@
 #include "UI/Windows/CDragInfo.h"
 
+#include "UI/Binding/CGlobalSettings.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CHIDInfo.h"
@@ -43,6 +44,8 @@ CErrorChain* CDragInfo::begin(CView* view, CDragInfo* source, bool isVertical, b
         mHIDInfo->addUpdateHandler(this);
     mLastX = mAnchorX;
     mLastY = mAnchorY;
+    if (view)
+        mGlobalSettings.init(*view, "ui.global-settings", CFlexString(), nullptr, CFlexString());
     mIsActive = true;
     return nullptr;
 }
@@ -58,7 +61,7 @@ void CDragInfo::update(bool isFine, bool isMonitorScaled)
         mLastX = mSourceDrag->mLastX;
         mLastY = mSourceDrag->mLastY;
     } else {
-        double factor = isFine ? getFineFactor(kShiftKeyPrecision) : 1.0;
+        double factor = isFine ? getFineFactor() : 1.0;
         if (isMonitorScaled && mView)
             factor *= mView->getMonitorScale();
         double x, y;
@@ -71,7 +74,7 @@ void CDragInfo::update(bool isFine, bool isMonitorScaled)
     }
     for (CDragItem* item : mItems)
         applyMove(*item);
-    if (mIsHideCursor && !mIsCursorHiddenByDrag)
+    if (mIsHideCursor && !mIsCursorHiddenByDrag && !isTabletMode())
         hideCursorForDrag();
 }
 
@@ -163,7 +166,7 @@ void CDragInfo::getCursorPos(double& x, double& y) const
 
 void CDragInfo::centerCursor(double x, double y, double width, double height)
 {
-    if (!mView)
+    if (!mView || isTabletMode())
         return;
     mView->moveMouseCursorInView(x + width * 0.5, y + height * 0.5);
     getCursorPos(mAnchorX, mAnchorY);
@@ -171,7 +174,7 @@ void CDragInfo::centerCursor(double x, double y, double width, double height)
 
 void CDragInfo::restoreCursor()
 {
-    if (!mIsActive)
+    if (!mIsActive || isTabletMode())
         return;
     if (mIsHideCursor && !mIsCursorHiddenByDrag)
         hideCursorForDrag();
@@ -181,7 +184,7 @@ void CDragInfo::restoreCursor()
 
 void CDragInfo::wrapCursor()
 {
-    if (!mIsActive || !mView)
+    if (!mIsActive || !mView || isTabletMode())
         return;
     CObject* window = mView->findObject(mView->getWindowPath());
     if (!window)
@@ -203,7 +206,7 @@ void CDragInfo::end()
     mSourceDrag = nullptr;
     resetItems();
     // The pointer jumps back while hidden, also after a click that never moved.
-    if (mIsRestorePosition) {
+    if (mIsRestorePosition && !isTabletMode()) {
         if (mIsHideCursor && !mIsCursorHiddenByDrag)
             hideCursorForDrag();
         if (mView)
@@ -233,6 +236,18 @@ void CDragInfo::resetItems()
     CDragItem& item = *mItems[0];
     item.mStepX = item.mStepY = item.mValueX = item.mValueY = item.mTotalX = item.mTotalY = 0;
     item.mFactorX = item.mFactorY = 1;
+}
+
+double CDragInfo::getFineFactor()
+{
+    const CGlobalSettings* settings = mView ? mGlobalSettings.getChecked() : nullptr;
+    return settings ? settings->mShiftFactor : getFineFactor(kShiftKeyPrecision);
+}
+
+bool CDragInfo::isTabletMode()
+{
+    const CGlobalSettings* settings = mView ? mGlobalSettings.getChecked() : nullptr;
+    return settings && settings->mTabletMode;
 }
 
 void CDragInfo::hideCursorForDrag()

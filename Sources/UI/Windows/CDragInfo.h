@@ -8,12 +8,14 @@
 
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Memory/COwnedArray.h"
+#include "Core/Objects/CTarget.h"
 #include "UI/Windows/CDragItem.h"
 #include "UI/Windows/CHIDInfoUpdateHandler.h"
 
 namespace qlx {
 
 struct CHIDInfo;
+class CGlobalSettings;
 class CView;
 
 class CDragInfo : public CHIDInfoUpdateHandler {
@@ -26,7 +28,8 @@ public:
     CDragInfo& operator=(const CDragInfo&) = delete;
 
     // The step factor of fine dragging for a "shift-key-precision" (0.667 at 0, 0.258 at 0.5, 0.1
-    // at 1). Drags use kShiftKeyPrecision until the global settings exist.
+    // at 1). Drags read the user's from "ui.global-settings", and use kShiftKeyPrecision only
+    // where there is none.
     static double getFineFactor(double shiftKeyPrecision);
     static constexpr double kShiftKeyPrecision = 0.5;
 
@@ -45,6 +48,8 @@ public:
     void limitToCurrent();
     // The pointer in window-bitmap pixels of the view's window, as of the current frame.
     void getCursorPos(double& x, double& y) const;
+    // In tablet mode ("tablet-mode" of the global settings) the cursor is never hidden, moved,
+    // centred or wrapped; the drag still measures the pointer.
     // Moves the pointer to the middle of the rectangle (view coordinates) and anchors there.
     void centerCursor(double x, double y, double width, double height);
     // Puts the pointer back at the anchor (hidden first when the drag hides it).
@@ -87,8 +92,11 @@ private:
     // Back to one fresh item.
     void resetItems();
     void hideCursorForDrag();
+    double getFineFactor();
+    bool isTabletMode();
 
     CHIDInfo* mHIDInfo = nullptr; // where the drag is registered while active
+    CTarget<CGlobalSettings*> mGlobalSettings; // "ui.global-settings", from the view
 };
 
 } // namespace qlx

@@ -25,6 +25,7 @@ void CWindowRenderer::registerHandlers(CClassEventTable& table)
     table.addEvent<&CWindowRenderer::onCloseWindow>("close-window");
     table.addEvent<&CWindowRenderer::onDeactivateTimer>("deactivate-timer");
     table.addEvent<&CWindowRenderer::onDeactivateWindow>("deactivate-window");
+    table.addEvent<&CWindowRenderer::onDropFiles>("drop-files");
     table.addEvent<&CWindowRenderer::onFocusLost>("focus-lost");
     table.addEvent<&CWindowRenderer::onKeyPress>("key-press");
     table.addEvent<&CWindowRenderer::onKeyRelease>("key-release");

@@ -36,6 +36,10 @@ public:
     [[nodiscard]] virtual CErrorChain* onCloseWindow();
     [[nodiscard]] virtual CErrorChain* onDeactivateWindow();
     [[nodiscard]] virtual CErrorChain* onDeactivateTimer();
+    // "drop-files" ("count", the paths "0" .. count - 1, "x", "y" in screen pixels): the nearest
+    // view at or above the one under the drop point whose "is-drop-files-enabled" is true gets
+    // the event's parameters as they came; without one the drop does nothing.
+    [[nodiscard]] virtual CErrorChain* onDropFiles(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onMinimizeWindow();
     // The last step of closing, once: "popup-closed" to a popup's opener, the shared popup record
     // cleared, the view tree handed over for destruction.
@@ -56,9 +60,11 @@ public:
     // unless the shared clock has not passed mFocusLostGuardTime.
     [[nodiscard]] virtual CErrorChain* onChangeKeyFocus(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onFocusLost();
-    // Seconds on the shared clock up to which "focus-lost" is ignored (a text view opening its
-    // on-screen keyboard sets it, one ending its edit clears it); 0: none.
+    // Seconds on the shared clock up to which "focus-lost" is ignored (a text box opening its
+    // on-screen keyboard arms it, one ending its edit clears it); 0: none.
     double mFocusLostGuardTime = 0;
+    // While the native focus moves to an on-screen keyboard: 0.2 s from the shared clock's now.
+    void armFocusLostGuard();
 
     // Placement. updateWindowPlacement brings the position up to date (a new size waits for the
     // render pass, which draws it first); alignWindow places by "window-alignment";

@@ -102,6 +102,13 @@ CErrorChain* CWindowRenderer::onChangeKeyFocus(CAttrMap& parameters)
     return nullptr;
 }
 
+void CWindowRenderer::armFocusLostGuard()
+{
+    constexpr double kKeyboardOpeningSeconds = 0.2;
+    if (CWindowSharedData* sharedData = getSharedData())
+        mFocusLostGuardTime = sharedData->getCurrentTime() + kKeyboardOpeningSeconds;
+}
+
 CErrorChain* CWindowRenderer::onFocusLost()
 {
     CWindowSharedData* sharedData = getSharedData();

@@ -375,13 +375,13 @@ CErrorChain* CWindowRenderer::onAutoClickTimer()
     if (shared->getCurrentTime() < mAutoClickDeadline)
         return nullptr;
     mAutoClickDeadline = nextAutoClickTime();
-    // A click-through view lying on a text view leaves the click to it.
-    auto* textView = dynamic_cast<CTextView*>(shared->findViewAtCursor(this, false, true));
-    CWindowRenderer* window = textView ? textView->getWindowRenderer() : nullptr;
-    if (!window || textView->isDisabledInTree())
+    // A click-through view lying on a text view leaves the click to the view below it in the tree.
+    auto* textView = dynamic_cast<CTextView*>(nearestNotClickThrough(shared->findViewAtCursor(this, false, false)));
+    if (!textView || textView->isDisabledInTree() || textView->getWindowRenderer() != this ||
+        getAttrBool("is-blocked"))
         return nullptr;
     CAttrMap event;
-    addViewPosition(event, shared->getHIDInfo(), *window, *textView);
+    addViewPosition(event, shared->getHIDInfo(), *this, *textView);
     if (CErrorChain* error = textView->runEvent("auto-click", event))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;

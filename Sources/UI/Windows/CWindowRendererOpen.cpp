@@ -62,6 +62,10 @@ CErrorChain* CWindowRenderer::openWindow()
             return QLX_PASS_OBJ(error, getFullName());
         return nullptr;
     }
+    // No view keeps the key focus while a popup opens: its keys are the popup's.
+    if (CWindowSharedData* shared = mIsPopupWindow ? getSharedData() : nullptr)
+        if (CErrorChain* error = shared->setKeyFocusView(nullptr, false))
+            return QLX_PASS_OBJ(error, getFullName());
     if (CErrorChain* error = alignWindow())
         return QLX_PASS_OBJ(error, getFullName());
     if (CErrorChain* error = restoreWindowPosition())

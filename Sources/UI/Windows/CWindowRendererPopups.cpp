@@ -1,4 +1,4 @@
-// The window renderer's activation, popup and close events.
+// The window renderer's activation, popup and close events, and the files dropped on it.
 #include "UI/Windows/CWindowRenderer.h"
 
 #include "Core/Objects/CAttrMap.h"
@@ -56,6 +56,24 @@ CErrorChain* CWindowRenderer::onDeactivateTimer()
     if (!getAttrBool("popup-deactivated"))
         return nullptr;
     if (CErrorChain* error = runEvent("close-window"))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CWindowRenderer::onDropFiles(CAttrMap& parameters)
+{
+    CWindowSharedData* sharedData = getSharedData();
+    if (!sharedData)
+        return nullptr;
+    sharedData->getHIDInfo().updateFromMouseEvent(parameters, true);
+    if (CErrorChain* error = updateWindowPosition(false))
+        return QLX_PASS_OBJ(error, getFullName());
+    CView* view = sharedData->findViewAtCursor(this, false, false);
+    while (view && !view->getAttrBool("is-drop-files-enabled"))
+        view = view->mParentCView;
+    if (!view)
+        return nullptr;
+    if (CErrorChain* error = view->runEvent("drop-files", parameters))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }

@@ -5,7 +5,12 @@
 #include "UI/Binding/CGlobalSettings.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Binding/CUIParamUpdateHandler.h"
+#include "UI/Controls/CControlSurfaceExtern.h"
 #include "UI/Controls/CUIParamController.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Windows/CHIDInfo.h"
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -16,6 +21,12 @@ using namespace paramviewtest;
 
 // The control that owns the UI parameter the controller drives.
 class COwner : public CObject, public CUIParamUpdateHandler {};
+
+// A control surface that lets scale drags move the first element only.
+class CFirstElementSurface : public CControlSurfaceExtern {
+public:
+    bool isElementIncluded(CUIParam&, std::int32_t element) override { return element == 0; }
+};
 
 class ParamControllers : public ParamViewFixture {
 protected:
@@ -28,10 +39,11 @@ protected:
         // The depth parameter of group 2 must exist for the multi-change cases.
         setDepth(0, 0, 2);
     }
-    CUIParamController* loadController(const std::string& attributes)
+    // extra: more objects of the test beside the controller's window.
+    CUIParamController* loadController(const std::string& attributes, const std::string& extra = "")
     {
         const std::string xml =
-            R"(<root><core:object name="win"/>)"
+            R"(<root><core:object name="win"/>)" + extra +
             R"(<test:param-owner name="owner"><ui:ui-param name="ui-param" bridge="ui.depth"/></test:param-owner>)"
             R"(<ui:value-list-manual name="groups"><ui:textview-p name="p">Mid;1</ui:textview-p>)"
             R"(<ui:textview-p name="p">Left;3</ui:textview-p><ui:textview-p name="p">x</ui:textview-p></ui:value-list-manual>)"
@@ -125,6 +137,67 @@ TEST_F(ParamControllers, WithoutSensitivityADragChangesNothing)
     controller->startChange(1, 0, 1, nullptr);
     EXPECT_EQ(controller->mDragFactor, 0);
     controller->finishChange();
+}
+
+// The drag factor is the drag precision times the sensitivity per layout unit: the pointer's way
+// in window-bitmap pixels over the window's total scale. A drag of 30 screen pixels moves as far
+// at the pixel factors 1 and 2.
+TEST_F(ParamControllers, ADragMovesAsFarAtEitherPixelFactor)
+{
+    CUIParamController* controller = loadController(R"(sensitivity="1")");
+    ASSERT_NE(controller, nullptr);
+    auto* root = dynamic_cast<CView*>(ui->findObject(".arr.main"));
+    ASSERT_NE(root, nullptr);
+    const auto pointTo = [&](double x) {
+        CAttrMap parameters;
+        parameters.valueFor("x").setDouble(x);
+        parameters.valueFor("y").setDouble(100);
+        root->getHIDInfo().updateFromMouseEvent(parameters, false);
+    };
+    constexpr double kVisualScale = 1.5;
+    for (const double pixelFactor : {1.0, 2.0}) {
+        SCOPED_TRACE(pixelFactor);
+        // The window's scale record, as its renderer keeps it: J, 1 / J, the total scale s, 1 / s.
+        double* record = root->mArea->getScaleRecord();
+        const double totalScale = kVisualScale * pixelFactor;
+        record[0] = pixelFactor, record[1] = 1 / pixelFactor, record[2] = totalScale, record[3] = 1 / totalScale;
+        setDepth(0, 5);
+        pointTo(100);
+        controller->startChange(1, 0, 1, nullptr);
+        pointTo(130);
+        controller->advanceChange(false, false, false);
+        controller->finishChange();
+        poll(client);
+        // 20 layout units at the drag precision 0.5 (0.05 x 0.02^0.5 a unit) over the range of 10.
+        EXPECT_NEAR(depthAt(0) - 5, 10 * 30 / kVisualScale * 0.05 * std::sqrt(0.02), 1e-9);
+    }
+}
+
+TEST_F(ParamControllers, AControlSurfaceRulesTheUpdateRateAndTheElementsAScaleDragMoves)
+{
+    objecttest::ensureCreator("test:control-surface", createObject<CFirstElementSurface>, CObject::registerHandlers);
+    CUIParamController* controller =
+        loadController(R"(sensitivity="1" timer-tag="test:timer" update-fps="40" control-surface="ui.arr.surface")",
+                       R"(<template name="test:timer" tag="core:object"/>)"
+                       R"(<test:control-surface name="surface" update-fps="25"/>)");
+    ASSERT_NE(controller, nullptr);
+    CObject* timer = controller->findChild("update-timer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->getAttrInt("fps"), 40) << "its own rate until the surface is bound";
+    setDepth(0, 2);
+    setDepth(1, 8);
+    EXPECT_EQ(takeFirstLine(run(controller, "start-scale")), "");
+    EXPECT_EQ(timer->getAttrInt("fps"), 25) << "the surface's rate once bound";
+    ASSERT_EQ(takeFirstLine(controller->setAttrInt("update-fps", 10, true)), "");
+    EXPECT_EQ(timer->getAttrInt("fps"), 25) << "its own ignored while the surface is bound";
+    controller->applyChange(0.5, false);
+    poll(client);
+    EXPECT_EQ(depthAt(0), 2) << "applied at the next tick";
+    ASSERT_EQ(takeFirstLine(controller->runEvent("update-timer")), "");
+    poll(client);
+    EXPECT_NEAR(depthAt(0), 3.5, 1e-9);
+    EXPECT_EQ(depthAt(1), 8) << "the surface leaves the second element out";
+    EXPECT_EQ(takeFirstLine(controller->runEvent("finish-scale")), "");
 }
 
 TEST_F(ParamControllers, WheelStepsMergeAndWaitForARunningDrag)

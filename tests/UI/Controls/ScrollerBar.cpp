@@ -329,13 +329,13 @@ TEST_F(ScrollerBar, TheDataSetsRowScrollsATextViewHalfAPagePerWheelNotchAndBySte
     mUiObjects +=
         R"(<core:object name="global-data"><core:object name="frames-per-second" frames-per-second="40"/></core:object>)";
     mWindowTag = "test:window"; // a wheel ends editing through the window's "focus-lost"
-    // 50 lines of 13 pixels in a view of 130: a window of 0.2.
+    // 50 lines of 13 pixels in a view of 104: a window of 0.16, a line an eighth of the view.
     std::string title = "0";
     for (int line = 1; line < 50; ++line)
         title += "[BR]" + std::to_string(line % 10);
     mRoot = load("", R"(width="400" height="300")",
                  dataSetTemplate("scroller-v")
-                     + R"(<ui:textview name="t" width="300" height="130" is-scrollable="true" )"
+                     + R"(<ui:textview name="t" width="300" height="104" is-scrollable="true" )"
                        R"(font-name="shared::font" title=")"
                      + title + R"("/>)");
     ASSERT_NE(mRoot, nullptr);
@@ -349,20 +349,21 @@ TEST_F(ScrollerBar, TheDataSetsRowScrollsATextViewHalfAPagePerWheelNotchAndBySte
     ASSERT_EQ(objecttest::takeFirstLine(text->updateScrollRange()), "");
     auto* bar = find<CScrollerBar>(mRoot, "main.t.scroller-v.bar");
     ASSERT_NE(bar, nullptr);
-    EXPECT_NEAR(bar->getRatio(), 0.2, kTolerance);
+    EXPECT_NEAR(bar->getRatio(), 0.16, kTolerance);
+    EXPECT_NEAR(bar->getAttrDouble("scroll-step-size"), 0.125, kTolerance) << "one line of the view, not the row's 0.1";
     EXPECT_TRUE(row->isStateActive("shown"));
 
     CAttrMap wheel;
     wheel.valueFor("delta").setInt(-1);
     ASSERT_EQ(objecttest::takeFirstLine(text->runEvent("mouse-wheel", wheel)), "");
-    EXPECT_NEAR(text->getAttrDouble("offset-y"), 0.1, kTolerance);
+    EXPECT_NEAR(text->getAttrDouble("offset-y"), 0.08, kTolerance);
 
-    // The lower arrow: one step of 0.1 x the window at the press, nothing more after the release.
+    // The lower arrow: one line (0.125 x the window) at the press, nothing more after the release.
     auto* next = find<CView>(mRoot, "main.t.scroller-v.button-next");
     ASSERT_NE(next, nullptr);
     CAttrMap click;
     ASSERT_EQ(objecttest::takeFirstLine(next->runEvent("mouse-press", click)), "");
-    EXPECT_NEAR(text->getAttrDouble("offset-y"), 0.12, kTolerance);
+    EXPECT_NEAR(text->getAttrDouble("offset-y"), 0.1, kTolerance);
     EXPECT_TRUE(bar->isAutoScrolling());
     ASSERT_EQ(objecttest::takeFirstLine(next->runEvent("mouse-release", click)), "");
     EXPECT_FALSE(bar->isAutoScrolling());

@@ -2,12 +2,14 @@
 // compact size, the height rule of "max-text-height", the scroll ratios and the prepared lines with
 // their colours, through the render pass of a window without a native window.
 #include "ControlTestSupport.h"
+#include "support/DebugLogRecorder.h"
 #include "support/TestRenderPass.h"
 
 #include "Other/Colour/CColor.h"
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Drawing/CPreparedLayer.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Lists/CDynList.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Text/CTextView.h"
 
@@ -20,6 +22,18 @@ using testsupport::CTestRenderPass;
 
 constexpr const char* kColors = R"(<ui:dynamic-color name="Ink" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/><ui:dynamic-color name="Pick" palette="ui.palette" gradient-size="1" tone="102030" contrast="0.5" opacity="1"/>)"
                                 R"(<ui:dynamic-color name="PickText" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/><ui:dynamic-color name="Over" palette="ui.palette" gradient-size="1" tone="404040" contrast="0.5" opacity="1"/>)";
+
+// Three titles without item states; counts how often it lists them.
+class CCountingDynList : public CDynListObject {
+public:
+    void getItemTitles(std::int32_t, COwnedArray<CFlexString>& titles) override
+    {
+        ++listings;
+        for (const char* title : {"One", "Two", "Three"})
+            titles.addNew(title);
+    }
+    int listings = 0;
+};
 
 class TextView : public ControlFixture {
 protected:
@@ -68,6 +82,38 @@ TEST_F(TextView, TheTitleIsOneParagraphAndAnEqualTitleChangesNothing)
     EXPECT_EQ(recorder->take(), std::vector<std::string>{"title-changed"});
     EXPECT_EQ(paragraphs(*view), std::vector<std::string>{"c"});
     EXPECT_DOUBLE_EQ(view->getAttrDouble("compact-height"), 13);
+}
+
+TEST_F(TextView, ItsTreeDumpCarriesTheWrappersMetrics)
+{
+    CTextView* view = loadView(R"(width="200" height="compact" title="a[BR]b")");
+    ASSERT_NE(view, nullptr);
+    COwnedArray<CFlexString> metrics;
+    view->getWrapper()->dumpMetrics(metrics);
+    ASSERT_GT(metrics.count(), 0);
+    testsupport::DebugLogRecorder log;
+    ASSERT_EQ(objecttest::takeFirstLine(view->dumpTree(nullptr, 0, nullptr)), "");
+    const std::vector<std::string> lines = log.take();
+    // Indented as extra lines of the view's entry, right after its opening line.
+    ASSERT_GT(lines.size(), size_t(metrics.count()));
+    for (int index = 0; index < metrics.count(); ++index)
+        EXPECT_EQ(lines[size_t(index) + 1], "    " + metrics[index]->toUtf8());
+}
+
+// A list that sets no item states keeps an empty entry for its key, so its titles are listed once
+// per read, not once more per title.
+TEST_F(TextView, ADynamicListIsListedOncePerRead)
+{
+    objecttest::ensureCreator("test:counting-dynlist", createObject<CCountingDynList>, CObject::registerHandlers);
+    mUiObjects += R"(<test:counting-dynlist name="list"/>)";
+    CTextView* view = loadView(R"(width="200" height="compact" text-source="ui.list")");
+    ASSERT_NE(view, nullptr);
+    auto* list = find<CCountingDynList>(mRoot, "ui.list");
+    ASSERT_NE(list, nullptr);
+    list->listings = 0;
+    ASSERT_EQ(objecttest::takeFirstLine(view->readTextSource()), "");
+    EXPECT_EQ(list->listings, 1);
+    EXPECT_EQ(paragraphs(*view), (std::vector<std::string>{"One", "Two", "Three"}));
 }
 
 TEST_F(TextView, AnEmptyTextSourceShowsTheNoItemsTitleAndDisablesTheView)

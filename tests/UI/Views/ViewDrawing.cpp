@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -203,6 +204,48 @@ TEST_F(ViewDrawing, ViewWithoutStateDataDrawsInTheEmptyStateAndASharedSetInItsOw
     EXPECT_EQ(pixelAt(drawDirectly(*user), 0, 0), tableEntry(paletteColor("Panel_Pushed"), 255));
     owner->mColorSlots->setState("");
     EXPECT_EQ(pixelAt(drawDirectly(*user), 0, 0), tableEntry(paletteColor("Panel"), 255));
+}
+
+// A sector's background cache holds its views up to the first dynamic one: redrawing the part of
+// a dynamic view takes the static ground from the cache and draws the dynamic view and the static
+// view lying above it again.
+TEST_F(ViewDrawing, TheBackgroundCacheStopsAtTheFirstDynamicView)
+{
+    mRoot = load(kColors, R"(width="400" height="200")",
+                 R"(<test:drawing-view name="ground" placement="overlay" width="250" height="100%"/>)"
+                 R"(<test:drawing-view name="mover" placement="overlay" width="20" height="20" outer-border="L10 T10" )"
+                 R"(is-dynamic="true"/>)"
+                 R"(<test:drawing-view name="lid" placement="overlay" width="20" height="20" outer-border="L20 T20"/>)");
+    ASSERT_TRUE(mRoot);
+    std::map<std::string, int> draws;
+    for (const char* name : {"ground", "mover", "lid"}) {
+        auto* view = find<CTestDrawingView>(mRoot, (std::string("main.") + name).c_str());
+        ASSERT_TRUE(view);
+        // Counted in the first sector, where all three lie.
+        view->onDraw = [&draws, name](CTestDrawingView& drawn, CSector& sector) {
+            if (sector.mColumn == 0 && sector.mRow == 0)
+                ++draws[name];
+            fillWithSlot0(drawn, sector);
+        };
+    }
+    CTestRenderPass pass(*mRoot, 400, 200);
+    pass.run();
+    EXPECT_EQ(draws, (std::map<std::string, int>{{"ground", 1}, {"lid", 1}, {"mover", 1}}));
+    const CSector& sector = *mRoot->mSectorMap->getSector(0, 0);
+    CView* ground = find<CView>(mRoot, "main.ground");
+    EXPECT_GE(sector.mStaticLayers.indexOf(ground), 0);
+    EXPECT_LT(sector.mStaticLayers.indexOf(find<CView>(mRoot, "main.mover")), 0);
+    EXPECT_LT(sector.mStaticLayers.indexOf(find<CView>(mRoot, "main.lid")), 0);
+
+    for (const char* redrawn : {"mover", "lid"}) {
+        SCOPED_TRACE(redrawn);
+        find<CView>(mRoot, (std::string("main.") + redrawn).c_str())->invalidate();
+        const int moverDraws = draws["mover"], lidDraws = draws["lid"];
+        pass.run();
+        EXPECT_EQ(draws["ground"], 1) << "from the cache";
+        EXPECT_EQ(draws["mover"], moverDraws + 1);
+        EXPECT_EQ(draws["lid"], lidDraws + 1);
+    }
 }
 
 TEST_F(ViewDrawing, DebugAreaInvertsTheViewsPartOfTheSector)

@@ -1,5 +1,6 @@
 // States, their looks and attribute morphs on the fake clock, and commands run by control events.
 #include "ViewTestSupport.h"
+#include "support/EventTestSupport.h"
 #include "support/FakeClock.h"
 
 #include "Platform/SystemClock.h"
@@ -81,6 +82,82 @@ TEST_F(ViewStates, OpacityMorphsOnTheClock)
     EXPECT_EQ(testsupport::text(button->getAttrString("opacity")), "50.0000%");
 }
 
+// Looks morph one after another: a look asked for while one morphs waits until that one passes
+// 0.95 of its way, and one asked for before then takes the waiting one's place.
+TEST_F(ViewStates, ALookWaitsForTheRunningMorphAndTheLastAskedForWins)
+{
+    CView* root = load(kColors, R"(width="400" height="300")", R"(
+        <ui:view name="v" width="50" height="20" has-view-states="true">
+            <ui:view-state name="s1" state-name="active" state-attrs="color-state" color-state="Active" morph-duration="1"/>
+            <ui:view-state name="s2" state-name="hover" state-attrs="color-state" color-state="Hover" morph-duration="1"/>
+            <ui:view-state name="s3" state-name="sel" state-attrs="color-state" color-state="Sel" morph-duration="1"/>
+        </ui:view>)");
+    ASSERT_TRUE(root);
+    CView* view = find<CView>(root, "main.v");
+    render(*view);
+    const auto looks = [&] {
+        return testsupport::text(view->mStateData->currentLook.stateKey) + " -> " +
+               testsupport::text(view->mStateData->targetLook.stateKey);
+    };
+    ASSERT_EQ(testsupport::takeFirstLine(view->setState("active", false)), "");
+    mClock.advanceMs(300);
+    render(*view);
+    EXPECT_EQ(looks(), " -> active");
+    ASSERT_EQ(testsupport::takeFirstLine(view->setState("hover", false)), "");
+    EXPECT_EQ(looks(), " -> active") << "the second look waits";
+    ASSERT_EQ(testsupport::takeFirstLine(view->setState("sel", false)), "");
+    mClock.advanceMs(500); // 0.8 of the way: (1 - cos(0.8 pi)) / 2 = 0.905
+    render(*view);
+    EXPECT_EQ(looks(), " -> active");
+    mClock.advanceMs(100); // 0.9: 0.976
+    render(*view);
+    EXPECT_EQ(looks(), "active -> active hover sel") << "the third took the second's place";
+}
+
+// The steps of a command: a condition on a state (not while the look morphs), an attribute
+// toggled, and an event posted through the target's bridge instead of run at once.
+TEST_F(ViewStates, CommandsCheckTheirConditionToggleAndPostBridgedEvents)
+{
+    CView* root = load(kColors, R"(width="400" height="300")", R"(
+        <ui:view name="v" width="50" height="20" has-view-states="true">
+            <ui:view-state name="s" state-name="pushed" state-attrs="color-state" color-state="Pushed" morph-duration="1"/>
+            <ui:view-command name="c1" on-event="test-condition" condition-state-set="pushed" set-attr="seen" set-attr-value="yes"/>
+            <ui:view-command name="c2" on-event="test-toggle" toggle-attr="flag"/>
+            <ui:view-command name="c3" on-event="test-bridged" run-event="mouse-press" run-event-target="^.o"
+                             is-run-event-bridged="true"/>
+        </ui:view>
+        <ui:view name="o" width="50" height="20">
+            <ui:view-command name="c" on-event="mouse-press" set-attr="pressed" set-attr-value="yes"/>
+        </ui:view>)");
+    ASSERT_TRUE(root);
+    CView* view = find<CView>(root, "main.v");
+    CView* other = find<CView>(root, "main.o");
+    const auto run = [&](const char* event) { return testsupport::takeFirstLine(view->runCommand(event, nullptr)); };
+    const auto attr = [](CView* of, const char* name) { return testsupport::text(of->getAttrString(name)); };
+    render(*view);
+
+    ASSERT_EQ(run("test-condition"), "");
+    EXPECT_EQ(attr(view, "seen"), "") << "the state is not set";
+    ASSERT_EQ(testsupport::takeFirstLine(view->setState("pushed", false)), "");
+    ASSERT_EQ(run("test-condition"), "");
+    EXPECT_EQ(attr(view, "seen"), "") << "set, but its look still morphs";
+    mClock.advanceMs(1100);
+    render(*view);
+    render(*view);
+    ASSERT_EQ(run("test-condition"), "");
+    EXPECT_EQ(attr(view, "seen"), "yes");
+
+    for (const char* value : {"1", "0", "1"}) {
+        ASSERT_EQ(run("test-toggle"), "");
+        EXPECT_EQ(attr(view, "flag"), value) << "toggled from absent";
+    }
+
+    ASSERT_EQ(run("test-bridged"), "");
+    EXPECT_EQ(attr(other, "pressed"), "") << "posted, not run";
+    eventtest::pumpMessages();
+    EXPECT_EQ(attr(other, "pressed"), "yes");
+}
+
 TEST_F(ViewStates, ControlEventsRunTheirCommands)
 {
     CView* button = loadButton();
@@ -98,24 +175,31 @@ TEST_F(ViewStates, ControlEventsRunTheirCommands)
 
 // The pointer's passes over the top view, the wheel and the extra buttons run the view's commands
 // like the button events do; "mouse-xbutton-release" stays the buttons' own.
-TEST_F(ViewStates, EveryMouseEventButTheXbuttonReleaseRunsItsCommands)
+// A plain view runs its commands for presses, releases, cancels, moves, enters and exits; the
+// top-level moves, the wheel and the extra buttons run none.
+TEST_F(ViewStates, OnlyTheButtonMoveAndHoverEventsRunTheirCommands)
 {
-    const char* const events[] = {"mouse-enter-top", "mouse-exit-top", "mouse-top-exit", "mouse-wheel",
-                                  "mouse-xbutton-press", "mouse-xbutton-release"};
+    const struct {
+        const char* event;
+        bool isRun;
+    } events[] = {{"mouse-press", true},        {"mouse-release", true},          {"mouse-press-r", true},
+                  {"mouse-release-r", true},    {"mouse-cancel", true},           {"mouse-cancel-r", true},
+                  {"mouse-move", true},         {"mouse-enter", true},            {"mouse-exit", true},
+                  {"mouse-enter-top", false},   {"mouse-exit-top", false},        {"mouse-top-exit", false},
+                  {"mouse-wheel", false},       {"mouse-xbutton-press", false},   {"mouse-xbutton-release", false}};
     std::string commands;
-    for (const char* event : events)
+    for (const auto& [event, isRun] : events)
         commands += std::string("<ui:view-command name=\"") + event + "\" on-event=\"" + event + "\" set-attr=\"seen-" +
                     event + "\" set-attr-value=\"yes\"/>";
     CView* root = load(kColors, R"(width="400" height="300")",
                        R"(<ui:view name="v" width="50" height="20">)" + commands + "</ui:view>");
     ASSERT_TRUE(root);
     CView* view = find<CView>(root, "main.v");
-    for (const char* event : events) {
+    for (const auto& [event, isRun] : events) {
         CAttrMap parameters;
         parameters.valueFor("xbutton").setInt(1);
         ASSERT_EQ(testsupport::takeFirstLine(view->runEvent(event, parameters)), "") << event;
-        EXPECT_EQ(testsupport::text(view->getAttrString((std::string("seen-") + event).c_str())),
-                  std::string(event) == "mouse-xbutton-release" ? "" : "yes")
+        EXPECT_EQ(testsupport::text(view->getAttrString((std::string("seen-") + event).c_str())), isRun ? "yes" : "")
             << event;
     }
 }

@@ -14,7 +14,8 @@ protected:
     void SetUp() override
     {
         SharedDataFixture::SetUp();
-        build(windowXml("main", "", "<test:probe-view name=\"knob\"/><test:probe-view name=\"fader\"/>"));
+        build(windowXml("main", "", "<test:probe-view name=\"knob\"/><test:probe-view name=\"fader\"/>") +
+              mSettings);
         mPointer = &sharedData()->getHIDInfo();
         mouseTo(200, 100);
     }
@@ -33,6 +34,23 @@ protected:
     }
 
     CHIDInfo* mPointer = nullptr;
+    std::string mSettings; // more of the test's objects: the global settings
+};
+
+// With the user's settings "ui.global-settings" (no tablet mode to begin with).
+class DragTrackingSettings : public DragTracking {
+protected:
+    void SetUp() override
+    {
+        mSettings = "<ui:global-settings name=\"global-settings\" shift-key-precision=\"1\" tablet-mode=\"false\"/>";
+        DragTracking::SetUp();
+    }
+    void setTabletMode(bool isOn)
+    {
+        ASSERT_EQ(takeFirstLine(find<CObject>("ui.global-settings")->setAttrText("tablet-mode", isOn ? "true" : "false",
+                                                                               true)),
+                  "");
+    }
 };
 
 TEST_F(DragTracking, RangeModeShortensTheStepAndWaitsAtTheLimit)
@@ -84,7 +102,47 @@ TEST_F(DragTracking, FineDragFactors)
     CDragInfo drag;
     ASSERT_EQ(takeFirstLine(drag.begin(view("main.knob"), nullptr, true, false, false)), "");
     dragBy(drag, 0, 100, true);
-    EXPECT_NEAR(drag.getFirstItem().mStepY, 25.8199, 1e-4) << "drags take a precision of 0.5";
+    EXPECT_NEAR(drag.getFirstItem().mStepY, 25.8199, 1e-4) << "without global settings a precision of 0.5";
+}
+
+TEST_F(DragTrackingSettings, FineDragsTakeTheUsersPrecision)
+{
+    CDragInfo drag;
+    ASSERT_EQ(takeFirstLine(drag.begin(view("main.knob"), nullptr, true, false, false)), "");
+    dragBy(drag, 0, 100, true);
+    EXPECT_NEAR(drag.getFirstItem().mStepY, 10, 1e-9);
+    ASSERT_EQ(takeFirstLine(find<CObject>("ui.global-settings")->setAttrText("shift-key-precision", "0", true)), "");
+    dragBy(drag, 0, 100, true);
+    EXPECT_NEAR(drag.getFirstItem().mStepY, 66.6667, 1e-4) << "read at every move";
+}
+
+// In tablet mode the drag still measures, but never hides, moves, centres or wraps the cursor.
+TEST_F(DragTrackingSettings, InTabletModeTheCursorStaysWhereTheUserPutsIt)
+{
+    CFakeMonitors monitors({{{0, 0, 1000, 800}, {0, 0, 1000, 760}, true}});
+    CScopedService<IMonitors> monitorScope(monitors);
+    for (const bool isTablet : {false, true}) {
+        SCOPED_TRACE(isTablet ? "tablet mode" : "mouse");
+        setTabletMode(isTablet);
+        mouseTo(200, 100);
+        CDragInfo drag;
+        ASSERT_EQ(takeFirstLine(drag.begin(view("main.knob"), nullptr, false, true, true)), "");
+        dragBy(drag, 30);
+        EXPECT_EQ(drag.getFirstItem().mStepX, 30);
+        EXPECT_EQ(mPointer->mIsCursorHidden, !isTablet);
+        drag.restoreCursor();
+        EXPECT_EQ(mPointer->mCursorX, isTablet ? 230 : 200);
+        drag.centerCursor(10, 20, 100, 40);
+        EXPECT_EQ(mPointer->mCursorX, isTablet ? 230 : 60);
+        mouseTo(990, 300);
+        drag.update(false, false);
+        drag.wrapCursor();
+        EXPECT_EQ(mPointer->mCursorX, isTablet ? 990 : 130);
+        drag.end();
+        EXPECT_EQ(mPointer->mCursorX, isTablet ? 990 : 60) << "the pointer goes back to the anchor";
+        EXPECT_FALSE(mPointer->mIsCursorHidden);
+        EXPECT_EQ(mPointer->mCursorHideCount, 0);
+    }
 }
 
 TEST_F(DragTracking, AFollowerCopiesTheFirstStepAndAppliesItsOwnLimits)

@@ -38,17 +38,6 @@ const char* const kViews =
     "<test:probe-view name=\"off\" placement=\"overlay\" width=\"30\" height=\"30\" outer-border=\"L10 T160\" "
     "is-disabled=\"true\"/></test:probe-view>";
 
-// A window that opens no native window: there is no display.
-class CHeadlessRenderer : public CProbeRenderer {
-public:
-    static void registerHandlers(CClassEventTable& table)
-    {
-        CProbeRenderer::registerHandlers(table);
-        table.addEvent<&CHeadlessRenderer::onContentReady>("content-ready");
-    }
-    CErrorChain* onContentReady() override { return nullptr; }
-};
-
 // The screenshot saver a double click asks: it only notes the request.
 class CScreenshotProbe : public CObject {
 public:
@@ -112,11 +101,6 @@ protected:
     void SetUp() override
     {
         SharedDataFixture::SetUp();
-        if (!CCreatorRegistry::global().find("test:headless-renderer")) {
-            ASSERT_EQ(takeFirstLine(CCreatorRegistry::global().registerCreator(
-                          "test:headless-renderer", createObject<CHeadlessRenderer>, CHeadlessRenderer::registerHandlers)),
-                      "");
-        }
         for (const CCreatorEntry& entry : {CCreatorEntry{"test:screenshot-probe", createObject<CScreenshotProbe>,
                                                          CScreenshotProbe::registerHandlers},
                                            CCreatorEntry{"test:drag-view", createObject<CDragView>,
@@ -191,6 +175,15 @@ protected:
                    line.find(":mouse-top-exit") != std::string::npos;
         });
         return events;
+    }
+    // The clock moved on by afterMs, then one tick of the window's auto-click timer; its trace.
+    Trace autoClickTick(CWindowRenderer& renderer, int afterMs)
+    {
+        mClock.advanceMs(afterMs);
+        sharedData()->updateTime();
+        CProbeView::trace.clear();
+        EXPECT_EQ(takeFirstLine(renderer.runEvent("auto-click-timer")), "");
+        return std::exchange(CProbeView::trace, {});
     }
     Trace click(std::pair<int, int> point)
     {
@@ -512,10 +505,13 @@ TEST_F(MouseEvents, APressBesideEveryViewClosesThePopup)
     EXPECT_EQ(events.front(), "popup:close-window");
 }
 
-// "list" a text view, "picture" a click-through view lying on it, "plain" a view beside it.
+// "list" a text view holding "picture", a click-through view; "cover" a click-through view lying on
+// the list beside it in the tree; "plain" a view beside them.
 const char* const kTextViews =
-    "<test:probe-textview name=\"list\" placement=\"overlay\" width=\"60\" height=\"40\" outer-border=\"L10 T10\"/>"
-    "<test:probe-view name=\"picture\" placement=\"overlay\" width=\"20\" height=\"20\" outer-border=\"L20 T20\" "
+    "<test:probe-textview name=\"list\" placement=\"overlay\" width=\"60\" height=\"40\" outer-border=\"L10 T10\">"
+    "<test:probe-view name=\"picture\" placement=\"overlay\" width=\"20\" height=\"20\" outer-border=\"L10 T10\" "
+    "is-click-through=\"true\"/></test:probe-textview>"
+    "<test:probe-view name=\"cover\" placement=\"overlay\" width=\"10\" height=\"10\" outer-border=\"L55 T30\" "
     "is-click-through=\"true\"/>"
     "<test:probe-view name=\"plain\" placement=\"overlay\" width=\"50\" height=\"50\" outer-border=\"L150 T10\" "
     "is-focusable=\"true\"/>";
@@ -523,33 +519,55 @@ const char* const kTextViews =
 TEST_F(MouseEvents, AutomaticClicksComeWhileThePointerRestsOnATextView)
 {
     ASSERT_NO_FATAL_FAILURE(open(kTextViews, "auto-click-timeout=\"0.5\" "));
-    auto tick = [&](int afterMs) {
-        mClock.advanceMs(afterMs);
-        sharedData()->updateTime();
-        CProbeView::trace.clear();
-        EXPECT_EQ(takeFirstLine(mWindow->runEvent("auto-click-timer")), "");
-        return std::exchange(CProbeView::trace, {});
-    };
+    const auto tick = [&](int afterMs) { return autoClickTick(*mWindow, afterMs); };
     tick(2000);
     sendPointer(WM_MOUSEMOVE, 0, at("main.list", 5, 6));
     EXPECT_EQ(tick(0), Trace{}) << "the first tick arms the countdown";
     EXPECT_EQ(tick(250), Trace{});
     EXPECT_EQ(tick(250), Trace{"list:auto-click@5,6"});
     EXPECT_EQ(tick(500), Trace{"list:auto-click@5,6"});
-    // Through a click-through picture lying on the text view.
-    sendPointer(WM_MOUSEMOVE, 0, at("main.picture", 3, 3));
+    // Through a click-through picture inside the text view.
+    sendPointer(WM_MOUSEMOVE, 0, at("main.list.picture", 3, 3));
     EXPECT_EQ(tick(500), Trace{"list:auto-click@13,13"});
     // "reset-auto-click" starts the countdown again.
     EXPECT_EQ(tick(250), Trace{});
     ASSERT_EQ(takeFirstLine(mWindow->runEvent("reset-auto-click")), "");
     EXPECT_EQ(tick(250), Trace{});
     EXPECT_EQ(tick(250), Trace{"list:auto-click@13,13"});
+    // A click-through view lying on the text view from elsewhere in the tree leaves the click to its
+    // own parent, which is no text view.
+    sendPointer(WM_MOUSEMOVE, 0, at("main.cover", 2, 2));
+    EXPECT_EQ(tick(500), Trace{});
     // Not over a view that is no text view, nor over a disabled one.
     sendPointer(WM_MOUSEMOVE, 0, at("main.plain", 3, 3));
     EXPECT_EQ(tick(500), Trace{});
     sendPointer(WM_MOUSEMOVE, 0, at("main.list", 5, 6));
     ASSERT_EQ(takeFirstLine(find<CView>("ui.main.list")->setAttrText("is-disabled", "true", true)), "");
     EXPECT_EQ(tick(500), Trace{});
+}
+
+// A text view of the open popup is clicked by the popup's own timer, never by the window below it,
+// and not while the popup is blocked.
+TEST_F(MouseEvents, AutomaticClicksComeOnlyFromTheTextViewsOwnUnblockedWindow)
+{
+    const std::string popup =
+        windowXml("main.plain.popup", size(100, 80) + "is-popup-window=\"true\" auto-click-timeout=\"0.5\"",
+                  "<test:probe-textview name=\"text\" placement=\"full\" width=\"100%\" height=\"100%\"/>",
+                  "test:headless-renderer");
+    std::string views = kTextViews;
+    views.replace(views.rfind("/>"), 2, ">" + popup + "</test:probe-view>");
+    ASSERT_NO_FATAL_FAILURE(open(views, "auto-click-timeout=\"0.5\" "));
+    ASSERT_NO_FATAL_FAILURE(layOut("main.plain.popup", 400, 300));
+    CWindowRenderer& popupWindow = *window("main.plain.popup");
+    sharedData()->setPopupWindow(view("main.plain"), &popupWindow);
+    sendPointer(WM_MOUSEMOVE, 0, {405, 306});
+    mClock.advanceMs(2000); // a due time below a second counts as none
+    for (CWindowRenderer* renderer : {mWindow, &popupWindow})
+        EXPECT_EQ(autoClickTick(*renderer, 0), Trace{}) << "the first tick arms the countdown";
+    EXPECT_EQ(autoClickTick(*mWindow, 500), Trace{});
+    EXPECT_EQ(autoClickTick(popupWindow, 0), Trace{"text:auto-click@5,6"});
+    ASSERT_EQ(takeFirstLine(popupWindow.setAttrText("is-blocked", "true", true)), "");
+    EXPECT_EQ(autoClickTick(popupWindow, 500), Trace{});
 }
 
 TEST_F(MouseEvents, ARightClickOnATextViewKeepsTheKeyFocus)

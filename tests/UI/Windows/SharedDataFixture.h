@@ -3,7 +3,7 @@
 // run-time templates of the timers and a palette, then the test's own objects. Time comes from a
 // fake clock that the test moves; group system timers are plain objects ("test:manual-timer")
 // whose "tick" the test sends. Views of the tag "test:probe-view" trace their pointer, focus, key
-// and window events.
+// and window events; renderers of "test:headless-renderer" open no native window.
 #pragma once
 
 #include "support/CompiledXml.h"
@@ -180,6 +180,17 @@ private:
     }
 };
 
+// A window that opens no native window: there is no display.
+class CHeadlessRenderer : public CProbeRenderer {
+public:
+    static void registerHandlers(CClassEventTable& table)
+    {
+        CProbeRenderer::registerHandlers(table);
+        table.addEvent<&CHeadlessRenderer::onContentReady>("content-ready");
+    }
+    CErrorChain* onContentReady() override { return nullptr; }
+};
+
 inline void ensureCreators()
 {
     CCreatorRegistry& registry = CCreatorRegistry::global();
@@ -192,6 +203,7 @@ inline void ensureCreators()
         {"ui:ui-event-bridge", CStdEventBridge::create, CObject::registerHandlers},
         {"ui:window-renderer", CWindowRenderer::create, CWindowRenderer::registerHandlers},
         {"test:probe-renderer", createObject<CProbeRenderer>, CProbeRenderer::registerHandlers},
+        {"test:headless-renderer", createObject<CHeadlessRenderer>, CHeadlessRenderer::registerHandlers},
         {"test:probe-view", createObject<CProbeView>, CView::registerHandlers},
         {"", nullptr, nullptr},
     };

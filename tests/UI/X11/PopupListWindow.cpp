@@ -143,6 +143,8 @@ TEST_F(PopupListWindow, ADropDownOpensItsListBelowItAndAPickedItemComesBack)
     click(Button1);
     CTextView* list = awaitList();
     ASSERT_NE(list, nullptr) << "no popup list came";
+    // The press gave the drop-down the key focus; the list's opening took it away.
+    EXPECT_EQ(sharedData()->getKeyFocusView(), nullptr);
     // Its own window, at the drop-down's bottom-left corner and as wide as the drop-down.
     ASSERT_EQ(takeFirstLine(main->updateWindowPosition(false)), "");
     ASSERT_EQ(takeFirstLine(mPopup->updateWindowPosition(false)), "");

@@ -3,26 +3,20 @@
 // for pixel to the picture their laid-out areas give, at pixel factors 1 and 2, put through a
 // shared segment and as plain XPutImage. The picture is saved as a PNG in the build folder.
 #include "Platform/BitmapSurface.h"
-#include "Platform/DisplayConnection.h"
 #include "Platform/MessageLoop.h"
 #include "Platform/NativeWindow.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CSector.h"
 #include "UI/Windows/CSectorMap.h"
-#include "UI/Windows/CWindowClass.h"
-#include "XvfbServer.h"
 
-#include "../Windows/SharedDataFixture.h"
+#include "X11WindowFixture.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
 #include "support/UnprivilegedChild.h"
 
 #include "Core/System/CWorkerThreadPool.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include "XTestInput.h"
 
 #include <chrono>
 #include <map>
@@ -68,20 +62,15 @@ struct RenderCase {
     bool isSharedMemory;
 };
 
-class RenderedWindow : public SharedDataFixture,
-                       public ::testing::WithParamInterface<RenderCase>,
-                       protected test::CXTestInput {
+class RenderedWindow : public X11WindowFixture, public ::testing::WithParamInterface<RenderCase> {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(server.start(), "") << "the X11 tests need Xvfb";
-        ASSERT_FALSE(CDisplayConnection::open(server.displayName().c_str()).isFailure());
-        peer = XOpenDisplay(server.displayName().c_str());
-        ASSERT_NE(peer, nullptr);
         CBitmapSurface::setSharedMemoryAllowed(GetParam().isSharedMemory);
         CFillView::sFillChange = 0;
-        SharedDataFixture::SetUp();
-        ASSERT_EQ(takeFirstLine(CWindowClass::instance().init("Rendered window test ")), "");
+        X11WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         if (!CCreatorRegistry::global().find("test:fill-view")) {
             ASSERT_EQ(takeFirstLine(CCreatorRegistry::global().registerCreator("test:fill-view", createObject<CFillView>,
                                                                                CView::registerHandlers)),
@@ -90,14 +79,9 @@ protected:
     }
     void TearDown() override
     {
-        SharedDataFixture::TearDown();
+        X11WindowFixture::TearDown();
         CBitmapSurface::setSharedMemoryAllowed(true);
-        if (peer)
-            XCloseDisplay(peer);
-        CDisplayConnection::close();
-        server.stop();
     }
-
 
     // The window's pixels as the server holds them, 0xRRGGBB.
     std::vector<uint32_t> readWindow(uint64_t nativeId, int width, int height)
@@ -175,8 +159,6 @@ protected:
             }
         return pixels;
     }
-
-    test::CXvfbServer server;
 };
 
 TEST_P(RenderedWindow, ReadsBackAsTheAreasGive)

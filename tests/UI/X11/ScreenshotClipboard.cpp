@@ -2,21 +2,15 @@
 // window's image on the CLIPBOARD beside its text. xclip, another client, lists the targets and reads
 // both; libpng decodes the image, which equals the window's pixels as the server holds them
 // (XGetImage).
-#include "Platform/DisplayConnection.h"
 #include "Platform/MessageLoop.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CSector.h"
-#include "UI/Windows/CWindowClass.h"
-#include "XvfbServer.h"
 
-#include "../Windows/SharedDataFixture.h"
+#include "X11WindowFixture.h"
 #include "support/PngFile.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
-
-#include "XTestInput.h"
 
 #include <atomic>
 #include <chrono>
@@ -51,28 +45,18 @@ public:
     uint32_t mColour = 0;
 };
 
-class ScreenshotClipboard : public SharedDataFixture, protected test::CXTestInput {
+class ScreenshotClipboard : public X11WindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(server.start(), "") << "the X11 tests need Xvfb";
-        ASSERT_FALSE(CDisplayConnection::open(server.displayName().c_str()).isFailure());
-        peer = XOpenDisplay(server.displayName().c_str());
-        ASSERT_NE(peer, nullptr);
-        SharedDataFixture::SetUp();
-        ASSERT_EQ(takeFirstLine(CWindowClass::instance().init("Screenshot test ")), "");
-        if (!CCreatorRegistry::global().find("test:solid-view"))
+        X11WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!CCreatorRegistry::global().find("test:solid-view")) {
             ASSERT_EQ(takeFirstLine(CCreatorRegistry::global().registerCreator("test:solid-view", createObject<CSolidView>,
                                                                                CView::registerHandlers)),
                       "");
-    }
-    void TearDown() override
-    {
-        SharedDataFixture::TearDown();
-        if (peer)
-            XCloseDisplay(peer);
-        CDisplayConnection::close();
-        server.stop();
+        }
     }
     // The output of xclip reading the clipboard as target, while this thread serves the selection.
     std::string readClipboard(const char* target)
@@ -124,8 +108,6 @@ protected:
             pixels.push_back(uint32_t(rgb[at]) << 16 | uint32_t(rgb[at + 1]) << 8 | rgb[at + 2]);
         return pixels;
     }
-
-    test::CXvfbServer server;
 };
 
 TEST_F(ScreenshotClipboard, DoubleClickPutsTheWindowImageBesideItsText)

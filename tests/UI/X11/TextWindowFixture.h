@@ -8,7 +8,6 @@
 #include "Core/App/CAppData.h"
 #include "Core/Objects/CSharedAttribute.h"
 #include "Core/Streams/ResourceMap.h"
-#include "Platform/DisplayConnection.h"
 #include "Platform/MessageLoop.h"
 #include "Platform/NativeWindow.h"
 #include "UI/Binding/CDynamicPalette.h"
@@ -16,21 +15,16 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Text/CTextView.h"
-#include "UI/Windows/CWindowClass.h"
-#include "XvfbServer.h"
 
-#include "../Windows/SharedDataFixture.h"
 #include "GlyphRendering.h"
+#include "X11WindowFixture.h"
 #include "support/GlyphReference.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <pixman.h>
-
-#include "XTestInput.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -48,18 +42,15 @@ struct CPicture {
     std::vector<uint32_t> pixels;
 };
 
-class TextWindowFixture : public shareddatatest::SharedDataFixture, protected test::CXTestInput {
+class TextWindowFixture : public X11WindowFixture {
 protected:
     static constexpr double kScale = 2.0;
 
     void SetUp() override
     {
-        ASSERT_EQ(server.start(), "") << "the X11 tests need Xvfb";
-        ASSERT_FALSE(CDisplayConnection::open(server.displayName().c_str()).isFailure());
-        peer = XOpenDisplay(server.displayName().c_str());
-        ASSERT_NE(peer, nullptr);
-        SharedDataFixture::SetUp();
-        ASSERT_EQ(takeFirstLine(CWindowClass::instance().init("Text window test ")), "");
+        X11WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         if (!CCreatorRegistry::global().find("core:shared-attribute")) {
             ASSERT_EQ(takeFirstLine(CCreatorRegistry::global().registerCreator(
                           "core:shared-attribute", createObject<CSharedAttribute>, CSharedAttribute::registerHandlers)),
@@ -84,17 +75,13 @@ protected:
     }
     void TearDown() override
     {
-        SharedDataFixture::TearDown();
+        X11WindowFixture::TearDown();
         for (CAppData* store : stores())
             store->setBaseFolders("", "");
         if (face)
             FT_Done_Face(face);
         if (library)
             FT_Done_FreeType(library);
-        if (peer)
-            XCloseDisplay(peer);
-        CDisplayConnection::close();
-        server.stop();
     }
 
     // An image set of the data set under "shared::is", from its embedded resource.
@@ -250,7 +237,6 @@ protected:
         return {&CAppDataGlobal::instance(), &CAppDataGroup::instance(), &CAppDataLocal::instance()};
     }
 
-    test::CXvfbServer server;
     testsupport::TempFolder folder{"text-window"}; // the stores of the shared attributes
     FT_Library library = nullptr;
     FT_Face face = nullptr;

@@ -1,15 +1,9 @@
 // A draggable window of the program's renderer on the test's own Xvfb, dragged with XTest as a user
 // would: it moves exactly by the pointer's way, whatever path the pointer took.
-#include "Platform/DisplayConnection.h"
 #include "Platform/NativeWindow.h"
 #include "UI/Controls/CWinDrag.h"
-#include "UI/UICreators.h"
-#include "UI/Windows/CWindowClass.h"
-#include "XvfbServer.h"
 
-#include "../Windows/SharedDataFixture.h"
-
-#include "XTestInput.h"
+#include "X11WindowFixture.h"
 
 #include <chrono>
 #include <thread>
@@ -23,32 +17,12 @@ using namespace shareddatatest;
 constexpr int kWidth = 200, kHeight = 120;
 constexpr int kScreenWidth = 1920; // the server's screen
 
-class WindowDrag : public SharedDataFixture, protected test::CXTestInput {
+class WindowDrag : public X11WindowFixture {
 protected:
     void SetUp() override
     {
         mIsClockAdvancedByPumps = true; // the interval timers (the window's position timer) run on the fake clock
-        ASSERT_EQ(server.start(), "") << "the X11 tests need Xvfb";
-        ASSERT_FALSE(CDisplayConnection::open(server.displayName().c_str()).isFailure());
-        peer = XOpenDisplay(server.displayName().c_str());
-        ASSERT_NE(peer, nullptr);
-        SharedDataFixture::SetUp();
-        ASSERT_EQ(takeFirstLine(CWindowClass::instance().init("Window drag test ")), "");
-        for (const CCreatorEntry* row = kUiViewCreators; row->tag[0]; ++row) {
-            if (!CCreatorRegistry::global().find(row->tag)) {
-                ASSERT_EQ(takeFirstLine(CCreatorRegistry::global().registerCreator(row->tag, row->create,
-                                                                                   row->registerHandlers)),
-                          "");
-            }
-        }
-    }
-    void TearDown() override
-    {
-        SharedDataFixture::TearDown();
-        if (peer)
-            XCloseDisplay(peer);
-        CDisplayConnection::close();
-        server.stop();
+        X11WindowFixture::SetUp();
     }
 
     // The window, centred and painted, with its real timers (the position is read back by one).
@@ -84,8 +58,6 @@ protected:
         }
         button(1, false);
     }
-
-    test::CXvfbServer server;
 };
 
 TEST_F(WindowDrag, MovesExactlyByThePointersWay)

@@ -2,6 +2,8 @@
 // judged by libsndfile; the job's events reach a window object on the test's thread, which plays
 // the user-interface thread and pumps its message loop.
 #include "Apps/zentrova/Job/CProcessor.h"
+#include "Apps/zentrova/LocalSettings.h"
+#include "Apps/zentrova/Tasks/CTaskListBuilder.h"
 
 #include "support/EventTestSupport.h"
 #include "support/FakeClock.h"
@@ -29,6 +31,7 @@ using eventtest::pumpMessages;
 using eventtest::text;
 using testsupport::readWholeFile;
 using testsupport::TempFolder;
+using apptest::LocalSettings;
 namespace fs = std::filesystem;
 
 // The window of the jobs: records the events that reach it and answers questions when told to.
@@ -780,6 +783,64 @@ TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
         fs::permissions(folder.path() / "out", fs::perms::owner_all);
         fs::remove_all(folder.path() / "out");
     }
+}
+
+// Names of any characters and of bytes that are not UTF-8 go through the settings store, a new run
+// of the program and the task list to the job unchanged: the file converted is the file named, and
+// the files the name would lose characters to are never touched.
+TEST_F(ConversionJob, AnyNameIsStoredRestoredAndConvertedAsNamed)
+{
+    const struct {
+        const char* what;
+        const char* base;
+        const char* stripped; // the name with the characters beyond 16 bits and the bytes left out
+    } cases[] = {
+        {"emoji", "a\xF0\x9F\x8E\xB5", "a"},
+        {"CJK", "\xE9\x9F\xB3\xE6\xA5\xBD", "\xE9\x9F\xB3"},
+        {"Latin-1 byte", "caf\xE9", "caf"},
+        {"lone surrogate's bytes", "x\xED\xA0\x80", "x"},
+    };
+    LocalSettings settings;
+    settings.set("out-sample-rate", "48000");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CJobWindow::events.clear();
+        const std::string named = folder / (std::string(c.base) + ".wav");
+        const std::string output = folder / (std::string(c.base) + "_ztv.wav");
+        writeSineFile(named, 44100, 1, 3000, SF_FORMAT_PCM_16);
+        const std::string otherInput = folder.makeFile(std::string(c.stripped) + ".wav", "another file");
+        const std::string otherOutput = folder.makeFile(std::string(c.stripped) + "_ztv.wav", "an unrelated result");
+        settings.set("input-file", named);
+        settings.set("output-file", output);
+        settings.restart();
+
+        COwnedArray<CProcessorParams> tasks;
+        CTaskListBuilder::addSingleTask(tasks, 48000);
+        ASSERT_EQ(tasks.count(), 1);
+        task.assign(*tasks[0]);
+        task.processId = 7;
+        EXPECT_EQ(task.inputFile.toUtf8(), named);
+        EXPECT_EQ(task.outputFile.toUtf8(), output);
+        start();
+        EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+        job.reset();
+        EXPECT_EQ(judge(output).info.frames, 3265);
+        EXPECT_EQ(readWholeFile(otherInput), "another file");
+        EXPECT_EQ(readWholeFile(otherOutput), "an unrelated result");
+        fs::remove(otherInput);
+        fs::remove(otherOutput);
+    }
+
+    // A batch folder of such a name is the folder scanned, not the one its name would lose to.
+    const std::string musicFolder = folder / "music\xF0\x9F\x8E\xB5";
+    folder.makeFile("music\xF0\x9F\x8E\xB5/a.wav");
+    folder.makeFile("music/b.wav");
+    settings.set("batch-input-dir", musicFolder);
+    settings.restart();
+    COwnedArray<CProcessorParams> tasks;
+    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000)), "");
+    ASSERT_EQ(tasks.count(), 1);
+    EXPECT_EQ(tasks[0]->inputFile.toUtf8(), musicFolder + "/a.wav");
 }
 
 } // namespace

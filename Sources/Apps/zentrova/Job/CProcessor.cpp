@@ -309,32 +309,27 @@ CErrorChain* CProcessor::deleteInput()
 
 CErrorChain* CProcessor::deliverOutput()
 {
-    // The move comes first, so that a failed move never costs the input; only when the input's
-    // name is the final name must the input go before.
+    // Where the final name holds the input that is to go, the output takes its place in one
+    // rename: there is never a moment without a file under that name. Only the file the job read
+    // may be replaced so.
     FileIdentity atFinalName;
-    const bool isDeletedFirst =
-        mParams.isDeleteOriginal && (mParams.outputFile == mParams.inputFile ||
-                                    (CSystem::getFileIdentity(mParams.outputFile, atFinalName) && atFinalName == mInputIdentity));
-    if (isDeletedFirst) {
-        // The written file's name must be on the disk before the only other copy goes.
-        if (CErrorChain* error = CSystem::syncFolderOf(mParams.writeFile))
-            return QLX_PASS(error);
-        if (CErrorChain* error = deleteInput())
-            return QLX_PASS(error);
-    }
-    const bool isMoved = mParams.canReplaceOutput ? CSystem::replaceFile(mParams.writeFile, mParams.outputFile)
-                                                 : CSystem::moveFile(mParams.writeFile, mParams.outputFile);
-    if (!isMoved) {
-        // With the input gone the written file is the only copy of the audio: it stays.
-        if (isDeletedFirst)
-            removeFromDeleteList(mParams.writeFile);
+    const bool isInputAtFinalName = CSystem::getFileIdentity(mParams.outputFile, atFinalName);
+    if (mParams.isDeleteOriginal && mParams.outputFile == mParams.inputFile && isInputAtFinalName &&
+        !(atFinalName == mInputIdentity))
+        return QLX_ERROR("@qlxstr_CProcessor_process_InputReplaced Input file \"%1\" was replaced during the "
+                         "conversion; the file now under its name was not deleted.",
+                         mParams.inputFile);
+    const bool replacesInput = mParams.isDeleteOriginal && isInputAtFinalName && atFinalName == mInputIdentity;
+    const bool isMoved = mParams.canReplaceOutput || replacesInput
+                             ? CSystem::replaceFile(mParams.writeFile, mParams.outputFile)
+                             : CSystem::moveFile(mParams.writeFile, mParams.outputFile);
+    if (!isMoved)
         return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
                          mParams.writeFile, mParams.outputFile);
-    }
     removeFromDeleteList(mParams.writeFile);
     if (CErrorChain* error = CSystem::syncFolderOf(mParams.outputFile))
         return QLX_PASS(error);
-    if (mParams.isDeleteOriginal && !isDeletedFirst)
+    if (mParams.isDeleteOriginal && !replacesInput)
         if (CErrorChain* error = deleteInput())
             return QLX_PASS(error);
     return nullptr;

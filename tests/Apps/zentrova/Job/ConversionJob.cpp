@@ -674,6 +674,35 @@ TEST_F(ConversionJob, TheOutputAndItsNameReachTheDiskBeforeTheOriginalGoes)
     EXPECT_FALSE(fs::exists(input));
 }
 
+// With no prefix and no suffix the output's name is the input's own: the output takes the input's
+// place in one rename, after its data are on the disk, so that name never stands empty.
+TEST_F(ConversionJob, AnOutputNamedLikeTheInputReplacesItInOneRename)
+{
+    writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+    setOutput(folder / "in.wav.temporary_00000001", input);
+    task.canReplaceOutput = false;
+    task.isDeleteOriginal = true;
+    std::vector<std::string> calls;
+    std::mutex callsLock;
+    testsupport::FakeFileSystem files;
+    files.hook = [&](const std::string& operation, const std::string& path, const std::string& to) {
+        if (operation != "readFileIdentity" && operation != "isFolder") {
+            std::lock_guard<std::mutex> guard(callsLock);
+            calls.push_back(operation + " " + path + (to.empty() ? "" : " -> " + to));
+        }
+        return 0;
+    };
+    start();
+    EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+    job.reset();
+    const std::vector<std::string> expected = {"syncFileData " + folder / "in.wav.temporary_00000001",
+                                               "replaceFile " + folder / "in.wav.temporary_00000001" + " -> " + input,
+                                               "syncFolder " + folder.path().string()};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(judge(input).info.samplerate, 48000);
+    EXPECT_FALSE(hasTemporaryFile(folder.path()));
+}
+
 // What may happen to the input while the job holds it open (it waits paused until then), or right
 // before the original is deleted: only the file the job read is ever deleted, the output stays,
 // and no temporary file is left.

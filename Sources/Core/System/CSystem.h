@@ -58,6 +58,10 @@ public:
     // without "/"), through to the disk: what must survive a power cut before an original goes.
     [[nodiscard]] static CErrorChain* syncFileData(const CFlexString& path);
     [[nodiscard]] static CErrorChain* syncFolderOf(const CFlexString& path);
+    // The longest name in bytes (UTF-8) that an entry of the folder holding path may have, and
+    // the length of path's own name (after its last "/") in those bytes.
+    static int getNameLengthLimitOf(const CFlexString& path);
+    static int getNameByteCount(const CFlexString& path);
 
     // Adds the files of folder ("" = the current folder) whose lower-cased names pass the masks
     // to list, under folder + "/" + name; hidden entries (names starting with ".") are skipped.

@@ -5,6 +5,7 @@
 #include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Streams/CompressedRecord.h"
 
+#include "support/FakeFileSystem.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,25 @@ TEST_F(AppData, StringRoundTripThroughCacheAndDisk)
     auto fresh = makeStore<CAppDataLocal>();
     EXPECT_EQ(readString(*fresh, "input-file"), "/music/{live}/take 1.wav");
     EXPECT_EQ(readString(*fresh, "output-file"), "(default)");
+}
+
+// The item file's new name is made durable: a power cut after the write brings no old setting back.
+TEST_F(AppData, ItemFilesReplacedAreMadeDurableWithTheirFolder)
+{
+    auto store = makeStore<CAppDataLocal>();
+    store->writeString("input-file", "/first.wav", nullptr);
+    std::vector<std::string> calls;
+    testsupport::FakeFileSystem files;
+    files.hook = [&](const std::string& operation, const std::string& path, const std::string& to) {
+        if (operation == "replaceFile" || operation == "syncFolder")
+            calls.push_back(operation + (to.empty() ? "" : " -> " + to) + (operation == "syncFolder" ? " " + path : ""));
+        return 0;
+    };
+    store->writeString("input-file", "/second.wav", nullptr);
+    const std::string item = userItem(localFolder, "AppDataLocal_input-file");
+    EXPECT_EQ(calls, (std::vector<std::string>{"replaceFile -> " + item,
+                                               "syncFolder " + userFolder() + localFolder.substr(0, localFolder.size() - 1)}));
+    EXPECT_EQ(readString(*makeStore<CAppDataLocal>(), "input-file"), "/second.wav");
 }
 
 TEST_F(AppData, BinaryItemsKeepTheirRecordIdAndReloadFallsBackToTheCache)

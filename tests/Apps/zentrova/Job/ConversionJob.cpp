@@ -6,6 +6,7 @@
 #include "Apps/zentrova/Tasks/CTaskListBuilder.h"
 
 #include "support/EventTestSupport.h"
+#include "support/FifoWatchdog.h"
 #include "support/FakeClock.h"
 #include "support/TempFolder.h"
 #include "support/FakeFileSystem.h"
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include <csignal>
@@ -383,8 +385,7 @@ TEST_F(ConversionJob, AnExistingFileAtTheFinalNameIsLeftAndReported)
         start();
         EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
         job.reset();
-        EXPECT_NE(questionMessage().find("Unable to rename output file \"" + folder / "out.wav.temporary_0a1b2c3d" +
-                                         "\" to \"" + folder / "out.wav" + "\"."),
+        EXPECT_NE(questionMessage().find("The output file \"" + folder / "out.wav" + "\" already exists.\n"),
                   std::string::npos)
             << questionMessage();
         EXPECT_EQ(readWholeFile(folder / "out.wav"), "the user's own file");
@@ -461,21 +462,30 @@ TEST_F(ConversionJob, RatesWithoutAPlanAreRefusedBeforeTheOutputIsCreated)
     }
 }
 
-TEST_F(ConversionJob, AFailedCreationDeletesNoFileTheJobDidNotMake)
+// The file the job writes is always one it makes: a file or a symbolic link already under the
+// temporary name is never opened, and the job takes another name.
+TEST_F(ConversionJob, ATakenTemporaryNameIsNeverOpenedAndAnotherIsTaken)
 {
-    writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
-    const std::string target = folder.makeFile("read-only.wav", "not the job's");
-    testsupport::runUnprivileged(folder.path(), [&] {
-        fs::permissions(target, fs::perms::owner_read);
-        setOutput(target, folder / "out.wav");
+    const std::string victim = folder.makeFile("victim.txt", "not the job's");
+    for (const bool isLink : {false, true}) {
+        SCOPED_TRACE(isLink ? "symbolic link" : "file");
+        CJobWindow::events.clear();
+        writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+        const std::string taken = folder / "out.wav.temporary_00000000";
+        if (isLink)
+            fs::create_symlink(victim, taken);
+        else
+            folder.makeFile("out.wav.temporary_00000000", "not the job's");
         start();
-        EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
-        EXPECT_NE(questionMessage().find("Unable to open file '" + target + "' for rewriting (error 13)"),
-                  std::string::npos)
-            << questionMessage();
-        EXPECT_EQ(readWholeFile(target), "not the job's");
-        EXPECT_FALSE(fs::exists(folder / "out.wav"));
-    });
+        EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+        job.reset();
+        EXPECT_EQ(judge(folder / "out.wav").info.frames, 3265);
+        EXPECT_EQ(readWholeFile(taken), "not the job's");
+        EXPECT_EQ(readWholeFile(victim), "not the job's");
+        fs::remove(taken);
+        EXPECT_FALSE(hasTemporaryFile(folder.path()));
+        fs::remove(folder / "out.wav");
+    }
 }
 
 TEST_F(ConversionJob, PauseHoldsTheJobAndResumeFinishesIt)
@@ -639,7 +649,11 @@ TEST_F(ConversionJob, AFailedFinalMoveKeepsTheInputAndTheFileAtTheFinalName)
             start();
             EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
             job.reset();
-            EXPECT_NE(questionMessage().find("Unable to rename output file"), std::string::npos) << questionMessage();
+            // A name taken meanwhile (another job of the batch was first) is said as such.
+            const std::string expected = isRefused ? "Unable to rename output file"
+                                                   : "The output file \"" + folder / "out.wav" +
+                                                         "\" already exists; the converted file was not moved.";
+            EXPECT_NE(questionMessage().find(expected), std::string::npos) << questionMessage();
             EXPECT_EQ(readWholeFile(input), inputBytes);
             if (!isRefused) {
                 EXPECT_EQ(readWholeFile(folder / "out.wav"), "saved meanwhile");
@@ -780,8 +794,8 @@ TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
         const char* name;
         const char* expected;
     } cases[] = {
-        {"read-only folder", "for rewriting (error 13)"},
-        {"disk full", "(error 27)"},
+        {"read-only folder", "for creating (error 13: Permission denied)"},
+        {"disk full", "(error 27: File too large)"},
         {"input truncated before", "Unable to read from file"},
     };
     for (const auto& c : cases) {
@@ -870,6 +884,59 @@ TEST_F(ConversionJob, AnyNameIsStoredRestoredAndConvertedAsNamed)
     ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000)), "");
     ASSERT_EQ(tasks.count(), 1);
     EXPECT_EQ(tasks[0]->inputFile.toUtf8(), musicFolder + "/a.wav");
+}
+
+// A FIFO as the input would hold the job in its open until some writer came.
+TEST_F(ConversionJob, AnInputThatIsNotARegularFileIsRefusedAtOnce)
+{
+    const std::string fifoPath = folder / "fifo.wav";
+    testsupport::FifoWatchdog fifo(fifoPath);
+    ASSERT_TRUE(fifo.isMade());
+    task.inputFile = CFlexString::fromUtf8(fifoPath.data(), int(fifoPath.size()));
+    start();
+    EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+    job.reset();
+    EXPECT_NE(questionMessage().find("'" + fifoPath + "' is not a regular file."), std::string::npos) << questionMessage();
+    EXPECT_FALSE(fs::exists(folder / "out.wav"));
+    EXPECT_FALSE(hasTemporaryFile(folder.path()));
+}
+
+// Names near the file system's limit of 255 bytes: the temporary name gives way in its base and
+// keeps its random part, and an output name that cannot exist is refused before any work.
+TEST_F(ConversionJob, NamesNearTheNameLimitConvertOrAreRefusedBeforeConverting)
+{
+    LocalSettings settings;
+    settings.set("batch-input-dir", folder.path().string() + "/long");
+    const std::string fits(243, 'f');      // "_ztv.wav" makes 247 bytes; the temporary name 266
+    const std::string tooLong(248, 't');   // "_ztv.wav" makes 256 bytes
+    fs::create_directories(folder.path() / "long");
+    writeSineFile(folder / ("long/" + fits + ".wav"), 44100, 1, 3000, SF_FORMAT_PCM_16);
+    writeSineFile(folder / ("long/" + tooLong + ".wav"), 44100, 1, 3000, SF_FORMAT_PCM_16);
+    COwnedArray<CProcessorParams> tasks;
+    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000)), "");
+    ASSERT_EQ(tasks.count(), 2);
+    for (const CProcessorParams* built : tasks) {
+        const std::string name = fs::path(built->writeFile.toUtf8()).filename().string();
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(std::regex_search(name, std::regex("\\.temporary_[0-9a-f]{8}$"))) << name;
+        CJobWindow::events.clear();
+        task.assign(*built);
+        task.processId = 7;
+        start();
+        const bool isTooLong = built->inputFile.toUtf8().find(tooLong) != std::string::npos;
+        SCOPED_TRACE(isTooLong ? "too long" : "fits");
+        if (isTooLong) {
+            EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+            EXPECT_NE(questionMessage().find("is too long: 256 bytes, where its folder allows at most 255."),
+                      std::string::npos)
+                << questionMessage();
+        } else {
+            EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+            EXPECT_EQ(judge(folder / ("long/" + fits + "_ztv.wav")).info.frames, 3265);
+        }
+        job.reset();
+    }
+    EXPECT_FALSE(hasTemporaryFile(folder.path()));
 }
 
 } // namespace

@@ -84,18 +84,25 @@ bool CSystem::directoryExists(const CFlexString& path)
     return path.isEmpty() || fileSystem().isFolder(path.toUtf8().c_str());
 }
 
-bool CSystem::createDirectories(const CFlexString& path)
+bool CSystem::createDirectories(const CFlexString& path, int* errorCode)
 {
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (errorCode)
+            *errorCode = kErrorNoSuchFile;
         return false;
+    }
     // "\" is an ordinary character in Linux names, so only "/" separates.
     const std::string utf8Path = path.toUtf8();
     for (size_t end = utf8Path.find('/', 1);; end = utf8Path.find('/', end + 1)) {
         const std::string prefix = utf8Path.substr(0, end);
         if (!fileSystem().isFolder(prefix.c_str())) {
             // Another thread or program may have made it meanwhile; a folder is all we need.
-            if (fileSystem().createFolder(prefix.c_str()) != 0 && !fileSystem().isFolder(prefix.c_str()))
+            const int code = fileSystem().createFolder(prefix.c_str());
+            if (code != 0 && !fileSystem().isFolder(prefix.c_str())) {
+                if (errorCode)
+                    *errorCode = code;
                 return false;
+            }
         }
         if (end == std::string::npos || end + 1 == utf8Path.size())
             return true;

@@ -40,8 +40,9 @@ public:
     // True for an existing folder, and for the empty path.
     static bool directoryExists(const CFlexString& path);
     // Creates every missing folder along the path; false for the empty path, or at the first
-    // folder that cannot be created (the ones made so far stay).
-    static bool createDirectories(const CFlexString& path);
+    // folder that cannot be created (the ones made so far stay); errorCode, when given, then gets
+    // the system's code.
+    static bool createDirectories(const CFlexString& path, int* errorCode = nullptr);
     static bool deleteFile(const CFlexString& path);
     // Deletes path only while it names the file of that identity, checked just before unlinking,
     // so that a file saved under the name meanwhile stays.

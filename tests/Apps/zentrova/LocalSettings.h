@@ -23,6 +23,9 @@ public:
                                                    nullptr);
     }
 
+    // The folder the local store keeps its files in.
+    std::string storeFolder() const { return mFolder / "user/Quenlar/Corvallo/zentrova"; }
+
     // As a new run of the program: the store forgets what it cached and reads its files again.
     void restart()
     {

@@ -2,7 +2,8 @@
 // conversion as items of the local store (bound to its boxes by the data set), probes the chosen
 // input file for its rate and depth, checks a start request and opens the process-manager window,
 // or the batch window. A failed check runs a named command of the window, whose view command in
-// the data set shows the message. The window owns no conversion logic. User-interface thread.
+// the data set shows the message. The window owns no conversion logic, and tells the user when
+// the settings cannot be saved. User-interface thread.
 #pragma once
 
 #include "Apps/zentrova/Windows/CProbedInput.h"
@@ -18,12 +19,14 @@ class CValueList;
 
 class CAppMainWindow : public CWinDrag, public CProbedInput {
 public:
-    // CFrame's names, then the window's ten events and the deferred message of a stored file.
+    // CFrame's names, then the window's ten events, the deferred message of a stored file and the
+    // report of settings that cannot be saved.
     static void registerHandlers(CClassEventTable& table);
 
     // Links the edit boxes, the rate list and the dialog results, then takes up the stored input
     // file; that file never fails the load (an unsupported one is reported once the tree runs).
     [[nodiscard]] CErrorChain* initChilds() override;
+    ~CAppMainWindow() override;
 
     // Handlers
     [[nodiscard]] virtual CErrorChain* onBatch();
@@ -38,6 +41,8 @@ public:
     [[nodiscard]] virtual CErrorChain* onResampleFreqChanged();
     [[nodiscard]] virtual CErrorChain* onResampleFreqValueChanged(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onShowUnsupportedFile();
+    // The one report of a run that settings cannot be saved ("folder", "reason"): the error window.
+    [[nodiscard]] virtual CErrorChain* onShowUnsavedSettings(CAttrMap& parameters);
 
     // Every way to an input file ends here: checks the extension, stores the path and its default
     // output name when store is set, and probes the file. A failed probe is remembered for the

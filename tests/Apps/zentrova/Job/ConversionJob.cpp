@@ -881,7 +881,8 @@ TEST_F(ConversionJob, AnyNameIsStoredRestoredAndConvertedAsNamed)
     settings.set("batch-input-dir", musicFolder);
     settings.restart();
     COwnedArray<CProcessorParams> tasks;
-    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000)), "");
+    std::int32_t leftOutCount = 0;
+    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOutCount)), "");
     ASSERT_EQ(tasks.count(), 1);
     EXPECT_EQ(tasks[0]->inputFile.toUtf8(), musicFolder + "/a.wav");
 }
@@ -913,7 +914,8 @@ TEST_F(ConversionJob, NamesNearTheNameLimitConvertOrAreRefusedBeforeConverting)
     writeSineFile(folder / ("long/" + fits + ".wav"), 44100, 1, 3000, SF_FORMAT_PCM_16);
     writeSineFile(folder / ("long/" + tooLong + ".wav"), 44100, 1, 3000, SF_FORMAT_PCM_16);
     COwnedArray<CProcessorParams> tasks;
-    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000)), "");
+    std::int32_t leftOutCount = 0;
+    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOutCount)), "");
     ASSERT_EQ(tasks.count(), 2);
     for (const CProcessorParams* built : tasks) {
         const std::string name = fs::path(built->writeFile.toUtf8()).filename().string();

@@ -3,6 +3,7 @@
 
 #include "Apps/zentrova/Settings/CConversionSettings.h"
 #include "Core/App/CAppData.h"
+#include "Core/System/CSystem.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CClassEventTable.h"
@@ -48,6 +49,7 @@ void CAppMainWindow::registerHandlers(CClassEventTable& table)
     table.addEvent<&CAppMainWindow::onResampleFreqValueChanged>("resample-freq-value-changed");
     table.addEvent<&CAppMainWindow::onShowUnsupportedFile>("show-unsupported-file");
     table.addEvent<&CAppMainWindow::onShowUnsavedSettings>("show-unsaved-settings");
+    table.addEvent<&CAppMainWindow::onReplaceOutputConfirmed>("replace-output-confirmed");
 }
 
 CAppMainWindow::~CAppMainWindow()
@@ -134,6 +136,33 @@ CErrorChain* CAppMainWindow::onPerformZentrova()
     if (mInputSampleRate != 0 && (std::fabs(mInputSampleRate / frequency) > kMaxRateRatio ||
                                   std::fabs(frequency / mInputSampleRate) > kMaxRateRatio))
         return runNamedCommand("error-sample-rate-out-of-range");
+    // An existing output is replaced only when the user said so: here, or in the save dialog.
+    const CFlexString output = CConversionSettings::readText("output-file", "");
+    FileIdentity identity;
+    if (CSystem::getFileIdentity(output, identity) && !mConfirmedOutputs.find(output)) {
+        COwnedArray<CFlexString> arguments;
+        arguments.addNew(output);
+        CAttrMap parameters;
+        parameters.valueFor("popup-tag").setText(getAttrString("replace-question-tag"));
+        parameters.valueFor("is-popup-toggle-always-create").setInt(1);
+        parameters.valueFor("main-window").setText(getFullName());
+        parameters.valueFor("owner-window").setText(getAttrString("app-window-full-name"));
+        // A file name is outside text: never expanded.
+        parameters.valueFor("title-message").setLiteral(CFlexString("The file \"%1\" exists. Replace it?").format(arguments));
+        if (CErrorChain* error = runEvent("popup-toggle", parameters))
+            return QLX_PASS_OBJ(error, getFullName());
+        return nullptr;
+    }
+    return openProcessManager();
+}
+
+CErrorChain* CAppMainWindow::onReplaceOutputConfirmed()
+{
+    return openProcessManager();
+}
+
+CErrorChain* CAppMainWindow::openProcessManager()
+{
     CAttrMap parameters;
     parameters.valueFor("popup-tag").setText(getAttrString("process-manager-window-tag"));
     parameters.valueFor("is-popup-toggle-always-create").setInt(1);

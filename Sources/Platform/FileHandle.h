@@ -17,13 +17,24 @@ enum class FileOpenMode {
     readWriteCreate, // read and write; created when missing, kept otherwise
     writeTruncate,   // write only; created, or emptied when it exists
     writeKeep,       // write only; created when missing, content kept, position at the start
+    createNew,       // write only; always a new file: EEXIST when the name is taken, even by a link
 };
+
+// The code of a name that is taken, for createNew (EEXIST).
+inline constexpr int kErrorNameTaken = 17;
+
+// The code of a name that holds something other than a file or a folder (a FIFO, a device, a
+// socket), refused by the reading modes: reading it could wait for ever or never end. Not an
+// errno value.
+inline constexpr int kErrorNotRegularFile = -1;
 
 enum class StandardStream { input, output, error };
 
 enum class SeekOrigin { start, current, end };
 
-// Opens a file by its UTF-8 path with the sequential-access hint. Folders are refused (EISDIR).
+// Opens a file by its UTF-8 path with the sequential-access hint, never waiting for a peer (a FIFO
+// without a writer). Folders are refused (EISDIR); the reading modes refuse whatever is not a
+// regular file (kErrorNotRegularFile).
 [[nodiscard]] int openFile(const char* utf8Path, FileOpenMode mode, FileHandle& handle);
 // A handle of its own on a standard stream of the process: closing it leaves the stream itself
 // open. EBADF when the process has no such stream.

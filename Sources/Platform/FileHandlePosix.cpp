@@ -11,9 +11,25 @@ namespace qlx {
 
 namespace {
 
+static_assert(kErrorNameTaken == EEXIST);
+
 constexpr mode_t kNewFileMode = 0666; // narrowed by the umask
 
 int toFd(FileHandle handle) { return static_cast<int>(handle); }
+
+bool isReadingMode(FileOpenMode mode) { return mode == FileOpenMode::readExisting || mode == FileOpenMode::readWriteCreate; }
+
+// What the opened object is good for in the mode: 0, or the code it is refused with.
+int checkOpenedKind(const struct stat& status, FileOpenMode mode)
+{
+    // A folder opens for reading on Linux but then fails every read; refuse it here as other
+    // systems do, so the user sees an open error that names the path.
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    if (isReadingMode(mode) && !S_ISREG(status.st_mode))
+        return kErrorNotRegularFile;
+    return 0;
+}
 
 int openFlags(FileOpenMode mode)
 {
@@ -22,6 +38,7 @@ int openFlags(FileOpenMode mode)
     case FileOpenMode::readWriteCreate: return O_RDWR | O_CREAT;
     case FileOpenMode::writeTruncate: return O_WRONLY | O_CREAT | O_TRUNC;
     case FileOpenMode::writeKeep: return O_WRONLY | O_CREAT;
+    case FileOpenMode::createNew: return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     }
     return O_RDONLY;
 }
@@ -32,15 +49,17 @@ int openFile(const char* utf8Path, FileOpenMode mode, FileHandle& handle)
 {
     handle = FileHandle::invalid;
     int fd;
+    // Without O_NONBLOCK the open of a FIFO waits for its other end, for ever if none comes.
     do
-        fd = ::open(utf8Path, openFlags(mode) | O_CLOEXEC, kNewFileMode);
+        fd = ::open(utf8Path, openFlags(mode) | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno;
-    // A folder opens for reading on Linux but then fails every read; refuse it here as other
-    // systems do, so the user sees an open error that names the path.
     struct stat status;
-    const int error = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+    int error = ::fstat(fd, &status) != 0 ? errno : checkOpenedKind(status, mode);
+    // Reads and writes of what is kept (a device written to) wait as usual.
+    if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
     if (error != 0) {
         ::close(fd);
         return error;

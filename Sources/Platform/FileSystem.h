@@ -45,6 +45,10 @@ IFileSystem& CServiceSlot<IFileSystem>::realBackend() noexcept;
 // final "/".
 [[nodiscard]] int getUserConfigFolder(std::string& utf8Path);
 
+// The longest name, in bytes, that an entry of the folder may have (255 where the system cannot
+// tell, as on most Linux file systems).
+int queryNameLengthLimit(const char* utf8Folder);
+
 // The process's current folder, absolute, without a final "/" (except the root "/").
 [[nodiscard]] int getCurrentFolder(std::string& utf8Path);
 

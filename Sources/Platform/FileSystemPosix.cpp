@@ -1,5 +1,5 @@
 // Names in the file system on Linux: stat/mkdir/unlink, renameat2 or link + unlink, rename after
-// fdatasync, fsync of folders, getpwuid_r.
+// fdatasync, fsync of folders, pathconf, getpwuid_r.
 #include "Platform/FileSystem.h"
 
 #include <cerrno>
@@ -135,6 +135,13 @@ int getUserConfigFolder(std::string& utf8Path)
         path.pop_back();
     utf8Path = std::move(path);
     return 0;
+}
+
+int queryNameLengthLimit(const char* utf8Folder)
+{
+    constexpr long kCommonNameMax = 255;
+    const long limit = ::pathconf(utf8Folder, _PC_NAME_MAX);
+    return int(limit > 0 ? limit : kCommonNameMax);
 }
 
 int getCurrentFolder(std::string& utf8Path)

@@ -2,6 +2,8 @@
 // or, for a display request, the X protocol error code. The caller turns it into an error chain.
 #pragma once
 
+#include <string>
+
 namespace qlx {
 
 struct CSystemError {
@@ -10,5 +12,9 @@ struct CSystemError {
 
     bool isFailure() const { return call != nullptr; }
 };
+
+// A system error code (an errno value, or a code of this layer) with its words, for messages:
+// "28: No space left on device". The words are the system's own, in English whatever the locale.
+std::string describeSystemError(int code);
 
 } // namespace qlx

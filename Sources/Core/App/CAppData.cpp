@@ -10,6 +10,7 @@
 #include "Core/Streams/WholeFileWriter.h"
 
 #include <initializer_list>
+#include <mutex>
 
 namespace qlx {
 
@@ -19,6 +20,56 @@ constexpr char kPortableSuffix[] = " Settings";
 constexpr std::int32_t kStringChunkByteCount = 2048;
 
 CEmbeddedResourceFinder gEmbeddedDefaults = nullptr;
+
+// The one report of a run: the first failure is kept until a reporter takes it.
+struct CUnsavedReport {
+    std::mutex lock;
+    CUnsavedSettingsReporter reporter = nullptr;
+    bool isPending = false;
+    bool isDelivered = false;
+    CFlexString folder;
+    CFlexString reason;
+};
+
+CUnsavedReport& unsavedReport()
+{
+    static CUnsavedReport report;
+    return report;
+}
+
+// Hands the pending report to the reporter, once; called outside every store lock.
+void deliverUnsavedReport(std::unique_lock<std::mutex>& held)
+{
+    CUnsavedReport& report = unsavedReport();
+    if (!report.isPending || report.isDelivered || !report.reporter)
+        return;
+    report.isDelivered = true;
+    const CUnsavedSettingsReporter reporter = report.reporter;
+    const CFlexString folder = report.folder;
+    const CFlexString reason = report.reason;
+    held.unlock();
+    reporter(folder, reason);
+}
+
+void noteUnsaved(const CFlexString& folder, const CFlexString& reason)
+{
+    CUnsavedReport& report = unsavedReport();
+    std::unique_lock<std::mutex> held(report.lock);
+    if (!report.isPending) {
+        report.isPending = true;
+        report.folder = folder;
+        report.reason = reason;
+    }
+    deliverUnsavedReport(held);
+}
+
+// The first line of the error, without its identifier and line end.
+CFlexString reasonOf(CErrorChain* error)
+{
+    CFlexString reason;
+    takeErrorMessage(error, reason, false);
+    return reason.trim();
+}
 
 CFlexString joined(const CFlexString& first, const CFlexString& second)
 {
@@ -64,6 +115,18 @@ void CAppData::setEmbeddedDefaults(CEmbeddedResourceFinder finder)
     gEmbeddedDefaults = finder;
 }
 
+void CAppData::setUnsavedSettingsReporter(CUnsavedSettingsReporter reporter)
+{
+    CUnsavedReport& report = unsavedReport();
+    std::unique_lock<std::mutex> held(report.lock);
+    report.reporter = reporter;
+    // A report already given is done with; one that found no reporter yet goes to this one.
+    if (report.isDelivered)
+        report.isPending = false;
+    report.isDelivered = false;
+    deliverUnsavedReport(held);
+}
+
 void CAppData::setBaseFolders(const CFlexString& programFolder, const CFlexString& userFolder)
 {
     CCriticalSectionLock lock(mLock);
@@ -73,6 +136,7 @@ void CAppData::setBaseFolders(const CFlexString& programFolder, const CFlexStrin
     mAreFoldersResolved = false;
     mWasCreationTried = false;
     mIsFolderReady = false;
+    mFolderError = CFlexString();
     mStoreFolder = CFlexString();
     mUserAlternativeFolder = CFlexString();
     mProgramAlternativeFolder = CFlexString();
@@ -110,7 +174,7 @@ std::int64_t CAppData::findNameId(const CFlexString& name)
 
 // --- Folders ---
 
-bool CAppData::resolveFolders()
+void CAppData::resolveFolders()
 {
     CFlexString programFolder = mGivenProgramFolder;
     CFlexString userFolder = mGivenUserFolder;
@@ -138,12 +202,11 @@ bool CAppData::resolveFolders()
     if (!mStoreFolder.isEmpty()) {
         if (!userFolder.isEmpty())
             mUserAlternativeFolder = joined(userFolder, mRelativeFolder);
-        return true;
+        return;
     }
-    if (userFolder.isEmpty())
-        return false;
-    mStoreFolder = joined(userFolder, mRelativeFolder);
-    return true;
+    // Without the user's folder the store has none: its writes hold for the run only.
+    if (!userFolder.isEmpty())
+        mStoreFolder = joined(userFolder, mRelativeFolder);
 }
 
 void CAppData::resolveOnce()
@@ -151,10 +214,7 @@ void CAppData::resolveOnce()
     if (mAreFoldersResolved)
         return;
     mAreFoldersResolved = true;
-    if (!resolveFolders()) {
-        mWasCreationTried = true;
-        mIsFolderReady = false;
-    }
+    resolveFolders();
 }
 
 // --- Reading ---
@@ -225,36 +285,55 @@ void CAppData::readString(CFlexString& value, const CFlexString& name, const CFl
 void CAppData::write(const CFlexString& name, const CInlineBuf<std::uint8_t>& payload, const void* sender,
                      std::int32_t recordId)
 {
+    // What no item file could hold is no setting at all.
+    if (payload.size() > maxRecordByteCountFor(recordId))
+        return;
     CUpdateInfo info{sender, 0};
+    CFlexString unsavedReason;
+    CFlexString folder;
     {
         CCriticalSectionLock lock(mLock);
-        if (!mAreFoldersResolved) {
-            mAreFoldersResolved = true;
-            mWasCreationTried = true;
-            mIsFolderReady = resolveFolders() && CSystem::createDirectories(mStoreFolder);
-        } else if (!mWasCreationTried) {
-            mWasCreationTried = true;
-            mIsFolderReady = CSystem::createDirectories(mStoreFolder);
-        }
-        if (!mIsFolderReady)
-            return;
+        resolveOnce();
+        if (!mWasCreationTried)
+            prepareFolder();
         info.updateId = findNameId(name);
         CachedItem& item = mItems.findOrInsert(info.updateId)->value;
         item.recordId = recordId;
         item.payload = payload;
-        if (!writeItemFile(name, payload, recordId))
-            return;
+        folder = mStoreFolder;
+        if (!mIsFolderReady)
+            unsavedReason = mFolderError;
+        else if (CErrorChain* error = writeItemFile(name, payload, recordId))
+            unsavedReason = reasonOf(error);
     }
     notifyListeners(&info);
+    if (!unsavedReason.isEmpty())
+        noteUnsaved(folder, unsavedReason);
+}
+
+void CAppData::prepareFolder()
+{
+    mWasCreationTried = true;
+    if (mStoreFolder.isEmpty()) {
+        mIsFolderReady = false;
+        mFolderError = reasonOf(QLX_ERROR("@qlxstr_CAppData_write_NoFolder There is no folder for settings: neither "
+                                          "a settings folder beside the program nor the user's application-data folder "
+                                          "is known."));
+        return;
+    }
+    int code = 0;
+    mIsFolderReady = CSystem::createDirectories(mStoreFolder, &code);
+    if (!mIsFolderReady)
+        mFolderError = reasonOf(QLX_ERROR("@qlxstr_CAppData_write_FolderError Unable to create folder '%1' (error %2).",
+                                          mStoreFolder, CSystemErrorCode{code}));
 }
 
 // A failed write or a crash keeps the previous setting: the file is replaced only when whole.
-bool CAppData::writeItemFile(const CFlexString& name, const CInlineBuf<std::uint8_t>& payload,
-                             std::int32_t recordId) const
+CErrorChain* CAppData::writeItemFile(const CFlexString& name, const CInlineBuf<std::uint8_t>& payload,
+                                     std::int32_t recordId) const
 {
     const CFlexString path = joined(mStoreFolder, joined(mPrefix, name));
-    return !discardError(writeWholeFile(
-        path, [&](COutputStream& stream) { return stream.writeCompressedData(payload, recordId); }));
+    return writeWholeFile(path, [&](COutputStream& stream) { return stream.writeCompressedData(payload, recordId); });
 }
 
 void CAppData::writeString(const CFlexString& name, const CFlexString& value, const void* sender)

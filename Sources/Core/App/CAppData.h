@@ -17,13 +17,21 @@
 
 namespace qlx {
 
+class CErrorChain;
+
 // Finds an embedded resource by name: its bytes, which live as long as the program; false when
 // there is none.
 using CEmbeddedResourceFinder = bool (*)(const CFlexString& name, const std::uint8_t*& bytes, std::int32_t& byteCount);
 
+// Told once per run of the program when a store cannot keep a setting on disk: the store's folder
+// (empty when no folder is known) and the system's reason. Runs on the writing thread, outside
+// every store lock.
+using CUnsavedSettingsReporter = void (*)(const CFlexString& folder, const CFlexString& reason);
+
 // Any thread may use a store; its operations are serialised under the store lock, and listeners
 // are told on the writing thread after the lock is let go. No operation reports an error: a
-// missing or unreadable item reads as empty, and a write that cannot be stored is dropped.
+// missing or unreadable item reads as empty, and a write that cannot be kept on disk still holds
+// for the rest of the run, and is reported once (setUnsavedSettingsReporter).
 class CAppData : public CUpdateNotifier {
 public:
     // relativeFolder: below the base folder, ending in "/" ("Quenlar/Corvallo/"); its first
@@ -42,8 +50,10 @@ public:
     // embedded default.
     void read(const CFlexString& name, CInlineBuf<std::uint8_t>& payload, std::int32_t recordId, bool reload);
     // Caches the payload as the item, replaces the item's file as a whole (a failed write leaves
-    // the file as it was) and, when the file was written, tells the item's listeners with
-    // {sender, item number}. Nothing at all happens when the store folder cannot be made.
+    // the file as it was) and tells the item's listeners with {sender, item number}: readers and
+    // the windows that show the item agree on the value, also when it could not be saved (no
+    // folder, a read-only folder, a full disk), which the reporter hears of once per run. A
+    // payload too large for an item file is refused: nothing happens.
     void write(const CFlexString& name, const CInlineBuf<std::uint8_t>& payload, const void* sender,
                std::int32_t recordId);
     // The "dstr" item as text: defaultValue when the item is missing or empty, the empty text when
@@ -70,6 +80,10 @@ public:
     // The embedded defaults of every store; set at start-up before other threads use the stores.
     // Without a finder, items have no defaults.
     static void setEmbeddedDefaults(CEmbeddedResourceFinder finder);
+    // Where a setting that cannot be saved is reported; a failure met before that no reporter
+    // heard yet is reported to it at once. Null: failures wait for a reporter. Giving one (also
+    // null) arms the report anew.
+    static void setUnsavedSettingsReporter(CUnsavedSettingsReporter reporter);
 
 private:
     struct CachedItem {
@@ -79,10 +93,12 @@ private:
 
     // Under the store lock.
     std::int64_t findNameId(const CFlexString& name);
-    bool resolveFolders();
+    void resolveFolders();
     void resolveOnce();
+    void prepareFolder();
     bool readItem(const CFlexString& name, CInlineBuf<std::uint8_t>& payload, std::int32_t recordId) const;
-    bool writeItemFile(const CFlexString& name, const CInlineBuf<std::uint8_t>& payload, std::int32_t recordId) const;
+    [[nodiscard]] CErrorChain* writeItemFile(const CFlexString& name, const CInlineBuf<std::uint8_t>& payload,
+                                             std::int32_t recordId) const;
 
     const CFlexString mRelativeFolder;
     const CFlexString mProgramSideFolder;
@@ -96,6 +112,7 @@ private:
     bool mAreFoldersResolved = false;
     bool mWasCreationTried = false;
     bool mIsFolderReady = false;
+    CFlexString mFolderError; // why the store folder could not be made
     mutable CCriticalSection mLock{2000};
     std::int64_t mNameCounter = 0;
     CTreeMap<CFlexString, std::int64_t> mNameIds;

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace qlx {
 namespace {
@@ -16,54 +15,15 @@ std::uint32_t readU32(const std::uint8_t* bytes)
     return value;
 }
 
-// Decodes the text at [text, poolEnd) up to its NUL as the data sets store it: UTF-8 lead bytes
-// take their continuation bytes as they come (a NUL among them too, only the low six bits count),
-// stray continuation and invalid lead bytes are skipped, and a character beyond 16 bits keeps its
-// low 16 bits. False when the text runs out of the pool.
-bool decodeText(const std::uint8_t* text, const std::uint8_t* poolEnd, std::vector<char16_t>& units)
+// The text at [text, poolEnd) up to its NUL, decoded as the string class decodes UTF-8 (characters
+// beyond 16 bits as surrogate pairs); null when the text runs out of the pool.
+CFlexString* decodeText(const std::uint8_t* text, const std::uint8_t* poolEnd)
 {
-    units.clear();
-    const std::uint8_t* at = text;
-    while (at < poolEnd) {
-        const std::uint8_t lead = *at++;
-        if (lead == 0)
-            return true;
-        int continuationCount;
-        unsigned code;
-        if (lead < 0x80) {
-            units.push_back(lead);
-            continue;
-        } else if (lead >= 0xC0 && lead <= 0xDF) {
-            continuationCount = 1;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            continuationCount = 2;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF7) {
-            continuationCount = 3;
-            code = lead & 0x07;
-        } else {
-            continue;
-        }
-        if (poolEnd - at < continuationCount)
-            return false;
-        for (int index = 0; index < continuationCount; ++index)
-            code = (code << 6) | (*at++ & 0x3F);
-        units.push_back(char16_t(code & 0xFFFF));
-    }
-    return false;
-}
-
-// 8-bit when every unit is below 256, else UTF-16.
-CFlexString* makeString(const std::vector<char16_t>& units, std::string& narrow)
-{
-    narrow.clear();
-    for (char16_t unit : units) {
-        if (unit > 0xFF)
-            return new CFlexString(units.data(), int(units.size()));
-        narrow.push_back(char(unit));
-    }
-    return new CFlexString(narrow.data(), int(narrow.size()));
+    const void* nul = std::memchr(text, 0, std::size_t(poolEnd - text));
+    if (!nul)
+        return nullptr;
+    const int byteCount = int(static_cast<const std::uint8_t*>(nul) - text);
+    return new CFlexString(CFlexString::fromUtf8(reinterpret_cast<const char*>(text), byteCount));
 }
 
 } // namespace
@@ -100,15 +60,14 @@ CErrorChain* CXMLData::decodeStrings(std::uint32_t stringCount, std::uint32_t po
                                                        " strings exceed a pool of " + std::to_string(poolByteCount) +
                                                        " bytes");
     const std::uint8_t* poolEnd = mPool + poolByteCount;
-    std::vector<char16_t> units;
-    std::string narrow;
     mStrings.clear();
     mStrings.ensureCapacity(int(stringCount));
     for (std::uint32_t index = 0; index < stringCount; ++index) {
         const std::uint32_t offset = readU32(mPool + 4 * std::size_t(index));
-        if (offset >= poolByteCount || !decodeText(mPool + offset, poolEnd, units))
+        CFlexString* text = offset < poolByteCount ? decodeText(mPool + offset, poolEnd) : nullptr;
+        if (!text)
             return QLX_XML_MALFORMED(getEmptyString(), "string " + std::to_string(index) + " leaves the pool");
-        mStrings.append(makeString(units, narrow));
+        mStrings.append(text);
     }
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "Core/Errors/DebugLog.h"
 #include "Core/Text/NumberText.h"
+#include "Platform/SystemError.h"
 
 #include <algorithm>
 
@@ -50,6 +51,11 @@ CErrorArg::CErrorArg(int value) : mOwned(formatInt(value)), mText(&mOwned) {}
 CErrorArg::CErrorArg(unsigned value) : mOwned(formatUInt(value)), mText(&mOwned) {}
 CErrorArg::CErrorArg(long value) : mOwned(formatInt64(value)), mText(&mOwned) {}
 CErrorArg::CErrorArg(long long value) : mOwned(formatInt64(value)), mText(&mOwned) {}
+CErrorArg::CErrorArg(CSystemErrorCode systemError) : mText(&mOwned)
+{
+    const std::string words = describeSystemError(systemError.code);
+    mOwned = CFlexString::fromUtf8(words.data(), int(words.size()));
+}
 
 CErrorChain* makeError(CErrorChain* previous, const CFlexString& sourcePath, int32_t line,
                        const CFlexString& objectFullName, const CFlexString& message,

@@ -17,8 +17,14 @@
 
 namespace qlx {
 
-// An argument of an error message ("%1" to "%5"): a text, or an integer written in decimal.
-// Lives only for the call it is passed to.
+// A system error code (an errno value) given to a message, which shows it with its words.
+struct CSystemErrorCode {
+    int code;
+};
+
+// An argument of an error message ("%1" to "%5"): a text, an integer written in decimal, or a
+// system error code with its words ("28: No space left on device"). Lives only for the call it is
+// passed to.
 class CErrorArg {
 public:
     CErrorArg() : mText(&getEmptyString()) {}
@@ -28,6 +34,7 @@ public:
     CErrorArg(unsigned value);
     CErrorArg(long value);
     CErrorArg(long long value);
+    CErrorArg(CSystemErrorCode systemError);
     CErrorArg(const CErrorArg&) = delete;
     CErrorArg& operator=(const CErrorArg&) = delete;
 

@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kRewriting = "rewriting";
 constexpr const char* kAppending = "appending";
+constexpr const char* kCreating = "creating";
 
 // The position moves to the end once, at open: later writes go where the caller seeks, so a
 // header can be patched at the start of a file opened for appending.
@@ -37,6 +38,17 @@ CErrorChain* CFileWriter::open(const CFlexString& name, bool appending)
     return openHandle(name, appending ? kAppending : kRewriting, code, handle);
 }
 
+CErrorChain* CFileWriter::create(const CFlexString& name, bool& isNameTaken)
+{
+    isNameTaken = false;
+    if (CErrorChain* error = close())
+        return QLX_PASS(error);
+    FileHandle handle;
+    const int code = openFile(name.toUtf8().c_str(), FileOpenMode::createNew, handle);
+    isNameTaken = code == kErrorNameTaken;
+    return openHandle(name, kCreating, code, handle);
+}
+
 CErrorChain* CFileWriter::openStandardOutput()
 {
     return openStandard(StandardStream::output, "stdout");
@@ -63,7 +75,7 @@ CErrorChain* CFileWriter::openHandle(const CFlexString& name, const char* modeWo
     mBytesSinceWriteback = 0;
     if (code != 0)
         return QLX_ERROR("@qlxstr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (error %3).", name, modeWord,
-                         code);
+                         CSystemErrorCode{code});
     return nullptr;
 }
 
@@ -71,7 +83,7 @@ CErrorChain* CFileWriter::write(const void* buffer, std::int32_t byteCount)
 {
     std::int32_t bytesWritten;
     if (const int code = writeFile(getHandle(), buffer, byteCount, bytesWritten))
-        return QLX_ERROR("@qlxstr_CFileWriter_write_WriteError Unable to write to file '%1' (error %2).", getFileName(), code);
+        return QLX_ERROR("@qlxstr_CFileWriter_write_WriteError Unable to write to file '%1' (error %2).", getFileName(), CSystemErrorCode{code});
     if (bytesWritten < byteCount)
         return QLX_ERROR("@qlxstr_CFileWriter_write_WriteErrorCount Unable to write to file '%1' (required %2 bytes, written %3 bytes).",
                          getFileName(), byteCount, bytesWritten);

@@ -17,6 +17,10 @@ public:
     // existing one; appending keeps an existing file's content and starts writing at its end.
     // Every name is a path: "*" and "*e" are files of those names, never a standard stream.
     [[nodiscard]] CErrorChain* open(const CFlexString& name, bool appending = false);
+    // Creates a new file of that path, never opening one that exists (nor a symbolic link): a
+    // temporary file of ours is nobody else's. isNameTaken tells that the name was taken, for
+    // which the caller picks another.
+    [[nodiscard]] CErrorChain* create(const CFlexString& name, bool& isNameTaken);
     // The process's standard output or standard error, named "stdout" or "stderr" in messages.
     // Closing the stream leaves the process's own standard stream open.
     [[nodiscard]] CErrorChain* openStandardOutput();

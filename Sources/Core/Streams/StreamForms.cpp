@@ -6,7 +6,6 @@
 #include "Core/Streams/CInputZipStream.h"
 #include "Core/Streams/COutputStream.h"
 #include "Core/Streams/COutputZipStream.h"
-#include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Streams/CompressedRecord.h"
 
 #include <lz4.h>
@@ -15,6 +14,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <string>
 
 namespace qlx {
 
@@ -44,42 +44,6 @@ CErrorChain* readGrowing(CInputStream& source, CInlineBuf<std::uint8_t>& out, st
         filledCount += pieceCount;
     }
     return nullptr;
-}
-
-// Appends the characters of a UTF-8 byte run: sequences of one to four bytes (continuation bytes
-// untested, only the low 16 bits of a four-byte code kept); a stray byte is passed over; a cut
-// sequence or a NUL ends the text.
-void appendUtf8(const std::uint8_t* bytes, std::int32_t byteCount, CFlexString& text)
-{
-    const std::uint8_t* const end = bytes + byteCount;
-    while (bytes < end) {
-        const unsigned lead = *bytes;
-        int followCount = 0;
-        unsigned code = lead;
-        if ((lead & 0xE0) == 0xC0) {
-            followCount = 1;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            followCount = 2;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            followCount = 3;
-            code = lead & 0x07;
-        } else if (lead >= 0x80) {
-            ++bytes;
-            continue;
-        }
-        if (end - bytes <= followCount)
-            break;
-        for (int index = 1; index <= followCount; ++index)
-            code = code << 6 | (bytes[index] & 0x3F);
-        bytes += 1 + followCount;
-        // A unit of 0 would end the NUL-terminated text anyway (also the low half of U+10000).
-        code &= 0xFFFF;
-        if (code == 0)
-            break;
-        text.appendChar(code);
-    }
 }
 
 std::int32_t loadInt32(const std::uint8_t* bytes)
@@ -121,39 +85,6 @@ CErrorChain* readRecordHeader(CInputStream& source, std::int32_t expectedId, std
     return nullptr;
 }
 
-// UTF-8 bytes collect here before they go to the buffer; a unit needs at most 3 of them.
-constexpr int stagingByteCount = 128;
-constexpr int maxUnitByteCount = 3;
-
-// Encodes 8-bit units (characters 0 to 255) or UTF-16 units up to the first NUL; surrogates are
-// dropped, so characters above U+FFFF are not written.
-template <typename Unit>
-void encodeUtf8(const Unit* units, int unitCount, CWriteSeqBuffer& out)
-{
-    std::uint8_t staging[stagingByteCount];
-    int stagedCount = 0;
-    for (int index = 0; index < unitCount; ++index) {
-        const unsigned unit = static_cast<std::make_unsigned_t<Unit>>(units[index]);
-        if (unit == 0)
-            break;
-        if (stagedCount > stagingByteCount - maxUnitByteCount) {
-            out.append(staging, stagedCount);
-            stagedCount = 0;
-        }
-        if (unit < 0x80) {
-            staging[stagedCount++] = static_cast<std::uint8_t>(unit);
-        } else if (unit < 0x800) {
-            staging[stagedCount++] = static_cast<std::uint8_t>(0xC0 | unit >> 6);
-            staging[stagedCount++] = static_cast<std::uint8_t>(0x80 | (unit & 0x3F));
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
-            staging[stagedCount++] = static_cast<std::uint8_t>(0xE0 | unit >> 12);
-            staging[stagedCount++] = static_cast<std::uint8_t>(0x80 | (unit >> 6 & 0x3F));
-            staging[stagedCount++] = static_cast<std::uint8_t>(0x80 | (unit & 0x3F));
-        }
-    }
-    out.append(staging, stagedCount);
-}
-
 void storeInt32(std::uint8_t* bytes, std::int32_t value) { std::memcpy(bytes, &value, sizeof(value)); }
 
 // Records that the reader would refuse are not written. message: the writer's DataTooLarge text.
@@ -182,7 +113,11 @@ CErrorChain* CInputStream::readString(CFlexString& text)
     bytes.allocate(byteCount);
     if (CErrorChain* error = read(bytes.data(), byteCount))
         return QLX_PASS(error);
-    appendUtf8(bytes.data(), byteCount, text);
+    // Up to the first NUL, decoded as every text from outside is: a byte that is not UTF-8 comes
+    // back as the escape it was stored from, so a stored file name names the same file.
+    const void* nul = std::memchr(bytes.data(), 0, std::size_t(byteCount));
+    const int textByteCount = nul ? int(static_cast<const std::uint8_t*>(nul) - bytes.data()) : byteCount;
+    text.append(CFlexString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), textByteCount));
     return nullptr;
 }
 
@@ -261,20 +196,18 @@ CErrorChain* CInputStream::readCompressedDataLZ4(CInlineBuf<std::uint8_t>& out, 
 
 CErrorChain* COutputStream::writeString(const CFlexString& text)
 {
-    // The length precedes the bytes, so the text is encoded in memory first.
-    CWriteSeqBuffer encoded(2048);
-    if (text.isWide())
-        encodeUtf8(text.textW(), text.length(), encoded);
-    else
-        encodeUtf8(text.textA(), text.length(), encoded);
-    const std::int32_t byteCount = encoded.getSize();
+    // The string class's own UTF-8, up to the first NUL: surrogate pairs as four bytes and the
+    // escapes of bytes that were not UTF-8 as those bytes, so that every name reads back the same.
+    std::string encoded = text.toUtf8();
+    encoded.resize(std::strlen(encoded.c_str()));
+    const std::int32_t byteCount = std::int32_t(encoded.size());
     if (byteCount > CInputStream::kMaxStringByteCount)
         return QLX_ERROR("@qlxstr_COutputStream_writeString_StringDataTooLong String length %1 too long in "
                          "writeString().",
                          byteCount);
     if (CErrorChain* error = write(&byteCount, sizeof(byteCount)))
         return QLX_PASS(error);
-    return encoded.writeTo(*this);
+    return write(encoded.data(), byteCount);
 }
 
 CErrorChain* COutputStream::writeCompressedData(const CInlineBuf<std::uint8_t>& data, std::int32_t id)

@@ -7,19 +7,59 @@
 
 namespace qlx {
 
+namespace {
+
+constexpr char kTemporaryMark[] = ".temporary_";
+
+bool isHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+} // namespace
+
+CFlexString makeTemporaryFileName(const CFlexString& path, const CFlexString& randomDigits)
+{
+    CFlexString tail(kTemporaryMark);
+    tail.append(randomDigits);
+    const int tailByteCount = int(tail.toUtf8().size());
+    const int limit = CSystem::getNameLengthLimitOf(path);
+    // A name that fits its folder must have a temporary name that fits too: the base gives way,
+    // a whole character at a time, and the random part stays whole.
+    CFlexString base = path;
+    const int nameStart = base.findLast('/') + 1;
+    while (base.length() > nameStart && CSystem::getNameByteCount(base) + tailByteCount > limit) {
+        int cut = base.length() - 1;
+        if (cut > nameStart && isHighSurrogate(base.unitAt(cut - 1)))
+            --cut;
+        base = base.substring(0, cut);
+    }
+    base.append(tail);
+    return base;
+}
+
 CFlexString makeTemporaryFileName(const CFlexString& path)
 {
-    CFlexString temporaryPath = path;
-    temporaryPath.appendChars(".temporary_");
-    temporaryPath.append(formatUInt(takeRandomSeed(), 8, 16).toLower());
-    return temporaryPath;
+    return makeTemporaryFileName(path, formatUInt(takeRandomSeed(), 8, 16).toLower());
+}
+
+CErrorChain* createTemporaryFile(CFileWriter& writer, CFlexString& temporaryPath,
+                                 const std::function<CFlexString()>& makeName)
+{
+    constexpr int kNameAttempts = 16;
+    for (int attempt = 1;; ++attempt) {
+        bool isNameTaken = false;
+        CErrorChain* error = writer.create(temporaryPath, isNameTaken);
+        if (!error || !isNameTaken || attempt == kNameAttempts)
+            return error ? QLX_PASS(error) : nullptr;
+        discardError(error);
+        temporaryPath = makeName();
+    }
 }
 
 CErrorChain* writeWholeFile(const CFlexString& path, const std::function<CErrorChain*(COutputStream&)>& writeContent)
 {
-    const CFlexString temporaryPath = makeTemporaryFileName(path);
+    CFlexString temporaryPath = makeTemporaryFileName(path);
     CFileWriter writer;
-    CErrorChain* error = writer.open(temporaryPath);
+    CErrorChain* error = createTemporaryFile(writer, temporaryPath, [&] { return makeTemporaryFileName(path); });
+    const bool isCreated = !error;
     if (!error)
         error = writeContent(writer);
     // Closed in every case: a close error is the last word on whether the data reached the file.
@@ -29,11 +69,12 @@ CErrorChain* writeWholeFile(const CFlexString& path, const std::function<CErrorC
         discardError(closeError);
     if (!error && !CSystem::replaceFile(temporaryPath, path))
         error = QLX_ERROR("@qlxstr_writeWholeFile_ReplaceError Unable to replace file '%1'.", path);
-    if (error) {
+    // The new name must reach the disk too, or a power cut could bring the old file back.
+    if (!error)
+        return CSystem::syncFolderOf(path);
+    if (isCreated)
         CSystem::deleteFile(temporaryPath);
-        return QLX_PASS(error);
-    }
-    return nullptr;
+    return QLX_PASS(error);
 }
 
 } // namespace qlx

@@ -17,8 +17,17 @@ namespace qlx {
 [[nodiscard]] CErrorChain* writeWholeFile(const CFlexString& path,
                                           const std::function<CErrorChain*(COutputStream&)>& writeContent);
 
-// The name of the temporary file of path: path + ".temporary_" + eight lower-case hexadecimal
-// digits of the process-wide seed counter.
+// The name of the temporary file of path: path + ".temporary_" + randomDigits, the base of path's
+// name shortened (whole characters) where the name would pass its folder's name length limit.
+CFlexString makeTemporaryFileName(const CFlexString& path, const CFlexString& randomDigits);
+// The same with eight lower-case hexadecimal digits of the process-wide seed counter.
 CFlexString makeTemporaryFileName(const CFlexString& path);
+
+class CFileWriter;
+
+// Creates the new file temporaryPath with writer (CFileWriter::create); while the name is taken,
+// up to 16 times, temporaryPath becomes makeName()'s new name and is tried again.
+[[nodiscard]] CErrorChain* createTemporaryFile(CFileWriter& writer, CFlexString& temporaryPath,
+                                               const std::function<CFlexString()>& makeName);
 
 } // namespace qlx

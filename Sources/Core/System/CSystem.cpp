@@ -25,6 +25,13 @@ bool matchesAnyMask(const CFlexString& lowerName, const COwnedArray<CFlexString>
     return false;
 }
 
+// The folder holding path: "." for a path without "/".
+CFlexString folderOf(const CFlexString& path)
+{
+    const int slash = path.findLast('/');
+    return slash < 0 ? CFlexString(".") : slash == 0 ? CFlexString("/") : path.substring(0, slash);
+}
+
 IFileSystem& fileSystem()
 {
     return CServiceSlot<IFileSystem>::current();
@@ -77,18 +84,25 @@ bool CSystem::directoryExists(const CFlexString& path)
     return path.isEmpty() || fileSystem().isFolder(path.toUtf8().c_str());
 }
 
-bool CSystem::createDirectories(const CFlexString& path)
+bool CSystem::createDirectories(const CFlexString& path, int* errorCode)
 {
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (errorCode)
+            *errorCode = kErrorNoSuchFile;
         return false;
+    }
     // "\" is an ordinary character in Linux names, so only "/" separates.
     const std::string utf8Path = path.toUtf8();
     for (size_t end = utf8Path.find('/', 1);; end = utf8Path.find('/', end + 1)) {
         const std::string prefix = utf8Path.substr(0, end);
         if (!fileSystem().isFolder(prefix.c_str())) {
             // Another thread or program may have made it meanwhile; a folder is all we need.
-            if (fileSystem().createFolder(prefix.c_str()) != 0 && !fileSystem().isFolder(prefix.c_str()))
+            const int code = fileSystem().createFolder(prefix.c_str());
+            if (code != 0 && !fileSystem().isFolder(prefix.c_str())) {
+                if (errorCode)
+                    *errorCode = code;
                 return false;
+            }
         }
         if (end == std::string::npos || end + 1 == utf8Path.size())
             return true;
@@ -130,18 +144,27 @@ CErrorChain* CSystem::syncFileData(const CFlexString& path)
 {
     if (const int code = fileSystem().syncFileData(path.toUtf8().c_str()))
         return QLX_ERROR("@qlxstr_CSystem_syncFileData_SyncError Unable to write file '%1' through to the disk (error %2).",
-                         path, code);
+                         path, CSystemErrorCode{code});
     return nullptr;
 }
 
 CErrorChain* CSystem::syncFolderOf(const CFlexString& path)
 {
-    const int slash = path.findLast('/');
-    const CFlexString folder = slash < 0 ? CFlexString(".") : slash == 0 ? CFlexString("/") : path.substring(0, slash);
+    const CFlexString folder = folderOf(path);
     if (const int code = fileSystem().syncFolder(folder.toUtf8().c_str()))
         return QLX_ERROR("@qlxstr_CSystem_syncFolderOf_SyncError Unable to write folder '%1' through to the disk (error %2).",
-                         folder, code);
+                         folder, CSystemErrorCode{code});
     return nullptr;
+}
+
+int CSystem::getNameLengthLimitOf(const CFlexString& path)
+{
+    return queryNameLengthLimit(folderOf(path).toUtf8().c_str());
+}
+
+int CSystem::getNameByteCount(const CFlexString& path)
+{
+    return int(path.substring(path.findLast('/') + 1).toUtf8().size());
 }
 
 CErrorChain* CSystem::collectFiles(const CFlexString& folder, bool recursive, bool includeFolders, CFileList& list,

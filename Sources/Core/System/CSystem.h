@@ -40,8 +40,9 @@ public:
     // True for an existing folder, and for the empty path.
     static bool directoryExists(const CFlexString& path);
     // Creates every missing folder along the path; false for the empty path, or at the first
-    // folder that cannot be created (the ones made so far stay).
-    static bool createDirectories(const CFlexString& path);
+    // folder that cannot be created (the ones made so far stay); errorCode, when given, then gets
+    // the system's code.
+    static bool createDirectories(const CFlexString& path, int* errorCode = nullptr);
     static bool deleteFile(const CFlexString& path);
     // Deletes path only while it names the file of that identity, checked just before unlinking,
     // so that a file saved under the name meanwhile stays.
@@ -58,6 +59,10 @@ public:
     // without "/"), through to the disk: what must survive a power cut before an original goes.
     [[nodiscard]] static CErrorChain* syncFileData(const CFlexString& path);
     [[nodiscard]] static CErrorChain* syncFolderOf(const CFlexString& path);
+    // The longest name in bytes (UTF-8) that an entry of the folder holding path may have, and
+    // the length of path's own name (after its last "/") in those bytes.
+    static int getNameLengthLimitOf(const CFlexString& path);
+    static int getNameByteCount(const CFlexString& path);
 
     // Adds the files of folder ("" = the current folder) whose lower-cased names pass the masks
     // to list, under folder + "/" + name; hidden entries (names starting with ".") are skipped.

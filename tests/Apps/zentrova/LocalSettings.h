@@ -12,12 +12,7 @@ namespace apptest {
 
 class LocalSettings {
 public:
-    LocalSettings() : mFolder("settings")
-    {
-        const std::string program = mFolder / "program/";
-        const std::string user = mFolder / "user/";
-        qlx::CAppDataLocal::instance().setBaseFolders(program.c_str(), user.c_str());
-    }
+    LocalSettings() : mFolder("settings") { restart(); }
     ~LocalSettings() { qlx::CAppDataLocal::instance().setBaseFolders("", ""); }
     LocalSettings(const LocalSettings&) = delete;
     LocalSettings& operator=(const LocalSettings&) = delete;
@@ -26,6 +21,17 @@ public:
     {
         qlx::CAppDataLocal::instance().writeString(item, qlx::CFlexString::fromUtf8(value.data(), int(value.size())),
                                                    nullptr);
+    }
+
+    // The folder the local store keeps its files in.
+    std::string storeFolder() const { return mFolder / "user/Quenlar/Corvallo/zentrova"; }
+
+    // As a new run of the program: the store forgets what it cached and reads its files again.
+    void restart()
+    {
+        const std::string program = mFolder / "program/";
+        const std::string user = mFolder / "user/";
+        qlx::CAppDataLocal::instance().setBaseFolders(program.c_str(), user.c_str());
     }
 
 private:

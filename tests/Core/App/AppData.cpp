@@ -5,7 +5,9 @@
 #include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Streams/CompressedRecord.h"
 
+#include "support/FakeFileSystem.h"
 #include "support/TempFolder.h"
+#include "support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,25 @@ TEST_F(AppData, StringRoundTripThroughCacheAndDisk)
     auto fresh = makeStore<CAppDataLocal>();
     EXPECT_EQ(readString(*fresh, "input-file"), "/music/{live}/take 1.wav");
     EXPECT_EQ(readString(*fresh, "output-file"), "(default)");
+}
+
+// The item file's new name is made durable: a power cut after the write brings no old setting back.
+TEST_F(AppData, ItemFilesReplacedAreMadeDurableWithTheirFolder)
+{
+    auto store = makeStore<CAppDataLocal>();
+    store->writeString("input-file", "/first.wav", nullptr);
+    std::vector<std::string> calls;
+    testsupport::FakeFileSystem files;
+    files.hook = [&](const std::string& operation, const std::string& path, const std::string& to) {
+        if (operation == "replaceFile" || operation == "syncFolder")
+            calls.push_back(operation + (to.empty() ? "" : " -> " + to) + (operation == "syncFolder" ? " " + path : ""));
+        return 0;
+    };
+    store->writeString("input-file", "/second.wav", nullptr);
+    const std::string item = userItem(localFolder, "AppDataLocal_input-file");
+    EXPECT_EQ(calls, (std::vector<std::string>{"replaceFile -> " + item,
+                                               "syncFolder " + userFolder() + localFolder.substr(0, localFolder.size() - 1)}));
+    EXPECT_EQ(readString(*makeStore<CAppDataLocal>(), "input-file"), "/second.wav");
 }
 
 TEST_F(AppData, BinaryItemsKeepTheirRecordIdAndReloadFallsBackToTheCache)
@@ -232,48 +253,89 @@ TEST_F(AppData, PortableSettingsFolderTakesPrecedenceAndOtherFoldersAreStillRead
     EXPECT_TRUE(fs::exists(temp / "program/Quenlar Settings/AppDataGlobal_uicolor-presets"));
 }
 
-TEST_F(AppData, FailedWriteKeepsTheStoredSettingAndTellsNobody)
+// What a reporter of unsaved settings hears: "folder | reason" per report.
+std::vector<std::string> unsavedReports;
+
+void recordUnsaved(const CFlexString& folder, const CFlexString& reason)
+{
+    unsavedReports.push_back(folder.toUtf8() + " | " + reason.toUtf8());
+}
+
+// Reports to recordUnsaved while it lives, armed anew.
+struct CUnsavedRecorder {
+    CUnsavedRecorder()
+    {
+        unsavedReports.clear();
+        CAppData::setUnsavedSettingsReporter(recordUnsaved);
+    }
+    ~CUnsavedRecorder() { CAppData::setUnsavedSettingsReporter(nullptr); }
+};
+
+// A write that cannot reach the disk still holds for the run: readers and the item's listeners (a
+// window showing it) agree on the new value, the file keeps the old one, and the user is told
+// once, with the folder and the system's reason.
+TEST_F(AppData, FailedWriteHoldsForTheRunAndIsReportedOnce)
 {
     auto store = makeStore<CAppDataLocal>();
     store->writeString("input-file", "/old.wav", nullptr);
+    CUnsavedRecorder recorder;
     CCountingListener listener;
     listener.attachToItem(store.get(), "input-file");
 
-    // A record too large for a string item is refused before anything is written.
+    // A record too large for a string item is refused before anything is written or told.
     const std::string oversized(CInputStream::kMaxStringByteCount + 100, 'a');
     store->write("input-file", bytesOf(oversized), nullptr, recordIdString);
     EXPECT_EQ(listener.heard, 0);
-    EXPECT_EQ(readString(*makeStore<CAppDataLocal>(), "input-file"), "/old.wav");
-    EXPECT_EQ(namesIn(userFolder() + localFolder), std::vector<std::string>{"AppDataLocal_input-file"});
+    EXPECT_EQ(readString(*store, "input-file"), "/old.wav");
+    EXPECT_TRUE(unsavedReports.empty());
 
-    // A folder in the item file's place: the file cannot be replaced, the cache keeps the value.
-    fs::create_directories(userItem(localFolder, "AppDataLocal_output-file"));
-    store->writeString("output-file", "/new.wav", nullptr);
-    EXPECT_EQ(readString(*store, "output-file"), "/new.wav");
-    EXPECT_EQ(readString(*makeStore<CAppDataLocal>(), "output-file"), "(default)");
-    EXPECT_EQ(namesIn(userFolder() + localFolder),
-              (std::vector<std::string>{"AppDataLocal_input-file", "AppDataLocal_output-file"}));
+    // A read-only folder: the new file cannot be made.
+    const std::string folder = userFolder() + localFolder;
+    testsupport::runUnprivileged(temp.path(), [&] {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        store->writeString("input-file", "/new.wav", nullptr);
+        store->writeString("output-file", "/new_ztv.wav", nullptr);
+        fs::permissions(folder, fs::perms::owner_all);
+        EXPECT_EQ(listener.heard, 1);
+        EXPECT_EQ(readString(*store, "input-file"), "/new.wav");
+        EXPECT_EQ(readString(*store, "output-file"), "/new_ztv.wav");
+        EXPECT_EQ(readString(*makeStore<CAppDataLocal>(), "input-file"), "/old.wav");
+        ASSERT_EQ(unsavedReports.size(), 1u);
+        EXPECT_EQ(unsavedReports[0].rfind(folder + " | Unable to open file '" + folder + "AppDataLocal_input-file.temporary_", 0), 0u)
+            << unsavedReports[0];
+        EXPECT_NE(unsavedReports[0].find("for creating (error 13: Permission denied)."), std::string::npos) << unsavedReports[0];
+    });
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"AppDataLocal_input-file"});
 }
 
-TEST_F(AppData, StoreWithoutAFolderDropsWrites)
+TEST_F(AppData, StoreWithoutAFolderHoldsWritesForTheRunAndSaysWhy)
 {
+    const std::string plainFile = temp.makeFile("plain-file");
     const struct {
         const char* name;
         std::string programFolder;
         std::string userFolder;
+        std::string report;
     } cases[] = {
-        {"no folder known", "", ""},
-        {"user folder cannot be made", "", temp.makeFile("plain-file") + "/"},
+        {"no folder known", "", "",
+         " | There is no folder for settings: neither a settings folder beside the program nor the user's "
+         "application-data folder is known."},
+        {"user folder cannot be made", "", plainFile + "/",
+         plainFile + "/" + localFolder + " | Unable to create folder '" + plainFile + "/" + localFolder +
+             "' (error 17: File exists)."},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
+        CUnsavedRecorder recorder;
         CAppDataLocal store;
         store.setBaseFolders(testCase.programFolder.c_str(), testCase.userFolder.c_str());
         CCountingListener listener;
         listener.attachToItem(&store, "input-file");
         store.writeString("input-file", "/a.wav", nullptr);
-        EXPECT_EQ(listener.heard, 0);
-        EXPECT_EQ(readString(store, "input-file"), "(default)");
+        store.writeString("input-file", "/b.wav", nullptr);
+        EXPECT_EQ(listener.heard, 2);
+        EXPECT_EQ(readString(store, "input-file"), "/b.wav");
+        EXPECT_EQ(unsavedReports, std::vector<std::string>{testCase.report});
     }
 }
 

@@ -160,7 +160,7 @@ const char kFixture[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <template name="inner" tag="core:object" depth="2"/>
   </template>
   <template name="row" tag="core:object" second="yes"/>
-  <core:object name="panel" a="1" b="False" c="0" d="" e="false" is-visible="false" wide="&#x3c6;&#x3c0;" latin="caf&#xe9;">
+  <core:object name="panel" a="1" b="False" c="0" d="" e="false" is-visible="false" wide="&#x3c6;&#x3c0;" latin="caf&#xe9;" emoji="a&#x1f3b5;">
     <core:object name="param"/>
     <core:object name="param"/>
     <core:object name="param#5"/>
@@ -357,6 +357,8 @@ TEST_F(DataSetFixture, TreeHoldsTheDocument)
     EXPECT_EQ(panel->getAttrString("wide").unitAt(0), 0x3C6u);
     EXPECT_FALSE(panel->getAttrString("latin").isWide());
     EXPECT_EQ(panel->getAttrString("latin").unitAt(3), 0xE9u);
+    // Beyond 16 bits as a surrogate pair, which the stores and streams write back as it came.
+    EXPECT_EQ(panel->getAttrString("emoji").toUtf8(), "a\xF0\x9F\x8E\xB5");
 
     std::vector<std::string> names;
     for (const CObject* child : panel->getChildren())

@@ -3,11 +3,13 @@
 #include "Core/Streams/CFileReader.h"
 #include "Core/Streams/CFileWriter.h"
 
+#include "support/FifoWatchdog.h"
 #include "support/StreamTestHelpers.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -44,17 +46,17 @@ TEST(FileStreams, OpenFailuresNameThePathAndTheSystemCode)
         std::string path;
         std::string message;
     } cases[] = {
-        {"missing file", false, false, missing, "Unable to open file '" + missing + "' for reading (error 2)."},
-        {"a folder", false, false, aFolder, "Unable to open file '" + aFolder + "' for reading (error 21)."},
+        {"missing file", false, false, missing, "Unable to open file '" + missing + "' for reading (error 2: No such file or directory)."},
+        {"a folder", false, false, aFolder, "Unable to open file '" + aFolder + "' for reading (error 21: Is a directory)."},
         {"writable in a missing folder", false, true, inMissingFolder,
-         "Unable to open file '" + inMissingFolder + "' for reading (error 2)."},
+         "Unable to open file '" + inMissingFolder + "' for reading (error 2: No such file or directory)."},
         {"rewriting in a missing folder", true, false, inMissingFolder,
-         "Unable to open file '" + inMissingFolder + "' for rewriting (error 2)."},
+         "Unable to open file '" + inMissingFolder + "' for rewriting (error 2: No such file or directory)."},
         {"appending in a missing folder", true, true, inMissingFolder,
-         "Unable to open file '" + inMissingFolder + "' for appending (error 2)."},
-        {"rewriting a folder", true, false, aFolder, "Unable to open file '" + aFolder + "' for rewriting (error 21)."},
+         "Unable to open file '" + inMissingFolder + "' for appending (error 2: No such file or directory)."},
+        {"rewriting a folder", true, false, aFolder, "Unable to open file '" + aFolder + "' for rewriting (error 21: Is a directory)."},
         // Names that once meant the standard streams are ordinary (relative) paths.
-        {"a reader named *", false, false, "*", "Unable to open file '*' for reading (error 2)."},
+        {"a reader named *", false, false, "*", "Unable to open file '*' for reading (error 2: No such file or directory)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,6 +107,29 @@ TEST(FileStreams, RewritingTruncatesAndAppendingKeepsButCanPatchTheHead)
     EXPECT_TRUE(std::filesystem::exists(created));
 }
 
+// Reading a FIFO would wait for a writer, perhaps for ever, and a device may never end: neither is
+// opened for reading, and neither makes the open wait.
+TEST(FileStreams, ReadersRefuseWhatIsNotARegularFileAtOnce)
+{
+    TempFolder folder("files-fifo");
+    testsupport::FifoWatchdog fifo(folder / "input.wav");
+    ASSERT_TRUE(fifo.isMade());
+    for (const std::string& path : {fifo.path(), std::string("/dev/zero")})
+        for (const bool isWritable : {false, true}) {
+            SCOPED_TRACE(path);
+            CFileReader reader;
+            const auto start = std::chrono::steady_clock::now();
+            const std::vector<std::string> lines = takeLines(reader.open(path.c_str(), isWritable));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines[0], "Unable to open file '" + path + "' for reading: '" + path + "' is not a regular file.");
+            EXPECT_FALSE(reader.isOpen());
+        }
+    // Writing to a device still works (the messages of a full disk are tested on /dev/full).
+    CFileWriter writer;
+    EXPECT_EQ(takeMessage(writer.open("/dev/null")), "");
+}
+
 TEST(FileStreams, ReadsAtTheEndFailOrDeliverWhatIsLeft)
 {
     TempFolder folder("files-end");
@@ -138,7 +163,7 @@ TEST(FileStreams, ReadsAtTheEndFailOrDeliverWhatIsLeft)
     EXPECT_EQ(std::string(buffer, 2), "45");
 
     EXPECT_EQ(takeMessage(reader.setPosition(-1)),
-              "Unable to set file's '" + path + "' position to -1 (error 22).");
+              "Unable to set file's '" + path + "' position to -1 (error 22: Invalid argument).");
 }
 
 TEST(FileStreams, PositionsAndSizesBeyond4GB)
@@ -179,7 +204,7 @@ TEST(FileStreams, AFullDeviceFailsTheWriteWithItsCode)
     CFileWriter writer;
     ASSERT_EQ(takeMessage(writer.open("/dev/full")), "");
     const char block[4096] = {};
-    EXPECT_EQ(takeMessage(writer.write(block, sizeof block)), "Unable to write to file '/dev/full' (error 28).");
+    EXPECT_EQ(takeMessage(writer.write(block, sizeof block)), "Unable to write to file '/dev/full' (error 28: No space left on device).");
 }
 
 TEST(FileStreams, WritebackOnTheWayKeepsTheBytesAndIsIgnoredWhereFilesHaveNone)

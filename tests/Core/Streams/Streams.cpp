@@ -97,11 +97,12 @@ TEST(StreamReadString, ByteVectorsAndErrors)
         {"empty", {0, 0, 0, 0, 0x41}, u"", "", 4},
         {"negative length", {0xFF, 0xFF, 0xFF, 0xFF, 0x41}, u"", "", 4},
         {"NUL ends the text", {3, 0, 0, 0, 0x61, 0x00, 0x62}, u"a", "", 7},
-        {"cut sequence", {2, 0, 0, 0, 0xE2, 0x82}, u"", "", 6},
-        {"stray continuation", {2, 0, 0, 0, 0x80, 0x41}, u"A", "", 6},
+        // Bytes that are not UTF-8 come back as the escapes they were written from.
+        {"cut sequence", {2, 0, 0, 0, 0xE2, 0x82}, u"\xDCE2\xDC82", "", 6},
+        {"stray continuation", {2, 0, 0, 0, 0x80, 0x41}, u"\xDC80" u"A", "", 6},
         {"two-byte", {2, 0, 0, 0, 0xC3, 0xA9}, u"\u00E9", "", 6},
         {"three-byte", {3, 0, 0, 0, 0xE2, 0x82, 0xAC}, u"\u20AC", "", 7},
-        {"four-byte keeps 16 bits", {5, 0, 0, 0, 0xF0, 0x9F, 0x98, 0x80, 0x7A}, u"\uF600z", "", 9},
+        {"four-byte as a surrogate pair", {5, 0, 0, 0, 0xF0, 0x9F, 0x98, 0x80, 0x7A}, u"\U0001F600z", "", 9},
         {"longest", lengthPrefixed(61440, 61440, 'q'), std::u16string(61440, u'q'), "", 4 + 61440},
         {"too long", lengthPrefixed(61441, 61441, 'q'), u"", "String length 61441 too long in readString().", 4},
         {"bytes missing", {5, 0, 0, 0, 0x61, 0x62}, u"",
@@ -138,7 +139,9 @@ TEST(StreamWriteString, ByteVectors)
     } cases[] = {
         {"8-bit above 0x7F", CFlexString("\xE9"), {2, 0, 0, 0, 0xC3, 0xA9}},
         {"empty", CFlexString(), {0, 0, 0, 0}},
-        {"surrogates dropped", CFlexString(surrogatePairAndX), {1, 0, 0, 0, 0x78}},
+        {"surrogate pair as four bytes", CFlexString(surrogatePairAndX), {5, 0, 0, 0, 0xF0, 0x9F, 0x98, 0x80, 0x78}},
+        {"byte escape as its byte", CFlexString::fromUtf8("caf\xE9", -1), {4, 0, 0, 0, 0x63, 0x61, 0x66, 0xE9}},
+        {"lone surrogate in its three-byte form", CFlexString(u"\xD800" u"a"), {4, 0, 0, 0, 0xED, 0xA0, 0x80, 0x61}},
         {"two- and three-byte limits", CFlexString(u"\u07FF\u0800\uFFFF"),
          {8, 0, 0, 0, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF}},
         {"NUL ends the text", CFlexString("a\0b", 3), {1, 0, 0, 0, 0x61}},
@@ -149,7 +152,26 @@ TEST(StreamWriteString, ByteVectors)
     }
 }
 
-// Long texts cross the encoder's staging area and the chunks of its buffer; the UTF-8 form must
+// Names as the program meets them (command line, dialogs, folder scans: bytes decoded by the string
+// class) come back unit for unit, and so name the same file.
+TEST(StreamWriteString, NamesOfEveryKindReadBackUnchanged)
+{
+    const char* const names[] = {"d/a\xF0\x9F\x8E\xB5.wav", "\xE9\x9F\xB3\xE6\xA5\xBD/\xE6\x9B\xB2.wav",
+                                 "caf\xE9.wav", "lone \xED\xA0\x80 surrogate.wav", "\xFF\xFE", "plain.wav"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const CFlexString text = CFlexString::fromUtf8(name, -1);
+        const Bytes bytes = writtenString(text);
+        EXPECT_EQ(std::string(bytes.begin() + 4, bytes.end()), name);
+        CMemoryReader reader(bytes.data(), std::int32_t(bytes.size()));
+        CFlexString readBack;
+        EXPECT_EQ(takeMessage(reader.readString(readBack)), "");
+        EXPECT_EQ(unitsOf(readBack), unitsOf(text));
+        EXPECT_EQ(readBack.toUtf8(), name);
+    }
+}
+
+// Long texts of every 8-bit and 16-bit character: the UTF-8 form must
 // match the string class's own encoder and read back unchanged.
 TEST(StreamWriteString, LongTextsRoundTrip)
 {

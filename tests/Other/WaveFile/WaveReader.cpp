@@ -148,7 +148,7 @@ TEST(WaveOpen, FileAndMemoryStreamOpenAlike)
     CWaveFile missing;
     const std::string missingPath = folder / "missing.wav";
     EXPECT_EQ(takeMessage(missing.openFile(missingPath.c_str())),
-              "Unable to open file '" + missingPath + "' for reading (error 2).");
+              "Unable to open file '" + missingPath + "' for reading (error 2: No such file or directory).");
 }
 
 TEST(WaveOpen, CloseDropsMetadataKeepsFormatAndLeavesCallersStream)

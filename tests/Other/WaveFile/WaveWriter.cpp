@@ -469,8 +469,8 @@ TEST(WaveWriterErrors, FailuresReachTheCaller)
         const char* path;
         std::string message;
     } cases[] = {
-        {unreachable.c_str(), "Unable to open file '" + unreachable + "' for rewriting (error 2)."},
-        {"/dev/full", "Unable to write to file '/dev/full' (error 28)."},
+        {unreachable.c_str(), "Unable to open file '" + unreachable + "' for rewriting (error 2: No such file or directory)."},
+        {"/dev/full", "Unable to write to file '/dev/full' (error 28: No space left on device)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

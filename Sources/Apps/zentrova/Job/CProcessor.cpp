@@ -1,8 +1,10 @@
 #include "Apps/zentrova/Job/CProcessor.h"
 
 #include "Apps/zentrova/Job/CChannelBuffer.h"
+#include "Apps/zentrova/Tasks/BatchNames.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Rounding.h"
+#include "Core/Streams/WholeFileWriter.h"
 #include "Core/System/CSystem.h"
 #include "Other/WaveFile/CWaveFile.h"
 #include "resampler/CDSPResampler24.h"
@@ -160,8 +162,15 @@ CErrorChain* CProcessor::checkTask()
     // stand at the final name, when it is to be deleted.
     if (!mParams.canReplaceOutput && fileExists(mParams.outputFile) &&
         !(mParams.isDeleteOriginal && isSameFile(mParams.outputFile, mParams.inputFile)))
-        return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
-                         mParams.writeFile, mParams.outputFile);
+        return QLX_ERROR("@qlxstr_CProcessor_process_OutputExists The output file \"%1\" already exists.",
+                         mParams.outputFile);
+    // A name its folder cannot hold would fail only at the final move, after all the work.
+    const int nameByteCount = CSystem::getNameByteCount(mParams.outputFile);
+    const int nameLimit = CSystem::getNameLengthLimitOf(mParams.outputFile);
+    if (nameByteCount > nameLimit)
+        return QLX_ERROR("@qlxstr_CProcessor_process_NameTooLong The name of the output file \"%1\" is too long: %2 "
+                         "bytes, where its folder allows at most %3.",
+                         mParams.outputFile, nameByteCount, nameLimit);
     return nullptr;
 }
 
@@ -202,16 +211,16 @@ void CProcessor::prepareOutput(const CWaveFile& input, CWaveFile& output) const
 
 CErrorChain* CProcessor::createOutput(CFileWriter& writer, CWaveFile& output)
 {
-    // Only a file the job made, or emptied, is the job's to delete: a creation that failed on
-    // someone else's file leaves it alone.
-    const bool existedBefore = fileExists(mParams.writeFile);
+    // The file is always a new one, so the job never writes into a file it did not make; a name
+    // taken meanwhile gives way to another.
     writer.setWritebackStep(kWritebackStepBytes);
-    CErrorChain* error = writer.open(mParams.writeFile);
-    if (!error)
-        error = output.createStream(writer);
-    if (!error || !existedBefore)
-        addToDeleteList(mParams.writeFile);
-    return error ? QLX_PASS(error) : nullptr;
+    if (CErrorChain* error = createTemporaryFile(writer, mParams.writeFile,
+                                                 [&] { return makeTemporaryName(mParams.outputFile); }))
+        return QLX_PASS(error);
+    addToDeleteList(mParams.writeFile);
+    if (CErrorChain* error = output.createStream(writer))
+        return QLX_PASS(error);
+    return nullptr;
 }
 
 CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
@@ -309,32 +318,33 @@ CErrorChain* CProcessor::deleteInput()
 
 CErrorChain* CProcessor::deliverOutput()
 {
-    // The move comes first, so that a failed move never costs the input; only when the input's
-    // name is the final name must the input go before.
+    // Where the final name holds the input that is to go, the output takes its place in one
+    // rename: there is never a moment without a file under that name. Only the file the job read
+    // may be replaced so.
     FileIdentity atFinalName;
-    const bool isDeletedFirst =
-        mParams.isDeleteOriginal && (mParams.outputFile == mParams.inputFile ||
-                                    (CSystem::getFileIdentity(mParams.outputFile, atFinalName) && atFinalName == mInputIdentity));
-    if (isDeletedFirst) {
-        // The written file's name must be on the disk before the only other copy goes.
-        if (CErrorChain* error = CSystem::syncFolderOf(mParams.writeFile))
-            return QLX_PASS(error);
-        if (CErrorChain* error = deleteInput())
-            return QLX_PASS(error);
-    }
-    const bool isMoved = mParams.canReplaceOutput ? CSystem::replaceFile(mParams.writeFile, mParams.outputFile)
-                                                 : CSystem::moveFile(mParams.writeFile, mParams.outputFile);
+    const bool isInputAtFinalName = CSystem::getFileIdentity(mParams.outputFile, atFinalName);
+    if (mParams.isDeleteOriginal && mParams.outputFile == mParams.inputFile && isInputAtFinalName &&
+        !(atFinalName == mInputIdentity))
+        return QLX_ERROR("@qlxstr_CProcessor_process_InputReplaced Input file \"%1\" was replaced during the "
+                         "conversion; the file now under its name was not deleted.",
+                         mParams.inputFile);
+    const bool replacesInput = mParams.isDeleteOriginal && isInputAtFinalName && atFinalName == mInputIdentity;
+    const bool isMoved = mParams.canReplaceOutput || replacesInput
+                             ? CSystem::replaceFile(mParams.writeFile, mParams.outputFile)
+                             : CSystem::moveFile(mParams.writeFile, mParams.outputFile);
     if (!isMoved) {
-        // With the input gone the written file is the only copy of the audio: it stays.
-        if (isDeletedFirst)
-            removeFromDeleteList(mParams.writeFile);
+        // Another job of the batch (x.wav and x.aif both give x_ztv.wav) or another program was first.
+        if (!mParams.canReplaceOutput && !replacesInput && fileExists(mParams.outputFile))
+            return QLX_ERROR("@qlxstr_CProcessor_process_OutputTaken The output file \"%1\" already exists; the "
+                             "converted file was not moved.",
+                             mParams.outputFile);
         return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
                          mParams.writeFile, mParams.outputFile);
     }
     removeFromDeleteList(mParams.writeFile);
     if (CErrorChain* error = CSystem::syncFolderOf(mParams.outputFile))
         return QLX_PASS(error);
-    if (mParams.isDeleteOriginal && !isDeletedFirst)
+    if (mParams.isDeleteOriginal && !replacesInput)
         if (CErrorChain* error = deleteInput())
             return QLX_PASS(error);
     return nullptr;

@@ -1,6 +1,7 @@
 #include "Apps/zentrova/Tasks/BatchNames.h"
 
 #include "Apps/zentrova/Tasks/CRanmar.h"
+#include "Core/Streams/WholeFileWriter.h"
 #include "Core/System/ProcessValues.h"
 
 namespace qlx {
@@ -26,11 +27,10 @@ CFlexString makeTemporaryName(const CFlexString& outputFile, std::uint32_t seed)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
     CRanmar generator(seed);
-    CFlexString name = outputFile;
-    name.appendChars(".temporary_");
+    CFlexString digits;
     for (int index = 0; index < 8; ++index)
-        name.appendChar(std::uint32_t(kDigits[int(16 * generator.next())]));
-    return name;
+        digits.appendChar(std::uint32_t(kDigits[int(16 * generator.next())]));
+    return makeTemporaryFileName(outputFile, digits);
 }
 
 CFlexString makeTemporaryName(const CFlexString& outputFile)

@@ -12,7 +12,8 @@ namespace qlx {
 // inputPath up to its last "." with prefix inserted behind its last "/" (none without a "/"),
 // then suffix and ".wav": "/in/sub/take.1.aif", "hq_", "_ztv" give "/in/sub/hq_take.1_ztv.wav".
 CFlexString makeBatchOutputName(const CFlexString& inputPath, const CFlexString& prefix, const CFlexString& suffix);
-// outputFile + ".temporary_" + eight lower-case hexadecimal digits drawn from RANMAR under seed.
+// outputFile + ".temporary_" + eight lower-case hexadecimal digits drawn from RANMAR under seed,
+// the base shortened where the name would not fit its folder (makeTemporaryFileName).
 CFlexString makeTemporaryName(const CFlexString& outputFile, std::uint32_t seed);
 // The same under the next seed of the process-wide counter (takeRandomSeed).
 CFlexString makeTemporaryName(const CFlexString& outputFile);

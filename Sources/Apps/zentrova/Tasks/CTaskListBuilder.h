@@ -7,6 +7,8 @@
 #include "Apps/zentrova/Job/CProcessorParams.h"
 #include "Core/Memory/COwnedArray.h"
 
+#include <cstdint>
+
 namespace qlx {
 
 class CErrorChain;
@@ -19,8 +21,11 @@ public:
     // Every file of "batch-input-dir" (and its subfolders when "batch-scan-subdirs" is "true")
     // that a mask of the audio formats takes, in the scan's order (by path, case first), numbered
     // from 0; outputs named by the batch rule, never replacing a file. The folder is scanned whole
-    // before the first task is added; a failed scan adds none.
-    [[nodiscard]] static CErrorChain* addBatchTasks(COwnedArray<CProcessorParams>& tasks, double resampleFreq);
+    // before the first task is added; a failed scan adds none. Results of an earlier run are left
+    // out and counted in leftOutCount: a file whose path is the output name of another file of
+    // the scan, or whose name carries the batch's own prefix and suffix (when not both empty).
+    [[nodiscard]] static CErrorChain* addBatchTasks(COwnedArray<CProcessorParams>& tasks, double resampleFreq,
+                                                    std::int32_t& leftOutCount);
 
 private:
     // The settings every task reads anew: bandwidth, bit depth, output rate and frequency.

@@ -2,11 +2,14 @@
 #include "Apps/zentrova/Windows/CAppMainWindow.h"
 
 #include "Apps/zentrova/Settings/CConversionSettings.h"
+#include "Core/App/CAppData.h"
+#include "Core/System/CSystem.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CClassEventTable.h"
 #include "UI/Lists/CValueList.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace qlx {
@@ -15,6 +18,19 @@ namespace {
 
 // Resampling beyond this ratio of the probed rate, either way, is refused.
 constexpr double kMaxRateRatio = 1024;
+
+// The window that shows the report of unsaved settings; a store may fail on any thread.
+std::atomic<CAppMainWindow*> gReportingWindow{nullptr};
+
+void reportUnsavedSettings(const CFlexString& folder, const CFlexString& reason)
+{
+    if (CAppMainWindow* window = gReportingWindow.load()) {
+        CAttrMap parameters;
+        parameters.valueFor("folder").setText(folder);
+        parameters.valueFor("reason").setText(reason);
+        window->postEvent(window->getFullName(), "show-unsaved-settings", parameters);
+    }
+}
 
 } // namespace
 
@@ -32,6 +48,15 @@ void CAppMainWindow::registerHandlers(CClassEventTable& table)
     table.addEvent<&CAppMainWindow::onResampleFreqChanged>("resample-freq-changed");
     table.addEvent<&CAppMainWindow::onResampleFreqValueChanged>("resample-freq-value-changed");
     table.addEvent<&CAppMainWindow::onShowUnsupportedFile>("show-unsupported-file");
+    table.addEvent<&CAppMainWindow::onShowUnsavedSettings>("show-unsaved-settings");
+    table.addEvent<&CAppMainWindow::onReplaceOutputConfirmed>("replace-output-confirmed");
+}
+
+CAppMainWindow::~CAppMainWindow()
+{
+    CAppMainWindow* self = this;
+    if (gReportingWindow.compare_exchange_strong(self, nullptr))
+        CAppData::setUnsavedSettingsReporter(nullptr);
 }
 
 CErrorChain* CAppMainWindow::initChilds()
@@ -54,6 +79,25 @@ CErrorChain* CAppMainWindow::initChilds()
         return QLX_PASS_OBJ(error, getFullName());
     listenObject(getFullName(), "on-browse-input-file", "perform-browse-input-file");
     listenObject(getFullName(), "on-browse-output-file", "perform-browse-output-file");
+    // Also a failure of the writes above, which came before any reporter, is shown once the tree runs.
+    gReportingWindow = this;
+    CAppData::setUnsavedSettingsReporter(reportUnsavedSettings);
+    return nullptr;
+}
+
+CErrorChain* CAppMainWindow::onShowUnsavedSettings(CAttrMap& parameters)
+{
+    const CFlexString folder = parameters.valueFor("folder").getText();
+    const CFlexString reason = parameters.valueFor("reason").getText();
+    CErrorChain* report =
+        folder.isEmpty()
+            ? QLX_ERROR("@qlxstr_CAppMainWindow_settings_NotSaved Settings cannot be saved: %1 What you change holds "
+                        "until the program ends.",
+                        reason)
+            : QLX_ERROR("@qlxstr_CAppMainWindow_settings_NotSavedIn Settings cannot be saved in the folder '%1': %2 "
+                        "What you change holds until the program ends.",
+                        folder, reason);
+    showErrorMessage(report, "Settings cannot be saved", false);
     return nullptr;
 }
 
@@ -92,6 +136,33 @@ CErrorChain* CAppMainWindow::onPerformZentrova()
     if (mInputSampleRate != 0 && (std::fabs(mInputSampleRate / frequency) > kMaxRateRatio ||
                                   std::fabs(frequency / mInputSampleRate) > kMaxRateRatio))
         return runNamedCommand("error-sample-rate-out-of-range");
+    // An existing output is replaced only when the user said so: here, or in the save dialog.
+    const CFlexString output = CConversionSettings::readText("output-file", "");
+    FileIdentity identity;
+    if (CSystem::getFileIdentity(output, identity) && !mConfirmedOutputs.find(output)) {
+        COwnedArray<CFlexString> arguments;
+        arguments.addNew(output);
+        CAttrMap parameters;
+        parameters.valueFor("popup-tag").setText(getAttrString("replace-question-tag"));
+        parameters.valueFor("is-popup-toggle-always-create").setInt(1);
+        parameters.valueFor("main-window").setText(getFullName());
+        parameters.valueFor("owner-window").setText(getAttrString("app-window-full-name"));
+        // A file name is outside text: never expanded.
+        parameters.valueFor("title-message").setLiteral(CFlexString("The file \"%1\" exists. Replace it?").format(arguments));
+        if (CErrorChain* error = runEvent("popup-toggle", parameters))
+            return QLX_PASS_OBJ(error, getFullName());
+        return nullptr;
+    }
+    return openProcessManager();
+}
+
+CErrorChain* CAppMainWindow::onReplaceOutputConfirmed()
+{
+    return openProcessManager();
+}
+
+CErrorChain* CAppMainWindow::openProcessManager()
+{
     CAttrMap parameters;
     parameters.valueFor("popup-tag").setText(getAttrString("process-manager-window-tag"));
     parameters.valueFor("is-popup-toggle-always-create").setInt(1);

@@ -2,10 +2,12 @@
 // conversion as items of the local store (bound to its boxes by the data set), probes the chosen
 // input file for its rate and depth, checks a start request and opens the process-manager window,
 // or the batch window. A failed check runs a named command of the window, whose view command in
-// the data set shows the message. The window owns no conversion logic. User-interface thread.
+// the data set shows the message. The window owns no conversion logic, and tells the user when
+// the settings cannot be saved. User-interface thread.
 #pragma once
 
 #include "Apps/zentrova/Windows/CProbedInput.h"
+#include "Core/Memory/CTreeMap.h"
 #include "Core/Text/CFlexString.h"
 #include "UI/Controls/CWinDrag.h"
 
@@ -18,12 +20,14 @@ class CValueList;
 
 class CAppMainWindow : public CWinDrag, public CProbedInput {
 public:
-    // CFrame's names, then the window's ten events and the deferred message of a stored file.
+    // CFrame's names, then the window's ten events, the deferred message of a stored file and the
+    // report of settings that cannot be saved, and the answer to the question before a replace.
     static void registerHandlers(CClassEventTable& table);
 
     // Links the edit boxes, the rate list and the dialog results, then takes up the stored input
     // file; that file never fails the load (an unsupported one is reported once the tree runs).
     [[nodiscard]] CErrorChain* initChilds() override;
+    ~CAppMainWindow() override;
 
     // Handlers
     [[nodiscard]] virtual CErrorChain* onBatch();
@@ -38,6 +42,10 @@ public:
     [[nodiscard]] virtual CErrorChain* onResampleFreqChanged();
     [[nodiscard]] virtual CErrorChain* onResampleFreqValueChanged(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onShowUnsupportedFile();
+    // The one report of a run that settings cannot be saved ("folder", "reason"): the error window.
+    [[nodiscard]] virtual CErrorChain* onShowUnsavedSettings(CAttrMap& parameters);
+    // "Replace" in the question whether to replace the existing output file: the conversion starts.
+    [[nodiscard]] virtual CErrorChain* onReplaceOutputConfirmed();
 
     // Every way to an input file ends here: checks the extension, stores the path and its default
     // output name when store is set, and probes the file. A failed probe is remembered for the
@@ -60,10 +68,12 @@ private:
     // Subscribes to "editbox-text-changed" of the view named by the attribute.
     [[nodiscard]] CErrorChain* listenEditBox(const char* pathAttribute, const char* handler);
     [[nodiscard]] CErrorChain* runNamedCommand(const char* name, CAttrMap* parameters = nullptr);
+    [[nodiscard]] CErrorChain* openProcessManager();
 
     CFlexString mInputOpenError; // the last probe's error, cleared by a good probe only
     std::int32_t mInputSampleRate = 0; // of the last good probe, rounded; 0: none since the reset
     CValueList* mResampleFreqList = nullptr; // "path-resample-freq-list"; the tree's
+    CTreeMap<CFlexString, bool> mConfirmedOutputs; // names chosen in the save dialog this run
 };
 
 } // namespace qlx

@@ -31,6 +31,8 @@ CErrorChain* CAppMainWindow::onPerformBrowseOutputFile(CAttrMap& parameters)
 {
     CFlexString path = parameters.valueFor("path").getText();
     path.append(parameters.valueFor("filename").getText());
+    // The dialog asked before a file there is replaced: the start does not ask again.
+    mConfirmedOutputs.findOrInsert(path);
     CConversionSettings::writeText("output-file", path);
     return nullptr;
 }

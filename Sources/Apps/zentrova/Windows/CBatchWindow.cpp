@@ -30,6 +30,7 @@ void CBatchWindow::registerHandlers(CClassEventTable& table)
     table.addEvent<&CBatchWindow::onNoFilesToProcess>("no-files-to-process");
     table.addEvent<&CBatchWindow::onPerformBatch>("perform-batch");
     table.addEvent<&CBatchWindow::onPerformBrowseInputDir>("perform-browse-input-dir");
+    table.addEvent<&CBatchWindow::onFilesLeftOut>("files-left-out");
 }
 
 CErrorChain* CBatchWindow::initChilds()
@@ -81,6 +82,33 @@ CErrorChain* CBatchWindow::onPerformBrowseInputDir(CAttrMap& parameters)
 CErrorChain* CBatchWindow::onNoFilesToProcess()
 {
     if (CErrorChain* error = runCommand("error-no-files-to-process", nullptr))
+        return QLX_PASS_OBJ(error, getFullName());
+    return nullptr;
+}
+
+CErrorChain* CBatchWindow::onFilesLeftOut(CAttrMap& parameters)
+{
+    const std::int32_t count = parameters.valueFor("count").getInt();
+    COwnedArray<CFlexString> arguments;
+    arguments.addNew(formatInt(count));
+    arguments.addNew(CConversionSettings::readText("batch-prefix", ""));
+    arguments.addNew(CConversionSettings::readText("batch-suffix", "_ztv"));
+    const CFlexString pattern(count == 1 ? "1 file was left out, named as this batch names its results (prefix '%2', "
+                                           "suffix '%3'): taken for a result of an earlier batch, it was not converted."
+                                         : "%1 files were left out, named as this batch names its results (prefix "
+                                           "'%2', suffix '%3'): taken for results of an earlier batch, they were not "
+                                           "converted.");
+    const CFlexString text = pattern.format(arguments);
+    CAttrMap popup;
+    popup.valueFor("popup-tag").setText("ui:win-message");
+    popup.valueFor("is-popup-toggle-always-create").setInt(1);
+    popup.valueFor("is-text-wrapped").setText("true");
+    popup.valueFor("text-alignment").setText("left");
+    popup.valueFor("owner-window").setText(getAttrString("owner-window"));
+    popup.valueFor("title").setText("Files left out");
+    // Names typed by the user: never expanded.
+    popup.valueFor("title-message").setLiteral(text);
+    if (CErrorChain* error = runEvent("popup-toggle", popup))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }

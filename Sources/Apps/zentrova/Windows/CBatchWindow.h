@@ -12,7 +12,7 @@ namespace qlx {
 
 class CBatchWindow : public CWinDrag {
 public:
-    // CFrame's names, the two label attributes, then the four events.
+    // CFrame's names, the two label attributes, then the four events and "files-left-out".
     static void registerHandlers(CClassEventTable& table);
 
     // Shows the labels and takes the folder dialog's result from its own event.
@@ -23,6 +23,8 @@ public:
     [[nodiscard]] virtual CErrorChain* attrOutBitDepthValue(CAttrValue& value);
     [[nodiscard]] virtual CErrorChain* onBrowseInputDir();
     [[nodiscard]] virtual CErrorChain* onNoFilesToProcess();
+    // The message window: how many files ("count") the batch left out, and why.
+    [[nodiscard]] virtual CErrorChain* onFilesLeftOut(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onPerformBatch();
     [[nodiscard]] virtual CErrorChain* onPerformBrowseInputDir(CAttrMap& parameters);
 

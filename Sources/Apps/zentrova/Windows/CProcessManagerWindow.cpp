@@ -6,6 +6,7 @@
 #include "Apps/zentrova/Windows/CAppMainWindow.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Memory/CBlockPool.h"
+#include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CClassEventTable.h"
 
 #include <new>
@@ -48,6 +49,17 @@ CErrorChain* CProcessManagerWindow::onCreateProcesses()
     return nullptr;
 }
 
+void CProcessManagerWindow::release()
+{
+    CView* batchWindow = nullptr;
+    if (mLeftOutCount > 0 && !discardError(findObjectByAttr(batchWindow, "batch-window", false)) && batchWindow) {
+        CAttrMap parameters;
+        parameters.valueFor("count").setInt(mLeftOutCount);
+        batchWindow->postEvent(CFlexString(), "files-left-out", parameters);
+    }
+    CProcessManagerWindowBase::release();
+}
+
 CErrorChain* CProcessManagerWindow::createProcesses()
 {
     // Only the lookups again: the view's own link-up once more would set its load state back,
@@ -62,10 +74,12 @@ CErrorChain* CProcessManagerWindow::createProcesses()
     const double resampleFreq = CConversionSettings::getResampleFreq();
     if (!getAttrBool("is-batch"))
         CTaskListBuilder::addSingleTask(tasks, resampleFreq);
-    else if (CErrorChain* error = CTaskListBuilder::addBatchTasks(tasks, resampleFreq))
+    else if (CErrorChain* error = CTaskListBuilder::addBatchTasks(tasks, resampleFreq, mLeftOutCount))
         return QLX_PASS_OBJ(error, getFullName());
     scheduler.setSeveralTasks(tasks.count() > 1);
-    if (tasks.isEmpty()) {
+    // With files left out the batch window says so when the batch is done (release), also when
+    // nothing else was found.
+    if (tasks.isEmpty() && mLeftOutCount == 0) {
         CView* batchWindow = nullptr;
         if (CErrorChain* error = findObjectByAttr(batchWindow, "batch-window", false))
             return QLX_PASS_OBJ(error, getFullName());

@@ -19,9 +19,13 @@ public:
 
     // Builds the list and starts it; an error is shown over the opener and closes the window.
     [[nodiscard]] virtual CErrorChain* onCreateProcesses();
+    // Tells the batch window of the files the batch left out, once this window is done.
+    void release() override;
 
 private:
     [[nodiscard]] CErrorChain* createProcesses();
+
+    std::int32_t mLeftOutCount = 0; // files of the batch folder not converted: earlier results
 };
 
 } // namespace qlx

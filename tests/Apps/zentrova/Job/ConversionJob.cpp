@@ -2,8 +2,11 @@
 // judged by libsndfile; the job's events reach a window object on the test's thread, which plays
 // the user-interface thread and pumps its message loop.
 #include "Apps/zentrova/Job/CProcessor.h"
+#include "Apps/zentrova/LocalSettings.h"
+#include "Apps/zentrova/Tasks/CTaskListBuilder.h"
 
 #include "support/EventTestSupport.h"
+#include "support/FifoWatchdog.h"
 #include "support/FakeClock.h"
 #include "support/TempFolder.h"
 #include "support/FakeFileSystem.h"
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include <csignal>
@@ -29,6 +33,7 @@ using eventtest::pumpMessages;
 using eventtest::text;
 using testsupport::readWholeFile;
 using testsupport::TempFolder;
+using apptest::LocalSettings;
 namespace fs = std::filesystem;
 
 // The window of the jobs: records the events that reach it and answers questions when told to.
@@ -380,8 +385,7 @@ TEST_F(ConversionJob, AnExistingFileAtTheFinalNameIsLeftAndReported)
         start();
         EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
         job.reset();
-        EXPECT_NE(questionMessage().find("Unable to rename output file \"" + folder / "out.wav.temporary_0a1b2c3d" +
-                                         "\" to \"" + folder / "out.wav" + "\"."),
+        EXPECT_NE(questionMessage().find("The output file \"" + folder / "out.wav" + "\" already exists.\n"),
                   std::string::npos)
             << questionMessage();
         EXPECT_EQ(readWholeFile(folder / "out.wav"), "the user's own file");
@@ -458,21 +462,30 @@ TEST_F(ConversionJob, RatesWithoutAPlanAreRefusedBeforeTheOutputIsCreated)
     }
 }
 
-TEST_F(ConversionJob, AFailedCreationDeletesNoFileTheJobDidNotMake)
+// The file the job writes is always one it makes: a file or a symbolic link already under the
+// temporary name is never opened, and the job takes another name.
+TEST_F(ConversionJob, ATakenTemporaryNameIsNeverOpenedAndAnotherIsTaken)
 {
-    writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
-    const std::string target = folder.makeFile("read-only.wav", "not the job's");
-    testsupport::runUnprivileged(folder.path(), [&] {
-        fs::permissions(target, fs::perms::owner_read);
-        setOutput(target, folder / "out.wav");
+    const std::string victim = folder.makeFile("victim.txt", "not the job's");
+    for (const bool isLink : {false, true}) {
+        SCOPED_TRACE(isLink ? "symbolic link" : "file");
+        CJobWindow::events.clear();
+        writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+        const std::string taken = folder / "out.wav.temporary_00000000";
+        if (isLink)
+            fs::create_symlink(victim, taken);
+        else
+            folder.makeFile("out.wav.temporary_00000000", "not the job's");
         start();
-        EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
-        EXPECT_NE(questionMessage().find("Unable to open file '" + target + "' for rewriting (error 13)"),
-                  std::string::npos)
-            << questionMessage();
-        EXPECT_EQ(readWholeFile(target), "not the job's");
-        EXPECT_FALSE(fs::exists(folder / "out.wav"));
-    });
+        EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+        job.reset();
+        EXPECT_EQ(judge(folder / "out.wav").info.frames, 3265);
+        EXPECT_EQ(readWholeFile(taken), "not the job's");
+        EXPECT_EQ(readWholeFile(victim), "not the job's");
+        fs::remove(taken);
+        EXPECT_FALSE(hasTemporaryFile(folder.path()));
+        fs::remove(folder / "out.wav");
+    }
 }
 
 TEST_F(ConversionJob, PauseHoldsTheJobAndResumeFinishesIt)
@@ -636,7 +649,11 @@ TEST_F(ConversionJob, AFailedFinalMoveKeepsTheInputAndTheFileAtTheFinalName)
             start();
             EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
             job.reset();
-            EXPECT_NE(questionMessage().find("Unable to rename output file"), std::string::npos) << questionMessage();
+            // A name taken meanwhile (another job of the batch was first) is said as such.
+            const std::string expected = isRefused ? "Unable to rename output file"
+                                                   : "The output file \"" + folder / "out.wav" +
+                                                         "\" already exists; the converted file was not moved.";
+            EXPECT_NE(questionMessage().find(expected), std::string::npos) << questionMessage();
             EXPECT_EQ(readWholeFile(input), inputBytes);
             if (!isRefused) {
                 EXPECT_EQ(readWholeFile(folder / "out.wav"), "saved meanwhile");
@@ -669,6 +686,35 @@ TEST_F(ConversionJob, TheOutputAndItsNameReachTheDiskBeforeTheOriginalGoes)
                                                "syncFolder " + folder.path().string(), "deleteFile " + input};
     EXPECT_EQ(calls, expected);
     EXPECT_FALSE(fs::exists(input));
+}
+
+// With no prefix and no suffix the output's name is the input's own: the output takes the input's
+// place in one rename, after its data are on the disk, so that name never stands empty.
+TEST_F(ConversionJob, AnOutputNamedLikeTheInputReplacesItInOneRename)
+{
+    writeSineFile(input, 44100, 1, 3000, SF_FORMAT_PCM_16);
+    setOutput(folder / "in.wav.temporary_00000001", input);
+    task.canReplaceOutput = false;
+    task.isDeleteOriginal = true;
+    std::vector<std::string> calls;
+    std::mutex callsLock;
+    testsupport::FakeFileSystem files;
+    files.hook = [&](const std::string& operation, const std::string& path, const std::string& to) {
+        if (operation != "readFileIdentity" && operation != "isFolder") {
+            std::lock_guard<std::mutex> guard(callsLock);
+            calls.push_back(operation + " " + path + (to.empty() ? "" : " -> " + to));
+        }
+        return 0;
+    };
+    start();
+    EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+    job.reset();
+    const std::vector<std::string> expected = {"syncFileData " + folder / "in.wav.temporary_00000001",
+                                               "replaceFile " + folder / "in.wav.temporary_00000001" + " -> " + input,
+                                               "syncFolder " + folder.path().string()};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(judge(input).info.samplerate, 48000);
+    EXPECT_FALSE(hasTemporaryFile(folder.path()));
 }
 
 // What may happen to the input while the job holds it open (it waits paused until then), or right
@@ -748,8 +794,8 @@ TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
         const char* name;
         const char* expected;
     } cases[] = {
-        {"read-only folder", "for rewriting (error 13)"},
-        {"disk full", "(error 27)"},
+        {"read-only folder", "for creating (error 13: Permission denied)"},
+        {"disk full", "(error 27: File too large)"},
         {"input truncated before", "Unable to read from file"},
     };
     for (const auto& c : cases) {
@@ -780,6 +826,119 @@ TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
         fs::permissions(folder.path() / "out", fs::perms::owner_all);
         fs::remove_all(folder.path() / "out");
     }
+}
+
+// Names of any characters and of bytes that are not UTF-8 go through the settings store, a new run
+// of the program and the task list to the job unchanged: the file converted is the file named, and
+// the files the name would lose characters to are never touched.
+TEST_F(ConversionJob, AnyNameIsStoredRestoredAndConvertedAsNamed)
+{
+    const struct {
+        const char* what;
+        const char* base;
+        const char* stripped; // the name with the characters beyond 16 bits and the bytes left out
+    } cases[] = {
+        {"emoji", "a\xF0\x9F\x8E\xB5", "a"},
+        {"CJK", "\xE9\x9F\xB3\xE6\xA5\xBD", "\xE9\x9F\xB3"},
+        {"Latin-1 byte", "caf\xE9", "caf"},
+        {"lone surrogate's bytes", "x\xED\xA0\x80", "x"},
+    };
+    LocalSettings settings;
+    settings.set("out-sample-rate", "48000");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CJobWindow::events.clear();
+        const std::string named = folder / (std::string(c.base) + ".wav");
+        const std::string output = folder / (std::string(c.base) + "_ztv.wav");
+        writeSineFile(named, 44100, 1, 3000, SF_FORMAT_PCM_16);
+        const std::string otherInput = folder.makeFile(std::string(c.stripped) + ".wav", "another file");
+        const std::string otherOutput = folder.makeFile(std::string(c.stripped) + "_ztv.wav", "an unrelated result");
+        settings.set("input-file", named);
+        settings.set("output-file", output);
+        settings.restart();
+
+        COwnedArray<CProcessorParams> tasks;
+        CTaskListBuilder::addSingleTask(tasks, 48000);
+        ASSERT_EQ(tasks.count(), 1);
+        task.assign(*tasks[0]);
+        task.processId = 7;
+        EXPECT_EQ(task.inputFile.toUtf8(), named);
+        EXPECT_EQ(task.outputFile.toUtf8(), output);
+        start();
+        EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+        job.reset();
+        EXPECT_EQ(judge(output).info.frames, 3265);
+        EXPECT_EQ(readWholeFile(otherInput), "another file");
+        EXPECT_EQ(readWholeFile(otherOutput), "an unrelated result");
+        fs::remove(otherInput);
+        fs::remove(otherOutput);
+    }
+
+    // A batch folder of such a name is the folder scanned, not the one its name would lose to.
+    const std::string musicFolder = folder / "music\xF0\x9F\x8E\xB5";
+    folder.makeFile("music\xF0\x9F\x8E\xB5/a.wav");
+    folder.makeFile("music/b.wav");
+    settings.set("batch-input-dir", musicFolder);
+    settings.restart();
+    COwnedArray<CProcessorParams> tasks;
+    std::int32_t leftOutCount = 0;
+    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOutCount)), "");
+    ASSERT_EQ(tasks.count(), 1);
+    EXPECT_EQ(tasks[0]->inputFile.toUtf8(), musicFolder + "/a.wav");
+}
+
+// A FIFO as the input would hold the job in its open until some writer came.
+TEST_F(ConversionJob, AnInputThatIsNotARegularFileIsRefusedAtOnce)
+{
+    const std::string fifoPath = folder / "fifo.wav";
+    testsupport::FifoWatchdog fifo(fifoPath);
+    ASSERT_TRUE(fifo.isMade());
+    task.inputFile = CFlexString::fromUtf8(fifoPath.data(), int(fifoPath.size()));
+    start();
+    EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+    job.reset();
+    EXPECT_NE(questionMessage().find("'" + fifoPath + "' is not a regular file."), std::string::npos) << questionMessage();
+    EXPECT_FALSE(fs::exists(folder / "out.wav"));
+    EXPECT_FALSE(hasTemporaryFile(folder.path()));
+}
+
+// Names near the file system's limit of 255 bytes: the temporary name gives way in its base and
+// keeps its random part, and an output name that cannot exist is refused before any work.
+TEST_F(ConversionJob, NamesNearTheNameLimitConvertOrAreRefusedBeforeConverting)
+{
+    LocalSettings settings;
+    settings.set("batch-input-dir", folder.path().string() + "/long");
+    const std::string fits(243, 'f');      // "_ztv.wav" makes 247 bytes; the temporary name 266
+    const std::string tooLong(248, 't');   // "_ztv.wav" makes 256 bytes
+    fs::create_directories(folder.path() / "long");
+    writeSineFile(folder / ("long/" + fits + ".wav"), 44100, 1, 3000, SF_FORMAT_PCM_16);
+    writeSineFile(folder / ("long/" + tooLong + ".wav"), 44100, 1, 3000, SF_FORMAT_PCM_16);
+    COwnedArray<CProcessorParams> tasks;
+    std::int32_t leftOutCount = 0;
+    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOutCount)), "");
+    ASSERT_EQ(tasks.count(), 2);
+    for (const CProcessorParams* built : tasks) {
+        const std::string name = fs::path(built->writeFile.toUtf8()).filename().string();
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(std::regex_search(name, std::regex("\\.temporary_[0-9a-f]{8}$"))) << name;
+        CJobWindow::events.clear();
+        task.assign(*built);
+        task.processId = 7;
+        start();
+        const bool isTooLong = built->inputFile.toUtf8().find(tooLong) != std::string::npos;
+        SCOPED_TRACE(isTooLong ? "too long" : "fits");
+        if (isTooLong) {
+            EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
+            EXPECT_NE(questionMessage().find("is too long: 256 bytes, where its folder allows at most 255."),
+                      std::string::npos)
+                << questionMessage();
+        } else {
+            EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+            EXPECT_EQ(judge(folder / ("long/" + fits + "_ztv.wav")).info.frames, 3265);
+        }
+        job.reset();
+    }
+    EXPECT_FALSE(hasTemporaryFile(folder.path()));
 }
 
 } // namespace

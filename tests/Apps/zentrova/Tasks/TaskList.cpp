@@ -48,13 +48,14 @@ protected:
     TempFolder folder{"tasks"};
     LocalSettings settings;
     COwnedArray<CProcessorParams> tasks;
+    std::int32_t leftOutCount = -1;
 };
 
 TEST_F(TaskList, AFolderGivesItsAudioFilesInScanOrder)
 {
     settings.set("batch-prefix", "hq_");
     settings.set("batch-delete-orig", "true");
-    ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 48000.5)), "");
+    ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 48000.5, leftOutCount)), "");
     const struct {
         const char* input;
         const char* output;
@@ -83,7 +84,7 @@ TEST_F(TaskList, SubfoldersOnlyWithTheExactTextTrue)
     for (const char* value : {"True", "1", "yes"}) {
         settings.set("batch-scan-subdirs", value);
         tasks.clear();
-        ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100)), "");
+        ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOutCount)), "");
         ASSERT_EQ(tasks.count(), 3) << value;
         EXPECT_EQ(text(tasks[2]->inputFile), path("x.aif"));
         EXPECT_FALSE(tasks[0]->isDeleteOriginal) << "the default is \"false\"";
@@ -94,12 +95,12 @@ TEST_F(TaskList, AFolderThatCannotBeListedAddsNoTask)
 {
     const std::string missing = path("missing");
     settings.set("batch-input-dir", missing);
-    EXPECT_EQ(takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 44100)),
+    EXPECT_EQ(takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOutCount)),
               "Error 2 while collecting files list in '" + missing +
                   "' path.");
     EXPECT_TRUE(tasks.isEmpty());
     settings.set("batch-input-dir", path("sub/c.bwf")); // a file, not a folder
-    EXPECT_NE(takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 44100)), "");
+    EXPECT_NE(takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOutCount)), "");
     EXPECT_TRUE(tasks.isEmpty());
 }
 
@@ -119,6 +120,45 @@ TEST_F(TaskList, TheSingleTaskWritesATemporaryNameAndMayReplaceTheChosenOne)
     EXPECT_FALSE(task.isDeleteOriginal);
     EXPECT_EQ(task.outSampleRate, 48000);
     EXPECT_DOUBLE_EQ(task.resampleFreq, 96000);
+}
+
+// A second batch over the folder (a rerun, or another program) leaves the first one's results
+// alone: the output names of other files of the scan, and names of the batch's own form.
+TEST_F(TaskList, ResultsOfAnEarlierBatchAreLeftOutAndCounted)
+{
+    settings.set("batch-scan-subdirs", "false");
+    const struct {
+        const char* what;
+        const char* prefix;
+        const char* suffix;
+        std::vector<std::string> made;
+        std::vector<std::string> converted;
+        int leftOut;
+    } cases[] = {
+        {"the default suffix", "", "_ztv", {"b_ztv.wav", "gone_ztv.wav", "x_ztv.aif"},
+         {"A.WAV", "b.wav", "x.aif", "x_ztv.aif"}, 2},
+        {"prefix and suffix", "hq_", "_ztv", {"hq_b_ztv.wav", "hq_c.wav", "c_ztv.wav"},
+         {"A.WAV", "b.wav", "c_ztv.wav", "hq_c.wav", "x.aif"}, 1},
+        {"no prefix, no suffix", "", "", {"x.wav"}, {"A.WAV", "b.wav", "x.aif"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.set("batch-prefix", c.prefix);
+        settings.set("batch-suffix", c.suffix);
+        for (const std::string& name : c.made)
+            folder.makeFile(name, "made by an earlier batch");
+        tasks.clear();
+        ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOutCount)), "");
+        std::vector<std::string> converted;
+        for (const CProcessorParams* task : tasks)
+            converted.push_back(std::filesystem::path(text(task->inputFile)).filename().string());
+        EXPECT_EQ(converted, c.converted);
+        EXPECT_EQ(leftOutCount, c.leftOut);
+        for (int index = 0; index < tasks.count(); ++index)
+            EXPECT_EQ(tasks[index]->processId, index);
+        for (const std::string& name : c.made)
+            std::filesystem::remove(folder.path() / name);
+    }
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "UI/Views/ViewTestSupport.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -50,9 +52,12 @@ private:
 class CRecordingMainWindow : public CAppMainWindow {
 public:
     static inline std::vector<std::string> popups;
+    static inline std::string lastMessage; // "title: title-message" of the last popup
 
     CErrorChain* onPopupToggle(CAttrMap& parameters) override
     {
+        lastMessage = text(parameters.valueFor("title").getText()) + ": " +
+                      text(parameters.valueFor("title-message").getText());
         const CAttrValue* alwaysCreate = parameters.findValue("is-popup-toggle-always-create");
         const CAttrValue* isBatch = parameters.findValue("is-batch");
         popups.push_back(text(parameters.valueFor("popup-tag").getText()) + " " +
@@ -138,6 +143,7 @@ protected:
             R"(path-input-file=".c.in" path-output-file=".c.out" path-resample-freq-value=".c.freq" path-resample-freq-list=")" +
                 listPath +
                 R"(" process-manager-window-tag="ui:process-manager-window" batch-window-tag="ui:batch-window")"
+                R"( win-error-message-tag="ui:win-error-message" replace-question-tag="ui:replace-question")"
                 R"( in-sample-rate="???" in-sample-depth="???")",
             R"(<ui:view name="c"><ui:view name="in"/><ui:view name="out"/><ui:view name="freq"/></ui:view>)" + commands,
             error, "test:app-main-window");
@@ -399,6 +405,54 @@ TEST_F(AppMainWindow, RateFieldsStayInStep)
         EXPECT_EQ(setting("out-sample-rate"), rate) << frequency;
         EXPECT_EQ(setting("resample-freq-value"), frequency);
     }
+}
+
+// Settings that cannot be saved (a file where their folder would be) are still what the window and
+// the start command use, and the user is told once, in the error window, with the folder and the
+// system's reason.
+TEST_F(AppMainWindow, SettingsThatCannotBeSavedAreToldOnceAndStillHold)
+{
+    const std::string folder = settings.storeFolder();
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
+    std::ofstream(folder) << "in the way";
+    CAppMainWindow* window = load();
+    ASSERT_TRUE(window);
+    CRecordingMainWindow::popups.clear();
+    setInput(window, "/in/a.wav");
+    CConversionSettings::writeText("out-sample-rate", "48000");
+    eventtest::pumpMessages();
+    EXPECT_EQ(setting("output-file"), "/in/a_ztv.wav");
+    EXPECT_EQ(setting("out-sample-rate"), "48000");
+    EXPECT_EQ(CRecordingMainWindow::popups, std::vector<std::string>{"ui:win-error-message 1  -"});
+    EXPECT_EQ(CRecordingMainWindow::lastMessage,
+              "Settings cannot be saved: Settings cannot be saved in the folder '" + folder +
+                  "/': Unable to create folder '" + folder + "/' (error 17: File exists). What you change holds "
+                  "until the program ends.");
+}
+
+// An output file that exists is replaced only when the user says so: the start asks first, and
+// "Replace" starts the conversion; a name chosen in the save dialog (which asked) is not asked again.
+TEST_F(AppMainWindow, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const std::string output = files.makeFile("out.wav", "the user's earlier result");
+    CAppMainWindow* window = load();
+    ASSERT_TRUE(window);
+    setInput(window, files.makeFile("a.wav", waveFile(1, 16, 44100)));
+    settings.set("output-file", output);
+    const std::string pass = "popup ui:process-manager-window 1 main 0";
+    EXPECT_EQ(start(window), "popup ui:replace-question 1 main -");
+    EXPECT_EQ(CRecordingMainWindow::lastMessage, ": The file \"" + output + "\" exists. Replace it?");
+    CRecordingMainWindow::popups.clear();
+    EXPECT_EQ(testsupport::takeFirstLine(window->onReplaceOutputConfirmed()), "");
+    EXPECT_EQ(CRecordingMainWindow::popups, std::vector<std::string>{"ui:process-manager-window 1 main 0"});
+    EXPECT_EQ(start(window), "popup ui:replace-question 1 main -") << "asked again at the next start";
+
+    CAttrMap chosen;
+    chosen.valueFor("path").setText(CFlexString::fromUtf8(files.path().string().c_str(), -1));
+    chosen.valueFor("filename").setText("/out.wav");
+    EXPECT_EQ(testsupport::takeFirstLine(window->onPerformBrowseOutputFile(chosen)), "");
+    EXPECT_EQ(start(window), pass);
+    EXPECT_EQ(testsupport::readWholeFile(output), "the user's earlier result");
 }
 
 } // namespace

@@ -345,3 +345,27 @@ TEST_F(ConversionRoad, AWaveAndAnAiffOfOneNameGiveOneJobAnErrorAndLoseNothing)
     EXPECT_EQ(filesUnder(mHome.path() / "music"), (std::vector<std::string>{"x.aif", "x.wav", "x_ztv.wav"}));
     expectConverted(mHome / "music/x_ztv.wav", failed == wave ? kShortFrames : 3 * kShortFrames);
 }
+
+// A second batch over the folder leaves the first one's results alone (here one whose original the
+// first batch deleted) and says how many files it left out, and why, once it is done.
+TEST_F(ConversionRoad, ASecondBatchLeavesTheFirstOnesResultsAndSaysSo)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    const std::string input = mHome / "music/c.wav", result = mHome / "music/b_ztv.wav";
+    writeInput(input, kShortFrames);
+    writeInput(result, kShortFrames);
+    const auto before = hashes({input, result});
+    openBatchWindow(input);
+    // One short job: the process manager may be gone before it could be seen.
+    clickView(mBatchWindow, kBatchStart);
+    const Window message = waitForWindowNamed("Files left out", std::chrono::seconds(60));
+    ASSERT_NE(message, 0u);
+    waitForSteadyGeometry(message);
+    saveScreenshot(mDisplay, message, shot("files-left-out"));
+    EXPECT_EQ(batchManager(), 0u);
+    closeProgram();
+    EXPECT_EQ(filesUnder(mHome.path() / "music"), (std::vector<std::string>{"b_ztv.wav", "c.wav", "c_ztv.wav"}));
+    expectConverted(mHome / "music/c_ztv.wav", kShortFrames);
+    EXPECT_EQ(hashes({input, result}), before);
+}

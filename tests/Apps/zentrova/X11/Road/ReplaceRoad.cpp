@@ -1,0 +1,68 @@
+// The question before a conversion replaces an existing output, in the real program: Cancel keeps
+// the file and starts nothing, Replace converts over it.
+#include "RoadFixture.h"
+
+#include <sndfile.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace zentrova_test;
+
+namespace {
+
+const ViewName kPerform{"", ".c.buttons.perform"};
+const ViewName kReplace{"ui:replace-question", ".buttons.replace"};
+const ViewName kCancel{"ui:replace-question", ".buttons.cancel"};
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+} // namespace
+
+TEST_F(ConversionRoad, AnExistingOutputIsReplacedOnlyAfterTheUserSaysReplace)
+{
+    const std::vector<ViewName> views{{"", ""}, kPerform, {"ui:replace-question", ""}, kReplace, kCancel};
+    mBoxes = layOutViews(mServer.displayName(), views);
+    ASSERT_EQ(mBoxes.size(), views.size());
+    const std::string input = mHome / "in.wav", output = mHome / "in_ztv.wav";
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(input.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    const std::vector<short> frames(4410);
+    sf_writef_short(file, frames.data(), sf_count_t(frames.size()));
+    sf_close(file);
+    std::ofstream(output) << "an earlier result";
+
+    launchProgram({}, {input});
+    clickView(mMainWindow, kPerform);
+    Window question = waitForWindowNamed("Replace file?");
+    ASSERT_NE(question, 0u);
+    waitForSteadyGeometry(question);
+    xdotool({"mousemove", "0", "0"});
+    saveScreenshot(mDisplay, question, ZENTROVA_BINARY_DIR "/replace-road-question.png");
+    clickView(question, kCancel);
+    EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Replace file?").empty(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(windowsNamed(mDisplay, "Processing").empty());
+    EXPECT_EQ(contentOf(output), "an earlier result");
+
+    clickView(mMainWindow, kPerform);
+    question = waitForWindowNamed("Replace file?");
+    ASSERT_NE(question, 0u);
+    waitForSteadyGeometry(question);
+    clickView(question, kReplace);
+    EXPECT_TRUE(waitFor([&] { return contentOf(output).rfind("RIFF", 0) == 0 && windowsNamed(mDisplay, "Processing").empty(); },
+                        std::chrono::seconds(30)));
+    closeProgram();
+    SF_INFO judged{};
+    SNDFILE* converted = sf_open(output.c_str(), SFM_READ, &judged);
+    ASSERT_NE(converted, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(judged.frames, 4410);
+    sf_close(converted);
+}

@@ -5,13 +5,13 @@
 #include "ControlTestSupport.h"
 #include "support/TestRenderPass.h"
 
+#include "Core/DataSets/XMLDataLoader.h"
+#include "Core/Streams/ResourceMap.h"
 #include "UI/Binding/CGlobalSettings.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CMultiChangeDisplay.h"
 #include "UI/Controls/CSimpleSlider.h"
 #include "UI/Controls/CUIParamController.h"
-#include "Core/DataSets/XMLDataLoader.h"
-#include "Core/Streams/ResourceMap.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Windows/CDragInfo.h"
@@ -249,8 +249,9 @@ protected:
 
 TEST_F(ShippedSlider, TheProgramsImagesDrawTheWholeTrackAndThumb)
 {
-    mRoot = load("", R"(width="240" height="40")",
-                 R"(<ui:simple-slider name="s" width="200" height="20" image-set="shared::is.csurface" image-set-range="HSlider">
+    mRoot = load(
+        "", R"(width="240" height="40")",
+        R"(<ui:simple-slider name="s" width="200" height="20" image-set="shared::is.csurface" image-set-range="HSlider">
                           <ui:ui-param name="ui-param" is-simple-attr="true" simple-min-value="0" simple-max-value="1"/>
                           <ui:ui-param-controller name="ui-param-controller" ui-param="^ui-param" is-vertical="false"/>
                         </ui:simple-slider>)");

@@ -4,6 +4,7 @@
 // and bindings that make their lists scroll, rename and apply.
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
+#include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
@@ -13,6 +14,7 @@
 #include "UI/Views/CView.h"
 
 #include "support/ErrorText.h"
+#include "support/EventTestSupport.h"
 #include "support/HeadlessCreators.h"
 
 #include <gtest/gtest.h>
@@ -26,33 +28,44 @@ using namespace qlx;
 using testsupport::takeFirstLine;
 using testsupport::text;
 
-// Runs check on the program's tree, with one window made from templateName under the main window
-// ("" for none), inside the program's application.
-void withWindow(const char* templateName, const std::function<void(CObject& root, CObject* window)>& check)
+// One look at a window: its name, the template it is made from under the main window ("" for
+// none) and what is checked on the program's tree and that window.
+struct SWindowCheck {
+    const char* name;
+    const char* templateName;
+    std::function<void(CObject& root, CObject* window)> check;
+};
+
+std::vector<SWindowCheck>& windowChecks()
 {
-    paramtest::TempAppData appData;
-    static std::vector<CCreatorEntry> rows = testsupport::headlessCreators();
-    static const CCreatorEntry* const tables[] = {rows.data()};
-    static const std::function<void(CObject&, CObject*)>* gCheck = nullptr;
-    static const char* gTemplate = nullptr;
-    gCheck = &check;
-    gTemplate = templateName;
-    const char* const arguments[] = {"zentrova"};
-    const auto run = [](CCommandLine&) -> CErrorChain* {
+    static std::vector<SWindowCheck> checks;
+    return checks;
+}
+
+bool addCheck(const char* name, const char* templateName, std::function<void(CObject&, CObject*)> check)
+{
+    windowChecks().push_back({name, templateName, std::move(check)});
+    return true;
+}
+
+// Every check in one run of the program's application (it runs once a process), each on a tree
+// of its own.
+CErrorChain* runChecks(CCommandLine&)
+{
+    for (const SWindowCheck& entry : windowChecks()) {
+        SCOPED_TRACE(entry.name);
         CObject* root = nullptr;
         if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
             return error;
-        CObject* mainWindow = root->findObject("ui.main-window");
         CObject* window = nullptr;
-        if (*gTemplate) {
-            if (CErrorChain* error = mainWindow->createChild(window, gTemplate, "window", true, nullptr, nullptr))
-                ADD_FAILURE() << gTemplate << ": " << takeFirstLine(error);
-        }
-        (*gCheck)(*root, window);
+        if (*entry.templateName)
+            if (CErrorChain* error = root->findObject("ui.main-window")
+                                         ->createChild(window, entry.templateName, "window", true, nullptr, nullptr))
+                ADD_FAILURE() << entry.templateName << ": " << takeFirstLine(error);
+        entry.check(*root, window);
         CObject::destroyObject(root);
-        return nullptr;
-    };
-    ASSERT_EQ(runApplication(1, arguments, CApplicationSetup{tables}, run), 0);
+    }
+    return nullptr;
 }
 
 // The paragraphs of the popup list a drop-down opens: the popup made under the drop-down with the
@@ -79,15 +92,44 @@ std::vector<std::string> popupParagraphs(CObject& dropDown)
     return paragraphs;
 }
 
-TEST(ShippedWindows, TheInterfaceScaleDropDownOpensTheSevenScales)
-{
-    withWindow("ui:win-settings", [](CObject&, CObject* window) {
+const bool kScaleList =
+    addCheck("the interface-scale drop-down opens the seven scales", "ui:win-settings", [](CObject&, CObject* window) {
         ASSERT_NE(window, nullptr);
         CObject* dropDown = window->findObject(".scale.selector.dropdown");
         ASSERT_NE(dropDown, nullptr);
         const std::vector<std::string> expected{"80%", "90%", "100%", "110%", "125%", "150%", "175%"};
         EXPECT_EQ(popupParagraphs(*dropDown), expected);
     });
+
+// A fresh settings folder uses the screen-relative scale; the checkbox beside the scale turns it
+// off and on again, and the selector follows.
+const bool kScaleToScreen =
+    addCheck("Scale to Screen toggles the screen-relative scale", "ui:win-settings", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        CObject* checkbox = window->findObject(".scale.use-screen");
+        CObject* selector = window->findObject(".scale.selector");
+        ASSERT_TRUE(checkbox && selector);
+        EXPECT_EQ(text(window->findObject(".scale.use-screen-label")->getAttrString("title")), "Scale to Screen");
+        EXPECT_TRUE(checkbox->getAttrBool("is-active"));
+        for (const bool expected : {false, true}) {
+            CAttrMap parameters;
+            ASSERT_EQ(takeFirstLine(checkbox->runEvent("mouse-release", parameters)), "");
+            eventtest::pumpMessages();
+            CFlexString stored;
+            CAppDataLocal::instance().readString(stored, "ui-scale-usesr", "-");
+            EXPECT_EQ(stored.toUtf8(), expected ? "true" : "false");
+            EXPECT_EQ(checkbox->getAttrBool("is-active"), expected);
+            EXPECT_EQ(selector->getAttrBool("scale-usesr"), expected);
+        }
+    });
+
+TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
+{
+    paramtest::TempAppData appData;
+    static std::vector<CCreatorEntry> rows = testsupport::headlessCreators();
+    static const CCreatorEntry* const tables[] = {rows.data()};
+    const char* const arguments[] = {"zentrova"};
+    ASSERT_EQ(runApplication(1, arguments, CApplicationSetup{tables}, runChecks), 0);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
+#include "UI/Controls/CButton.h"
+#include "UI/Controls/CSelectorFPS.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
@@ -121,6 +123,28 @@ const bool kScaleToScreen =
             EXPECT_EQ(checkbox->getAttrBool("is-active"), expected);
             EXPECT_EQ(selector->getAttrBool("scale-usesr"), expected);
         }
+    });
+
+// The frame rate is a row of buttons over the rates, the stored one active; a click on another
+// stores its rate.
+const bool kFrameRateRow =
+    addCheck("the frame rate is a row of buttons", "ui:win-global-settings", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        auto* row = dynamic_cast<CSelectorFPS*>(window->findObject(".frames-per-second.frame-rate"));
+        ASSERT_NE(row, nullptr);
+        std::string titles;
+        for (CButton* button : row->getButtons())
+            titles += text(button->getAttrString("title")) + " ";
+        EXPECT_EQ(titles, "20 30 40 50 60 72 ");
+        EXPECT_EQ(row->getActiveIndex(), 2);
+        CAttrMap parameters;
+        ASSERT_EQ(takeFirstLine(row->getButtons()[4]->runEvent("mouse-press", parameters)), "");
+        ASSERT_EQ(takeFirstLine(row->getButtons()[4]->runEvent("mouse-release", parameters)), "");
+        eventtest::pumpMessages();
+        CFlexString stored;
+        CAppDataGlobal::instance().readString(stored, "frames-per-second", "-");
+        EXPECT_EQ(stored.toUtf8(), "60");
+        EXPECT_EQ(row->getActiveIndex(), 4);
     });
 
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)

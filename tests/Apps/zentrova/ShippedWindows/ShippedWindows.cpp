@@ -10,6 +10,7 @@
 #include "Core/Objects/CObject.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CSelectorFPS.h"
+#include "UI/Layout/CViewArea.h"
 #include "UI/Lists/CValueList.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
@@ -146,6 +147,25 @@ const bool kFrameRateRow =
         EXPECT_EQ(stored.toUtf8(), "60");
         EXPECT_EQ(row->getActiveIndex(), 4);
     });
+
+// After an update check the date stands beside the button, in room enough for it.
+const bool kLastCheckDate = addCheck("the last-check date beside its button", "", [](CObject& root, CObject*) {
+    CAppDataLocal::instance().writeString("last-check-date", "Dec 16, 2026", nullptr);
+    CView* window = nullptr;
+    ASSERT_EQ(takeFirstLine(root.findObject("ui.main-window")
+                                ->createChild(window, "ui:win-settings", "window", true, nullptr, nullptr)),
+              "");
+    ASSERT_EQ(takeFirstLine(window->mArea->updateLayout()), "");
+    auto* button = dynamic_cast<CView*>(window->findObject(".update-check.check"));
+    auto* date = dynamic_cast<CView*>(window->findObject(".update-check.last-check-date"));
+    ASSERT_TRUE(button && date);
+    EXPECT_EQ(text(date->getAttrString("title")), "(last checked on Dec 16, 2026)");
+    const CAreaRect &buttonBox = button->mArea->getTotalRect(), &dateBox = date->mArea->getTotalRect();
+    EXPECT_GE(dateBox.x, buttonBox.x + buttonBox.width);
+    EXPECT_LE(date->getAttrDouble("compact-width") + date->mArea->getValue(varInnerLeft),
+              dateBox.width / date->getVisualScale())
+        << "the date is cut";
+});
 
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {

@@ -167,6 +167,24 @@ const bool kLastCheckDate = addCheck("the last-check date beside its button", ""
         << "the date is cut";
 });
 
+// The colour list holds more colours than the editor's height: it scrolls, its scroller shows, and
+// its headings are drawn, fainter than the colours.
+const bool kColourList =
+    addCheck("the colour list scrolls and shows its headings", "ui:uicolor-editor", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        auto* list = dynamic_cast<CTextView*>(window->findObject(".picker.color-selector.list"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(takeFirstLine(dynamic_cast<CView*>(window)->mArea->updateLayout()), "");
+        EXPECT_TRUE(list->getAttrBool("is-scrollable"));
+        auto* scroller = dynamic_cast<CView*>(list->findObject(".scroller-v"));
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_TRUE(scroller->isStateActive("shown")) << "no scroller over the hidden colours";
+        const double opacity = list->getAttrDouble("disabled-paragraph-opacity");
+        EXPECT_GT(opacity, 0.3) << "the headings draw blank";
+        EXPECT_LT(opacity, 1.0);
+        EXPECT_NE(list->getWrapper()->getParagraph(0).mStoredText.toUtf8().find("[B]Panels[/B]"), std::string::npos);
+    });
+
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {
     paramtest::TempAppData appData;

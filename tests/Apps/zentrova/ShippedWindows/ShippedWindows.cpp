@@ -14,6 +14,7 @@
 #include "UI/Lists/CValueList.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Text/EKeyCode.h"
 #include "UI/Views/CView.h"
 
 #include "support/ErrorText.h"
@@ -184,6 +185,25 @@ const bool kColourList =
         EXPECT_LT(opacity, 1.0);
         EXPECT_NE(list->getWrapper()->getParagraph(0).mStoredText.toUtf8().find("[B]Panels[/B]"), std::string::npos);
     });
+
+// The web-colour box takes the key focus, typing and BackSpace; Enter is its to take (it commits).
+const bool kWebColour = addCheck("the web-colour box takes typing", "ui:uicolor-editor", [](CObject&, CObject* window) {
+    ASSERT_NE(window, nullptr);
+    auto* box =
+        dynamic_cast<CTextView*>(window->findObject(".picker.color-editor.color-frame.tone-editor.editbox.readout"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->getAttrBool("is-focusable")) << "the window never gives it the key focus";
+    EXPECT_TRUE(box->getAttrBool("is-accept-enter"));
+    CAttrMap focus;
+    focus.valueFor("is-tab").setInt(1);
+    ASSERT_EQ(takeFirstLine(box->runEvent("focus", focus)), "");
+    for (const int key : std::initializer_list<int>{'f', 'f', '8', '0', '0', '0', keyBackspace, '1'}) {
+        CAttrMap press;
+        press.valueFor("keycode").setInt(key);
+        ASSERT_EQ(takeFirstLine(box->runEvent("key-press", press)), "");
+    }
+    EXPECT_EQ(box->getWrapper()->getParagraph(0).mStoredText.toUtf8(), "ff8001");
+});
 
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {

@@ -205,6 +205,41 @@ const bool kWebColour = addCheck("the web-colour box takes typing", "ui:uicolor-
     EXPECT_EQ(box->getWrapper()->getParagraph(0).mStoredText.toUtf8(), "ff8001");
 });
 
+// The colour schemes: "New" opens an edit box over the new bank's row at once; both lists ask the
+// manager before a click renames a row, are read-only (so that a double click on a scheme applies
+// it), and the sort button hides while there is nothing to sort.
+const bool kSchemes = addCheck("schemes and banks rename in place", "ui:uicolor-editor", [](CObject&, CObject* editor) {
+    ASSERT_NE(editor, nullptr);
+    CView* schemes = nullptr;
+    ASSERT_EQ(
+        takeFirstLine(
+            editor->findObject(".window-title")->createChild(schemes, "ui:presets", "schemes", true, nullptr, nullptr)),
+        "");
+    for (const char* name : {".lists.banks", ".lists.presets"}) {
+        SCOPED_TRACE(name);
+        const CObject* list = schemes->findObject(name);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->getAttrBool("is-read-only"));
+        EXPECT_TRUE(list->getAttrBool("is-editbox-on-click"));
+        EXPECT_TRUE(list->hasTemplate(list->getAttrString("editbox-popup-tag")));
+        EXPECT_EQ(list->findObject(list->getAttrString("editbox-can-rename-target")), schemes);
+        EXPECT_FALSE(list->getAttrString("editbox-can-rename-event").isEmpty());
+    }
+    const CObject* sort = schemes->findObject(".bank-buttons.sort");
+    ASSERT_NE(sort, nullptr);
+    EXPECT_TRUE(schemes->getAttrBool("is-sort-button-hidden"));
+    EXPECT_TRUE(sort->getAttrBool("is-hidden"));
+
+    ASSERT_EQ(takeFirstLine(schemes->mArea->updateLayout()), "");
+    CAttrMap parameters;
+    ASSERT_EQ(takeFirstLine(schemes->runEvent("bank-add", parameters)), "");
+    eventtest::pumpMessages();
+    ASSERT_EQ(takeFirstLine(schemes->mArea->updateLayout()), "");
+    const CObject* box = schemes->findObject(".lists.banks.temp-editbox.readout");
+    ASSERT_NE(box, nullptr) << "no edit box over the new bank";
+    EXPECT_EQ(text(box->getAttrString("title")), "New bank");
+});
+
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {
     paramtest::TempAppData appData;

@@ -9,6 +9,8 @@
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
 #include "UI/Controls/CButton.h"
+#include "UI/Controls/CPluginInfoList.h"
+#include "UI/Controls/CScreenshotSaver.h"
 #include "UI/Controls/CSelectorFPS.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Lists/CValueList.h"
@@ -239,6 +241,34 @@ const bool kSchemes = addCheck("schemes and banks rename in place", "ui:uicolor-
     ASSERT_NE(box, nullptr) << "no edit box over the new bank";
     EXPECT_EQ(text(box->getAttrString("title")), "New bank");
 });
+
+// A double click on the main window's panel reaches a screenshot saver, whose notification can be
+// made where it goes and ends with its timer.
+const bool kScreenshotSaver = addCheck("the main window names its screenshot saver", "", [](CObject& root, CObject*) {
+    CObject* panel = root.findObject("ui.main-window.c");
+    ASSERT_NE(panel, nullptr);
+    auto* saver =
+        dynamic_cast<CScreenshotSaver*>(panel->findObject(panel->getAttrString("is-screenshot-on-double-click")));
+    ASSERT_NE(saver, nullptr);
+    CObject* parent = saver->findObject(saver->getAttrString("notification-parent"));
+    ASSERT_NE(parent, nullptr);
+    CObject* notification = nullptr;
+    ASSERT_EQ(takeFirstLine(parent->createChild(notification, saver->getAttrString("notification-tag"), "shown", true,
+                                                nullptr, nullptr)),
+              "");
+    EXPECT_NE(notification->findObject(".timer"), nullptr);
+    EXPECT_NE(dynamic_cast<CView*>(notification), nullptr);
+});
+
+// The interface window shows the maker's other products with their links.
+const bool kProducts =
+    addCheck("the interface window shows the products panel", "ui:win-settings", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        auto* products = dynamic_cast<CPluginInfoList*>(window->findObject(".products"));
+        ASSERT_NE(products, nullptr);
+        EXPECT_EQ(text(products->getAttrString("current-title")), "zentrova");
+        EXPECT_EQ(text(products->findObject(".open.url-opener")->getAttrString("url")), "https://zentrova.example/");
+    });
 
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {

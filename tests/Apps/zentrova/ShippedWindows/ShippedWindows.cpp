@@ -270,6 +270,22 @@ const bool kProducts =
         EXPECT_EQ(text(products->findObject(".open.url-opener")->getAttrString("url")), "https://zentrova.example/");
     });
 
+// In the colour editor the "Enable" label is the checkbox's mouse area: a click on it ticks the box.
+const bool kLabelClicks =
+    addCheck("a click on the Enable label ticks its checkbox", "ui:uicolor-editor", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        CObject* checkbox = window->findObject(".picker.color-editor.color-frame.enabled-checkbox.checkbox");
+        CObject* area =
+            window->findObject(".picker.color-editor.color-frame.enabled-checkbox.checkbox.label.mouse-area");
+        ASSERT_TRUE(checkbox && area);
+        EXPECT_EQ(area->findObject(area->getAttrString("target-view")), checkbox->findObject(".button"));
+        EXPECT_EQ(checkbox->getAttrInt("checked"), 0);
+        CAttrMap parameters;
+        ASSERT_EQ(takeFirstLine(area->runEvent("mouse-press", parameters)), "");
+        ASSERT_EQ(takeFirstLine(area->runEvent("mouse-release", parameters)), "");
+        EXPECT_EQ(checkbox->getAttrInt("checked"), 1);
+    });
+
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {
     paramtest::TempAppData appData;

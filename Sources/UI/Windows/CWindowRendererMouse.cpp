@@ -28,6 +28,13 @@ bool isSelfOrInside(const CView* view, const CObject* container)
     return view && container && view->isSelfOrDescendantOf(container->getFullName());
 }
 
+// A press outside the open popup closes it, unless it is modal: a modal window goes by its own
+// buttons alone, and a press on a window it blocks reaches no view at all.
+CErrorChain* closeOnPressOutside(CView& popupRoot)
+{
+    return popupRoot.getAttrBool("is-modal-window") ? nullptr : popupRoot.runEvent("close-window");
+}
+
 CView* nearestNotClickThrough(CView* view)
 {
     while (view && view->mIsClickThrough)
@@ -138,14 +145,14 @@ CErrorChain* CWindowRenderer::onMouseButton(CAttrMap& parameters)
         if (isDown && !view) {
             // A press beside every view closes the open popup.
             if (popupRoot)
-                if (CErrorChain* error = popupRoot->runEvent("close-window"))
+                if (CErrorChain* error = closeOnPressOutside(*popupRoot))
                     return QLX_PASS_OBJ(error, getFullName());
             return nullptr;
         }
     }
     if (isDown) {
         if (view && popupRoot && opener && !isSelfOrInside(view, popupRoot))
-            if (CErrorChain* error = popupRoot->runEvent("close-window"))
+            if (CErrorChain* error = closeOnPressOutside(*popupRoot))
                 return QLX_PASS_OBJ(error, getFullName());
     } else {
         bool isDelivered = false;

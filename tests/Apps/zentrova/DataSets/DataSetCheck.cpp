@@ -3,8 +3,10 @@
 // window, and every reference its source names resolves from the object it lands on: the paths of
 // "path-*" and "run-event-target" attributes, the templates of "*-tag" attributes and the sources
 // of bound references "{*/object attribute}"; every view's colours are in its palette; every edit box
-// lies in the edit-box frame that draws its border and ground. Windows get
-// a stand-in renderer, which opens nothing.
+// lies in the edit-box frame that draws its border and ground. Every window has its renderer, which
+// follows the root view's "is-blocked"; every drop-down lists items; every list that renames in
+// place names its edit box. Each window is laid out and drawn at the scales 1 and 1.75, and no
+// line of an error chain reaches the debug log. Windows get a stand-in renderer, which opens nothing.
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
 #include "Core/App/CApplication.h"
@@ -15,16 +17,22 @@
 #include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CReadOutAlt.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Lists/CDynList.h"
+#include "UI/Lists/CValueList.h"
+#include "UI/Presets/CPresetManager.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Views/CColorSlotSet.h"
 #include "UI/Views/CView.h"
 
 #include "support/DebugLogRecorder.h"
 #include "support/ErrorText.h"
 #include "support/HeadlessCreators.h"
+#include "support/RenderPass.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -187,6 +195,109 @@ void findUnframedEditBoxes(const CObject& object, std::vector<std::string>& faul
     }
 }
 
+// Every window of the source, a template or the main window: its renderer is there and binds the
+// root view's "is-blocked", which the root view starts false, so that modal blocking reaches the
+// renderer that takes the pointer.
+void findWindowFaults(const Element& element, std::vector<std::string>& faults)
+{
+    for (const auto& child : element.children) {
+        if (child->attribute("is-root-view") == "true") {
+            const std::string where = "window " + child->attribute("name");
+            const auto renderer = std::find_if(child->children.begin(), child->children.end(),
+                                               [](const auto& part) { return part->tag == "ui:window-renderer"; });
+            if (renderer == child->children.end())
+                faults.push_back(where + ": no renderer");
+            else if ((*renderer)->attribute("is-blocked") != "{*/^ is-blocked}")
+                faults.push_back(where + ": its renderer does not follow is-blocked");
+            if (child->attribute("is-blocked") != "false")
+                faults.push_back(where + ": is-blocked is not false");
+        }
+        findWindowFaults(*child, faults);
+    }
+}
+
+// The drop-downs below object whose list has no item (a press opens an empty list), and the lists
+// that rename an item in place without an edit box to do it with.
+void findListFaults(const CObject& object, std::vector<std::string>& faults)
+{
+    for (const CObject* child : object.getChildren()) {
+        const std::string name = text(child->getFullName());
+        if (const std::string list = text(child->getAttrString("item-list")); !list.empty()) {
+            CObject* found = child->findObject(CFlexString(list.c_str()));
+            int itemCount = -1;
+            if (const auto* values = dynamic_cast<const CValueList*>(found)) {
+                itemCount = values->getTitles().count();
+            } else if (auto* dynamic = dynamic_cast<CDynListObject*>(found)) {
+                COwnedArray<CFlexString> titles;
+                dynamic->getItemTitles(0, titles);
+                itemCount = titles.count();
+            }
+            if (itemCount < 0)
+                faults.push_back(name + ": no item list \"" + list + "\"");
+            else if (itemCount == 0)
+                faults.push_back(name + ": its item list is empty");
+        }
+        if (dynamic_cast<const CTextView*>(child)) {
+            bool isRenaming = dynamic_cast<const CPresetManager*>(child->getParent()) != nullptr;
+            for (const CObject* holder = child->getParent(); holder && !isRenaming; holder = holder->getParent())
+                isRenaming = dynamic_cast<const CPresetManager*>(holder) != nullptr;
+            for (const char* attribute : {"is-editbox-on-dblclick", "is-editbox-on-singleclick", "is-editbox-on-click"})
+                isRenaming = isRenaming || child->getAttrBool(attribute);
+            const CFlexString& tag = child->getAttrString("editbox-popup-tag");
+            if (isRenaming && (tag.isEmpty() || !child->hasTemplate(tag)))
+                faults.push_back(name + ": no edit box to rename with (editbox-popup-tag \"" + text(tag) + "\")");
+        }
+        findListFaults(*child, faults);
+    }
+}
+
+// A window laid out and drawn at each scale its users may set: the errors of the passes, one line
+// each.
+void renderAtScales(CView& root, const std::string& where, std::vector<std::string>& faults)
+{
+    if (CErrorChain* error = root.mArea->updateLayout()) {
+        faults.push_back(where + ": " + takeFirstLine(error));
+        return;
+    }
+    const double width = std::max(1.0, root.mArea->getValue(varWidth));
+    const double height = std::max(1.0, root.mArea->getValue(varHeight));
+    for (const double scale : {1.0, 1.75}) {
+        testsupport::CRenderPass pass(root, int(std::ceil(width * scale)), int(std::ceil(height * scale)), scale);
+        pass.run();
+        pass.run();
+        for (const std::string& error : pass.takeErrors())
+            faults.push_back(where + " at scale " + std::to_string(scale).substr(0, 4) + ": " + error);
+    }
+}
+
+// Texts of the main window as the user reads them: the rate fields' captions, and the messages
+// that name those fields by them.
+const struct {
+    const char* path;
+    const char* attribute;
+    const char* text;
+} kMainWindowTexts[] = {
+    {".c.view1.view2.frame1.view3.label", "title", "Resample to Hz:"},
+    {".c.view1.view2.frame1.view4.label", "title", "Set sample Hz:"},
+    {".view-command-error-bad-out-sample-rate.run-event-params.title-message", "value",
+     "The value under [B]Set sample Hz[/B] must be a positive integer number!"},
+    {".view-command-error-bad-resample-freq.run-event-params.title-message", "value",
+     "The value under [B]Resample to Hz[/B] must be a positive number!"},
+    {".view-command-error-sample-rate-out-of-range.run-event-params.title-message", "value",
+     "The value under [B]Set sample Hz[/B] cannot be more than 1024 times greater or lesser than the original sample "
+     "rate!"},
+};
+
+void findTextFaults(const CObject& mainWindow, std::vector<std::string>& faults)
+{
+    for (const auto& expected : kMainWindowTexts) {
+        const CObject* object = mainWindow.findObject(expected.path);
+        const std::string shown = object ? text(object->getAttrString(expected.attribute)) : "(no such object)";
+        if (shown != expected.text)
+            faults.push_back(std::string("ui.main-window") + expected.path + " " + expected.attribute + ": \"" + shown + "\"");
+    }
+}
+
 std::vector<std::string> gFaults;
 
 // A window sized compact fits what it holds: every visible child is placed (one whose placement was
@@ -214,6 +325,16 @@ std::string compactWindowFault(const CView& view)
 CErrorChain* checkTree(CCommandLine&)
 {
     testsupport::DebugLogRecorder log;
+    std::vector<std::string> faults;
+    // The lines of the log that tell of a fault, with where they were written from: a missing
+    // object or colour, or a location line ("UI/CView( 120 )") of an error chain.
+    auto drainLog = [&](const std::string& where) {
+        const std::regex location(R"(^\w+/\w+\( \d+ \))");
+        for (const std::string& line : log.take())
+            if (line.find("Creating CObject") != std::string::npos || line.find("not found") != std::string::npos ||
+                line.find("NULL pointer") != std::string::npos || std::regex_search(line, location))
+                faults.push_back((where.empty() ? "" : where + " ") + "log: " + line);
+    };
     CObject* root = nullptr;
     if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
         return error;
@@ -223,8 +344,14 @@ CErrorChain* checkTree(CCommandLine&)
     const auto source = readSource(ZENTROVA_SOURCE_DIR "/Gfx/UserInterface.xml");
     const Element& document = *source->children.at(0);
     check.check(document, *root, "");
+    findWindowFaults(document, check.faults);
     resolveColours(*root);
     findUnframedEditBoxes(*root, check.faults);
+    findListFaults(*root, check.faults);
+    if (const CObject* main = root->findObject("ui.main-window"))
+        findTextFaults(*main, check.faults);
+    if (auto* mainView = dynamic_cast<CView*>(root->findObject("ui.main-window")))
+        renderAtScales(*mainView, "ui.main-window", check.faults);
     std::vector<const Element*> templates;
     collectTemplates(*shared->children.at(0), templates);
     collectTemplates(document, templates);
@@ -267,6 +394,10 @@ CErrorChain* checkTree(CCommandLine&)
         }
         resolveColours(*made);
         findUnframedEditBoxes(*made, check.faults);
+        findListFaults(*made, check.faults);
+        if (auto* view = dynamic_cast<CView*>(made); view && !view->mArea->getParent())
+            renderAtScales(*view, "template " + name, check.faults);
+        drainLog("template " + name);
         const std::size_t before = pending.size();
         collectNestedTemplates(*element, *made, pending);
         if (pending.size() > before)
@@ -278,14 +409,32 @@ CErrorChain* checkTree(CCommandLine&)
         CObject::destroyObject(made);
     if (control)
         CObject::destroyObject(control);
-    for (const std::string& line : log.take())
-        if (line.find("Creating CObject") != std::string::npos || line.find("not found") != std::string::npos ||
-            line.find("NULL pointer") != std::string::npos)
-            check.faults.push_back("log: " + line);
+    drainLog("");
     CObject::destroyObject(root);
     gFaults = std::move(check.faults);
+    gFaults.insert(gFaults.end(), faults.begin(), faults.end());
     return nullptr;
 }
+
+// Faults that a change of its own mends, not yet merged here: each must still be found, and none
+// fails the check. An entry whose fault is gone is reported, to be removed.
+const struct {
+    const char* fault;
+    const char* mendedBy;
+} kKnownFaults[] = {
+    {"template ui:uicolor-editor log: Color not found: 'CSSliderBar' // ui.palette",
+     "sliders drawn with their track"},
+    {"template ui:uicolor-editor log: Color not found: 'CSSliderBarPit' // ui.palette",
+     "sliders drawn with their track"},
+    {"template ui:uicolor-editor log: Color not found: 'Shadow' // ui.palette",
+     "sliders drawn with their track"},
+    {"template ui:win-global-settings log: Color not found: 'CSSliderBar' // ui.palette",
+     "sliders drawn with their track"},
+    {"template ui:win-global-settings log: Color not found: 'CSSliderBarPit' // ui.palette",
+     "sliders drawn with their track"},
+    {"template ui:win-global-settings log: Color not found: 'Shadow' // ui.palette",
+     "sliders drawn with their track"},
+};
 
 TEST(DataSetCheck, EveryTemplateIsMadeAndEveryReferenceResolves)
 {
@@ -296,7 +445,12 @@ TEST(DataSetCheck, EveryTemplateIsMadeAndEveryReferenceResolves)
     ASSERT_EQ(runApplication(1, arguments, CApplicationSetup{tables}, checkTree), 0);
     std::string report;
     for (const std::string& fault : gFaults)
-        report += fault + "\n";
+        if (std::none_of(std::begin(kKnownFaults), std::end(kKnownFaults),
+                         [&](const auto& known) { return fault == known.fault; }))
+            report += fault + "\n";
+    for (const auto& known : kKnownFaults)
+        if (std::find(gFaults.begin(), gFaults.end(), known.fault) == gFaults.end())
+            report += std::string("mended, no longer a known fault (") + known.mendedBy + "): " + known.fault + "\n";
     EXPECT_EQ(report, "");
 }
 

@@ -214,6 +214,39 @@ TEST_F(BatchWindow, AStartOpensTheProcessManagerInBatchMode)
     EXPECT_EQ(lastOutcome(), "No files to process");
 }
 
+// The messages of the rate checks name the fields by the captions the window shows them with.
+TEST_F(BatchWindow, TheRateMessagesNameTheFieldsByTheirCaptions)
+{
+    settings.set("batch-input-dir", "/music");
+    CTestBatchWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    for (const auto& [path, caption] : {std::pair{".settings.resample-freq.caption", "Resample to Hz:"},
+                                        std::pair{".settings.out-sample-rate.caption", "Set sample Hz:"}}) {
+        const CObject* label = window->findObject(path);
+        ASSERT_NE(label, nullptr) << path;
+        EXPECT_EQ(text(label->getAttrString("title")), caption);
+    }
+    const struct {
+        const char* outRate;
+        const char* frequency;
+        const char* message;
+    } cases[] = {
+        {"0", "44100", "The value under [B]Set sample Hz[/B] must be a positive integer number!"},
+        {"44100", "0", "The value under [B]Resample to Hz[/B] must be a positive number!"},
+        {"44100", "43", "The value under [B]Set sample Hz[/B] cannot be more than 1024 times greater or lesser than the "
+                        "original sample rate!"},
+    };
+    CTestMainWindow::inputSampleRate = 44100;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.message);
+        settings.set("out-sample-rate", test.outRate);
+        settings.set("resample-freq-value", test.frequency);
+        ASSERT_EQ(takeFirstLine(window->runEvent("perform-batch")), "");
+        ASSERT_FALSE(CTestBatchWindow::toggles.empty());
+        EXPECT_EQ(CTestBatchWindow::toggles.back()["title-message"], test.message);
+    }
+}
+
 TEST_F(BatchWindow, AMissingOrWrongMainWindowIsAnErrorAndOpensNothing)
 {
     settings.set("batch-input-dir", "/music");

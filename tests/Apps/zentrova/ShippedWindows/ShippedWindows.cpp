@@ -286,6 +286,32 @@ const bool kLabelClicks =
         EXPECT_EQ(checkbox->getAttrInt("checked"), 1);
     });
 
+// A text view's frame shows that the view has the key focus: the view sets the frame's "focus"
+// state when it gains the focus and unsets it when it loses it (the web-colour box, and the in-place
+// edit box a text view makes).
+const bool kFocusLook =
+    addCheck("edit-box frames follow their text view's focus", "ui:uicolor-editor", [](CObject&, CObject* editor) {
+        ASSERT_NE(editor, nullptr);
+        CObject* editBox = nullptr;
+        CAttrMap assignments;
+        assignments.valueFor("placement-match").setText(editor->getFullName());
+        ASSERT_EQ(takeFirstLine(editor->createChild(editBox, "ui:editbox-popup", "edit", true, &assignments, nullptr)),
+                  "");
+        for (CObject* box : {editor->findObject(".picker.color-editor.color-frame.tone-editor.editbox.readout"),
+                             editBox->findObject(".readout")}) {
+            ASSERT_NE(box, nullptr);
+            SCOPED_TRACE(text(box->getFullName()));
+            auto* frame = dynamic_cast<CView*>(box->getParent());
+            ASSERT_NE(frame, nullptr);
+            CAttrMap focus;
+            ASSERT_EQ(takeFirstLine(box->runEvent("focus", focus)), "");
+            EXPECT_TRUE(frame->isStateActive("focus"));
+            CAttrMap blur;
+            ASSERT_EQ(takeFirstLine(box->runEvent("blur", blur)), "");
+            EXPECT_FALSE(frame->isStateActive("focus"));
+        }
+    });
+
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {
     paramtest::TempAppData appData;

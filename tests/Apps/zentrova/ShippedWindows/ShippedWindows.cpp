@@ -9,6 +9,7 @@
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
 #include "UI/Controls/CButton.h"
+#include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CPluginInfoList.h"
 #include "UI/Controls/CScreenshotSaver.h"
 #include "UI/Controls/CSelectorFPS.h"
@@ -311,6 +312,25 @@ const bool kFocusLook =
             EXPECT_FALSE(frame->isStateActive("focus"));
         }
     });
+
+// The main window's two panels carry the soft highlight: a multiplier gradient of 1.0, 1.2 and 1.0
+// from top to bottom, as strong as the style's overlay gradients.
+const bool kHighlight = addCheck("the main window's panels carry the soft highlight", "", [](CObject& root, CObject*) {
+    const CObject* style = root.findObject("ui.style");
+    ASSERT_NE(style, nullptr);
+    for (const char* path :
+         {"ui.main-window.c.view1.frame.highlight", "ui.main-window.c.view1.view2.frame1.highlight"}) {
+        SCOPED_TRACE(path);
+        auto* gradient = dynamic_cast<CGradientBase*>(root.findObject(path));
+        ASSERT_NE(gradient, nullptr);
+        EXPECT_FALSE(gradient->getAttrBool("is-rgb-mode"));
+        EXPECT_EQ(gradient->getAttrDouble("mult-top"), 1.0);
+        EXPECT_EQ(gradient->getAttrDouble("mult-center"), 1.2);
+        EXPECT_EQ(gradient->getAttrDouble("mult-bottom"), 1.0);
+        EXPECT_EQ(gradient->getAttrDouble("draw-opacity"), style->getAttrDouble("overlay-gradient-opacity"));
+        EXPECT_TRUE(gradient->getAttrBool("is-decorative"));
+    }
+});
 
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {

@@ -19,6 +19,7 @@
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Text/EKeyCode.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewStateData.h"
 
 #include "support/ErrorText.h"
 #include "support/EventTestSupport.h"
@@ -329,6 +330,21 @@ const bool kHighlight = addCheck("the main window's panels carry the soft highli
         EXPECT_EQ(gradient->getAttrDouble("mult-bottom"), 1.0);
         EXPECT_EQ(gradient->getAttrDouble("draw-opacity"), style->getAttrDouble("overlay-gradient-opacity"));
         EXPECT_TRUE(gradient->getAttrBool("is-decorative"));
+    }
+});
+
+// Hover and press looks cross-fade over 0.06 s instead of switching in one frame.
+const bool kLookMorphs = addCheck("looks cross-fade", "", [](CObject& root, CObject*) {
+    auto* button = dynamic_cast<CView*>(root.findObject("ui.main-window.c.buttons.settings"));
+    ASSERT_NE(button, nullptr);
+    for (const char* state : {"hover", "pushed"}) {
+        SCOPED_TRACE(state);
+        ASSERT_EQ(takeFirstLine(button->setState(state, false)), "");
+        const CViewStateData* data = button->findStateData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(data->isStateMorphing);
+        EXPECT_DOUBLE_EQ(data->morphDuration, 0.06);
+        ASSERT_EQ(takeFirstLine(button->unsetState(state, true)), "");
     }
 });
 

@@ -195,6 +195,43 @@ void findUnframedEditBoxes(const CObject& object, std::vector<std::string>& faul
     }
 }
 
+// The application and message windows, which have a status frame for hints whether or not one of
+// their views has a hint yet.
+const std::string kWindowsWithStatus[] = {"main-window",   "ui:batch-window", "ui:process-manager-window",
+                                          "ui:win-message", "ui:win-confirmation", "ui:win-error-message"};
+
+// A view of the window (not of a template inside it) has a hint.
+bool holdsHint(const Element& element)
+{
+    return std::any_of(element.children.begin(), element.children.end(), [](const auto& child) {
+        return child->tag != "template" && (!child->attribute("hint").empty() || holdsHint(*child));
+    });
+}
+
+// The element at the path of names ("a.b") below element, or null.
+const Element* findNamed(const Element& element, const std::string& path)
+{
+    const std::size_t dot = path.find('.');
+    const std::string first = path.substr(0, dot);
+    for (const auto& child : element.children)
+        if (child->tag != "template" && child->attribute("name") == first)
+            return dot == std::string::npos ? child.get() : findNamed(*child, path.substr(dot + 1));
+    return nullptr;
+}
+
+// The window's title caption passes a press up to the window, as every view that holds it does: a
+// drag of the title moves the window.
+bool hasDraggingTitle(const Element& window)
+{
+    for (const auto& child : window.children) {
+        if (child->tag == "template" || child->attribute("is-click-through") != "true")
+            continue;
+        if ((child->tag == "ui:caption" && child->attribute("name") == "title") || hasDraggingTitle(*child))
+            return true;
+    }
+    return false;
+}
+
 // Every window of the source, a template or the main window: its renderer is there and binds the
 // root view's "is-blocked", which the root view starts false, so that modal blocking reaches the
 // renderer that takes the pointer.
@@ -211,6 +248,15 @@ void findWindowFaults(const Element& element, std::vector<std::string>& faults)
                 faults.push_back(where + ": its renderer does not follow is-blocked");
             if (child->attribute("is-blocked") != "false")
                 faults.push_back(where + ": is-blocked is not false");
+            const std::string status = child->attribute("window-status-path");
+            const bool isStatusNeeded = holdsHint(*child) ||
+                std::count(std::begin(kWindowsWithStatus), std::end(kWindowsWithStatus), child->attribute("name"));
+            if (!status.empty() && !findNamed(*child, status))
+                faults.push_back(where + ": no status frame \"" + status + "\"");
+            else if (isStatusNeeded && status.empty())
+                faults.push_back(where + ": a hint would overwrite its title: no status frame");
+            if (child->attribute("is-window-draggable") == "true" && !hasDraggingTitle(*child))
+                faults.push_back(where + ": a press on its title does not reach the window to drag it");
         }
         findWindowFaults(*child, faults);
     }

@@ -7,6 +7,7 @@
 #include "Apps/zentrova/FakeJobs.h"
 #include "Apps/zentrova/LocalSettings.h"
 #include "Core/System/ProcessValues.h"
+#include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CUpdateTimer.h"
 
 #include "support/EventTestSupport.h"
@@ -329,6 +330,39 @@ TEST_F(ProcessManagerWindow, EachQuestionPopupShowsItsButtonsAndAnswersTheWindow
             EXPECT_EQ(CTestProcessManager::answers, std::vector<std::string>{event == "cancel" ? event : event + " 7"});
         }
         CObject::destroyObject(popup);
+    }
+}
+
+// A job's error runs to several lines (the chain's message and where it came from): each popup
+// wraps it in its 500-unit width and grows to hold every line.
+TEST_F(ProcessManagerWindow, AQuestionPopupWrapsALongMessageAndGrows)
+{
+    CTestProcessManager* window = load();
+    ASSERT_NE(window, nullptr);
+    std::string longMessage;
+    for (int word = 0; word < 60; ++word)
+        longMessage += "unreadable ";
+    for (const char* name :
+         {"ui:process-manager-question", "ui:process-manager-error", "ui:process-manager-error-no-continue"}) {
+        SCOPED_TRACE(name);
+        double heights[2] = {};
+        for (int index = 0; index < 2; ++index) {
+            CAttrMap attributes;
+            attributes.valueFor("title").setText("/music/a.wav");
+            attributes.valueFor("title-message").setText(index == 0 ? "Unable to read" : longMessage.c_str());
+            CObject* made = nullptr;
+            ASSERT_EQ(takeFirstLine(window->createChild(made, name, "question", true, &attributes, nullptr)), "");
+            auto* popup = dynamic_cast<CView*>(made);
+            ASSERT_NE(popup, nullptr);
+            ASSERT_EQ(takeFirstLine(popup->mArea->updateLayout()), "");
+            const CViewArea& message = *dynamic_cast<CView*>(popup->findObject(".message"))->mArea;
+            EXPECT_EQ(message.getValue(varWidth), 500);
+            heights[index] = message.getValue(varHeight);
+            EXPECT_LE(popup->mArea->getValue(varWidth), 500 + 2 * 12);
+            CObject::destroyObject(made);
+        }
+        // 660 characters of a base-font line: more than four lines of 500 units.
+        EXPECT_GE(heights[1], 4 * heights[0]);
     }
 }
 

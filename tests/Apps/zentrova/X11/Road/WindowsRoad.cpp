@@ -15,6 +15,10 @@ namespace {
 const ViewName kMain{"", ""};
 const ViewName kPerform{"", ".c.buttons.perform"};
 const ViewName kBatchWindow{"ui:batch-window", ""};
+const ViewName kMessage{"ui:win-message", ""};
+const ViewName kMessageClose{"ui:win-message", ".buttons.close"};
+const ViewName kError{"ui:win-error-message", ""};
+const ViewName kErrorClose{"ui:win-error-message", ".buttons.close"};
 
 // A tenth of a second of 16-bit stereo silence at 44100 Hz.
 void writeShortInput(const std::string& path)
@@ -56,12 +60,55 @@ TEST_F(ConversionRoad, AnOpenMessageBlocksTheMainWindow)
     closeProgram();
 }
 
+// Windows move with a drag of their titles and of the free areas of their frames, by as much as the
+// pointer moved, and keep their size.
+TEST_F(ConversionRoad, WindowsMoveWhenTheirTitlesOrFreeAreasAreDragged)
+{
+    const ViewName title{"", ".title-bar.title"};
+    const ViewName label{"", ".c.view1.frame.input-caption.label"};
+    const ViewName batchTitle{"ui:batch-window", ".title-bar.title"};
+    mBoxes = layOutViews(mServer.displayName(), {kMain, title, label, kBatchButton, kBatchWindow, batchTitle});
+    ASSERT_EQ(mBoxes.size(), 6u);
+    const std::string input = mHome / "music/take.wav";
+    writeShortInput(input);
+    launchProgram({}, {input});
+    auto dragBy = [&](Window window, const ViewName& view, int dx, int dy) {
+        const Rect before = geometry(mDisplay, window);
+        const Rect from = viewOnScreen(window, view);
+        // A few pixels into the view from its left, where a title's text is.
+        const int x = int(from.x) + 6, y = from.centreY();
+        xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+        for (int step = 1; step <= 4; ++step)
+            xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)});
+        xdotool({"mouseup", "1"});
+        const Rect after = geometry(mDisplay, window);
+        EXPECT_EQ(after.x - before.x, dx) << view.path;
+        EXPECT_EQ(after.y - before.y, dy) << view.path;
+        EXPECT_EQ(after.width, before.width);
+        EXPECT_EQ(after.height, before.height);
+    };
+    dragBy(mMainWindow, title, 60, 40);
+    dragBy(mMainWindow, label, -30, 25);
+    saveScreenshot(mDisplay, mMainWindow, shot("dragged"));
+
+    clickView(mMainWindow, kBatchButton);
+    mBatchWindow = waitForWindowNamed("Batch processing");
+    ASSERT_NE(mBatchWindow, 0u);
+    // It opens centred on the main window, wherever that was moved, and leaves it by a drag.
+    waitForSteadyGeometry(mBatchWindow);
+    const Rect main = geometry(mDisplay, mMainWindow), batch = geometry(mDisplay, mBatchWindow);
+    EXPECT_NEAR(batch.x + batch.width / 2, main.x + main.width / 2, 1);
+    EXPECT_NEAR(batch.y + batch.height / 2, main.y + main.height / 2, 1);
+    dragBy(mBatchWindow, batchTitle, -50, 30);
+    closeProgram();
+}
+
 // Start in the batch window on a folder that holds no audio file (its one file gone after the probe)
 // says so; the message closes by its button.
 TEST_F(ConversionRoad, ABatchOnAnEmptyFolderSaysSo)
 {
-    mBoxes = layOutViews(mServer.displayName(), {kMain, kBatchButton, kBatchWindow, kBatchStart});
-    ASSERT_EQ(mBoxes.size(), 4u);
+    mBoxes = layOutViews(mServer.displayName(), {kMain, kBatchButton, kBatchWindow, kBatchStart, kMessage, kMessageClose});
+    ASSERT_EQ(mBoxes.size(), 6u);
     const std::filesystem::path folder = mHome.path() / "music";
     const std::string input = folder / "take.wav";
     writeShortInput(input);
@@ -77,9 +124,7 @@ TEST_F(ConversionRoad, ABatchOnAnEmptyFolderSaysSo)
     ASSERT_NE(message, 0u);
     saveScreenshot(mDisplay, message, shot("no-files"));
     EXPECT_EQ(batchManager(), 0u);
-    // Its Close button lies in the bottom right corner, inside the 12-unit border.
-    const Rect box = geometry(mDisplay, message);
-    clickAt(int(box.x + box.width) - 12 - 40, int(box.y + box.height) - 12 - 12);
+    clickView(message, kMessageClose);
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "No files to process").empty(); }, std::chrono::seconds(5)));
 
     closeProgram();
@@ -89,8 +134,8 @@ TEST_F(ConversionRoad, ABatchOnAnEmptyFolderSaysSo)
 // the batch window, with the reason wrapped to its width, and closes by its button.
 TEST_F(ConversionRoad, ABatchOnAMissingFolderShowsTheErrorWindow)
 {
-    mBoxes = layOutViews(mServer.displayName(), {kMain, kBatchButton, kBatchWindow, kBatchStart});
-    ASSERT_EQ(mBoxes.size(), 4u);
+    mBoxes = layOutViews(mServer.displayName(), {kMain, kBatchButton, kBatchWindow, kBatchStart, kError, kErrorClose});
+    ASSERT_EQ(mBoxes.size(), 6u);
     const std::filesystem::path folder = mHome.path() / "music";
     const std::string input = folder / "take.wav";
     writeShortInput(input);
@@ -109,9 +154,24 @@ TEST_F(ConversionRoad, ABatchOnAMissingFolderShowsTheErrorWindow)
     // Modal: a click on the batch window's Start opens nothing more.
     clickView(mBatchWindow, kBatchStart);
     EXPECT_EQ(windowsNamed(mDisplay, "Error occured").size(), 1u);
-    const Rect box = geometry(mDisplay, error);
-    EXPECT_EQ(box.width, 500);
-    clickAt(int(box.x + box.width) - 12 - 40, int(box.y + box.height) - 12 - 12);
+    EXPECT_EQ(geometry(mDisplay, error).width, 500);
+    clickView(error, kErrorClose);
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Error occured").empty(); }, std::chrono::seconds(5)));
     closeProgram();
+}
+
+// The main window, undecorated, closes by the glyph of its own title bar: the program ends cleanly.
+TEST_F(ConversionRoad, TheMainWindowClosesByItsTitleGlyph)
+{
+    const ViewName close{"", ".title-bar.close"};
+    mBoxes = layOutViews(mServer.displayName(), {kMain, close});
+    ASSERT_EQ(mBoxes.size(), 2u);
+    launchProgram({}, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    saveScreenshot(mDisplay, mMainWindow, shot("main-window"));
+    clickView(mMainWindow, close);
+    const ChildResult ended = collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
+    mProgram = {};
+    EXPECT_EQ(ended.exitCode, 0) << ended.errors;
+    EXPECT_EQ(ended.errors, "");
 }

@@ -26,7 +26,8 @@ using namespace zentrova_test;
 namespace {
 
 const ViewName kMain{"", ""};
-const ViewName kTitle{"", ".title"};
+const ViewName kTitle{"", ".title-bar.title"};
+const ViewName kMainClose{"", ".title-bar.close"};
 const ViewName kSettings{"", ".c.buttons.settings"};
 const ViewName kPerform{"", ".c.buttons.perform"};
 const ViewName kOutRate{"", ".c.view1.view2.frame1.view4.out-sample-rate.readout"};
@@ -44,6 +45,7 @@ const std::vector<ViewName> kMainControls{{"", ".c.view1.frame.input-file.browse
 
 const std::string kGlobal = "ui:win-global-settings";
 const ViewName kGlobalWindow{kGlobal, ""};
+const ViewName kGlobalTitle{kGlobal, ".title"};
 const ViewName kWheelSlider{kGlobal, ".mouse-wheel-precision.slider"};
 const ViewName kRate60{kGlobal, ".frames-per-second.frame-rate.button4"};
 const ViewName kTabletMode{kGlobal, ".tablet-mode.check"};
@@ -52,6 +54,8 @@ const ViewName kGlobalClose{kGlobal, ".buttons.close"};
 
 const std::string kInterface = "ui:win-settings";
 const ViewName kInterfaceWindow{kInterface, ""};
+const ViewName kInterfaceTitle{kInterface, ".title"};
+const ViewName kUpdateCheck{kInterface, ".update-check.check"};
 const ViewName kScale{kInterface, ".scale.selector"};
 const ViewName kScaleToScreen{kInterface, ".scale.use-screen"};
 const ViewName kSchemePicker{kInterface, ".color-scheme.selector"};
@@ -62,15 +66,20 @@ const ViewName kInterfaceClose{kInterface, ".buttons.close"};
 
 const std::string kEditor = "ui:uicolor-editor";
 const ViewName kEditorWindow{kEditor, ""};
+const ViewName kEditorTitle{kEditor, ".window-title.title"};
 const ViewName kColourList{kEditor, ".picker.color-selector.list"};
 const ViewName kWebColour{kEditor, ".picker.color-editor.color-frame.tone-editor.editbox.readout"};
 const ViewName kSchemesButton{kEditor, ".window-title.schemes"};
 const ViewName kEditorClose{kEditor, ".window-title.close"};
 
+const ViewName kMessage{"ui:win-message", ""};
+const ViewName kMessageClose{"ui:win-message", ".buttons.close"};
 const ViewName kNotesWindow{"ui:win-whatsnew", ""};
+const ViewName kNotesTitle{"ui:win-whatsnew", ".title"};
 const ViewName kNotesClose{"ui:win-whatsnew", ".buttons.close"};
 const ViewName kBatchWindowBox{"ui:batch-window", ""};
 const ViewName kBatchClose{"ui:batch-window", ".title-bar.close"};
+const ViewName kBatchTitle{"ui:batch-window", ".title-bar.title"};
 
 std::string shot(const char* name) { return std::string(ZENTROVA_BINARY_DIR "/walk-road-") + name + ".png"; }
 
@@ -226,6 +235,25 @@ protected:
         clickAt(int(list.x + list.width / 2), int(std::lround(list.y + (item + 0.5) * list.height / itemCount)));
         EXPECT_TRUE(waitFor([&] { return newPopup() == 0; }, std::chrono::seconds(5))) << name;
     }
+    // Drags the window by its title and expects it moved by as much, its size kept.
+    void drag(Window window, const ViewName& title, int dx, int dy)
+    {
+        const Rect before = geometry(mDisplay, window);
+        const Rect from = place(window, title);
+        const int x = int(from.x) + 6, y = from.centreY(); // where the title's text begins
+        std::vector<std::string> steps{"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"};
+        for (int step = 1; step <= 4; ++step)
+            steps.insert(
+                steps.end(),
+                {"sleep", "0.05", "mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)});
+        steps.insert(steps.end(), {"sleep", "0.05", "mouseup", "1"});
+        xdotool(steps);
+        const Rect after = geometry(mDisplay, window);
+        EXPECT_EQ(after.x - before.x, dx) << title.window << title.path;
+        EXPECT_EQ(after.y - before.y, dy) << title.window << title.path;
+        EXPECT_EQ(after.width, before.width);
+        EXPECT_EQ(after.height, before.height);
+    }
     // The main window's title against FreeType's at the scale: the ink's size within a pixel per
     // scale unit, its left edge at the title's left.
     void expectTitleAsFreeTypeDraws(double scale)
@@ -266,12 +294,14 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
                 "*--save*) echo \"$HOME/music/walk-out.wav\" ;; *) echo \"$HOME/music/walk.wav\" ;; esac\n");
     std::filesystem::remove(ZENTROVA_WALK_LOG);
 
-    std::vector<ViewName> views{kMain,         kTitle,           kRateList,      kBatchButton,    kBatchStart,
-                                kGlobalWindow, kWheelSlider,     kRate60,        kTabletMode,     kInterfaceButton,
-                                kGlobalClose,  kInterfaceWindow, kScale,         kScaleToScreen,  kSchemePicker,
-                                kEdit,         kWhatsNew,        kNextProduct,   kInterfaceClose, kEditorWindow,
-                                kColourList,   kWebColour,       kSchemesButton, kEditorClose,    kNotesWindow,
-                                kNotesClose,   kBatchWindowBox,  kBatchClose};
+    std::vector<ViewName> views{
+        kMain,           kTitle,           kMainClose,    kMessage,         kMessageClose,   kRateList,
+        kBatchButton,    kBatchStart,      kGlobalWindow, kGlobalTitle,     kWheelSlider,    kRate60,
+        kTabletMode,     kInterfaceButton, kGlobalClose,  kInterfaceWindow, kInterfaceTitle, kScale,
+        kScaleToScreen,  kSchemePicker,    kEdit,         kWhatsNew,        kUpdateCheck,    kNextProduct,
+        kInterfaceClose, kEditorWindow,    kEditorTitle,  kColourList,      kWebColour,      kSchemesButton,
+        kEditorClose,    kNotesWindow,     kNotesTitle,   kNotesClose,      kBatchWindowBox, kBatchTitle,
+        kBatchClose};
     views.insert(views.end(), kMainControls.begin() + 2, kMainControls.end());
     views.insert(views.end(), kMainControls.begin(), kMainControls.begin() + 2);
     std::sort(views.begin(), views.end());
@@ -318,20 +348,21 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     xdotool({"key", "Return"});
     const Window message = open(mMainWindow, kPerform, "Output samplerate is invalid", "message");
     ASSERT_NE(message, 0u);
-    const Rect messageBox = geometry(mDisplay, message);
-    clickAt(int(messageBox.x + messageBox.width) - 12 - 40, int(messageBox.y + messageBox.height) - 12 - 12);
+    // The message is sized to its text: its Close button by its distance to the nearer edges.
+    clickView(message, kMessageClose);
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Output samplerate is invalid").empty(); },
                         std::chrono::seconds(5)));
     mCaptions.erase(message);
     click(mMainWindow, kOutRate);
     xdotool({"type", "48000"});
     xdotool({"key", "Return"});
-    // Waits for the main window's close glyph (and then closes the program by it): the glyph is the
-    // other half's, not yet there. Waits likewise for dragging each window by its title.
+    drag(mMainWindow, kTitle, 40, -30);
+    mMainBox = geometry(mDisplay, mMainWindow);
 
     // Settings: a slider dragged, a rate clicked, a switch toggled twice.
     const Window settings = open(mMainWindow, kSettings, "Settings", "settings");
     ASSERT_NE(settings, 0u);
+    drag(settings, kGlobalTitle, -40, 20);
     hover(settings, {kWheelSlider, kRate60, kTabletMode, kInterfaceButton, kGlobalClose});
     const Rect slider = place(settings, kWheelSlider);
     xdotool({"mousemove", std::to_string(slider.centreX()), std::to_string(slider.centreY()), "mousedown", "1",
@@ -345,9 +376,20 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     // compared with FreeType.
     const Window interface = open(settings, kInterfaceButton, "Interface", "interface");
     ASSERT_NE(interface, 0u);
-    // The update-check button's hint waits for the status frame, which takes the window's hints
-    // out of its caption: it is not hovered until then.
-    hover(interface, {kScale, kScaleToScreen, kSchemePicker, kEdit, kWhatsNew, kNextProduct, kInterfaceClose});
+    drag(interface, kInterfaceTitle, 30, 30);
+    hover(interface,
+          {kScale, kScaleToScreen, kSchemePicker, kEdit, kWhatsNew, kUpdateCheck, kNextProduct, kInterfaceClose});
+    // The update check opens the version-check page and shows the date beside its button.
+    click(interface, kUpdateCheck);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            std::ifstream opened(home / "opened-urls");
+            std::string url;
+            return std::getline(opened, url) && url.find("update-check") != std::string::npos;
+        },
+        std::chrono::seconds(5)))
+        << "the version-check page was not opened";
+    saveScreenshot(mDisplay, interface, shot("interface-checked"));
     const double scales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
     const auto pickScale = [&](Window from, int item) {
         pick(from, kScale, item, 7, "scales");
@@ -369,6 +411,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     // and named in the schemes, each window closed by its glyph or button.
     const Window editor = open(interface, kEdit, "UI Color Editor", "editor");
     ASSERT_NE(editor, 0u);
+    drag(editor, kEditorTitle, -30, -20);
     hover(editor, {kColourList, kWebColour, kSchemesButton, kEditorClose});
     const Rect list = place(editor, kColourList);
     xdotool(
@@ -395,6 +438,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
 
     const Window notes = open(interface, kWhatsNew, "What's New", "whatsnew");
     ASSERT_NE(notes, 0u);
+    drag(notes, kNotesTitle, 20, 20);
     hover(notes, {kNotesClose});
     close(notes, kNotesClose);
     close(interface, kInterfaceClose);
@@ -417,13 +461,19 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     // The batch window and the process manager of a one-file batch.
     const Window batch = open(mMainWindow, kBatchButton, "Batch processing", "batch");
     ASSERT_NE(batch, 0u);
+    drag(batch, kBatchTitle, -20, 25);
     hover(batch, {kBatchStart, kBatchClose});
     click(batch, kBatchStart);
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(30)));
     close(batch, kBatchClose);
 
     expectCaptions();
-    closeProgram();
+    // The main window closes by its glyph, which ends the program.
+    click(mMainWindow, kMainClose);
+    const ChildResult ended =
+        collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
+    mProgram = {};
+    EXPECT_EQ(ended.exitCode, 0) << ended.errors;
     std::printf("walk: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
     std::ifstream log(ZENTROVA_WALK_LOG);

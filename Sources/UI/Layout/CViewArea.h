@@ -262,6 +262,8 @@ private:
     bool mIsScrollerChild = false;
     bool mHasSlotCodes = false; // the parent's pass gave the slot, offered and position variables codes
     bool mForceClipUpdate = false;
+    // A scrollable area reports a change of its content's length as well: its scrollers follow it.
+    double mReportedCompactWidth = 0, mReportedCompactHeight = 0;
     bool mOwnVisible = true;
     bool mEffectiveVisible = true;
     int32_t mAreaIndex = -1;

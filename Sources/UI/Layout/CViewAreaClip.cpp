@@ -35,8 +35,14 @@ CErrorChain* CViewArea::updateClipArea()
         if (!restart)
             break;
     }
-    if (clip.isSameAs(mClipRect) && total.isSameAs(mTotalRect) && !mForceClipUpdate)
+    const bool isContentChanged = mIsScrollable && (getValue(varCompactWidth) != mReportedCompactWidth ||
+                                                    getValue(varCompactHeight) != mReportedCompactHeight);
+    if (clip.isSameAs(mClipRect) && total.isSameAs(mTotalRect) && !mForceClipUpdate && !isContentChanged)
         return nullptr;
+    if (mIsScrollable) {
+        mReportedCompactWidth = getValue(varCompactWidth);
+        mReportedCompactHeight = getValue(varCompactHeight);
+    }
     mClipRect = clip;
     mForceClipUpdate = false;
     mTotalRect = total;

@@ -32,7 +32,8 @@ protected:
         for (const std::string& block : templates) {
             const std::string text = dataSetTemplate(block);
             EXPECT_NE(text, "") << block;
-            blocks += text;
+            // A window template without its renderer, which would open a native window.
+            blocks += text.find("<ui:window-renderer") == std::string::npos ? text : withoutRenderer(text);
         }
         mRoot = load("", R"(width="400" height="300")", blocks + views);
         if (!mRoot)

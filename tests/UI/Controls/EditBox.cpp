@@ -145,8 +145,8 @@ TEST_F(EditBox, KeyboardKeysBecomeKeysOfTheView)
 
 TEST_F(EditBox, TheKeyboardTemplatesKeysTypeIntoTheViewThatOpenedThem)
 {
-    ASSERT_TRUE(loadViews(dataSetTemplate("ui:virtual-keyboard") +
-                          dataSetTemplate("ui:virtual-keyboard-digital") +
+    ASSERT_TRUE(loadViews(withoutRenderer(dataSetTemplate("ui:virtual-keyboard")) +
+                          withoutRenderer(dataSetTemplate("ui:virtual-keyboard-digital")) +
                           R"(<ui:textview name="t" font-name="shared::font" width="200" height="compact" is-focusable="true" )"
                           R"(title="" is-accept-enter="true"/>)"));
     CTextView& t = *view("t");

@@ -333,6 +333,34 @@ TEST_F(ProcessManagerWindow, EachQuestionPopupShowsItsButtonsAndAnswersTheWindow
     }
 }
 
+// Sixteen rows (a batch on a machine of sixteen processors) scroll inside the window, which keeps
+// the height of ten: it never outgrows the screen.
+TEST_F(ProcessManagerWindow, ManyRowsScrollInsideAWindowOfTenRows)
+{
+    CTestProcessManager* window = load();
+    ASSERT_NE(window, nullptr);
+    CObject* content = window->findObject(".c.items.items-inner.content");
+    ASSERT_NE(content, nullptr);
+    double heights[2] = {};
+    for (int index = 0; index < 2; ++index) {
+        for (int row = content->getChildren().count(); row < (index == 0 ? 10 : 16); ++row) {
+            CObject* item = nullptr;
+            ASSERT_EQ(takeFirstLine(content->createChild(item, "ui:process-manager-item", "item", true, nullptr, nullptr)), "");
+        }
+        // The scroller opens in the pass after the one that found the rows taller than the view.
+        for (int pass = 0; pass < 2; ++pass)
+            ASSERT_EQ(takeFirstLine(window->mArea->updateLayout()), "");
+        heights[index] = window->mArea->getValue(varHeight);
+    }
+    EXPECT_EQ(heights[1], heights[0]);
+    const CViewArea& inner = *dynamic_cast<CView*>(window->findObject(".c.items.items-inner"))->mArea;
+    const CViewArea& rows = *dynamic_cast<CView*>(content)->mArea;
+    EXPECT_EQ(inner.getValue(varHeight), 10 * 28) << "ten rows of 24 and their gaps";
+    EXPECT_GT(rows.getValue(varHeight), inner.getValue(varHeight) + 5 * 24) << "the six more rows lie below";
+    EXPECT_GT(dynamic_cast<CView*>(window->findObject(".c.items.items-inner.scroller-v"))->mArea->getValue(varWidth), 0)
+        << "the scroller shows";
+}
+
 // A job's error runs to several lines (the chain's message and where it came from): each popup
 // wraps it in its 500-unit width and grows to hold every line.
 TEST_F(ProcessManagerWindow, AQuestionPopupWrapsALongMessageAndGrows)

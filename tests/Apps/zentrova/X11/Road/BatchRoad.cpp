@@ -43,26 +43,6 @@ const std::vector<ViewName> kBatchViews{{"", ""},
                                         {"ui:process-manager-error-no-continue", ""},
                                         kAloneCancel};
 
-// 16-bit stereo at 44100 Hz: a 997 Hz sine, the channels a quarter period apart.
-void writeInput(const std::string& path, int frames, int format = SF_FORMAT_WAV)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = format | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<short> samples(2 * std::size_t(frames));
-    for (int frame = 0; frame < frames; ++frame) {
-        const double phase = 2 * M_PI * 997 * frame / kRate;
-        samples[2 * std::size_t(frame)] = short(std::lround(16000 * std::sin(phase)));
-        samples[2 * std::size_t(frame) + 1] = short(std::lround(16000 * std::cos(phase)));
-    }
-    EXPECT_EQ(sf_writef_short(file, samples.data(), frames), frames);
-    sf_close(file);
-}
-
 std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

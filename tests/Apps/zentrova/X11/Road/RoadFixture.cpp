@@ -29,6 +29,8 @@ namespace zentrova_test {
 
 namespace {
 
+constexpr int kInputRate = 44100;
+
 std::vector<ViewName> gViews;
 
 void printBox(const std::string& window, const std::string& path, const qlx::CView& view)
@@ -94,6 +96,25 @@ bool isViewable(Display* display, Window window, XWindowAttributes& attributes)
 }
 
 } // namespace
+
+void writeInput(const std::string& path, int frames, int format)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    SF_INFO info{};
+    info.samplerate = kInputRate;
+    info.channels = 2;
+    info.format = format | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<short> samples(2 * std::size_t(frames));
+    for (int frame = 0; frame < frames; ++frame) {
+        const double phase = 2 * M_PI * 997 * frame / kInputRate;
+        samples[2 * std::size_t(frame)] = short(std::lround(16000 * std::sin(phase)));
+        samples[2 * std::size_t(frame) + 1] = short(std::lround(16000 * std::cos(phase)));
+    }
+    EXPECT_EQ(sf_writef_short(file, samples.data(), frames), frames);
+    sf_close(file);
+}
 
 void storeLocalSetting(const std::filesystem::path& userFolder, const char* item, const char* value)
 {

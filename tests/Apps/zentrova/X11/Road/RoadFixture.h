@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -59,6 +61,8 @@ struct FontMetrics {
 // metrics go.
 std::map<ViewName, Rect> layOutViews(const std::string& display, const std::vector<ViewName>& views,
                                      const char* scale2 = "", FontMetrics* font = nullptr);
+// 16-bit stereo at 44100 Hz: a 997 Hz sine, the channels a quarter period apart.
+void writeInput(const std::string& path, int frames, int format = SF_FORMAT_WAV);
 // A setting of the local store under the user folder given, as the program keeps it.
 void storeLocalSetting(const std::filesystem::path& userFolder, const char* item, const char* value);
 

@@ -3,10 +3,9 @@
 // error window and the batch window's messages.
 #include "RoadFixture.h"
 
-#include <sndfile.h>
-
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace zentrova_test;
 
@@ -20,20 +19,8 @@ const ViewName kMessageClose{"ui:win-message", ".buttons.close"};
 const ViewName kError{"ui:win-error-message", ""};
 const ViewName kErrorClose{"ui:win-error-message", ".buttons.close"};
 
-// A tenth of a second of 16-bit stereo silence at 44100 Hz.
-void writeShortInput(const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    const std::vector<short> frames(2 * 4410);
-    EXPECT_EQ(sf_writef_short(file, frames.data(), 4410), 4410);
-    sf_close(file);
-}
+// A tenth of a second, long enough for the probe that makes its folder the batch folder.
+constexpr int kShortFrames = 4410;
 
 std::string shot(const char* name)
 {
@@ -70,7 +57,7 @@ TEST_F(ConversionRoad, WindowsMoveWhenTheirTitlesOrFreeAreasAreDragged)
     mBoxes = layOutViews(mServer.displayName(), {kMain, title, label, kBatchButton, kBatchWindow, batchTitle});
     ASSERT_EQ(mBoxes.size(), 6u);
     const std::string input = mHome / "music/take.wav";
-    writeShortInput(input);
+    writeInput(input, kShortFrames);
     launchProgram({}, {input});
     auto dragBy = [&](Window window, const ViewName& view, int dx, int dy) {
         const Rect before = geometry(mDisplay, window);
@@ -104,59 +91,48 @@ TEST_F(ConversionRoad, WindowsMoveWhenTheirTitlesOrFreeAreasAreDragged)
 }
 
 // Start in the batch window on a folder that holds no audio file (its one file gone after the probe)
-// says so; the message closes by its button.
-TEST_F(ConversionRoad, ABatchOnAnEmptyFolderSaysSo)
+// says so in the message window; on a folder that no longer exists the error window comes up as a
+// window of its own, modal over the batch window, with the reason wrapped to its width. Each opens
+// no process manager and closes by its button, leaving the batch window usable for the next start.
+TEST_F(ConversionRoad, ABatchOnAnEmptyOrMissingFolderSaysWhy)
 {
-    mBoxes = layOutViews(mServer.displayName(), {kMain, kBatchButton, kBatchWindow, kBatchStart, kMessage, kMessageClose});
-    ASSERT_EQ(mBoxes.size(), 6u);
+    mBoxes = layOutViews(mServer.displayName(),
+                         {kMain, kRateList, kBatchButton, kBatchWindow, kBatchStart, kMessage, kMessageClose, kError, kErrorClose});
+    ASSERT_EQ(mBoxes.size(), 9u);
     const std::filesystem::path folder = mHome.path() / "music";
-    const std::string input = folder / "take.wav";
-    writeShortInput(input);
-    launchProgram({}, {input});
-    clickView(mMainWindow, kBatchButton);
-    mBatchWindow = waitForWindowNamed("Batch processing");
-    ASSERT_NE(mBatchWindow, 0u);
-
-    std::filesystem::remove(input);
-    std::ofstream(folder / "notes.txt") << "no audio here";
-    clickView(mBatchWindow, kBatchStart);
-    const Window message = waitForWindowNamed("No files to process");
-    ASSERT_NE(message, 0u);
-    saveScreenshot(mDisplay, message, shot("no-files"));
-    EXPECT_EQ(batchManager(), 0u);
-    clickView(message, kMessageClose);
-    EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "No files to process").empty(); }, std::chrono::seconds(5)));
-
-    closeProgram();
-}
-
-// A batch folder that no longer exists: the error window comes up as a window of its own, modal over
-// the batch window, with the reason wrapped to its width, and closes by its button.
-TEST_F(ConversionRoad, ABatchOnAMissingFolderShowsTheErrorWindow)
-{
-    mBoxes = layOutViews(mServer.displayName(), {kMain, kBatchButton, kBatchWindow, kBatchStart, kError, kErrorClose});
-    ASSERT_EQ(mBoxes.size(), 6u);
-    const std::filesystem::path folder = mHome.path() / "music";
-    const std::string input = folder / "take.wav";
-    writeShortInput(input);
-    launchProgram({}, {input});
-    clickView(mMainWindow, kBatchButton);
-    mBatchWindow = waitForWindowNamed("Batch processing");
-    ASSERT_NE(mBatchWindow, 0u);
-
-    std::filesystem::remove_all(folder);
-    clickView(mBatchWindow, kBatchStart);
-    const Window error = waitForWindowNamed("Error occured");
-    ASSERT_NE(error, 0u);
-    waitForSteadyGeometry(error);
-    saveScreenshot(mDisplay, error, shot("error"));
-    EXPECT_EQ(batchManager(), 0u);
-    // Modal: a click on the batch window's Start opens nothing more.
-    clickView(mBatchWindow, kBatchStart);
-    EXPECT_EQ(windowsNamed(mDisplay, "Error occured").size(), 1u);
-    EXPECT_EQ(geometry(mDisplay, error).width, 500);
-    clickView(error, kErrorClose);
-    EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Error occured").empty(); }, std::chrono::seconds(5)));
+    writeInput(folder / "take.wav", kShortFrames);
+    openBatchWindow(folder / "take.wav");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* title;
+        ViewName close;
+        int width;
+    } cases[] = {
+        {"no-files",
+         [&] {
+             std::filesystem::remove(folder / "take.wav");
+             std::ofstream(folder / "notes.txt") << "no audio here";
+         },
+         "No files to process", kMessageClose, 640},
+        {"error", [&] { std::filesystem::remove_all(folder); }, "Error occured", kErrorClose, 500},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        test.change();
+        clickView(mBatchWindow, kBatchStart);
+        const Window shown = waitForWindowNamed(test.title);
+        ASSERT_NE(shown, 0u);
+        waitForSteadyGeometry(shown);
+        saveScreenshot(mDisplay, shown, shot(test.name));
+        EXPECT_EQ(batchManager(), 0u);
+        EXPECT_EQ(geometry(mDisplay, shown).width, test.width);
+        // Modal: another click on Start opens nothing more.
+        clickView(mBatchWindow, kBatchStart);
+        EXPECT_EQ(windowsNamed(mDisplay, test.title).size(), 1u);
+        clickView(shown, test.close);
+        EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, test.title).empty(); }, std::chrono::seconds(5)));
+    }
     closeProgram();
 }
 

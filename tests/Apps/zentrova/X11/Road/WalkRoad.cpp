@@ -11,8 +11,6 @@
 
 #include "support/GlyphReference.h"
 
-#include <sndfile.h>
-
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -82,23 +80,6 @@ const ViewName kBatchClose{"ui:batch-window", ".title-bar.close"};
 const ViewName kBatchTitle{"ui:batch-window", ".title-bar.title"};
 
 std::string shot(const char* name) { return std::string(ZENTROVA_BINARY_DIR "/walk-road-") + name + ".png"; }
-
-// Half a second of a 440 Hz sine, 16-bit stereo at 44100 Hz.
-void writeInput(const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<short> frames(2 * 22050);
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i] = short(8000 * std::sin(2 * M_PI * 440 * double(i / 2) / 44100));
-    EXPECT_EQ(sf_writef_short(file, frames.data(), 22050), 22050);
-    sf_close(file);
-}
 
 void writeScript(const std::filesystem::path& path, const std::string& body)
 {
@@ -286,7 +267,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
 {
     const std::filesystem::path home = mHome.path();
     const std::string input = home / "music/walk.wav";
-    writeInput(input);
+    writeInput(input, 22050);
     std::filesystem::create_directories(home / "bin");
     writeScript(home / "bin/xdg-open", "echo \"$*\" >> \"$HOME/opened-urls\"\n");
     writeScript(home / "bin/zenity",

@@ -465,10 +465,7 @@ CErrorChain* checkTree(CCommandLine&)
 TEST(DataSetCheck, EveryTemplateIsMadeAndEveryReferenceResolves)
 {
     paramtest::TempAppData appData;
-    static std::vector<CCreatorEntry> rows = testsupport::headlessCreators();
-    static const CCreatorEntry* const tables[] = {rows.data()};
-    const char* const arguments[] = {"zentrova"};
-    ASSERT_EQ(runApplication(1, arguments, CApplicationSetup{tables}, checkTree), 0);
+    ASSERT_EQ(testsupport::runWithHeadlessCreators(checkTree), 0);
     std::string report;
     for (const std::string& fault : gFaults)
         report += fault + "\n";

@@ -351,10 +351,7 @@ const bool kLookMorphs = addCheck("looks cross-fade", "", [](CObject& root, CObj
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {
     paramtest::TempAppData appData;
-    static std::vector<CCreatorEntry> rows = testsupport::headlessCreators();
-    static const CCreatorEntry* const tables[] = {rows.data()};
-    const char* const arguments[] = {"zentrova"};
-    ASSERT_EQ(runApplication(1, arguments, CApplicationSetup{tables}, runChecks), 0);
+    ASSERT_EQ(testsupport::runWithHeadlessCreators(runChecks), 0);
 }
 
 } // namespace

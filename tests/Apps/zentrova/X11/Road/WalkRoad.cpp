@@ -23,11 +23,9 @@ using namespace zentrova_test;
 
 namespace {
 
-const ViewName kMain{"", ""};
 const ViewName kTitle{"", ".title-bar.title"};
 const ViewName kMainClose{"", ".title-bar.close"};
 const ViewName kSettings{"", ".c.buttons.settings"};
-const ViewName kPerform{"", ".c.buttons.perform"};
 const ViewName kOutRate{"", ".c.view1.view2.frame1.view4.out-sample-rate.readout"};
 const ViewName kDepths{"", ".c.view1.view2.frame1.view5.bit-depth.object0"};
 const ViewName kBandwidths{"", ".c.view1.view2.frame1.view6.bandwidth.object0"};
@@ -70,8 +68,6 @@ const ViewName kWebColour{kEditor, ".picker.color-editor.color-frame.tone-editor
 const ViewName kSchemesButton{kEditor, ".window-title.schemes"};
 const ViewName kEditorClose{kEditor, ".window-title.close"};
 
-const ViewName kMessage{"ui:win-message", ""};
-const ViewName kMessageClose{"ui:win-message", ".buttons.close"};
 const ViewName kNotesWindow{"ui:win-whatsnew", ""};
 const ViewName kNotesTitle{"ui:win-whatsnew", ".title"};
 const ViewName kNotesClose{"ui:win-whatsnew", ".buttons.close"};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Apps/zentrova/AppCreatorTable.h"
+#include "Core/App/Application.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
 
@@ -22,6 +23,15 @@ inline std::vector<qlx::CCreatorEntry> headlessCreators()
                                : *row);
     rows.push_back({"", nullptr, nullptr});
     return rows;
+}
+
+// Runs the program's application with these tables around appMain; its exit code.
+inline int runWithHeadlessCreators(qlx::AppMainFunction appMain)
+{
+    static std::vector<qlx::CCreatorEntry> rows = headlessCreators();
+    static const qlx::CCreatorEntry* const tables[] = {rows.data()};
+    const char* const arguments[] = {"zentrova"};
+    return qlx::runApplication(1, arguments, qlx::CApplicationSetup{tables}, appMain);
 }
 
 } // namespace testsupport

@@ -24,12 +24,14 @@ constexpr std::uint32_t kAlignRight = CImageLayerData::kAlignFar;
 constexpr std::uint32_t kAlignBottom = CImageLayerData::kAlignFar << CImageLayerData::kVerticalAlignShift;
 
 // Adds one layer cut from a canvas to an image; the canvas must be bled already.
+// originX, originY: where the pixels lie relative to the point the image is drawn at; negative
+// halves centre the image on that point.
 void addLayer(qlx::CImage& image, int bytesPerPixel, const CCanvas& canvas, int left, int top, int width, int height,
-              std::uint32_t colorSlot = 0, std::uint32_t alignment = 0)
+              std::uint32_t colorSlot = 0, std::uint32_t alignment = 0, int originX = 0, int originY = 0)
 {
     const std::vector<std::uint8_t> pixels = canvas.exportRect(left, top, width, height);
-    image.addLayer()->encode(colorSlot, pixels.data(), width, height, 32, 0, 0, 0, 0, alignment, 0.0, bytesPerPixel,
-                             kDesignScale, true, 0, -1);
+    image.addLayer()->encode(colorSlot, pixels.data(), width, height, 32, originX, originY, 0, 0, alignment, 0.0,
+                             bytesPerPixel, kDesignScale, true, 0, -1);
 }
 
 // One image from a whole canvas.
@@ -204,26 +206,35 @@ void drawScrollerRange(CImageSet& set, int first, bool isVertical)
     }
 }
 
+// The slider draws each image at a reference point: the thumb and its shadow at the thumb's
+// centre, the caps at the centres of their spans and the middle, tiled along the track, from the
+// track's leading edge; so the thumb and caps are centred on their points, the middle across only.
 void drawSlider(CImageSet& set)
 {
+    const auto addCentred = [&](int slot, CCanvas& canvas) {
+        canvas.bleed();
+        addLayer(*set.addImage(slot), 2, canvas, 0, 0, canvas.width(), canvas.height(), 0, 0, -canvas.width() / 2,
+                 -canvas.height() / 2);
+    };
     for (int piece = 0; piece < 2; ++piece) {
         CCanvas thumb(24, 24);
         thumb.fill(circle(12, 12, 10), SPaint::tone(piece ? 200 : 255));
         thumb.fill(band(circle(12, 12, 10), 0, 1.5), SPaint::tone(150));
-        addPicture(set, piece, 2, thumb);
+        addCentred(piece, thumb);
     }
-    CCanvas track(24, 12);
-    const Distance pit = roundedRect(1, 2, 23, 10, 4);
+    constexpr int kCap = 8, kHeight = 12;
+    CCanvas track(3 * kCap, kHeight);
+    const Distance pit = roundedRect(1, 2, 3 * kCap - 1, 10, 4);
     track.fill(pit, SPaint::tone(255));
     track.fill(band(pit, 0, 1), SPaint::tone(180));
     track.bleed();
     // Start cap, middle, end cap.
-    addLayer(*set.addImage(2), 2, track, 0, 0, 8, 12);
-    addLayer(*set.addImage(3), 2, track, 8, 0, 8, 12);
-    addLayer(*set.addImage(4), 2, track, 16, 0, 8, 12, 0, kAlignRight);
+    addLayer(*set.addImage(2), 2, track, 0, 0, kCap, kHeight, 0, 0, -kCap / 2, -kHeight / 2);
+    addLayer(*set.addImage(3), 2, track, kCap, 0, kCap, kHeight, 0, 0, 0, -kHeight / 2);
+    addLayer(*set.addImage(4), 2, track, 2 * kCap, 0, kCap, kHeight, 0, kAlignRight, -kCap / 2, -kHeight / 2);
     CCanvas shadow(32, 32);
     shadow.shadow(circle(16, 16, 8), 6, 0.5, 0);
-    addPicture(set, 5, 2, shadow);
+    addCentred(5, shadow);
 }
 
 void drawColorPicker(CImageSet& set)

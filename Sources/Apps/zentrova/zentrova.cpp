@@ -8,6 +8,7 @@
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
+#include "Core/Errors/DebugLog.h"
 #include "Core/Objects/CObject.h"
 #include "Core/Streams/ResourceMap.h"
 #include "Core/System/CCommandLine.h"
@@ -96,6 +97,10 @@ CFlexString makeAbsolute(const CFlexString& path)
 
 int main(int argumentCount, char** arguments)
 {
+#ifdef ZENTROVA_DEBUG_LOG_PATH
+    // The build the road tests run keeps its debug log in this file; the program's own is silent.
+    setDebugLogPath(ZENTROVA_DEBUG_LOG_PATH);
+#endif
     CApplicationSetup setup{programCreatorTables()};
     setup.initUserInterface = initNativeClasses;
     const int exitCode = runApplication(argumentCount, arguments, setup, appMain);

@@ -263,8 +263,12 @@ bool CSimpleSlider::prepareDraw()
 
 void CSimpleSlider::draw(CSector& sector)
 {
-    for (int part = 0; part < 3; ++part)
-        drawPreparedImage(sector, mImages[part], mTrackX[part], mTrackY[part], mTrackRects[part], false, false);
+    // The middle piece is shorter than any track: it repeats along the axis within its span.
+    for (int part = 0; part < 3; ++part) {
+        const bool isTiled = part == kTrackMiddle - kTrackStart;
+        drawPreparedImage(sector, mImages[part], mTrackX[part], mTrackY[part], mTrackRects[part],
+                          isTiled && !mIsVertical, isTiled && mIsVertical);
+    }
     if (mIsDragDrawn) {
         drawPreparedImage(sector, mImages[5], mThumbX, mThumbY, 1, false, false);
         return;

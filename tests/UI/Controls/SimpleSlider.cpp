@@ -5,6 +5,8 @@
 #include "ControlTestSupport.h"
 #include "support/TestRenderPass.h"
 
+#include "Core/DataSets/XMLDataLoader.h"
+#include "Core/Streams/ResourceMap.h"
 #include "UI/Binding/CGlobalSettings.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Controls/CMultiChangeDisplay.h"
@@ -222,6 +224,63 @@ TEST_F(SimpleSlider, TheMultiChangeDisplayListsTheGroupEntriesAndReusesItsItems)
     controller->finishChange();
     EXPECT_FALSE(controller->mIsMultiChange);
     EXPECT_FALSE(display->isStateActive("show"));
+}
+
+// The program's own slider images ("HSlider" of the shipped "csurface" set) at scale 1: the track
+// runs unbroken from edge to edge, and the thumb shows whole, above and below its centre.
+class ShippedSlider : public viewtest::ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        registerResources();
+        ASSERT_EQ(objecttest::takeFirstLine(loadXMLData(*shared, "SharedData.xml", true)), "");
+        mUiObjects = R"(<ui:global-settings name="global-settings" drag-precision="0.5"/>)";
+    }
+    void TearDown() override
+    {
+        mPass.reset();
+        ViewFixture::TearDown();
+    }
+    CView* mRoot = nullptr;
+    CUIParam* mParam = nullptr;
+    std::unique_ptr<CTestRenderPass> mPass;
+};
+
+TEST_F(ShippedSlider, TheProgramsImagesDrawTheWholeTrackAndThumb)
+{
+    mRoot = load(
+        "", R"(width="240" height="40")",
+        R"(<ui:simple-slider name="s" width="200" height="20" image-set="shared::is.csurface" image-set-range="HSlider">
+                          <ui:ui-param name="ui-param" is-simple-attr="true" simple-min-value="0" simple-max-value="1"/>
+                          <ui:ui-param-controller name="ui-param-controller" ui-param="^ui-param" is-vertical="false"/>
+                        </ui:simple-slider>)");
+    ASSERT_NE(mRoot, nullptr);
+    mPass = std::make_unique<CTestRenderPass>(*mRoot, 240, 40);
+    auto* slider = find<CSimpleSlider>(mRoot, "main.s");
+    mParam = find<CUIParam>(mRoot, "main.s.ui-param");
+    ASSERT_TRUE(slider && mParam);
+    CUIParamValues values;
+    values[0] = 0.5;
+    mParam->setNormValues(0, values);
+    mPass->run();
+    const CLinearBitmap& bitmap = mPass->windowBitmap();
+    const auto isDrawn = [&](int x, int y) {
+        const uint8_t* pixel = bitmap.pixelAt(x, y);
+        return pixel[0] + pixel[1] + pixel[2] > 0;
+    };
+    const int left = int(slider->mArea->getTotalRect().x), top = int(slider->mArea->getTotalRect().y);
+    const int middle = top + 10;
+    int gaps = 0;
+    for (int x = left + 1; x < left + 199; ++x)
+        gaps += isDrawn(x, middle) ? 0 : 1;
+    EXPECT_EQ(gaps, 0) << "the track has gaps along its middle row";
+    EXPECT_FALSE(isDrawn(left + 100, top)) << "the track lies in the middle across";
+    const int x = slider->getThumbX(), y = slider->getThumbY();
+    EXPECT_EQ(y, middle);
+    for (const auto& [dx, dy] : {std::pair{0, -4}, {0, 4}, {-4, -2}, {4, 2}})
+        EXPECT_TRUE(isDrawn(x + dx, y + dy)) << "no thumb at " << dx << "," << dy << " from its centre";
+    EXPECT_FALSE(isDrawn(x, y - 8)) << "the thumb is centred on its centre";
 }
 
 } // namespace

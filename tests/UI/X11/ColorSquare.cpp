@@ -147,7 +147,7 @@ TEST_F(ColorSquare, SquareAndStripShowTheHsvModel)
 // tick, in the box's frame and text colour.
 TEST_F(ColorSquare, ADragInTheSquareShowsItsHexInTheWebColourBox)
 {
-    for (const char* set : {"colorpicker", "editbox", "csurface", "checkbox", "button"})
+    for (const char* set : {"colorpicker", "editbox", "csurface", "checkbox", "button", "scroller"})
         addImageSet(set);
     mPaletteColors = R"(<core:object name="heading" title="Heading"/>)" +
                      testsupport::paletteColor("Tone", "336699", R"(title="Tone" editable-features="tco")") +

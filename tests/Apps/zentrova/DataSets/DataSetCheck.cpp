@@ -480,45 +480,13 @@ CErrorChain* checkTree(CCommandLine&)
     return nullptr;
 }
 
-// Faults that a change of its own mends, not yet merged here: each must still be found, and none
-// fails the check. An entry whose fault is gone is reported, to be removed.
-const struct {
-    const char* fault;
-    const char* mendedBy;
-} kKnownFaults[] = {
-    {"template ui:uicolor-editor log: Color not found: 'CSSliderBar' // ui.palette",
-     "sliders drawn with their track"},
-    {"template ui:uicolor-editor log: Color not found: 'CSSliderBarPit' // ui.palette",
-     "sliders drawn with their track"},
-    {"template ui:uicolor-editor log: Color not found: 'Shadow' // ui.palette",
-     "sliders drawn with their track"},
-    {"template ui:win-global-settings log: Color not found: 'CSSliderBar' // ui.palette",
-     "sliders drawn with their track"},
-    {"template ui:win-global-settings log: Color not found: 'CSSliderBarPit' // ui.palette",
-     "sliders drawn with their track"},
-    {"template ui:win-global-settings log: Color not found: 'Shadow' // ui.palette",
-     "sliders drawn with their track"},
-    {"ui.main-window.check.window-title.check.lists.banks: no edit box to rename with (editbox-popup-tag \"\")",
-     "the schemes and banks renamed in place"},
-    {"ui.main-window.check.window-title.check.lists.presets: no edit box to rename with (editbox-popup-tag \"\")",
-     "the schemes and banks renamed in place"},
-};
-
 TEST(DataSetCheck, EveryTemplateIsMadeAndEveryReferenceResolves)
 {
     paramtest::TempAppData appData;
-    static std::vector<CCreatorEntry> rows = testsupport::headlessCreators();
-    static const CCreatorEntry* const tables[] = {rows.data()};
-    const char* const arguments[] = {"zentrova"};
-    ASSERT_EQ(runApplication(1, arguments, CApplicationSetup{tables}, checkTree), 0);
+    ASSERT_EQ(testsupport::runWithHeadlessCreators(checkTree), 0);
     std::string report;
     for (const std::string& fault : gFaults)
-        if (std::none_of(std::begin(kKnownFaults), std::end(kKnownFaults),
-                         [&](const auto& known) { return fault == known.fault; }))
-            report += fault + "\n";
-    for (const auto& known : kKnownFaults)
-        if (std::find(gFaults.begin(), gFaults.end(), known.fault) == gFaults.end())
-            report += std::string("mended, no longer a known fault (") + known.mendedBy + "): " + known.fault + "\n";
+        report += fault + "\n";
     EXPECT_EQ(report, "");
 }
 

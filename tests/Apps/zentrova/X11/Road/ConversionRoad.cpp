@@ -22,7 +22,6 @@ constexpr int kInputRate = 44100;
 constexpr int kInputFrames = 2 * kInputRate;
 
 const ViewName kDepths{"", ".c.view1.view2.frame1.view5.bit-depth.object0"};
-const ViewName kPerform{"", ".c.buttons.perform"};
 const ViewName kProbedRate{"", ".c.view1.frame.input-caption.in-sample-rate"};
 const ViewName kProbedDepth{"", ".c.view1.frame.input-caption.in-sample-depth"};
 

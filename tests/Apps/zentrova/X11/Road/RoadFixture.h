@@ -47,9 +47,13 @@ struct ViewName {
     }
 };
 
+inline const ViewName kMain{"", ""};
+inline const ViewName kPerform{"", ".c.buttons.perform"};
 inline const ViewName kRateList{"", ".c.view1.view2.frame1.view3.resample-freq-list.object0"};
 inline const ViewName kBatchButton{"", ".c.buttons.batch"};
 inline const ViewName kBatchStart{"ui:batch-window", ".buttons.start"};
+inline const ViewName kMessage{"ui:win-message", ""};
+inline const ViewName kMessageClose{"ui:win-message", ".buttons.close"};
 
 // The base font's ascent and descent in layout units.
 struct FontMetrics {

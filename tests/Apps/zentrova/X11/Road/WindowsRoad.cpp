@@ -11,11 +11,7 @@ using namespace zentrova_test;
 
 namespace {
 
-const ViewName kMain{"", ""};
-const ViewName kPerform{"", ".c.buttons.perform"};
 const ViewName kBatchWindow{"ui:batch-window", ""};
-const ViewName kMessage{"ui:win-message", ""};
-const ViewName kMessageClose{"ui:win-message", ".buttons.close"};
 const ViewName kError{"ui:win-error-message", ""};
 const ViewName kErrorClose{"ui:win-error-message", ".buttons.close"};
 

@@ -1,0 +1,357 @@
+// The interface's windows as the program's data set makes them, without a display: each made from
+// its template under the main window, as the program's buttons open them, and read for what a user
+// meets in them: the lists their drop-downs open, the rows and checkboxes they hold, the commands
+// and bindings that make their lists scroll, rename and apply.
+#include "Audio/ParamTestSupport.h"
+#include "Core/App/Application.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CApplication.h"
+#include "Core/Objects/CCreatorRegistry.h"
+#include "Core/Objects/CObject.h"
+#include "UI/Controls/CButton.h"
+#include "UI/Controls/CGradientBase.h"
+#include "UI/Controls/CPluginInfoList.h"
+#include "UI/Controls/CScreenshotSaver.h"
+#include "UI/Controls/CSelectorFPS.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Lists/CValueList.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
+#include "UI/Text/EKeyCode.h"
+#include "UI/Views/CView.h"
+#include "UI/Views/CViewStateData.h"
+
+#include "support/ErrorText.h"
+#include "support/EventTestSupport.h"
+#include "support/HeadlessCreators.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace qlx;
+using testsupport::takeFirstLine;
+using testsupport::text;
+
+// One look at a window: its name, the template it is made from under the main window ("" for
+// none) and what is checked on the program's tree and that window.
+struct SWindowCheck {
+    const char* name;
+    const char* templateName;
+    std::function<void(CObject& root, CObject* window)> check;
+};
+
+std::vector<SWindowCheck>& windowChecks()
+{
+    static std::vector<SWindowCheck> checks;
+    return checks;
+}
+
+bool addCheck(const char* name, const char* templateName, std::function<void(CObject&, CObject*)> check)
+{
+    windowChecks().push_back({name, templateName, std::move(check)});
+    return true;
+}
+
+// Every check in one run of the program's application (it runs once a process), each on a tree
+// of its own.
+CErrorChain* runChecks(CCommandLine&)
+{
+    for (const SWindowCheck& entry : windowChecks()) {
+        SCOPED_TRACE(entry.name);
+        CObject* root = nullptr;
+        if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
+            return error;
+        CObject* window = nullptr;
+        if (*entry.templateName)
+            if (CErrorChain* error = root->findObject("ui.main-window")
+                                         ->createChild(window, entry.templateName, "window", true, nullptr, nullptr))
+                ADD_FAILURE() << entry.templateName << ": " << takeFirstLine(error);
+        entry.check(*root, window);
+        CObject::destroyObject(root);
+    }
+    return nullptr;
+}
+
+// The paragraphs of the popup list a drop-down opens: the popup made under the drop-down with the
+// parameters of its "popup-params", as its press hands them to "popup-toggle".
+std::vector<std::string> popupParagraphs(CObject& dropDown)
+{
+    std::vector<std::string> paragraphs;
+    const CObject* params = dropDown.findObject(".popup-params");
+    if (!params)
+        return paragraphs;
+    CAttrMap assignments;
+    for (const CObject* param : params->getChildren())
+        assignments.valueFor(param->getAttrString("attr")).setText(param->getAttrString("value"));
+    CObject* popup = nullptr;
+    if (CErrorChain* error =
+            dropDown.createChild(popup, params->getAttrString("popup-tag"), "popup", true, &assignments, nullptr)) {
+        ADD_FAILURE() << takeFirstLine(error);
+        return paragraphs;
+    }
+    if (const auto* list = dynamic_cast<const CTextView*>(popup->findObject(".frame.list")))
+        for (int32_t index = 0; index < list->getWrapper()->getParagraphCount(); ++index)
+            paragraphs.push_back(list->getWrapper()->getParagraph(index).mStoredText.toUtf8());
+    CObject::destroyObject(popup);
+    return paragraphs;
+}
+
+const bool kScaleList =
+    addCheck("the interface-scale drop-down opens the seven scales", "ui:win-settings", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        CObject* dropDown = window->findObject(".scale.selector.dropdown");
+        ASSERT_NE(dropDown, nullptr);
+        const std::vector<std::string> expected{"80%", "90%", "100%", "110%", "125%", "150%", "175%"};
+        EXPECT_EQ(popupParagraphs(*dropDown), expected);
+    });
+
+// A fresh settings folder uses the screen-relative scale; the checkbox beside the scale turns it
+// off and on again, and the selector follows.
+const bool kScaleToScreen =
+    addCheck("Scale to Screen toggles the screen-relative scale", "ui:win-settings", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        CObject* checkbox = window->findObject(".scale.use-screen");
+        CObject* selector = window->findObject(".scale.selector");
+        ASSERT_TRUE(checkbox && selector);
+        EXPECT_EQ(text(window->findObject(".scale.use-screen-label")->getAttrString("title")), "Scale to Screen");
+        EXPECT_TRUE(checkbox->getAttrBool("is-active"));
+        for (const bool expected : {false, true}) {
+            CAttrMap parameters;
+            ASSERT_EQ(takeFirstLine(checkbox->runEvent("mouse-release", parameters)), "");
+            eventtest::pumpMessages();
+            CFlexString stored;
+            CAppDataLocal::instance().readString(stored, "ui-scale-usesr", "-");
+            EXPECT_EQ(stored.toUtf8(), expected ? "true" : "false");
+            EXPECT_EQ(checkbox->getAttrBool("is-active"), expected);
+            EXPECT_EQ(selector->getAttrBool("scale-usesr"), expected);
+        }
+    });
+
+// The frame rate is a row of buttons over the rates, the stored one active; a click on another
+// stores its rate.
+const bool kFrameRateRow =
+    addCheck("the frame rate is a row of buttons", "ui:win-global-settings", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        auto* row = dynamic_cast<CSelectorFPS*>(window->findObject(".frames-per-second.frame-rate"));
+        ASSERT_NE(row, nullptr);
+        std::string titles;
+        for (CButton* button : row->getButtons())
+            titles += text(button->getAttrString("title")) + " ";
+        EXPECT_EQ(titles, "20 30 40 50 60 72 ");
+        EXPECT_EQ(row->getActiveIndex(), 2);
+        CAttrMap parameters;
+        ASSERT_EQ(takeFirstLine(row->getButtons()[4]->runEvent("mouse-press", parameters)), "");
+        ASSERT_EQ(takeFirstLine(row->getButtons()[4]->runEvent("mouse-release", parameters)), "");
+        eventtest::pumpMessages();
+        CFlexString stored;
+        CAppDataGlobal::instance().readString(stored, "frames-per-second", "-");
+        EXPECT_EQ(stored.toUtf8(), "60");
+        EXPECT_EQ(row->getActiveIndex(), 4);
+    });
+
+// After an update check the date stands beside the button, in room enough for it.
+const bool kLastCheckDate = addCheck("the last-check date beside its button", "", [](CObject& root, CObject*) {
+    CAppDataLocal::instance().writeString("last-check-date", "Dec 16, 2026", nullptr);
+    CView* window = nullptr;
+    ASSERT_EQ(takeFirstLine(root.findObject("ui.main-window")
+                                ->createChild(window, "ui:win-settings", "window", true, nullptr, nullptr)),
+              "");
+    ASSERT_EQ(takeFirstLine(window->mArea->updateLayout()), "");
+    auto* button = dynamic_cast<CView*>(window->findObject(".update-check.check"));
+    auto* date = dynamic_cast<CView*>(window->findObject(".update-check.last-check-date"));
+    ASSERT_TRUE(button && date);
+    EXPECT_EQ(text(date->getAttrString("title")), "(last checked on Dec 16, 2026)");
+    const CAreaRect &buttonBox = button->mArea->getTotalRect(), &dateBox = date->mArea->getTotalRect();
+    EXPECT_GE(dateBox.x, buttonBox.x + buttonBox.width);
+    EXPECT_LE(date->getAttrDouble("compact-width") + date->mArea->getValue(varInnerLeft),
+              dateBox.width / date->getVisualScale())
+        << "the date is cut";
+});
+
+// The colour list holds more colours than the editor's height: it scrolls, its scroller shows, and
+// its headings are drawn, fainter than the colours.
+const bool kColourList =
+    addCheck("the colour list scrolls and shows its headings", "ui:uicolor-editor", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        auto* list = dynamic_cast<CTextView*>(window->findObject(".picker.color-selector.list"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(takeFirstLine(dynamic_cast<CView*>(window)->mArea->updateLayout()), "");
+        EXPECT_TRUE(list->getAttrBool("is-scrollable"));
+        auto* scroller = dynamic_cast<CView*>(list->findObject(".scroller-v"));
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_TRUE(scroller->isStateActive("shown")) << "no scroller over the hidden colours";
+        const double opacity = list->getAttrDouble("disabled-paragraph-opacity");
+        EXPECT_GT(opacity, 0.3) << "the headings draw blank";
+        EXPECT_LT(opacity, 1.0);
+        EXPECT_NE(list->getWrapper()->getParagraph(0).mStoredText.toUtf8().find("[B]Panels[/B]"), std::string::npos);
+    });
+
+// The web-colour box takes the key focus, typing and BackSpace; Enter is its to take (it commits).
+const bool kWebColour = addCheck("the web-colour box takes typing", "ui:uicolor-editor", [](CObject&, CObject* window) {
+    ASSERT_NE(window, nullptr);
+    auto* box =
+        dynamic_cast<CTextView*>(window->findObject(".picker.color-editor.color-frame.tone-editor.editbox.readout"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->getAttrBool("is-focusable")) << "the window never gives it the key focus";
+    EXPECT_TRUE(box->getAttrBool("is-accept-enter"));
+    CAttrMap focus;
+    focus.valueFor("is-tab").setInt(1);
+    ASSERT_EQ(takeFirstLine(box->runEvent("focus", focus)), "");
+    for (const int key : std::initializer_list<int>{'f', 'f', '8', '0', '0', '0', keyBackspace, '1'}) {
+        CAttrMap press;
+        press.valueFor("keycode").setInt(key);
+        ASSERT_EQ(takeFirstLine(box->runEvent("key-press", press)), "");
+    }
+    EXPECT_EQ(box->getWrapper()->getParagraph(0).mStoredText.toUtf8(), "ff8001");
+});
+
+// The colour schemes: "New" opens an edit box over the new bank's row at once; both lists ask the
+// manager before a click renames a row, are read-only (so that a double click on a scheme applies
+// it), and the sort button hides while there is nothing to sort.
+const bool kSchemes = addCheck("schemes and banks rename in place", "ui:uicolor-editor", [](CObject&, CObject* editor) {
+    ASSERT_NE(editor, nullptr);
+    CView* schemes = nullptr;
+    ASSERT_EQ(
+        takeFirstLine(
+            editor->findObject(".window-title")->createChild(schemes, "ui:presets", "schemes", true, nullptr, nullptr)),
+        "");
+    for (const char* name : {".lists.banks", ".lists.presets"}) {
+        SCOPED_TRACE(name);
+        const CObject* list = schemes->findObject(name);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->getAttrBool("is-read-only"));
+        EXPECT_TRUE(list->getAttrBool("is-editbox-on-click"));
+        EXPECT_TRUE(list->hasTemplate(list->getAttrString("editbox-popup-tag")));
+        EXPECT_EQ(list->findObject(list->getAttrString("editbox-can-rename-target")), schemes);
+        EXPECT_FALSE(list->getAttrString("editbox-can-rename-event").isEmpty());
+    }
+    const CObject* sort = schemes->findObject(".bank-buttons.sort");
+    ASSERT_NE(sort, nullptr);
+    EXPECT_TRUE(schemes->getAttrBool("is-sort-button-hidden"));
+    EXPECT_TRUE(sort->getAttrBool("is-hidden"));
+
+    ASSERT_EQ(takeFirstLine(schemes->mArea->updateLayout()), "");
+    CAttrMap parameters;
+    ASSERT_EQ(takeFirstLine(schemes->runEvent("bank-add", parameters)), "");
+    eventtest::pumpMessages();
+    ASSERT_EQ(takeFirstLine(schemes->mArea->updateLayout()), "");
+    const CObject* box = schemes->findObject(".lists.banks.temp-editbox.readout");
+    ASSERT_NE(box, nullptr) << "no edit box over the new bank";
+    EXPECT_EQ(text(box->getAttrString("title")), "New bank");
+});
+
+// A double click on the main window's panel reaches a screenshot saver, whose notification can be
+// made where it goes and ends with its timer.
+const bool kScreenshotSaver = addCheck("the main window names its screenshot saver", "", [](CObject& root, CObject*) {
+    CObject* panel = root.findObject("ui.main-window.c");
+    ASSERT_NE(panel, nullptr);
+    auto* saver =
+        dynamic_cast<CScreenshotSaver*>(panel->findObject(panel->getAttrString("is-screenshot-on-double-click")));
+    ASSERT_NE(saver, nullptr);
+    CObject* parent = saver->findObject(saver->getAttrString("notification-parent"));
+    ASSERT_NE(parent, nullptr);
+    CObject* notification = nullptr;
+    ASSERT_EQ(takeFirstLine(parent->createChild(notification, saver->getAttrString("notification-tag"), "shown", true,
+                                                nullptr, nullptr)),
+              "");
+    EXPECT_NE(notification->findObject(".timer"), nullptr);
+    EXPECT_NE(dynamic_cast<CView*>(notification), nullptr);
+});
+
+// The interface window shows the maker's other products with their links.
+const bool kProducts =
+    addCheck("the interface window shows the products panel", "ui:win-settings", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        auto* products = dynamic_cast<CPluginInfoList*>(window->findObject(".products"));
+        ASSERT_NE(products, nullptr);
+        EXPECT_EQ(text(products->getAttrString("current-title")), "zentrova");
+        EXPECT_EQ(text(products->findObject(".open.url-opener")->getAttrString("url")), "https://zentrova.example/");
+    });
+
+// In the colour editor the "Enable" label is the checkbox's mouse area: a click on it ticks the box.
+const bool kLabelClicks =
+    addCheck("a click on the Enable label ticks its checkbox", "ui:uicolor-editor", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        CObject* checkbox = window->findObject(".picker.color-editor.color-frame.enabled-checkbox.checkbox");
+        CObject* area =
+            window->findObject(".picker.color-editor.color-frame.enabled-checkbox.checkbox.label.mouse-area");
+        ASSERT_TRUE(checkbox && area);
+        EXPECT_EQ(area->findObject(area->getAttrString("target-view")), checkbox->findObject(".button"));
+        EXPECT_EQ(checkbox->getAttrInt("checked"), 0);
+        CAttrMap parameters;
+        ASSERT_EQ(takeFirstLine(area->runEvent("mouse-press", parameters)), "");
+        ASSERT_EQ(takeFirstLine(area->runEvent("mouse-release", parameters)), "");
+        EXPECT_EQ(checkbox->getAttrInt("checked"), 1);
+    });
+
+// A text view's frame shows that the view has the key focus: the view sets the frame's "focus"
+// state when it gains the focus and unsets it when it loses it (the web-colour box, and the in-place
+// edit box a text view makes).
+const bool kFocusLook =
+    addCheck("edit-box frames follow their text view's focus", "ui:uicolor-editor", [](CObject&, CObject* editor) {
+        ASSERT_NE(editor, nullptr);
+        CObject* editBox = nullptr;
+        CAttrMap assignments;
+        assignments.valueFor("placement-match").setText(editor->getFullName());
+        ASSERT_EQ(takeFirstLine(editor->createChild(editBox, "ui:editbox-popup", "edit", true, &assignments, nullptr)),
+                  "");
+        for (CObject* box : {editor->findObject(".picker.color-editor.color-frame.tone-editor.editbox.readout"),
+                             editBox->findObject(".readout")}) {
+            ASSERT_NE(box, nullptr);
+            SCOPED_TRACE(text(box->getFullName()));
+            auto* frame = dynamic_cast<CView*>(box->getParent());
+            ASSERT_NE(frame, nullptr);
+            CAttrMap focus;
+            ASSERT_EQ(takeFirstLine(box->runEvent("focus", focus)), "");
+            EXPECT_TRUE(frame->isStateActive("focus"));
+            CAttrMap blur;
+            ASSERT_EQ(takeFirstLine(box->runEvent("blur", blur)), "");
+            EXPECT_FALSE(frame->isStateActive("focus"));
+        }
+    });
+
+// The main window's two panels carry the soft highlight: a multiplier gradient of 1.0, 1.2 and 1.0
+// from top to bottom, as strong as the style's overlay gradients.
+const bool kHighlight = addCheck("the main window's panels carry the soft highlight", "", [](CObject& root, CObject*) {
+    const CObject* style = root.findObject("ui.style");
+    ASSERT_NE(style, nullptr);
+    for (const char* path :
+         {"ui.main-window.c.view1.frame.highlight", "ui.main-window.c.view1.view2.frame1.highlight"}) {
+        SCOPED_TRACE(path);
+        auto* gradient = dynamic_cast<CGradientBase*>(root.findObject(path));
+        ASSERT_NE(gradient, nullptr);
+        EXPECT_FALSE(gradient->getAttrBool("is-rgb-mode"));
+        EXPECT_EQ(gradient->getAttrDouble("mult-top"), 1.0);
+        EXPECT_EQ(gradient->getAttrDouble("mult-center"), 1.2);
+        EXPECT_EQ(gradient->getAttrDouble("mult-bottom"), 1.0);
+        EXPECT_EQ(gradient->getAttrDouble("draw-opacity"), style->getAttrDouble("overlay-gradient-opacity"));
+        EXPECT_TRUE(gradient->getAttrBool("is-decorative"));
+    }
+});
+
+// Hover and press looks cross-fade over 0.06 s instead of switching in one frame.
+const bool kLookMorphs = addCheck("looks cross-fade", "", [](CObject& root, CObject*) {
+    auto* button = dynamic_cast<CView*>(root.findObject("ui.main-window.c.buttons.settings"));
+    ASSERT_NE(button, nullptr);
+    for (const char* state : {"hover", "pushed"}) {
+        SCOPED_TRACE(state);
+        ASSERT_EQ(takeFirstLine(button->setState(state, false)), "");
+        const CViewStateData* data = button->findStateData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(data->isStateMorphing);
+        EXPECT_DOUBLE_EQ(data->morphDuration, 0.06);
+        ASSERT_EQ(takeFirstLine(button->unsetState(state, true)), "");
+    }
+});
+
+TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
+{
+    paramtest::TempAppData appData;
+    ASSERT_EQ(testsupport::runWithHeadlessCreators(runChecks), 0);
+}
+
+} // namespace

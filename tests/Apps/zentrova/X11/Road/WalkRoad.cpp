@@ -1,0 +1,466 @@
+// A walk through every window of the real program, as a user takes it: the program built with its
+// debug log in a file, a fresh settings folder, stand-ins for the browser opener and the dialog
+// programs first on PATH, and an audio file of the run's own. From the main window it opens the
+// settings, the interface settings, the colour editor, the schemes, the release notes, a message
+// of a failed start, the batch window and the process manager of a small batch; it hovers and
+// clicks their controls, opens every drop-down and picks an item, and closes each window by its
+// glyph or Close button. No hover may change a window's caption, and the debug log must end
+// without a line of an error chain. The main window's title is compared with FreeType's drawing of
+// it at the scales 1 and 1.5 that the interface-scale drop-down picks.
+#include "RoadFixture.h"
+
+#include "support/GlyphReference.h"
+
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+// After gtest and our headers: Xlib's macros (None, Bool) clash with their names.
+#include <X11/Xlib.h>
+
+using namespace zentrova_test;
+
+namespace {
+
+const ViewName kTitle{"", ".title-bar.title"};
+const ViewName kMainClose{"", ".title-bar.close"};
+const ViewName kSettings{"", ".c.buttons.settings"};
+const ViewName kOutRate{"", ".c.view1.view2.frame1.view4.out-sample-rate.readout"};
+const ViewName kDepths{"", ".c.view1.view2.frame1.view5.bit-depth.object0"};
+const ViewName kBandwidths{"", ".c.view1.view2.frame1.view6.bandwidth.object0"};
+const std::vector<ViewName> kMainControls{{"", ".c.view1.frame.input-file.browse"},
+                                          {"", ".c.view1.frame.output-file.browse"},
+                                          kRateList,
+                                          kDepths,
+                                          kBandwidths,
+                                          kOutRate,
+                                          kBatchButton,
+                                          kSettings,
+                                          kPerform};
+
+const std::string kGlobal = "ui:win-global-settings";
+const ViewName kGlobalWindow{kGlobal, ""};
+const ViewName kGlobalTitle{kGlobal, ".title"};
+const ViewName kWheelSlider{kGlobal, ".mouse-wheel-precision.slider"};
+const ViewName kRate60{kGlobal, ".frames-per-second.frame-rate.button4"};
+const ViewName kTabletMode{kGlobal, ".tablet-mode.check"};
+const ViewName kInterfaceButton{kGlobal, ".buttons.interface"};
+const ViewName kGlobalClose{kGlobal, ".buttons.close"};
+
+const std::string kInterface = "ui:win-settings";
+const ViewName kInterfaceWindow{kInterface, ""};
+const ViewName kInterfaceTitle{kInterface, ".title"};
+const ViewName kUpdateCheck{kInterface, ".update-check.check"};
+const ViewName kScale{kInterface, ".scale.selector"};
+const ViewName kScaleToScreen{kInterface, ".scale.use-screen"};
+const ViewName kSchemePicker{kInterface, ".color-scheme.selector"};
+const ViewName kEdit{kInterface, ".color-scheme.edit"};
+const ViewName kWhatsNew{kInterface, ".whatsnew.open"};
+const ViewName kNextProduct{kInterface, ".products.next"};
+const ViewName kInterfaceClose{kInterface, ".buttons.close"};
+
+const std::string kEditor = "ui:uicolor-editor";
+const ViewName kEditorWindow{kEditor, ""};
+const ViewName kEditorTitle{kEditor, ".window-title.title"};
+const ViewName kColourList{kEditor, ".picker.color-selector.list"};
+const ViewName kWebColour{kEditor, ".picker.color-editor.color-frame.tone-editor.editbox.readout"};
+const ViewName kSchemesButton{kEditor, ".window-title.schemes"};
+const ViewName kEditorClose{kEditor, ".window-title.close"};
+
+const ViewName kNotesWindow{"ui:win-whatsnew", ""};
+const ViewName kNotesTitle{"ui:win-whatsnew", ".title"};
+const ViewName kNotesClose{"ui:win-whatsnew", ".buttons.close"};
+const ViewName kBatchWindowBox{"ui:batch-window", ""};
+const ViewName kBatchClose{"ui:batch-window", ".title-bar.close"};
+const ViewName kBatchTitle{"ui:batch-window", ".title-bar.title"};
+
+std::string shot(const char* name) { return std::string(ZENTROVA_BINARY_DIR "/walk-road-") + name + ".png"; }
+
+void writeScript(const std::filesystem::path& path, const std::string& body)
+{
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// The ink of text over a ground: the bounding box of the pixels that differ from ground by more
+// than a quarter of the brightest difference, in the region; empty when there is none.
+struct Ink {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool isEmpty() const { return right < left; }
+};
+
+int difference(uint32_t a, uint32_t b)
+{
+    int sum = 0;
+    for (int shift : {0, 8, 16})
+        sum += std::abs(int(a >> shift & 255) - int(b >> shift & 255));
+    return sum;
+}
+
+Ink findInk(const std::vector<uint32_t>& pixels, int stride, int x0, int y0, int x1, int y1, uint32_t ground)
+{
+    int strongest = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            strongest = std::max(strongest, difference(pixels[std::size_t(y) * stride + x], ground));
+    Ink ink{x1, y1, -1, -1};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (4 * difference(pixels[std::size_t(y) * stride + x], ground) > strongest && strongest > 60) {
+                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+            }
+    return ink;
+}
+
+// FreeType's drawing of text in the title font (DejaVu Sans Bold, 19 pixels an em at scale 1) at
+// the scale, pen at 0 and baseline at the ascent, in a picture as wide and high as needed: its ink.
+Ink freeTypeInk(const std::string& text, double scale)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    Ink ink;
+    if (FT_Init_FreeType(&library) || FT_New_Face(library, ZENTROVA_DEJAVU_DIR "/DejaVuSans-Bold.ttf", 0, &face)) {
+        ADD_FAILURE() << "no FreeType face";
+        return ink;
+    }
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(19 * scale * 64)), 72, 72);
+    const int width = int(testsupport::glyphLineWidth(face, text)) + 8, height = int(40 * scale);
+    std::vector<uint32_t> pixels(std::size_t(width) * height, 0xFF000000);
+    pixman_image_t* picture = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, pixels.data(), width * 4);
+    testsupport::drawGlyphLine(picture, face, 0, int(face->size->metrics.ascender / 64), text, 0xFFFFFF);
+    pixman_image_unref(picture);
+    ink = findInk(pixels, width, 0, 0, width, height, 0);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return ink;
+}
+
+class WalkRoad : public ConversionRoad {
+protected:
+    // The view's box on screen in a window made from its template at any scale: its laid-out box
+    // at scale 1 scaled by the window's width over its laid-out width.
+    Rect place(Window window, const ViewName& view) const
+    {
+        const Rect& laidOut = mBoxes.at({view.window, ""});
+        const Rect& box = mBoxes.at(view);
+        const Rect actual = geometry(mDisplay, window);
+        const double factor = actual.width / laidOut.width;
+        return {actual.x + box.x * factor, actual.y + box.y * factor, box.width * factor, box.height * factor};
+    }
+    void click(Window window, const ViewName& view)
+    {
+        const Rect box = place(window, view);
+        clickAt(box.centreX(), box.centreY());
+    }
+    // Moves the pointer over each view, then checks that every window kept its caption.
+    void hover(Window window, const std::vector<ViewName>& views)
+    {
+        std::vector<std::string> moves;
+        for (const ViewName& view : views) {
+            const Rect box = place(window, view);
+            moves.insert(moves.end(),
+                         {"mousemove", std::to_string(box.centreX()), std::to_string(box.centreY()), "sleep", "0.15"});
+        }
+        xdotool(moves);
+        expectCaptions();
+    }
+    // Opens a window by a click on view and waits for it under its caption.
+    Window open(Window from, const ViewName& view, const std::string& caption, const char* name)
+    {
+        click(from, view);
+        const Window window = waitForWindowNamed(caption);
+        if (window) {
+            mCaptions[window] = caption;
+            waitForSteadyGeometry(window);
+            saveScreenshot(mDisplay, window, shot(name));
+        }
+        return window;
+    }
+    // Closes a window by a click on view (its glyph or Close button) and waits until it is gone.
+    void close(Window window, const ViewName& view)
+    {
+        const std::string caption = mCaptions[window];
+        click(window, view);
+        EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, caption).empty(); }, std::chrono::seconds(5)))
+            << caption << " did not close";
+        mCaptions.erase(window);
+    }
+    void expectCaptions()
+    {
+        for (const auto& [window, caption] : mCaptions)
+            EXPECT_EQ(windowName(mDisplay, window), caption) << "a hover changed the caption";
+    }
+    // A drop-down of a window opened and its item picked: the list's rows share its height alike.
+    void pick(Window window, const ViewName& dropDown, int item, int itemCount, const char* name)
+    {
+        // The windows opened so far are popups too; the list is the one that comes.
+        const std::vector<Window> before = popupWindows(mDisplay);
+        const auto newPopup = [&] {
+            for (Window popup : popupWindows(mDisplay))
+                if (std::find(before.begin(), before.end(), popup) == before.end())
+                    return popup;
+            return Window(0);
+        };
+        click(window, dropDown);
+        Window popup = 0;
+        ASSERT_TRUE(waitFor([&] { return (popup = newPopup()) != 0; }, std::chrono::seconds(5))) << name;
+        waitForSteadyGeometry(popup);
+        saveScreenshot(mDisplay, popup, shot(name));
+        const Rect list = geometry(mDisplay, popup);
+        clickAt(int(list.x + list.width / 2), int(std::lround(list.y + (item + 0.5) * list.height / itemCount)));
+        EXPECT_TRUE(waitFor([&] { return newPopup() == 0; }, std::chrono::seconds(5))) << name;
+    }
+    // Drags the window by its title and expects it moved by as much, its size kept.
+    void drag(Window window, const ViewName& title, int dx, int dy)
+    {
+        const Rect before = geometry(mDisplay, window);
+        const Rect from = place(window, title);
+        const int x = int(from.x) + 6, y = from.centreY(); // where the title's text begins
+        std::vector<std::string> steps{"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"};
+        for (int step = 1; step <= 4; ++step)
+            steps.insert(
+                steps.end(),
+                {"sleep", "0.05", "mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)});
+        steps.insert(steps.end(), {"sleep", "0.05", "mouseup", "1"});
+        xdotool(steps);
+        const Rect after = geometry(mDisplay, window);
+        EXPECT_EQ(after.x - before.x, dx) << title.window << title.path;
+        EXPECT_EQ(after.y - before.y, dy) << title.window << title.path;
+        EXPECT_EQ(after.width, before.width);
+        EXPECT_EQ(after.height, before.height);
+    }
+    // The main window's title against FreeType's at the scale: the ink's size within a pixel per
+    // scale unit, its left edge at the title's left.
+    void expectTitleAsFreeTypeDraws(double scale)
+    {
+        waitForSteadyGeometry(mMainWindow);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const Rect window = geometry(mDisplay, mMainWindow);
+        const std::vector<uint32_t> pixels = windowPixels(mDisplay, mMainWindow);
+        const Rect& box = mBoxes.at(kTitle);
+        const int stride = int(window.width);
+        const int x0 = int(box.x * scale), y0 = int(box.y * scale);
+        const int x1 = int((box.x + box.width) * scale), y1 = int((box.y + box.height) * scale);
+        const Ink shown = findInk(pixels, stride, x0, y0, x1, y1, pixels[std::size_t(y0) * stride + x1 - 1]);
+        const Ink drawn = freeTypeInk("zentrova sample-rate converter", scale);
+        ASSERT_FALSE(shown.isEmpty()) << "no title at scale " << scale;
+        // The embedded font is made at scale 2 and rescaled: its advances round apart from
+        // FreeType's over a long line by a pixel every twenty or so.
+        EXPECT_NEAR(shown.right - shown.left, drawn.right - drawn.left, 2 + 0.05 * (drawn.right - drawn.left))
+            << "width at scale " << scale;
+        EXPECT_NEAR(shown.bottom - shown.top, drawn.bottom - drawn.top, 1 + scale) << "height at scale " << scale;
+        EXPECT_NEAR(shown.left - x0, drawn.left, 1 + scale) << "left edge at scale " << scale;
+    }
+
+    std::map<Window, std::string> mCaptions;
+};
+
+} // namespace
+
+TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
+{
+    const std::filesystem::path home = mHome.path();
+    const std::string input = home / "music/walk.wav";
+    writeInput(input, 22050);
+    std::filesystem::create_directories(home / "bin");
+    writeScript(home / "bin/xdg-open", "echo \"$*\" >> \"$HOME/opened-urls\"\n");
+    writeScript(home / "bin/zenity",
+                "case \"$*\" in *--directory*) echo \"$HOME/music\" ;;\n"
+                "*--save*) echo \"$HOME/music/walk-out.wav\" ;; *) echo \"$HOME/music/walk.wav\" ;; esac\n");
+    std::filesystem::remove(ZENTROVA_WALK_LOG);
+
+    std::vector<ViewName> views{
+        kMain,           kTitle,           kMainClose,    kMessage,         kMessageClose,   kRateList,
+        kBatchButton,    kBatchStart,      kGlobalWindow, kGlobalTitle,     kWheelSlider,    kRate60,
+        kTabletMode,     kInterfaceButton, kGlobalClose,  kInterfaceWindow, kInterfaceTitle, kScale,
+        kScaleToScreen,  kSchemePicker,    kEdit,         kWhatsNew,        kUpdateCheck,    kNextProduct,
+        kInterfaceClose, kEditorWindow,    kEditorTitle,  kColourList,      kWebColour,      kSchemesButton,
+        kEditorClose,    kNotesWindow,     kNotesTitle,   kNotesClose,      kBatchWindowBox, kBatchTitle,
+        kBatchClose};
+    views.insert(views.end(), kMainControls.begin() + 2, kMainControls.end());
+    views.insert(views.end(), kMainControls.begin(), kMainControls.begin() + 2);
+    std::sort(views.begin(), views.end());
+    views.erase(std::unique(views.begin(), views.end(),
+                            [](const ViewName& a, const ViewName& b) { return !(a < b) && !(b < a); }),
+                views.end());
+    mBoxes = layOutViews(mServer.displayName(), views);
+    ASSERT_EQ(mBoxes.size(), views.size());
+
+    std::vector<std::string> environment = programEnvironment(mServer.displayName(), home.string());
+    for (std::string& entry : environment)
+        if (entry.rfind("PATH=", 0) == 0)
+            entry = "PATH=" + (home / "bin").string() + ":" + entry.substr(5);
+    const auto started = std::chrono::steady_clock::now();
+    mProgram = startProgram({ZENTROVA_LOGGED_PROGRAM, input}, pointers(environment).data());
+    ASSERT_GT(mProgram.pid, 0);
+    std::vector<Window> mains;
+    ASSERT_TRUE(waitFor([&] { return !(mains = windowsNamed(mDisplay, "zentrova")).empty(); }));
+    mMainWindow = mains.front();
+    mMainBox = geometry(mDisplay, mMainWindow);
+    mCaptions[mMainWindow] = "zentrova";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    saveScreenshot(mDisplay, mMainWindow, shot("main"));
+    // A button's ground: a column inside its right end, where no caption reaches.
+    const auto buttonGround = [&](const ViewName& button) {
+        const std::vector<uint32_t> all = windowPixels(mDisplay, mMainWindow);
+        const Rect box = mBoxes.at(button);
+        std::vector<uint32_t> column;
+        for (int y = int(box.y) + 4; y < int(box.y + box.height) - 4; ++y)
+            column.push_back(all[std::size_t(y) * std::size_t(geometry(mDisplay, mMainWindow).width)
+                                 + std::size_t(box.x + box.width - 6)]);
+        return column;
+    };
+    expectTitleAsFreeTypeDraws(1);
+
+    // The main window: every control hovered, every drop-down opened and an item picked, a failed
+    // start's message closed by its button.
+    hover(mMainWindow, kMainControls);
+    pick(mMainWindow, kRateList, 6, 13, "rates");
+    pick(mMainWindow, kDepths, 4, 6, "depths");
+    pick(mMainWindow, kBandwidths, 3, 5, "bandwidths");
+    click(mMainWindow, kOutRate);
+    xdotool({"type", "0"});
+    xdotool({"key", "Return"});
+    const Window message = open(mMainWindow, kPerform, "Output samplerate is invalid", "message");
+    ASSERT_NE(message, 0u);
+    // The message is sized to its text: its Close button by its distance to the nearer edges.
+    clickView(message, kMessageClose);
+    EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Output samplerate is invalid").empty(); },
+                        std::chrono::seconds(5)));
+    mCaptions.erase(message);
+    click(mMainWindow, kOutRate);
+    xdotool({"type", "48000"});
+    xdotool({"key", "Return"});
+    drag(mMainWindow, kTitle, 40, -30);
+    mMainBox = geometry(mDisplay, mMainWindow);
+
+    // Settings: a slider dragged, a rate clicked, a switch toggled twice.
+    const Window settings = open(mMainWindow, kSettings, "Settings", "settings");
+    ASSERT_NE(settings, 0u);
+    drag(settings, kGlobalTitle, -40, 20);
+    hover(settings, {kWheelSlider, kRate60, kTabletMode, kInterfaceButton, kGlobalClose});
+    const Rect slider = place(settings, kWheelSlider);
+    xdotool({"mousemove", std::to_string(slider.centreX()), std::to_string(slider.centreY()), "mousedown", "1",
+             "mousemove_relative", "--", "20", "0", "mousemove_relative", "--", "20", "0", "mouseup", "1"});
+    click(settings, kRate60);
+    click(settings, kTabletMode);
+    click(settings, kTabletMode);
+    saveScreenshot(mDisplay, settings, shot("settings-used"));
+
+    // Interface: every scale picked shows the main window at that scale; 150 % and 100 % are
+    // compared with FreeType.
+    const Window interface = open(settings, kInterfaceButton, "Interface", "interface");
+    ASSERT_NE(interface, 0u);
+    drag(interface, kInterfaceTitle, 30, 30);
+    hover(interface,
+          {kScale, kScaleToScreen, kSchemePicker, kEdit, kWhatsNew, kUpdateCheck, kNextProduct, kInterfaceClose});
+    // The update check opens the version-check page and shows the date beside its button.
+    click(interface, kUpdateCheck);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            std::ifstream opened(home / "opened-urls");
+            std::string url;
+            return std::getline(opened, url) && url.find("update-check") != std::string::npos;
+        },
+        std::chrono::seconds(5)))
+        << "the version-check page was not opened";
+    saveScreenshot(mDisplay, interface, shot("interface-checked"));
+    const double scales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
+    const auto pickScale = [&](Window from, int item) {
+        pick(from, kScale, item, 7, "scales");
+        EXPECT_TRUE(waitFor(
+            [&] { return std::abs(geometry(mDisplay, mMainWindow).width - std::round(560 * scales[item])) <= 1; },
+            std::chrono::seconds(5)))
+            << "the main window at " << scales[item];
+    };
+    // Every scale, 150 % last: the windows are walked at 1.5 and the title compared once they
+    // have closed (the main window's pixels under them are not its own).
+    for (const int item : {0, 1, 3, 4, 6, 2, 5})
+        pickScale(interface, item);
+    click(interface, kScaleToScreen);
+    click(interface, kScaleToScreen);
+    click(interface, kNextProduct);
+    pick(interface, kSchemePicker, 0, 1, "schemes-list");
+
+    // The colour editor: the list scrolled and a colour picked, a web colour typed, a bank made
+    // and named in the schemes, each window closed by its glyph or button.
+    const Window editor = open(interface, kEdit, "UI Color Editor", "editor");
+    ASSERT_NE(editor, 0u);
+    drag(editor, kEditorTitle, -30, -20);
+    hover(editor, {kColourList, kWebColour, kSchemesButton, kEditorClose});
+    const Rect list = place(editor, kColourList);
+    xdotool(
+        {"mousemove", std::to_string(list.centreX()), std::to_string(list.centreY()), "click", "--repeat", "6", "5"});
+    clickAt(list.centreX(), list.centreY());
+    saveScreenshot(mDisplay, editor, shot("editor-scrolled"));
+    click(editor, kWebColour);
+    xdotool({"type", "6a7a8a"});
+    xdotool({"key", "BackSpace", "key", "b", "key", "Return"});
+    const Window schemes = open(editor, kSchemesButton, "Colour Schemes", "schemes");
+    ASSERT_NE(schemes, 0u);
+    // The schemes' template lies in the editor's body, out of the layout's reach: its "New" and
+    // "Close" by their places in the 520-unit window.
+    const Rect schemesBox = geometry(mDisplay, schemes);
+    const double unit = schemesBox.width / 520;
+    clickAt(int(schemesBox.x + 44 * unit), int(schemesBox.y + 219 * unit));
+    xdotool({"type", "Walk"});
+    xdotool({"key", "Return"});
+    saveScreenshot(mDisplay, schemes, shot("schemes-new-bank"));
+    clickAt(int(schemesBox.x + schemesBox.width - 52 * unit), int(schemesBox.y + schemesBox.height - 24 * unit));
+    EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Colour Schemes").empty(); }, std::chrono::seconds(5)));
+    mCaptions.erase(schemes);
+    close(editor, kEditorClose);
+
+    const Window notes = open(interface, kWhatsNew, "What's New", "whatsnew");
+    ASSERT_NE(notes, 0u);
+    drag(notes, kNotesTitle, 20, 20);
+    hover(notes, {kNotesClose});
+    close(notes, kNotesClose);
+    close(interface, kInterfaceClose);
+    close(settings, kGlobalClose);
+    expectTitleAsFreeTypeDraws(1.5);
+    saveScreenshot(mDisplay, mMainWindow, shot("main-150"));
+
+    // Back to 100 %; the Settings button looks as the Batch button at rest once its window closed.
+    const Window settingsAgain = open(mMainWindow, kSettings, "Settings", "settings-150");
+    ASSERT_NE(settingsAgain, 0u);
+    const Window interfaceAgain = open(settingsAgain, kInterfaceButton, "Interface", "interface-150");
+    ASSERT_NE(interfaceAgain, 0u);
+    pickScale(interfaceAgain, 2);
+    close(interfaceAgain, kInterfaceClose);
+    close(settingsAgain, kGlobalClose);
+    expectTitleAsFreeTypeDraws(1);
+    saveScreenshot(mDisplay, mMainWindow, shot("main-after-settings"));
+    EXPECT_EQ(buttonGround(kSettings), buttonGround(kBatchButton)) << "the Settings button kept its hover look";
+
+    // The batch window and the process manager of a one-file batch.
+    const Window batch = open(mMainWindow, kBatchButton, "Batch processing", "batch");
+    ASSERT_NE(batch, 0u);
+    drag(batch, kBatchTitle, -20, 25);
+    hover(batch, {kBatchStart, kBatchClose});
+    click(batch, kBatchStart);
+    EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(30)));
+    close(batch, kBatchClose);
+
+    expectCaptions();
+    // The main window closes by its glyph, which ends the program.
+    click(mMainWindow, kMainClose);
+    const ChildResult ended =
+        collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
+    mProgram = {};
+    EXPECT_EQ(ended.exitCode, 0) << ended.errors;
+    std::printf("walk: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+
+    std::ifstream log(ZENTROVA_WALK_LOG);
+    std::stringstream lines;
+    lines << log.rdbuf();
+    ASSERT_FALSE(lines.str().empty()) << "the program wrote no debug log";
+    const std::regex location(R"(\( -?[0-9]+ \)( // .*)?\r?$)");
+    std::string faults;
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_search(line, location))
+            faults += line + "\n";
+    EXPECT_EQ(faults, "") << "lines of error chains in the debug log";
+}

@@ -4,6 +4,7 @@
 
 #include "resampler/CDSPAlignedBuffer.h"
 #include "resampler/CDSPDouble2.h"
+#include "resampler/CDSPSignalStack.h"
 
 #include <fftw3.h>
 
@@ -407,7 +408,10 @@ void CDSPFFTObject::requestMeasuredPlans(int order)
         if (cache->measurer_.joinable())
             cache->measurer_.join();
         cache->isMeasuring_ = true;
-        cache->measurer_ = std::thread([raw = cache.get()] { raw->measureQueued(); });
+        cache->measurer_ = std::thread([raw = cache.get()] {
+            const CDSPSignalStack signalStack;
+            raw->measureQueued();
+        });
     }
 }
 

@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     # build, every build of the test command through the compiler cache
     cmake ninja-build g++ pkg-config ccache
+    # the crash report's symbol program reads line tables and symbols with libdw
+    libdw-dev
     zlib1g-dev liblz4-dev libfftw3-dev libexpat1-dev
     # the X11 side of the layer
     libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxtst-dev

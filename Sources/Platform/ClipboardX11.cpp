@@ -1,7 +1,8 @@
 // The clipboard of the X display: a hidden window of the user-interface thread's connection owns the
-// CLIPBOARD selection and serves it (TARGETS, UTF8_STRING, STRING, image/png when an image was added;
-// INCR above the server's largest request); a paste converts the selection of another owner and waits for it, taking only the events
-// of that window.
+// CLIPBOARD selection and serves it (TARGETS, MULTIPLE, UTF8_STRING, STRING, image/png when an image
+// was added; INCR above the server's largest request); a paste converts the selection of another
+// owner and waits for it, taking only the events of that window. When the connection closes, a
+// clipboard manager is asked to keep what we own (SAVE_TARGETS) and served for a bounded time.
 #include "Platform/Clipboard.h"
 #include "Platform/DisplayClipboard.h"
 
@@ -22,6 +23,9 @@ namespace {
 
 // Bytes sent per part of a transfer in parts.
 constexpr std::size_t kIncrChunkBytes = 256 * 1024;
+// At the close, how long the clipboard manager may stay silent, and how long it may take in all.
+constexpr auto kSaveIdleLimit = std::chrono::seconds(1);
+constexpr auto kSaveTimeLimit = std::chrono::seconds(5);
 
 std::string toUtf8(const std::u16string& text)
 {
@@ -121,18 +125,27 @@ private:
     using Clock = std::chrono::steady_clock;
 
     bool ensureWindow();
+    // Events of ours: requests for and loss of the selection, answers to our window, property
+    // changes of our window and of the requestors of transfers in parts.
+    bool isOwnEvent(const XEvent& event) const;
+    void dispatch(const XEvent& event);
+    // Asks the clipboard manager, when one runs, to keep what we own, serving it until it is done.
+    void handOverToManager();
     void answerRequest(const XSelectionRequestEvent& request);
+    // The pairs of target and property in the requestor's property, each served; refused ones
+    // become None.
+    bool sendMultiple(Window requestor, Atom property);
     bool sendProperty(Window requestor, Atom property, Atom target);
     void continueTransfer(const XPropertyEvent& event);
     // Waits for an event of our window of that type (any type for 0); false at the deadline.
     bool waitForEvent(int type, Atom property, XEvent& event, Clock::time_point deadline);
-    bool readProperty(Atom property, std::string& bytes, Atom& type, bool isDelete);
+    bool readProperty(Window window, Atom property, std::string& bytes, Atom& type, bool isDelete);
     enum class EAnswer { text, refused, none };
     EAnswer convert(Atom target, std::string& bytes, std::uint32_t timeoutMs);
 
     Display* mDisplay = nullptr;
     Window mWindow = 0;
-    Atom mClipboard = 0, mTargets = 0, mUtf8 = 0, mIncr = 0, mProperty = 0, mPng = 0;
+    Atom mClipboard = 0, mTargets = 0, mUtf8 = 0, mIncr = 0, mProperty = 0, mPng = 0, mMultiple = 0, mAtomPair = 0;
     bool mIsOwner = false;
     std::u16string mText;
     std::string mImagePng; // empty: no image offered
@@ -155,13 +168,20 @@ bool CX11Clipboard::ensureWindow()
     mIncr = XInternAtom(mDisplay, "INCR", False);
     mProperty = XInternAtom(mDisplay, "QLX_CLIPBOARD", False);
     mPng = XInternAtom(mDisplay, "image/png", False);
+    mMultiple = XInternAtom(mDisplay, "MULTIPLE", False);
+    mAtomPair = XInternAtom(mDisplay, "ATOM_PAIR", False);
     return true;
 }
 
 void CX11Clipboard::close()
 {
     if (mDisplay && mWindow) {
+        // The server decides: a SelectionClear still unread means the selection is another's.
+        mIsOwner = mIsOwner && XGetSelectionOwner(mDisplay, mClipboard) == mWindow;
         if (mIsOwner)
+            handOverToManager();
+        // The manager that kept the content owns the selection by now: it stays its own.
+        if (mIsOwner && XGetSelectionOwner(mDisplay, mClipboard) == mWindow)
             XSetSelectionOwner(mDisplay, mClipboard, None, CurrentTime);
         XDestroyWindow(mDisplay, mWindow);
     }
@@ -169,6 +189,43 @@ void CX11Clipboard::close()
     mIsOwner = false;
     mTransfers.clear();
     mDisplay = nullptr;
+}
+
+void CX11Clipboard::handOverToManager()
+{
+    const Atom manager = XInternAtom(mDisplay, "CLIPBOARD_MANAGER", False);
+    if (XGetSelectionOwner(mDisplay, manager) == None)
+        return;
+    // The targets to keep, in the property that the request names; the manager answers on our window.
+    const Atom saveTargets = XInternAtom(mDisplay, "SAVE_TARGETS", False);
+    const Atom targets[] = {mUtf8, XA_STRING, mPng};
+    XChangeProperty(mDisplay, mWindow, mProperty, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(targets), mImagePng.empty() ? 2 : 3);
+    const CDisplayConnection* connection = CDisplayConnection::current();
+    const Time time = connection && connection->lastEventTime() ? connection->lastEventTime() : CurrentTime;
+    XConvertSelection(mDisplay, manager, saveTargets, mProperty, mWindow, time);
+    const Clock::time_point end = Clock::now() + kSaveTimeLimit;
+    Clock::time_point idleEnd = Clock::now() + kSaveIdleLimit;
+    auto isOwn = [](Display*, XEvent* candidate, XPointer clipboard) -> Bool {
+        return reinterpret_cast<const CX11Clipboard*>(clipboard)->isOwnEvent(*candidate) ? True : False;
+    };
+    for (;;) {
+        XEvent event;
+        if (XCheckIfEvent(mDisplay, &event, isOwn, reinterpret_cast<XPointer>(this))) {
+            if (event.type == SelectionNotify && event.xselection.selection == manager)
+                return; // kept, or refused: either way the manager is done with us
+            dispatch(event);
+            idleEnd = Clock::now() + kSaveIdleLimit;
+            continue;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::min(end, idleEnd) - Clock::now()).count();
+        if (left <= 0)
+            return;
+        XFlush(mDisplay);
+        pollfd descriptor{ConnectionNumber(mDisplay), POLLIN, 0};
+        poll(&descriptor, 1, int(std::min<long long>(left, 50)));
+    }
 }
 
 bool CX11Clipboard::setText(const std::u16string& text)
@@ -225,7 +282,7 @@ CX11Clipboard::EAnswer CX11Clipboard::convert(Atom target, std::string& bytes, s
     if (event.xselection.property == None)
         return EAnswer::refused;
     Atom type = None;
-    if (!readProperty(mProperty, bytes, type, true))
+    if (!readProperty(mWindow, mProperty, bytes, type, true))
         return EAnswer::none;
     if (type != mIncr)
         return EAnswer::text;
@@ -239,7 +296,7 @@ CX11Clipboard::EAnswer CX11Clipboard::convert(Atom target, std::string& bytes, s
             continue;
         // A notice queued before the transfer began may find the property gone: no part yet.
         std::string part;
-        if (!readProperty(mProperty, part, type, true))
+        if (!readProperty(mWindow, mProperty, part, type, true))
             return EAnswer::none;
         if (type == None)
             continue;
@@ -249,7 +306,7 @@ CX11Clipboard::EAnswer CX11Clipboard::convert(Atom target, std::string& bytes, s
     }
 }
 
-bool CX11Clipboard::readProperty(Atom property, std::string& bytes, Atom& type, bool isDelete)
+bool CX11Clipboard::readProperty(Window window, Atom property, std::string& bytes, Atom& type, bool isDelete)
 {
     bytes.clear();
     long offset = 0;
@@ -259,7 +316,7 @@ bool CX11Clipboard::readProperty(Atom property, std::string& bytes, Atom& type, 
         unsigned char* data = nullptr;
         // Deleting in the same request that reads the rest: a separate delete could remove a part the
         // owner wrote meanwhile, unread (it writes the next one on each deletion).
-        if (XGetWindowProperty(mDisplay, mWindow, property, offset, 1 << 20, isDelete ? True : False, AnyPropertyType,
+        if (XGetWindowProperty(mDisplay, window, property, offset, 1 << 20, isDelete ? True : False, AnyPropertyType,
                                &type, &format, &count, &remaining, &data) != Success)
             return false;
         const std::size_t unitBytes = format == 32 ? sizeof(long) : std::size_t(format / 8);
@@ -302,31 +359,39 @@ bool CX11Clipboard::waitForEvent(int type, Atom property, XEvent& event, Clock::
 
 bool CX11Clipboard::handleEvent(const XEvent& event)
 {
+    if (!isOwnEvent(event))
+        return false;
+    dispatch(event);
+    return true;
+}
+
+bool CX11Clipboard::isOwnEvent(const XEvent& event) const
+{
     if (!mWindow)
         return false;
     switch (event.type) {
-    case SelectionRequest:
-        if (event.xselectionrequest.owner != mWindow)
-            return false;
-        answerRequest(event.xselectionrequest);
-        return true;
-    case SelectionClear:
-        if (event.xselectionclear.window != mWindow)
-            return false;
-        if (event.xselectionclear.selection == mClipboard)
-            mIsOwner = false;
-        return true;
+    case SelectionRequest: return event.xselectionrequest.owner == mWindow;
+    case SelectionClear: return event.xselectionclear.window == mWindow;
+    case SelectionNotify: return event.xselection.requestor == mWindow;
     case PropertyNotify:
         if (event.xproperty.window == mWindow)
             return true;
         for (const SOutgoingTransfer& transfer : mTransfers)
-            if (transfer.requestor == event.xproperty.window) {
-                continueTransfer(event.xproperty);
+            if (transfer.requestor == event.xproperty.window)
                 return true;
-            }
         return false;
     default: return false;
     }
+}
+
+void CX11Clipboard::dispatch(const XEvent& event)
+{
+    if (event.type == SelectionRequest)
+        answerRequest(event.xselectionrequest);
+    else if (event.type == SelectionClear && event.xselectionclear.selection == mClipboard)
+        mIsOwner = false;
+    else if (event.type == PropertyNotify && event.xproperty.window != mWindow)
+        continueTransfer(event.xproperty);
 }
 
 void CX11Clipboard::answerRequest(const XSelectionRequestEvent& request)
@@ -341,19 +406,37 @@ void CX11Clipboard::answerRequest(const XSelectionRequestEvent& request)
     // Obsolete clients name no property: the target stands for it.
     const Atom property = request.property != None ? request.property : request.target;
     answer.property = None;
-    if (mIsOwner && request.selection == mClipboard && sendProperty(request.requestor, property, request.target))
+    if (mIsOwner && request.selection == mClipboard &&
+        (request.target == mMultiple ? sendMultiple(request.requestor, property)
+                                     : sendProperty(request.requestor, property, request.target)))
         answer.property = property;
     XSendEvent(mDisplay, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
     XFlush(mDisplay);
+}
+
+bool CX11Clipboard::sendMultiple(Window requestor, Atom property)
+{
+    std::string bytes;
+    Atom type = None;
+    if (!readProperty(requestor, property, bytes, type, false) || type != mAtomPair)
+        return false;
+    std::vector<Atom> pairs(bytes.size() / sizeof(Atom) / 2 * 2);
+    std::memcpy(pairs.data(), bytes.data(), pairs.size() * sizeof(Atom));
+    for (std::size_t at = 0; at < pairs.size(); at += 2)
+        if (pairs[at] == mMultiple || !sendProperty(requestor, pairs[at + 1], pairs[at]))
+            pairs[at + 1] = None;
+    XChangeProperty(mDisplay, requestor, property, mAtomPair, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pairs.data()), int(pairs.size()));
+    return true;
 }
 
 bool CX11Clipboard::sendProperty(Window requestor, Atom property, Atom target)
 {
     const bool hasImage = !mImagePng.empty();
     if (target == mTargets) {
-        const Atom targets[] = {mTargets, mUtf8, XA_STRING, mPng};
+        const Atom targets[] = {mTargets, mMultiple, mUtf8, XA_STRING, mPng};
         XChangeProperty(mDisplay, requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(targets), hasImage ? 4 : 3);
+                        reinterpret_cast<const unsigned char*>(targets), hasImage ? 5 : 4);
         return true;
     }
     if (target != mUtf8 && target != XA_STRING && !(target == mPng && hasImage))
@@ -389,8 +472,12 @@ void CX11Clipboard::continueTransfer(const XPropertyEvent& event)
                         reinterpret_cast<const unsigned char*>(transfer->data.data() + transfer->offset), int(count));
         transfer->offset += count;
         if (count == 0) {
-            XSelectInput(mDisplay, transfer->requestor, NoEventMask);
+            const Window requestor = transfer->requestor;
             mTransfers.erase(transfer);
+            // Several transfers of one MULTIPLE request go to the same requestor.
+            if (std::none_of(mTransfers.begin(), mTransfers.end(),
+                             [&](const SOutgoingTransfer& other) { return other.requestor == requestor; }))
+                XSelectInput(mDisplay, requestor, NoEventMask);
         }
         XFlush(mDisplay);
         return;

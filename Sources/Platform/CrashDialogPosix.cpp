@@ -2,11 +2,13 @@
 // start-up, the text through a pipe, waitpid; only async-signal-safe calls once prepared.
 #include "Platform/CrashSignals.h"
 
+#include "Platform/CrashChildPosix.h"
 #include "Platform/DialogProgram.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +44,26 @@ void writeWhole(int descriptor, const char* bytes, size_t byteCount)
 
 } // namespace
 
+pid_t startCrashChild(const char* path, char* const argv[], int inputDescriptor, int outputDescriptor)
+{
+    const pid_t child = _Fork();
+    if (child != 0)
+        return child;
+    // The handler's blocked signals would stay blocked across the exec.
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+    dup2(inputDescriptor, STDIN_FILENO);
+    if (outputDescriptor >= 0) {
+        dup2(outputDescriptor, STDOUT_FILENO);
+        // The report goes to standard error: the program's complaints must not land in it.
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDERR_FILENO);
+    }
+    execve(path, argv, environ);
+    _exit(127);
+}
+
 bool prepareCrashDialog(const std::vector<std::string>& arguments)
 {
     std::string path;
@@ -64,20 +86,10 @@ void runCrashDialog(const char* text, size_t byteCount)
     if (!prepared)
         return;
     int textPipe[2];
-    if (pipe(textPipe) != 0)
+    // Both ends close in the child on exec: its standard input is a copy, and it sees the end.
+    if (pipe2(textPipe, O_CLOEXEC) != 0)
         return;
-    const pid_t child = _Fork();
-    if (child == 0) {
-        // The handler's blocked signals would stay blocked across the exec.
-        sigset_t noSignals;
-        sigemptyset(&noSignals);
-        sigprocmask(SIG_SETMASK, &noSignals, nullptr);
-        dup2(textPipe[0], STDIN_FILENO);
-        close(textPipe[0]);
-        close(textPipe[1]);
-        execve(prepared->path.c_str(), prepared->argv.data(), environ);
-        _exit(127);
-    }
+    const pid_t child = startCrashChild(prepared->path.c_str(), prepared->argv.data(), textPipe[0], -1);
     close(textPipe[0]);
     if (child < 0) {
         close(textPipe[1]);

@@ -28,6 +28,23 @@ using CrashFilter = void (*)(const CCrashInfo& info);
 // the calling thread with them; null gives those actions back.
 CrashFilter setCrashFilter(CrashFilter filter);
 
+// An alternate signal stack for the calling thread while the object lives, so that the filter also
+// runs after a stack overflow. Every thread that the program starts makes one first thing; the
+// alternate stack the thread had before is back when the object goes.
+class CThreadCrashStack {
+public:
+    CThreadCrashStack();
+    ~CThreadCrashStack();
+    CThreadCrashStack(const CThreadCrashStack&) = delete;
+    CThreadCrashStack& operator=(const CThreadCrashStack&) = delete;
+
+private:
+    void* mMapping = nullptr; // null when the system gave no memory: the thread goes without
+    void* mPreviousBase = nullptr;
+    size_t mPreviousBytes = 0;
+    int mPreviousFlags = 0;
+};
+
 // The return addresses of the calling thread's stack, innermost first: from the interrupted
 // instruction of context (frames of the signal delivery left out) or from the caller when context is
 // null. Writes at most capacity of them and returns how many it wrote. Signal-safe.
@@ -42,6 +59,28 @@ struct CSymbolInfo {
     uint64_t moduleBase = 0;
 };
 bool lookupSymbol(uint64_t address, CSymbolInfo& info);
+
+// A frame's source as the symbol program names it.
+constexpr size_t kFrameTextBytes = 256;
+struct CFrameSource {
+    char symbolName[kFrameTextBytes]; // demangled, cut to fit; empty when no symbol covers the frame
+    uint64_t symbolAddress;
+    char fileName[kFrameTextBytes]; // the source file as the line table names it; empty for none
+    uint32_t lineNumber;
+};
+// How long a report waits for the symbol program's answers.
+constexpr int kFrameSourceWaitMilliseconds = 5000;
+
+// The symbol program, made ready before any crash as the crash window's is: a program that reads
+// one line per frame ("address module-base module-path", hexadecimal, "-" for no module) and then
+// answers one line per frame ("symbol-address line file name" apart by tabs, "-" and 0 for none).
+// False when the program cannot be run; no program is prepared then.
+bool prepareFrameSources(const std::string& programPath);
+// Asks the prepared program about the frames of a walk (hasContext: the first frame is the
+// interrupted instruction, the others return addresses) and waits for the answers at most
+// kFrameSourceWaitMilliseconds. Returns how many frames, from the first, got an answer: 0 when no
+// program is prepared or it failed. Signal-safe.
+int findFrameSources(const uint64_t* frames, int frameCount, bool hasContext, CFrameSource* sources);
 
 // The calling thread's last system error number (errno).
 int lastSystemError();

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -94,6 +95,41 @@ CrashFilter setCrashFilter(CrashFilter filter)
     else if (!filter && gActionsTaken)
         giveSignalActionsBack();
     return previous;
+}
+
+CThreadCrashStack::CThreadCrashStack()
+{
+    // A page below the stack that faults keeps a filter that overruns it from writing elsewhere.
+    const size_t pageBytes = size_t(sysconf(_SC_PAGESIZE));
+    void* mapping = mmap(nullptr, pageBytes + kAlternateStackBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED)
+        return;
+    mprotect(mapping, pageBytes, PROT_NONE);
+    stack_t stack = {}, previous = {};
+    stack.ss_sp = static_cast<char*>(mapping) + pageBytes;
+    stack.ss_size = kAlternateStackBytes;
+    if (sigaltstack(&stack, &previous) != 0) {
+        munmap(mapping, pageBytes + kAlternateStackBytes);
+        return;
+    }
+    mMapping = mapping;
+    mPreviousBase = previous.ss_sp;
+    mPreviousBytes = previous.ss_size;
+    mPreviousFlags = previous.ss_flags & SS_DISABLE;
+}
+
+CThreadCrashStack::~CThreadCrashStack()
+{
+    if (!mMapping)
+        return;
+    // A sanitizer frees the stack it gave the thread when the thread ends, so that one comes back.
+    stack_t previous = {};
+    previous.ss_sp = mPreviousBase;
+    previous.ss_size = mPreviousBytes;
+    previous.ss_flags = mPreviousFlags;
+    sigaltstack(&previous, nullptr);
+    munmap(mMapping, size_t(sysconf(_SC_PAGESIZE)) + kAlternateStackBytes);
 }
 
 int walkStack(const void* context, uint64_t* frames, int capacity)

@@ -1,6 +1,7 @@
 // The dialog program on Linux: posix_spawnp with an argument vector (never a shell), pipes for
 // standard input and output, one thread per run that feeds and reads them and reaps the child.
 #include "Platform/DialogProgram.h"
+#include "Platform/CrashSignals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -96,6 +97,7 @@ void reap(CRunningProgram& program)
 
 void readProgram(CRunningProgram* program, WindowHandle notifyWindow, uint32_t notifyMessage, uint64_t process)
 {
+    const CThreadCrashStack crashStack;
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);

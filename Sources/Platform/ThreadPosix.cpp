@@ -1,6 +1,7 @@
-// Threads on Linux: pthreads, pthread_setname_np, gettid.
+// Threads on Linux: pthreads, pthread_setname_np, gettid; each with an alternate signal stack.
 #include "Platform/Thread.h"
 
+#include "Platform/CrashSignals.h"
 #include "Platform/FloatControl.h"
 
 #include <atomic>
@@ -71,6 +72,7 @@ void* threadMain(void* recordPointer)
     record->threadId.store(currentThreadId(), std::memory_order_release);
     record->threadId.notify_one();
     record->release();
+    const CThreadCrashStack crashStack;
     entry(argument);
     return nullptr;
 }

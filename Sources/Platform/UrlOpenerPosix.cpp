@@ -3,6 +3,8 @@
 // of its own reaps each child and the caller never waits.
 #include "Platform/UrlOpener.h"
 
+#include "Platform/CrashSignals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -42,6 +44,7 @@ public:
         if (error != 0)
             return error;
         std::thread([pid] {
+            const CThreadCrashStack crashStack;
             int status = 0;
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }

@@ -4,6 +4,7 @@
 #include "Core/Errors/DebugLog.h"
 #include "Platform/CCriticalSection.h"
 #include "Platform/DialogProgram.h"
+#include "Platform/SystemInfo.h"
 
 #include <atomic>
 #include <cstring>
@@ -28,6 +29,8 @@ const char kErrorReportGeneralText[] =
 namespace {
 
 constexpr int kMaxSymbolNameChars = 255;
+// The program that names the frames of a backtrace, found beside the running program.
+constexpr char kSymbolProgramName[] = "zentrova-symbols";
 constexpr size_t kReportBytes = 64 * 1024;
 
 // Text built in a buffer that the caller provides: usable inside a signal handler. What does not fit
@@ -79,7 +82,8 @@ const char* fileNameOf(const char* path)
     return name ? name + 1 : path;
 }
 
-void appendFrameLine(uint64_t address, int number, CReportText& text)
+// source is what the symbol program found for the frame, or null when it gave no answer.
+void appendFrameLine(uint64_t address, int number, const CFrameSource* source, CReportText& text)
 {
     CSymbolInfo symbol;
     const bool hasSymbol = lookupSymbol(address, symbol);
@@ -89,7 +93,11 @@ void appendFrameLine(uint64_t address, int number, CReportText& text)
     text.appendHex(address, 16);
     text.append(" [+");
     // Without a symbol the module (and the offset into it) is what locates the frame.
-    if (hasSymbol) {
+    if (source && source->symbolName[0]) {
+        text.appendDecimal(address - source->symbolAddress, 8);
+        text.append("] ");
+        text.append(source->symbolName, kMaxSymbolNameChars);
+    } else if (hasSymbol) {
         text.appendDecimal(address - symbol.symbolAddress, 8);
         text.append("] ");
         text.append(symbol.symbolName, kMaxSymbolNameChars);
@@ -101,13 +109,21 @@ void appendFrameLine(uint64_t address, int number, CReportText& text)
         text.appendDecimal(0, 8);
         text.append("] ?");
     }
-    // No source lines are looked up: the line ends with the system error number instead.
     text.append(" ");
-    text.appendHex(uint32_t(systemError), 8);
+    if (source && source->fileName[0]) {
+        text.append(source->fileName);
+        text.append("( ");
+        text.appendDecimal(source->lineNumber, 1);
+        text.append(" )");
+    } else {
+        text.appendHex(uint32_t(systemError), 8);
+    }
     text.append("\r\n");
 }
 
-void appendFrames(const uint64_t* frames, int frameCount, CReportText& text)
+// sources holds the symbol program's answers for the first sourceCount frames.
+void appendFrames(const uint64_t* frames, int frameCount, const CFrameSource* sources, int sourceCount,
+                  CReportText& text)
 {
     const int recorded = frameCount < kBacktraceRecordedFrames ? frameCount : kBacktraceRecordedFrames;
     if (frameCount > recorded) {
@@ -116,14 +132,18 @@ void appendFrames(const uint64_t* frames, int frameCount, CReportText& text)
         text.append("\r\n");
     }
     for (int index = 0; index < recorded; ++index)
-        appendFrameLine(frames[index], recorded - 1 - index, text);
+        appendFrameLine(frames[index], recorded - 1 - index, index < sourceCount ? &sources[index] : nullptr, text);
     text.append("-----\r\n");
 }
 
-void appendStack(const void* context, CReportText& text)
+// sources has room for kBacktraceRecordedFrames answers.
+void appendStack(const void* context, CFrameSource* sources, CReportText& text)
 {
     uint64_t frames[kBacktraceRecordedFrames + kBacktraceCountedFrames];
-    appendFrames(frames, walkStack(context, frames, int(sizeof(frames) / sizeof(frames[0]))), text);
+    const int frameCount = walkStack(context, frames, int(sizeof(frames) / sizeof(frames[0])));
+    const int recorded = frameCount < kBacktraceRecordedFrames ? frameCount : kBacktraceRecordedFrames;
+    const int sourceCount = findFrameSources(frames, recorded, context != nullptr, sources);
+    appendFrames(frames, frameCount, sources, sourceCount, text);
 }
 
 // The window's stand-in: title, general text and report as blocks of standard error. Signal-safe.
@@ -151,6 +171,7 @@ std::vector<std::string> errorWindowArguments(EDialogProgram program, const char
 
 CCriticalSection gReportLock(2000);
 char gCrashReport[kReportBytes];
+CFrameSource gCrashFrameSources[kBacktraceRecordedFrames];
 char gCrashWindowText[sizeof(kCrashGeneralText) + 2 + kReportBytes];
 // Set while an error window is open: a report meanwhile is not shown, as waiting for the window
 // would stall the reporting thread for as long as the user leaves it open.
@@ -166,7 +187,7 @@ void topLevelExceptionFilter(const CCrashInfo& info)
     text.append("\r\nException address: ");
     text.appendHex(info.address, 16);
     text.append("\r\nBacktrace:\r\n");
-    appendStack(info.context, text);
+    appendStack(info.context, gCrashFrameSources, text);
     writeReport(kErrorWindowTitle, kCrashGeneralText, text.text(), text.length());
     CReportText windowText(gCrashWindowText, sizeof(gCrashWindowText));
     windowText.append(kCrashGeneralText);
@@ -177,6 +198,9 @@ void topLevelExceptionFilter(const CCrashInfo& info)
 
 void prepareCrashWindow()
 {
+    std::string symbolProgram = queryModulePath();
+    symbolProgram.erase(symbolProgram.rfind('/') + 1);
+    prepareFrameSources(symbolProgram + kSymbolProgramName);
     prepareCrashDialog(errorWindowArguments(CServiceSlot<IDialogPrograms>::current().findDialogProgram(),
                                             kErrorWindowTitle));
 }
@@ -185,7 +209,8 @@ void writeBacktrace(const void* context, CFlexString& text)
 {
     std::unique_ptr<char[]> buffer(new char[kReportBytes]);
     CReportText lines(buffer.get(), kReportBytes);
-    appendStack(context, lines);
+    std::vector<CFrameSource> sources(kBacktraceRecordedFrames);
+    appendStack(context, sources.data(), lines);
     text.appendChars(lines.text());
 }
 
@@ -193,7 +218,7 @@ void appendBacktraceLines(const uint64_t* frames, int frameCount, CFlexString& t
 {
     std::unique_ptr<char[]> buffer(new char[kReportBytes]);
     CReportText lines(buffer.get(), kReportBytes);
-    appendFrames(frames, frameCount, lines);
+    appendFrames(frames, frameCount, nullptr, 0, lines);
     text.appendChars(lines.text());
 }
 

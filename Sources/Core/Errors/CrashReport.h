@@ -28,10 +28,12 @@ constexpr int kBacktraceCountedFrames = 512;
 // the crash text, on standard error and then in the window prepared by prepareCrashWindow.
 // Signal-safe.
 void topLevelExceptionFilter(const CCrashInfo& info);
-// Finds the dialog program for the crash window now, while lookups are still allowed (start-up).
+// Finds the dialog program for the crash window and the symbol program beside the running program
+// now, while lookups are still allowed (start-up).
 void prepareCrashWindow();
 
 // Appends a backtrace of the interrupted code of context, or of the caller when context is null.
+// Frames that the symbol program names end with their source file and line.
 void writeBacktrace(const void* context, CFlexString& text);
 // Appends the lines of a walked stack (innermost first; frameCount may exceed the recorded
 // frames): the count of frames not reported, one line per recorded frame numbered down to 0, and

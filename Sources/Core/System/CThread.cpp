@@ -1,6 +1,7 @@
 #include "Core/System/CThread.h"
 
 #include "Core/Errors/CErrorChain.h"
+#include "Core/Errors/CrashReport.h"
 #include "Core/Memory/CTreeMap.h"
 #include "Core/System/ThreadRegistry.h"
 #include "Platform/CCriticalSection.h"
@@ -58,10 +59,8 @@ CFlexString CThread::findThreadName(std::uint32_t threadId)
 
 void CThread::threadProc(void* thread)
 {
-    if (CErrorChain* error = static_cast<CThread*>(thread)->run()) {
-        logError(error);
-        discardError(error);
-    }
+    if (CErrorChain* error = static_cast<CThread*>(thread)->run())
+        showErrorReport(error);
 }
 
 } // namespace qlx

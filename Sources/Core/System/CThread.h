@@ -43,7 +43,8 @@ public:
     static CFlexString findThreadName(std::uint32_t threadId);
 
 protected:
-    // The body. An error it returns is written to the debug log.
+    // The body. An error it returns is written to the debug log and shown in the error window, on
+    // this thread, which ends once the user has closed it.
     [[nodiscard]] virtual CErrorChain* run() = 0;
 
     // Bodies wait here; stopThread signals it after setting the stop flag.

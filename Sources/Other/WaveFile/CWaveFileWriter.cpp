@@ -206,17 +206,18 @@ CErrorChain* CWaveFile::writeMarkerChunks(std::int64_t totalFrames)
             .u32(marker->blockStart * bytesPerFrame)
             .u32(marker->sampleOffset);
 
-    // Region lengths first, then a label for every point, also an empty one.
+    // A label for every point, also an empty one, then the region lengths: readers that stop at the
+    // first "ltxt" item still find every label.
     CWriteSeqBuffer items(collectChunkBytes);
     CChunkWriter adtl(items);
-    for (const CWaveMarker* marker : markers)
-        if (marker->length > 0)
-            adtl.fourCC(kLtxtItemId).u32(ltxtItemBytes).u32(marker->id).u32(marker->length).fourCC(kRegionPurpose).zeros(ltxtLocaleBytes);
     for (const CWaveMarker* marker : markers) {
         const std::int32_t labelLength = marker->label.length();
         adtl.fourCC(kLabelItemId).u32(std::uint32_t(labelLength) + labelHeaderBytes).u32(marker->id);
         adtl.text(marker->label, labelLength).zeros(1).padByte(labelLength + 1);
     }
+    for (const CWaveMarker* marker : markers)
+        if (marker->length > 0)
+            adtl.fourCC(kLtxtItemId).u32(ltxtItemBytes).u32(marker->id).u32(marker->length).fourCC(kRegionPurpose).zeros(ltxtLocaleBytes);
 
     CChunkWriter out(*output);
     out.chunk(kCueChunkId, cuePoints).list(kAdtlListType, items);

@@ -3,6 +3,9 @@
 
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Errors/CrashReport.h"
+#include "Platform/Thread.h"
+
+#include "support/StackOverflow.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,43 @@ std::vector<std::string> backtraceLines(const std::string& report)
 }
 
 const std::regex kFrameLine("(\\d{3,}) ([0-9A-F]{16}) \\[\\+\\d{8,}\\] \\S.* [0-9A-F]{8}");
+
+// Of internal linkage, so only the symbol table (not the dynamic one) names them.
+struct CCrashProbe {
+    static constexpr int kNullWriteLine = __LINE__ + 4;
+    static __attribute__((noinline, no_sanitize("undefined"))) void writeThroughNull(int value)
+    {
+        volatile int* volatile target = nullptr;
+        *target = value;
+    }
+};
+
+using testsupport::overflowTheStack;
+
+// The crash filter installed, f run in a child process on the main thread or on a thread started by
+// the platform layer; the child's result.
+ChildResult crashInChild(void (*crash)(), bool onThread, const char* symbolProgram = nullptr)
+{
+    static void (*sCrash)();
+    sCrash = crash;
+    return runInChild(
+        [&] {
+            setCrashFilter(topLevelExceptionFilter);
+            if (symbolProgram)
+                prepareFrameSources(symbolProgram);
+            if (!onThread) {
+                sCrash();
+                return 3;
+            }
+            ThreadHandle handle;
+            uint32_t threadId = 0;
+            if (startThread([](void*) { sCrash(); }, nullptr, "crashing", false, handle, threadId) != 0)
+                return 4;
+            joinThread(handle);
+            return 3;
+        },
+        kTimeout);
+}
 
 } // namespace
 
@@ -85,6 +125,62 @@ TEST(CrashReport, ACrashSignalShowsCodeAddressAndANumberedBacktraceThenEndsThePr
             EXPECT_EQ(lines[0].substr(4, 16), header[2].str());
             EXPECT_NE(lines[0].find("] zentrovaTestCrashByNullWrite "), std::string::npos) << lines[0];
         }
+    }
+}
+
+TEST(CrashReport, AStackOverflowIsReportedOnTheMainThreadAndOnThreadsOfTheLayer)
+{
+    for (const bool onThread : {false, true}) {
+        SCOPED_TRACE(onThread ? "thread" : "main thread");
+        const ChildResult result = crashInChild([] { overflowTheStack(0); }, onThread, ZENTROVA_SYMBOL_PROGRAM);
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.signalNumber, SIGSEGV) << "exit code " << result.exitCode;
+        EXPECT_NE(result.errors.find("Exception code: 0000000B\r\n"), std::string::npos) << result.errors;
+        // The count of the frames beyond the innermost 128 of the recursion, then those 128.
+        const std::vector<std::string> lines = backtraceLines(result.errors);
+        ASSERT_EQ(lines.size(), 129u) << result.errors;
+        EXPECT_EQ(lines[0].rfind("*** Unreported frames: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[1].find("] testsupport::overflowTheStack(int) "), std::string::npos) << lines[1];
+    }
+}
+
+TEST(CrashReport, TheSymbolProgramNamesFramesWithTheirSourceLines)
+{
+    // Each frame it answers carries the demangled name and "file( line )"; without an answer (a
+    // program that says nothing) a frame keeps the dynamic linker's name and the error number.
+    const struct {
+        const char* name;
+        const char* program;
+        bool onThread;
+        std::string innermostEnd;
+    } cases[] = {
+        {"main thread", ZENTROVA_SYMBOL_PROGRAM, false,
+         "] (anonymous namespace)::CCrashProbe::writeThroughNull(int) "},
+        {"thread", ZENTROVA_SYMBOL_PROGRAM, true, "] (anonymous namespace)::CCrashProbe::writeThroughNull(int) "},
+        {"no answer", "/bin/true", false, ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ChildResult result = crashInChild([] { CCrashProbe::writeThroughNull(1); }, test.onThread, test.program);
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.signalNumber, SIGSEGV);
+        const std::vector<std::string> lines = backtraceLines(result.errors);
+        ASSERT_GE(lines.size(), 3u) << result.errors;
+        if (test.innermostEnd.empty()) {
+            for (const std::string& line : lines)
+                EXPECT_TRUE(std::regex_match(line, kFrameLine)) << line;
+            continue;
+        }
+        const std::string where = "CrashReport.cpp( " + std::to_string(CCrashProbe::kNullWriteLine) + " )";
+        EXPECT_NE(lines[0].find(test.innermostEnd), std::string::npos) << lines[0];
+        EXPECT_TRUE(lines[0].ends_with(where)) << lines[0];
+        // The frame that called it (the thread's entry calls it at its end: no frame of its own), by
+        // the line of the call.
+        const std::string caller = test.onThread ? "threadMain(void*)" : "crashInChild";
+        bool isCallerNamed = false;
+        for (const std::string& line : lines)
+            isCallerNamed = isCallerNamed || (line.find(caller) != std::string::npos && line.ends_with(" )"));
+        EXPECT_TRUE(isCallerNamed) << result.errors;
     }
 }
 

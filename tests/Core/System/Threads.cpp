@@ -1,13 +1,16 @@
 // CThread and the worker pool: starting and stopping, names, the floating-point control word of
-// new threads, reuse of persistent threads across passes, and how job errors come back.
+// new threads, how a body's error is reported, reuse of persistent threads across passes, and how
+// job errors come back.
 #include "Core/Errors/CErrorChain.h"
 #include "Core/System/CThread.h"
 #include "Core/System/CWorkerThread.h"
 #include "Core/System/CWorkerThreadPool.h"
+#include "Core/Errors/CrashReport.h"
 #include "Core/Errors/DebugLog.h"
 #include "Platform/FloatControl.h"
 
 #include "support/DebugLogRecorder.h"
+#include "support/FakeDialogPrograms.h"
 #include "support/StreamTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +89,11 @@ TEST(Threads, StartWithTheDefaultControlWordWhateverTheCreatorRuns)
     EXPECT_EQ(thread.controlWord, kDefaultFloatControlWord);
 }
 
-TEST(Threads, AnErrorOfTheBodyGoesToTheDebugLog)
+TEST(Threads, AnErrorOfTheBodyIsLoggedAndShownInTheErrorWindow)
 {
     testsupport::DebugLogRecorder log;
+    test::CFakeDialogPrograms dialogs;
+    CScopedService<IDialogPrograms> scoped(dialogs);
     {
         CWaitingThread thread("failing", QLX_ERROR("@qlxstr_Test_body_Failed Body failed %1.", 7));
         ASSERT_EQ(takeMessage(thread.runThread()), "");
@@ -96,6 +101,9 @@ TEST(Threads, AnErrorOfTheBodyGoesToTheDebugLog)
     const std::vector<std::string> lines = log.take();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Body failed 7.");
+    ASSERT_EQ(dialogs.commands.size(), 1u);
+    EXPECT_EQ(dialogs.commands[0].input.rfind(std::string(kErrorReportGeneralText) + "\n\nBody failed 7.\r\n", 0), 0u)
+        << dialogs.commands[0].input;
 }
 
 // A job that records the thread it ran on, may wait for a gate to open, and may fail.

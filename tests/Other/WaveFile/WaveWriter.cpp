@@ -319,7 +319,8 @@ TEST(WaveWriterBlocks, CallSizesDoNotChangeTheStoredBytes)
 TEST(WaveWriterMetadata, ChunksBehindTheSamples)
 {
     // 4000 frames of stereo 16-bit: positions beyond the last frame clamp to 3999, negative ones
-    // to 0; the block start is stored in bytes, position and sample offset in frames.
+    // to 0; the block start is stored in bytes, position and sample offset in frames. Every label
+    // comes before the region lengths.
     MemoryWave wave({2, 16});
     CWaveFile& file = wave.file;
     const struct {
@@ -360,11 +361,11 @@ TEST(WaveWriterMetadata, ChunksBehindTheSamples)
             .u32(1).u32(1000).tag("data").u32(0).u32(0).u32(1000)
             .u32(2).u32(0).tag("data").u32(0).u32(0).u32(0)
             .u32(3).u32(3999).tag("data").u32(0).u32(4).u32(3999)
-            .tag("LIST").u32(4 + 28 + 18 + 14 + 18).tag("adtl")
-            .tag("ltxt").u32(20).u32(1).u32(300).tag("rgn ").fill(8)
+            .tag("LIST").u32(4 + 18 + 14 + 18 + 28).tag("adtl")
             .tag("labl").u32(10).u32(1).tag("Intr").u8('o').u8(0)
             .tag("labl").u32(5).u32(2).u8(0).u8(0)
             .tag("labl").u32(10).u32(3).tag("Outr").u8('o').u8(0)
+            .tag("ltxt").u32(20).u32(1).u32(300).tag("rgn ").fill(8)
             .tag("LIST").u32(4 + 14 + 10 + 10).tag("INFO")
             .tag("INAM").u32(5).tag("Song").u8(0).u8(0)
             .tag("IART").u32(2).u8('a').u8(0)

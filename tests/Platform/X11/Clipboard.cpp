@@ -1,6 +1,7 @@
 // The display's clipboard against xclip, an independent client: our copy read back (UTF8_STRING,
 // TARGETS), xclip's text pasted, 20 MB each way (transfers in parts), and a paste that gives up when
-// the owner does not answer or is gone.
+// the owner does not answer or is gone; at the close, the content handed to a clipboard manager
+// written for the test.
 #include "X11Fixture.h"
 
 #include "Platform/Clipboard.h"
@@ -11,10 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+#include <poll.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -104,6 +112,168 @@ private:
 
 std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
+// A clipboard manager on a thread with a connection of its own. It owns CLIPBOARD_MANAGER; asked to
+// SAVE_TARGETS, it reads the clipboard's TARGETS, then all of them at once through MULTIPLE (each in
+// parts where INCR says so), answers, takes the CLIPBOARD and serves the kept UTF8_STRING from then
+// on. A silent one never answers.
+class CStandInManager {
+public:
+    CStandInManager(const std::string& displayName, bool isSilent)
+        : mDisplay(XOpenDisplay(displayName.c_str())), mIsSilent(isSilent)
+    {
+        EXPECT_NE(mDisplay, nullptr);
+        mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(mDisplay, mWindow, PropertyChangeMask);
+        XSetSelectionOwner(mDisplay, atom("CLIPBOARD_MANAGER"), mWindow, CurrentTime);
+        XSync(mDisplay, False);
+        mThread = std::thread([this] { run(); });
+    }
+    ~CStandInManager()
+    {
+        mIsStopping = true;
+        mThread.join();
+        XCloseDisplay(mDisplay);
+    }
+
+    std::map<std::string, std::string> kept()
+    {
+        std::lock_guard guard(mLock);
+        return mKept;
+    }
+    int saveRequests() const { return mSaveRequests; }
+
+private:
+    Atom atom(const char* name) { return XInternAtom(mDisplay, name, False); }
+
+    void run()
+    {
+        while (!mIsStopping) {
+            XEvent event;
+            if (!nextEvent(event))
+                continue;
+            if (event.type != SelectionRequest)
+                continue;
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            Atom answered = None;
+            if (request.selection == atom("CLIPBOARD_MANAGER") && request.target == atom("SAVE_TARGETS")) {
+                ++mSaveRequests;
+                if (mIsSilent)
+                    continue;
+                save();
+                answered = request.property;
+                XSetSelectionOwner(mDisplay, atom("CLIPBOARD"), mWindow, CurrentTime);
+            } else if (request.selection == atom("CLIPBOARD") && request.target == atom("UTF8_STRING")) {
+                const std::string text = kept()["UTF8_STRING"];
+                XChangeProperty(mDisplay, request.requestor, request.property, request.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+                answered = request.property;
+            }
+            XSelectionEvent answer{};
+            answer.type = SelectionNotify;
+            answer.requestor = request.requestor;
+            answer.selection = request.selection;
+            answer.target = request.target;
+            answer.property = answered;
+            answer.time = request.time;
+            XSendEvent(mDisplay, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
+            XFlush(mDisplay);
+        }
+    }
+    // Waits up to 20 ms for an event.
+    bool nextEvent(XEvent& event)
+    {
+        if (XPending(mDisplay) == 0) {
+            pollfd descriptor{ConnectionNumber(mDisplay), POLLIN, 0};
+            poll(&descriptor, 1, 20);
+            if (XPending(mDisplay) == 0)
+                return false;
+        }
+        XNextEvent(mDisplay, &event);
+        return true;
+    }
+    bool waitFor(int type, Atom property, XEvent& event)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline)
+            if (nextEvent(event) && event.type == type &&
+                (type != PropertyNotify || (event.xproperty.atom == property && event.xproperty.state == PropertyNewValue)))
+                return true;
+        return false;
+    }
+    std::string readProperty(Atom property, Atom& type)
+    {
+        std::string bytes;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(mDisplay, mWindow, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count,
+                           &remaining, &data);
+        if (data) {
+            bytes.assign(reinterpret_cast<const char*>(data), count * (format == 32 ? sizeof(long) : format / 8));
+            XFree(data);
+        }
+        return bytes;
+    }
+    std::string readWhole(Atom property)
+    {
+        Atom type = None;
+        std::string bytes = readProperty(property, type);
+        if (type != atom("INCR"))
+            return bytes;
+        bytes.clear();
+        for (XEvent event; waitFor(PropertyNotify, property, event);) {
+            const std::string part = readProperty(property, type);
+            if (part.empty())
+                break;
+            bytes += part;
+        }
+        return bytes;
+    }
+    void save()
+    {
+        const Atom clipboard = atom("CLIPBOARD"), asked = atom("STAND_IN");
+        XEvent event;
+        XConvertSelection(mDisplay, clipboard, atom("TARGETS"), asked, mWindow, CurrentTime);
+        if (!waitFor(SelectionNotify, None, event) || event.xselection.property == None)
+            return;
+        Atom type = None;
+        const std::string list = readProperty(asked, type);
+        std::vector<Atom> targets(list.size() / sizeof(Atom));
+        std::memcpy(targets.data(), list.data(), targets.size() * sizeof(Atom));
+        std::vector<Atom> pairs;
+        for (const Atom target : targets)
+            if (target != atom("TARGETS") && target != atom("MULTIPLE")) {
+                pairs.push_back(target);
+                pairs.push_back(XInternAtom(mDisplay, ("STAND_IN_" + std::to_string(pairs.size())).c_str(), False));
+            }
+        XChangeProperty(mDisplay, mWindow, asked, atom("ATOM_PAIR"), 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(pairs.data()), int(pairs.size()));
+        XConvertSelection(mDisplay, clipboard, atom("MULTIPLE"), asked, mWindow, CurrentTime);
+        if (!waitFor(SelectionNotify, None, event) || event.xselection.property == None)
+            return;
+        const std::string served = readProperty(asked, type);
+        std::memcpy(pairs.data(), served.data(), std::min(served.size(), pairs.size() * sizeof(Atom)));
+        for (std::size_t at = 0; at < pairs.size(); at += 2) {
+            if (pairs[at + 1] == None)
+                continue;
+            char* name = XGetAtomName(mDisplay, pairs[at]);
+            const std::string bytes = readWhole(pairs[at + 1]);
+            std::lock_guard guard(mLock);
+            mKept[name] = bytes;
+            XFree(name);
+        }
+    }
+
+    Display* mDisplay;
+    Window mWindow = 0;
+    bool mIsSilent;
+    std::atomic<bool> mIsStopping{false};
+    std::atomic<int> mSaveRequests{0};
+    std::mutex mLock;
+    std::map<std::string, std::string> mKept;
+    std::thread mThread;
+};
+
 class ClipboardX11 : public X11Fixture {
 protected:
     IClipboard& clipboard() { return CServiceSlot<IClipboard>::current(); }
@@ -137,7 +307,7 @@ TEST_F(ClipboardX11, CopyIsReadByAnotherClient)
     ASSERT_TRUE(clipboard().setText(u"caf\u00e9 \u2713 text"));
     EXPECT_EQ(runXclip({"-o", "-t", "UTF8_STRING"}), "caf\xc3\xa9 \xe2\x9c\x93 text");
     EXPECT_EQ(runXclip({"-o", "-t", "STRING"}), "caf\xe9 ? text") << "Latin-1, \"?\" beyond";
-    EXPECT_EQ(runXclip({"-o", "-t", "TARGETS"}), "TARGETS\nUTF8_STRING\nSTRING\n");
+    EXPECT_EQ(runXclip({"-o", "-t", "TARGETS"}), "TARGETS\nMULTIPLE\nUTF8_STRING\nSTRING\n");
     EXPECT_EQ(clipboard().getText(kClipboardTimeoutMs), u"caf\u00e9 \u2713 text") << "our own copy from memory";
 }
 
@@ -183,6 +353,66 @@ TEST_F(ClipboardX11, PasteGivesUpOnASilentOwnerAndAnOwnerThatIsGone)
     const auto gone = std::chrono::steady_clock::now();
     EXPECT_EQ(clipboard().getText(kClipboardTimeoutMs), u"");
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count(), 0.5);
+}
+
+TEST_F(ClipboardX11, AtTheCloseAClipboardManagerKeepsTheTextAndTheImage)
+{
+    // An image above the server's largest request goes in parts, inside the MULTIPLE request.
+    std::string png(17 << 20, '\0');
+    for (std::size_t at = 0; at < png.size(); ++at)
+        png[at] = char(at * 7 / 5);
+    CStandInManager manager(server.displayName(), false);
+    ASSERT_TRUE(clipboard().setText(u"kept caf\u00e9"));
+    ASSERT_TRUE(clipboard().addImagePng(std::vector<std::uint8_t>(png.begin(), png.end())));
+    CDisplayConnection::close();
+
+    const std::map<std::string, std::string> kept = manager.kept();
+    ASSERT_EQ(kept.size(), 3u) << "UTF8_STRING, STRING and image/png";
+    EXPECT_EQ(kept.at("UTF8_STRING"), "kept caf\xc3\xa9");
+    EXPECT_EQ(kept.at("STRING"), "kept caf\xe9");
+    EXPECT_TRUE(kept.at("image/png") == png) << kept.at("image/png").size();
+    // The text outlives our connection: another client pastes it from the manager.
+    CChild xclip({"xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"}, server.displayName());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!xclip.poll() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(xclip.output, "kept caf\xc3\xa9");
+}
+
+TEST_F(ClipboardX11, TheCloseWaitsForNoManagerAndBoundedForASilentOne)
+{
+    const struct {
+        const char* name;
+        bool hasManager, isOwner;
+        double minSeconds, maxSeconds;
+    } cases[] = {
+        {"no manager", false, true, 0.0, 0.3},
+        {"not the owner", true, false, 0.0, 0.3},
+        {"a silent manager", true, true, 0.9, 1.6},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (!CDisplayConnection::current()) {
+            ASSERT_FALSE(CDisplayConnection::open(server.displayName().c_str()).isFailure());
+        }
+        std::unique_ptr<CStandInManager> manager;
+        if (test.hasManager)
+            manager = std::make_unique<CStandInManager>(server.displayName(), true);
+        ASSERT_TRUE(clipboard().setText(u"text"));
+        if (!test.isOwner) {
+            const Window other = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+            XSetSelectionOwner(peer, XInternAtom(peer, "CLIPBOARD", False), other, CurrentTime);
+            XSync(peer, False);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        CDisplayConnection::close();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(seconds, test.minSeconds);
+        EXPECT_LT(seconds, test.maxSeconds);
+        if (manager) {
+            EXPECT_EQ(manager->saveRequests(), test.isOwner ? 1 : 0);
+        }
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/TempFolder.h"
 #include "support/FakeFileSystem.h"
 #include "support/UnprivilegedChild.h"
+#include "support/WaveTestFiles.h"
 
 #include <sndfile.h>
 
@@ -323,6 +324,50 @@ TEST_F(ConversionJob, MarkersAndTextsArriveAtConvertedPositions)
     const char* title = sf_get_string(file, SF_STR_TITLE);
     EXPECT_STREQ(title ? title : "", "Converted title");
     sf_close(file);
+}
+
+TEST_F(ConversionJob, CueLabelsAndARegionReachOtherReaders)
+{
+    // Three labelled cue points, the second the start of a region: libsndfile and ffprobe must find
+    // every label in the output, region or not.
+    using wavetest::ByteWriter;
+    using wavetest::riffChunk;
+    const char* const labels[] = {"Intro", "Verse", "Outro"};
+    const std::uint32_t positions[] = {441, 22050, 66150};
+    ByteWriter cuePoints, items;
+    cuePoints.u32(3);
+    for (std::uint32_t index = 0; index < 3; ++index) {
+        cuePoints.u32(index + 1).u32(positions[index]).tag("data").u32(0).u32(0).u32(positions[index]);
+        items.append(riffChunk("labl", ByteWriter().u32(index + 1).append(
+                                           wavetest::Bytes(labels[index], labels[index] + 6)).bytes));
+    }
+    items.append(riffChunk("ltxt", ByteWriter().u32(2).u32(22050).tag("rgn ").fill(8).bytes));
+    const wavetest::Bytes bytes = wavetest::riffFile({riffChunk("fmt ", wavetest::plainFormat(1, 1, 2, 16)),
+                                                      riffChunk("data", wavetest::Bytes(88200 * 2)),
+                                                      riffChunk("cue ", cuePoints.bytes),
+                                                      riffChunk("LIST", ByteWriter().tag("adtl").append(items.bytes).bytes)});
+    folder.makeFile("in.wav", std::string(bytes.begin(), bytes.end()));
+    start();
+    EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+    job.reset();
+
+    const std::string output = folder / "out.wav";
+    SF_INFO info{};
+    SNDFILE* file = sf_open(output.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    SF_CUES cues{};
+    ASSERT_EQ(sf_command(file, SFC_GET_CUE, &cues, sizeof(cues)), SF_TRUE);
+    ASSERT_EQ(cues.cue_count, 3u);
+    for (int index = 0; index < 3; ++index)
+        EXPECT_STREQ(cues.cue_points[index].name, labels[index]) << "cue " << index;
+    sf_close(file);
+
+    // ffmpeg makes a chapter of each cue point, titled by its label.
+    const std::string probe = output + ".chapters";
+    ASSERT_EQ(std::system(("ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 '" + output + "' > '" +
+                           probe + "'").c_str()),
+              0);
+    EXPECT_EQ(readWholeFile(probe), "Intro\nVerse\nOutro\n");
 }
 
 TEST_F(ConversionJob, BlockLengthFollowsTheRatioWithinItsBounds)

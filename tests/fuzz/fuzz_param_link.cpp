@@ -66,7 +66,8 @@ struct Link {
 };
 
 // The tree of the parameter link tests: a two-element number parameter and a colour registry whose
-// undo is the base, the visualisation collector with an export slot, one client.
+// undo is the base, the visualisation collector with an export slot, one client below an event
+// bridge.
 Link makeLink()
 {
     CCreatorRegistry& registry = CCreatorRegistry::global();
@@ -108,7 +109,9 @@ Link makeLink()
                   {{"param-collector", "plugin.param-collector"}, {"hierarchy", "plugin.c"}, {"id", "uicolor"},
                    {"param-undo", "plugin.interface-base"}});
     collector->linkParams();
-    CObject* ui = make<CObject>(root, "core:object", "ui", {});
+    // As in the program, the user-interface end lies below the thread's event bridge, through which
+    // the client connector runs what it fetched.
+    CObject* ui = make<CObject>(root, "ui:ui-event-bridge", "ui", {});
     make<CObject>(ui, "other:param-interface-client-connector-uni", "client-connector",
                   {{"base-connector", "plugin.base-connector"}});
     link.client = make<CAudioInterfaceClient>(ui, "audio:interface-client", "client",

@@ -2,6 +2,7 @@
 // atlas, and the layer records with their checks.
 #include "ImageTestSupport.h"
 
+#include "Core/Memory/CBlockPool.h"
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/CMemoryReaderStatic.h"
 #include "Other/Image/CImageLayer.h"
@@ -278,6 +279,22 @@ TEST(LayerRecords, HugeOneByteLayersTakeNoMask)
     const Bytes pixels = repeat(6 * 3, {9, 9, 9, 200});
     glyph.encode(0, pixels.data(), 6, 3, 32, 0, 0, 0, 0, 0, 0.0, 1, -2.0, false, 0, -1);
     EXPECT_NE(glyph.getCoverage(), nullptr);
+}
+
+// A pixel block count far beyond the bytes there: a stream that copies the block reserves what the
+// bytes justify, not the count (measured by the allocator's C-heap counters).
+TEST(LayerRecords, AClaimedBlockSizeReservesLittle)
+{
+    Bytes record = layerDataRecord(6, 3, 4, -1, encodeBlock(patternPixels(6, 3, 1), 6, 3, 4));
+    const std::uint32_t claimed = 1500u * 1024 * 1024;
+    std::memcpy(&record[36], &claimed, 4);
+    qlx::CMemoryReader reader(record.data(), std::int32_t(record.size()));
+    qlx::CImageLayerData data;
+    const std::size_t before = qlx::heapBytesInUse();
+    qlx::resetPeakHeapBytes();
+    const std::string error = qlx::takeErrorText(data.load(reader)).toUtf8();
+    EXPECT_LT(qlx::peakHeapBytes() - before, std::size_t(2 * 1024 * 1024));
+    EXPECT_NE(error.find("Premature end"), std::string::npos) << error;
 }
 
 TEST(LayerRecords, DamagedRecordsAreRefused)

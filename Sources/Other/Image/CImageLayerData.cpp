@@ -76,8 +76,7 @@ CErrorChain* CImageLayerData::load(CInputStream& stream)
         mExternalPixels = inPlace + 4;
         mExternalByteCount = byteCount;
     } else {
-        mPixels.allocate(byteCount);
-        if (CErrorChain* error = stream.read(mPixels.data(), byteCount))
+        if (CErrorChain* error = stream.readGrowing(mPixels, byteCount))
             return QLX_PASS(error);
     }
     if (!rowcode::isValidBlock(getPixelBlock(), byteCount, mWidth, mHeight, mBytesPerPixel))

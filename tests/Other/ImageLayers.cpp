@@ -307,6 +307,11 @@ TEST(LayerRecords, DamagedRecordsAreRefused)
         change(block);
         return block;
     };
+    auto withAdvance = [](double advance) {
+        Bytes record = layerDataRecord(6, 3, 4, 0);
+        std::memcpy(&record[24], &advance, 8);
+        return record;
+    };
     const struct {
         const char* name;
         Bytes record;
@@ -322,6 +327,10 @@ TEST(LayerRecords, DamagedRecordsAreRefused)
         {"huge scale", layerDataRecord(6, 3, 4, 0, {}, 0, 0, 16.5), "scale 16.5 is outside"},
         {"infinite scale", layerDataRecord(6, 3, 4, 0, {}, 0, 0, HUGE_VAL), "scale inf is outside"},
         {"scale NaN", layerDataRecord(6, 3, 4, 0, {}, 0, 0, std::nan("")), "scale nan is outside"},
+        // An advance that would move the pen of a line of text beyond any pixel.
+        {"huge advance", withAdvance(5.44692e154), "Layer advance 5.44692e+154 is outside 0 to 32767."},
+        {"negative advance", withAdvance(-1), "advance -1 is outside"},
+        {"advance NaN", withAdvance(std::nan("")), "advance nan is outside"},
         {"row count", layerDataRecord(6, 3, 4, -1, damaged([](Bytes& b) { b[0] = 4; })), "no encoding"},
         {"offset beyond the block", layerDataRecord(6, 3, 4, -1, damaged([](Bytes& b) { b[9] = 0x10; })), "no encoding"},
         {"offset into the header", layerDataRecord(6, 3, 4, -1, damaged([](Bytes& b) { b[6] = 3; })), "no encoding"},

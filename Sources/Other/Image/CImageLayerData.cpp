@@ -14,11 +14,11 @@ namespace {
 // The bytes of the record before the texture index: scale, eight 16-bit fields, advance, bytes per pixel.
 constexpr std::int32_t kBytesBeforeTextureIndex = 8 + 8 * 2 + 8 + 2;
 
-// A scale for a message: 3.5e-310 stays readable, where a fixed form shows 0.
-std::string formatScale(double scale)
+// A stored double for a message: 3.5e-310 stays readable, where a fixed form shows 0.
+std::string formatNumber(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", scale);
+    std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
@@ -52,7 +52,11 @@ CErrorChain* CImageLayerData::load(CInputStream& stream)
         return QLX_PASS(error);
     if (!(mScale >= kMinScale && mScale <= kMaxScale))
         return QLX_ERROR("@qlxstr_CImageLayerData_load_BadScale Layer scale %1 is outside %2 to %3.",
-                         formatScale(mScale).c_str(), formatScale(kMinScale).c_str(), formatScale(kMaxScale).c_str());
+                         formatNumber(mScale).c_str(), formatNumber(kMinScale).c_str(), formatNumber(kMaxScale).c_str());
+    // Text places glyphs by their advances: one beyond any box would move the pen beyond the pixel grid.
+    if (!(mAdvance >= 0 && mAdvance <= kMaxAdvance))
+        return QLX_ERROR("@qlxstr_CImageLayerData_load_BadAdvance Layer advance %1 is outside 0 to %2.",
+                         formatNumber(mAdvance).c_str(), formatNumber(kMaxAdvance).c_str());
     mInvScale = 1.0 / mScale;
     if (!isPixelFormat(mBytesPerPixel))
         return QLX_ERROR("@qlxstr_CImageLayerData_load_BadBytesPerPixel Layer has %1 bytes per pixel (1, 2 or 4 allowed).",

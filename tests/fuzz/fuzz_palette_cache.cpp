@@ -6,6 +6,8 @@
 //
 // Input: the cache payload, stored as the item's compressed record and read as the store's embedded
 // default (a store without a folder reads nothing else).
+#include "FuzzTree.h"
+
 #include "Core/App/CAppData.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
@@ -18,10 +20,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
-#include <utility>
 
 using namespace qlx;
+using fuzztree::addObject;
+using fuzztree::Attributes;
+using fuzztree::makeObject;
 
 namespace {
 
@@ -55,30 +58,15 @@ void setUp()
     CAppData::setEmbeddedDefaults(findCache);
 }
 
-using Attributes = std::initializer_list<std::pair<const char*, const char*>>;
-
-// Added and initialised as a data set's loader does it; the children's own children come later.
-CObject* add(CObject* parent, const char* tag, const char* name, Attributes attributes)
-{
-    CObject* child = nullptr;
-    discardError(parent->addChild(child, tag, name, false));
-    for (const auto& [attribute, value] : attributes)
-        discardError(child->setAttrText(attribute, value, false));
-    discardError(child->init());
-    discardError(child->postInit());
-    return child;
-}
-
 // The palette as the shipped data set declares it, on the cache in gCacheRecord.
 void runPalette()
 {
     auto* root = new CObject;
     CObject::makeRoot(*root);
-    CObject* ui = add(root, "core:object", "ui", {});
-    discardError(ui->initChilds());
+    CObject* ui = makeObject<CObject>(root, "core:object", "ui", {});
     auto* palette = static_cast<CDynamicPalette*>(
-        add(ui, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.color-list"}}));
-    discardError(add(palette, "ui:value-list-manual", "color-list", {})->initChilds());
+        addObject(ui, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.color-list"}}));
+    makeObject<CObject>(palette, "ui:value-list-manual", "color-list", {});
     const Attributes colors[] = {
         {{"palette", "ui.palette"}, {"gradient-size", "1"}, {"tone", "4a4d52"}, {"contrast", "0.5"}, {"opacity", "1"}},
         {{"palette", "ui.palette"}, {"gradient-size", "1"}, {"tone", "5a5d62"}, {"contrast", "0.5"}, {"opacity", "1"},
@@ -87,9 +75,8 @@ void runPalette()
          {"contrast", "0.5"}, {"opacity", "0.8"}},
     };
     const char* const names[] = {"Panel", "Button", "Meter"};
-    for (int index = 0; index < 3; ++index) {
-        discardError(add(palette, "ui:dynamic-color", names[index], colors[index])->initChilds());
-    }
+    for (int index = 0; index < 3; ++index)
+        makeObject<CObject>(palette, "ui:dynamic-color", names[index], colors[index]);
     discardError(palette->initChilds());
     for (const char* name : names)
         for (double position : {0.0, 0.5, 1.0})

@@ -2,11 +2,14 @@
 // atlas, and the layer records with their checks.
 #include "ImageTestSupport.h"
 
+#include "Core/Memory/CBlockPool.h"
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/CMemoryReaderStatic.h"
 #include "Other/Image/CImageLayer.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace imagetest;
 using qlx::CImageLayer;
@@ -280,6 +283,22 @@ TEST(LayerRecords, HugeOneByteLayersTakeNoMask)
     EXPECT_NE(glyph.getCoverage(), nullptr);
 }
 
+// A pixel block count far beyond the bytes there: a stream that copies the block reserves what the
+// bytes justify, not the count (measured by the allocator's C-heap counters).
+TEST(LayerRecords, AClaimedBlockSizeReservesLittle)
+{
+    Bytes record = layerDataRecord(6, 3, 4, -1, encodeBlock(patternPixels(6, 3, 1), 6, 3, 4));
+    const std::uint32_t claimed = 1500u * 1024 * 1024;
+    std::memcpy(&record[36], &claimed, 4);
+    qlx::CMemoryReader reader(record.data(), std::int32_t(record.size()));
+    qlx::CImageLayerData data;
+    const std::size_t before = qlx::heapBytesInUse();
+    qlx::resetPeakHeapBytes();
+    const std::string error = qlx::takeErrorText(data.load(reader)).toUtf8();
+    EXPECT_LT(qlx::peakHeapBytes() - before, std::size_t(2 * 1024 * 1024));
+    EXPECT_NE(error.find("Premature end"), std::string::npos) << error;
+}
+
 TEST(LayerRecords, DamagedRecordsAreRefused)
 {
     const Bytes good = encodeBlock(patternPixels(6, 3, 1), 6, 3, 4);
@@ -288,6 +307,11 @@ TEST(LayerRecords, DamagedRecordsAreRefused)
         change(block);
         return block;
     };
+    auto withAdvance = [](double advance) {
+        Bytes record = layerDataRecord(6, 3, 4, 0);
+        std::memcpy(&record[24], &advance, 8);
+        return record;
+    };
     const struct {
         const char* name;
         Bytes record;
@@ -295,7 +319,18 @@ TEST(LayerRecords, DamagedRecordsAreRefused)
     } cases[] = {
         {"bytes per pixel", layerDataRecord(6, 3, 3, 0), "3 bytes per pixel"},
         {"negative size", layerDataRecord(-6, 3, 4, 0), "is negative"},
-        {"scale", layerDataRecord(6, 3, 4, 0, {}, 0, 0, 0.0), "not a positive number"},
+        // Scales whose inverse or whose copies for a display scale would not be finite numbers.
+        {"scale 0", layerDataRecord(6, 3, 4, 0, {}, 0, 0, 0.0), "Layer scale 0 is outside 0.0625 to 16."},
+        {"negative scale", layerDataRecord(6, 3, 4, 0, {}, 0, 0, -2.0), "scale -2 is outside"},
+        {"subnormal scale", layerDataRecord(6, 3, 4, 0, {}, 0, 0, 3.5e-310), "scale 3.5e-310 is outside"},
+        {"tiny scale", layerDataRecord(6, 3, 4, 0, {}, 0, 0, 7.1e-15), "scale 7.1e-15 is outside"},
+        {"huge scale", layerDataRecord(6, 3, 4, 0, {}, 0, 0, 16.5), "scale 16.5 is outside"},
+        {"infinite scale", layerDataRecord(6, 3, 4, 0, {}, 0, 0, HUGE_VAL), "scale inf is outside"},
+        {"scale NaN", layerDataRecord(6, 3, 4, 0, {}, 0, 0, std::nan("")), "scale nan is outside"},
+        // An advance that would move the pen of a line of text beyond any pixel.
+        {"huge advance", withAdvance(5.44692e154), "Layer advance 5.44692e+154 is outside 0 to 32767."},
+        {"negative advance", withAdvance(-1), "advance -1 is outside"},
+        {"advance NaN", withAdvance(std::nan("")), "advance nan is outside"},
         {"row count", layerDataRecord(6, 3, 4, -1, damaged([](Bytes& b) { b[0] = 4; })), "no encoding"},
         {"offset beyond the block", layerDataRecord(6, 3, 4, -1, damaged([](Bytes& b) { b[9] = 0x10; })), "no encoding"},
         {"offset into the header", layerDataRecord(6, 3, 4, -1, damaged([](Bytes& b) { b[6] = 3; })), "no encoding"},
@@ -310,11 +345,18 @@ TEST(LayerRecords, DamagedRecordsAreRefused)
         const std::string error = qlx::takeErrorText(data.load(reader)).toUtf8();
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
     }
-    // The good block itself passes, read in place or copied.
+    // The good block itself passes, read in place or copied, and so do the outermost scales.
     const Bytes record = layerDataRecord(6, 3, 4, -1, good);
     qlx::CMemoryReaderStatic reader(record.data(), std::int32_t(record.size()));
     qlx::CImageLayerData data;
     EXPECT_EQ(data.load(reader), nullptr);
+    for (double scale : {qlx::CImageLayerData::kMinScale, qlx::CImageLayerData::kMaxScale}) {
+        const Bytes bound = layerDataRecord(6, 3, 4, 0, {}, 0, 0, scale);
+        qlx::CMemoryReader boundReader(bound.data(), std::int32_t(bound.size()));
+        qlx::CImageLayerData atBound;
+        EXPECT_EQ(qlx::takeErrorText(atBound.load(boundReader)).toUtf8(), "") << scale;
+        EXPECT_EQ(atBound.mInvScale, 1 / scale);
+    }
     EXPECT_EQ(decodeBlock(toBytes(data.getPixelBlock(), data.getPixelBlockByteCount()), 6, 3, 4),
               classified(patternPixels(6, 3, 1)));
 }

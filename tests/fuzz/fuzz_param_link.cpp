@@ -4,6 +4,8 @@
 //
 // Input: byte 0 picks the event (the base's events, then the client's, then the records); the
 // rest are the message's fields.
+#include "FuzzTree.h"
+
 #include "Audio/AudioCreatorTable.h"
 #include "Audio/CAudioInterfaceClient.h"
 #include "Audio/CAudioParamCollector.h"
@@ -23,10 +25,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
-#include <utility>
 
 using namespace qlx;
+using fuzztree::makeObject;
 
 namespace {
 
@@ -45,28 +46,14 @@ const char* const kClientEvents[] = {
 constexpr int kBaseCount = int(std::size(kBaseEvents));
 constexpr int kEventCount = kBaseCount + int(std::size(kClientEvents));
 
-using Attributes = std::initializer_list<std::pair<const char*, const char*>>;
-
-template <class T>
-T* make(CObject* parent, const char* tag, const char* name, Attributes attributes)
-{
-    CObject* child = nullptr;
-    discardError(parent->addChild(child, tag, name, false));
-    for (const auto& [attribute, value] : attributes)
-        discardError(child->setAttrText(attribute, value, false));
-    discardError(child->init());
-    discardError(child->postInit());
-    discardError(child->initChilds());
-    return dynamic_cast<T*>(child);
-}
-
 struct Link {
     CParamInterfaceBase* base = nullptr;
     CAudioInterfaceClient* client = nullptr;
 };
 
 // The tree of the parameter link tests: a two-element number parameter and a colour registry whose
-// undo is the base, the visualisation collector with an export slot, one client.
+// undo is the base, the visualisation collector with an export slot, one client below an event
+// bridge.
 Link makeLink()
 {
     CCreatorRegistry& registry = CCreatorRegistry::global();
@@ -76,42 +63,44 @@ Link makeLink()
     auto* shared = new CObject;
     CObject::makeRoot(*shared);
     CObject::setSharedObject(shared);
-    CObject* audio = make<CObject>(shared, "core:object", "audio", {});
-    make<CObject>(audio, "audio:cvt-real", "real0", {});
-    make<CObject>(audio, "audio:param", "param-enable-viz",
+    CObject* audio = makeObject<CObject>(shared, "core:object", "audio", {});
+    makeObject<CObject>(audio, "audio:cvt-real", "real0", {});
+    makeObject<CObject>(audio, "audio:param", "param-enable-viz",
                   {{"element-size", "1"}, {"converter", "audio.real0"}, {"min-values", "0"}, {"max-values", "1"},
                    {"def-values", "1"}});
-    auto* pairDef = make<CAudioParamDef>(audio, "audio:param", "pair",
+    auto* pairDef = makeObject<CAudioParamDef>(audio, "audio:param", "pair",
                                          {{"element-size", "2"}, {"converter", "audio.real0"},
                                           {"converter2", "audio.real0"}, {"min-values", "0 0"},
                                           {"max-values", "100 100"}, {"def-values", "1 2;3 4"}, {"is-storable", "true"}});
-    auto* slotDef = make<CAudioParamDef>(audio, "audio:param", "slot",
+    auto* slotDef = makeObject<CAudioParamDef>(audio, "audio:param", "slot",
                                          {{"element-size", "1"}, {"converter", "audio.real0"}, {"min-values", "0"},
                                           {"max-values", "100"}, {"def-values", "3"}});
     auto* root = new CObject;
     CObject::makeRoot(*root, new CListenerRegistry);
-    CObject* plugin = make<CObject>(root, "core:object", "plugin", {});
-    make<CObject>(plugin, "audio:audio-env", "env", {});
-    auto* collector = make<CAudioParamCollector>(plugin, "audio:param-collector", "param-collector", {{"env", "plugin.env"}});
+    CObject* plugin = makeObject<CObject>(root, "core:object", "plugin", {});
+    makeObject<CObject>(plugin, "audio:audio-env", "env", {});
+    auto* collector = makeObject<CAudioParamCollector>(plugin, "audio:param-collector", "param-collector", {{"env", "plugin.env"}});
     collector->getParam("plugin.c.pair").setDefinition(&pairDef->getInfo(), nullptr, {});
     collector->getParam("plugin.x.slot").setDefinition(&slotDef->getInfo(), nullptr, {});
-    make<CObject>(plugin, "audio:viz-collector", "viz-collector",
+    makeObject<CObject>(plugin, "audio:viz-collector", "viz-collector",
                   {{"env", "plugin.env"}, {"param-collector", "plugin.param-collector"},
                    {"export-slot-param", "plugin.x.slot"}});
-    make<CObject>(plugin, "other:param-interface-base-connector-uni", "base-connector", {});
+    makeObject<CObject>(plugin, "other:param-interface-base-connector-uni", "base-connector", {});
     Link link;
-    link.base = make<CParamInterfaceBase>(plugin, "audio:interface-base", "interface-base",
+    link.base = makeObject<CParamInterfaceBase>(plugin, "audio:interface-base", "interface-base",
                                           {{"base-connector", "plugin.base-connector"},
                                            {"param-collector", "plugin.param-collector"},
                                            {"viz-collector", "plugin.viz-collector"}, {"undo-count-max", "8"}});
-    make<CObject>(plugin, "audio:param-registry", "c-reg",
+    makeObject<CObject>(plugin, "audio:param-registry", "c-reg",
                   {{"param-collector", "plugin.param-collector"}, {"hierarchy", "plugin.c"}, {"id", "uicolor"},
                    {"param-undo", "plugin.interface-base"}});
     collector->linkParams();
-    CObject* ui = make<CObject>(root, "core:object", "ui", {});
-    make<CObject>(ui, "other:param-interface-client-connector-uni", "client-connector",
+    // As in the program, the user-interface end lies below the thread's event bridge, through which
+    // the client connector runs what it fetched.
+    CObject* ui = makeObject<CObject>(root, "ui:ui-event-bridge", "ui", {});
+    makeObject<CObject>(ui, "other:param-interface-client-connector-uni", "client-connector",
                   {{"base-connector", "plugin.base-connector"}});
-    link.client = make<CAudioInterfaceClient>(ui, "audio:interface-client", "client",
+    link.client = makeObject<CAudioInterfaceClient>(ui, "audio:interface-client", "client",
                                               {{"client-connector", "ui.client-connector"}});
     // The client listens to the parameter and the registry, so that their replies have listeners.
     discardError(link.client->getConnector()->pollBaseData());

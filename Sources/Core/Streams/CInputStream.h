@@ -26,6 +26,11 @@ public:
     // data is no failure. The default reads the whole count.
     [[nodiscard]] virtual CErrorChain* readStreamed(void* buffer, std::int32_t& byteCount);
 
+    // Exactly byteCount bytes into out, which then has that size, for a count taken from the data:
+    // out grows as the bytes arrive, so a count beyond the data reserves little more than the bytes
+    // there. On failure out is empty.
+    [[nodiscard]] CErrorChain* readGrowing(CInlineBuf<std::uint8_t>& out, std::int32_t byteCount);
+
     // One string: a 32-bit byte count, then UTF-8 bytes (at most kMaxStringByteCount). The output
     // is emptied first and keeps its width.
     [[nodiscard]] CErrorChain* readString(CFlexString& text);

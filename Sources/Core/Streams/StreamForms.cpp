@@ -20,31 +20,9 @@ namespace qlx {
 
 namespace {
 
-// Buffers filled from a stream whose byte count comes from the data start at up to 1 MB and double
-// as bytes arrive, so a false count reserves little more than the bytes really there, while every
-// record of up to 1 MB still gets one block of its exact size.
-constexpr std::int32_t firstGrowingByteCount = 1 << 20;
 // An LZ4 block never decodes to more than 255 bytes per packed byte (a match-length byte of 255
 // adds 255 bytes), so a larger size is a damaged header.
 constexpr std::int64_t maxLZ4Expansion = 255;
-
-// Reads byteCount bytes into out, which ends with exactly that size. On failure out is emptied.
-CErrorChain* readGrowing(CInputStream& source, CInlineBuf<std::uint8_t>& out, std::int32_t byteCount)
-{
-    out.allocate(std::min(byteCount, firstGrowingByteCount));
-    std::int32_t filledCount = 0;
-    while (filledCount < byteCount) {
-        if (filledCount == out.size())
-            out.resize(static_cast<std::int32_t>(std::min<std::int64_t>(byteCount, 2 * std::int64_t(out.size()))));
-        const std::int32_t pieceCount = out.size() - filledCount;
-        if (CErrorChain* error = source.read(out.data() + filledCount, pieceCount)) {
-            out.allocate(0);
-            return QLX_PASS(error);
-        }
-        filledCount += pieceCount;
-    }
-    return nullptr;
-}
 
 std::int32_t loadInt32(const std::uint8_t* bytes)
 {
@@ -143,7 +121,7 @@ CErrorChain* CInputStream::readCompressedData(CInlineBuf<std::uint8_t>& out, std
         out.allocate(0);
         return QLX_PASS(error);
     }
-    if (CErrorChain* error = readGrowing(inflater, out, byteCount)) {
+    if (CErrorChain* error = inflater.readGrowing(out, byteCount)) {
         logAndDiscard(inflater.close());
         return QLX_PASS(error);
     }
@@ -178,7 +156,7 @@ CErrorChain* CInputStream::readCompressedDataLZ4(CInlineBuf<std::uint8_t>& out, 
         if (CErrorChain* error = skip(packedByteCount))
             return QLX_PASS(error);
     } else {
-        if (CErrorChain* error = readGrowing(*this, packedCopy, packedByteCount))
+        if (CErrorChain* error = readGrowing(packedCopy, packedByteCount))
             return QLX_PASS(error);
         packed = packedCopy.data();
     }

@@ -4,7 +4,7 @@
 #include "Core/Streams/COutputStream.h"
 #include "Other/Image/RowCode.h"
 
-#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace qlx {
@@ -13,6 +13,14 @@ namespace {
 
 // The bytes of the record before the texture index: scale, eight 16-bit fields, advance, bytes per pixel.
 constexpr std::int32_t kBytesBeforeTextureIndex = 8 + 8 * 2 + 8 + 2;
+
+// A stored double for a message: 3.5e-310 stays readable, where a fixed form shows 0.
+std::string formatNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
 
 bool isPixelFormat(std::int32_t bytesPerPixel) { return bytesPerPixel == 1 || bytesPerPixel == 2 || bytesPerPixel == 4; }
 
@@ -42,9 +50,13 @@ CErrorChain* CImageLayerData::load(CInputStream& stream)
         return QLX_PASS(error);
     if (CErrorChain* error = stream.readInt16(mTextureIndex))
         return QLX_PASS(error);
-    if (!(mScale > 0.0) || !std::isfinite(mScale))
-        return QLX_ERROR("@qlxstr_CImageLayerData_load_BadScale Layer scale %1 is not a positive number.",
-                         std::to_string(mScale).c_str());
+    if (!(mScale >= kMinScale && mScale <= kMaxScale))
+        return QLX_ERROR("@qlxstr_CImageLayerData_load_BadScale Layer scale %1 is outside %2 to %3.",
+                         formatNumber(mScale).c_str(), formatNumber(kMinScale).c_str(), formatNumber(kMaxScale).c_str());
+    // Text places glyphs by their advances: one beyond any box would move the pen beyond the pixel grid.
+    if (!(mAdvance >= 0 && mAdvance <= kMaxAdvance))
+        return QLX_ERROR("@qlxstr_CImageLayerData_load_BadAdvance Layer advance %1 is outside 0 to %2.",
+                         formatNumber(mAdvance).c_str(), formatNumber(kMaxAdvance).c_str());
     mInvScale = 1.0 / mScale;
     if (!isPixelFormat(mBytesPerPixel))
         return QLX_ERROR("@qlxstr_CImageLayerData_load_BadBytesPerPixel Layer has %1 bytes per pixel (1, 2 or 4 allowed).",
@@ -76,8 +88,7 @@ CErrorChain* CImageLayerData::load(CInputStream& stream)
         mExternalPixels = inPlace + 4;
         mExternalByteCount = byteCount;
     } else {
-        mPixels.allocate(byteCount);
-        if (CErrorChain* error = stream.read(mPixels.data(), byteCount))
+        if (CErrorChain* error = stream.readGrowing(mPixels, byteCount))
             return QLX_PASS(error);
     }
     if (!rowcode::isValidBlock(getPixelBlock(), byteCount, mWidth, mHeight, mBytesPerPixel))

@@ -23,10 +23,17 @@ public:
     static constexpr std::uint32_t kAlignCentre = 1;
     static constexpr std::uint32_t kAlignFar = 2;
     static constexpr int kVerticalAlignShift = 2;
+    // The display scales a layer may be made for, far beyond any screen's either way: its inverse
+    // and its copies for the display scales a window draws at keep finite sizes.
+    static constexpr double kMinScale = 1.0 / 16;
+    static constexpr double kMaxScale = 16.0;
+    // The widest advance, in pixels at the layer's scale: the widest box a record's 16-bit sizes make.
+    static constexpr double kMaxAdvance = 32767.0;
 
     // The layer-data record (all integers stored as 16 bits). load checks what it can without the
-    // image set: bytes per pixel 1, 2 or 4, sizes not negative, a scale above 0, an own pixel block
-    // that is a well-formed encoding of the layer's size. The atlas position is checked by the set.
+    // image set: bytes per pixel 1, 2 or 4, sizes not negative, a scale from kMinScale to kMaxScale,
+    // an advance from 0 to kMaxAdvance, an own pixel block that is a well-formed encoding of the layer's size. The atlas position is
+    // checked by the set.
     [[nodiscard]] CErrorChain* load(CInputStream& stream);
     [[nodiscard]] CErrorChain* save(COutputStream& stream) const;
     // Passes over one record without keeping it.

@@ -48,6 +48,13 @@ CErrorChain* CParamInterfaceClientConnector::init()
 {
     if (CErrorChain* error = CObject::init())
         return QLX_PASS_OBJ(error, getFullName());
+    // The listener registry delivers no event below every event bridge: what this connector
+    // received would wait in its pending list for ever, and the list would grow with every reply.
+    std::uint32_t bridgeThreadId = 0;
+    CObjectEventBridge* bridge = nullptr;
+    if (!findBridge(bridgeThreadId, bridge) || !bridge)
+        return QLX_ERROR_OBJ(getFullName(), "@qlxstr_CParamInterfaceClientConnector_init_NoEventBridge Unable to "
+                                            "locate a suitable event bridge.");
     listenObject(getFullName(), "process-base-data-proxy", "process-base-data");
     return nullptr;
 }

@@ -47,7 +47,8 @@ public:
 
     static void registerHandlers(CClassEventTable& table);
     // Subscribes to its own "process-base-data-proxy" as "process-base-data", so messages received
-    // on any thread run on this one.
+    // on any thread run on this one; fails for a connector below no event bridge, which would
+    // never run them.
     [[nodiscard]] CErrorChain* init() override;
 
     // Hands the message to the base; true when the base ran it without an error.

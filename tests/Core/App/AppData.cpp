@@ -195,6 +195,19 @@ TEST_F(AppData, EmbeddedDefaultStandsInForAMissingFile)
     CAppData::setEmbeddedDefaults(nullptr);
 }
 
+TEST_F(AppData, StoreWithoutAFolderReadsNoItemFromTheCurrentFolder)
+{
+    // The program started in a folder that happens to hold a file of an item's name.
+    temp.makeFile("started-here/AppDataLocal_input-file", stringRecord("/not/chosen.wav"));
+    const fs::path previous = fs::current_path();
+    fs::current_path(temp / "started-here");
+    CAppDataLocal store;
+    store.setBaseFolders("", "");
+    const std::string value = readString(store, "input-file");
+    fs::current_path(previous);
+    EXPECT_EQ(value, "(default)");
+}
+
 TEST_F(AppData, ListenersOfAnItemHearEachWriteOfThatStoreOnly)
 {
     auto local = makeStore<CAppDataLocal>();

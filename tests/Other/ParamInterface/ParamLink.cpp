@@ -317,6 +317,24 @@ TEST_F(ParamLink, QueuesPerClient)
     EXPECT_FALSE(baseConnector->takeQueued(2, queued));
 }
 
+// Below every event bridge the connector's own event never reaches it: everything it fetched would
+// wait for ever. It is refused, and takes no client id, so the base queues nothing for it.
+TEST_F(ParamLink, AClientConnectorBelowNoEventBridgeIsRefused)
+{
+    std::string error;
+    buildObject(plugin, "other:param-interface-client-connector-uni", "stranded",
+                {{"base-connector", "plugin.base-connector"}}, &error);
+    EXPECT_NE(error.find("Unable to locate a suitable event bridge."), std::string::npos) << error;
+    CParamMessageWriter writer("update-undo-history");
+    writer.writeInt(0);
+    writer.writeInt(0);
+    CParamMessage message;
+    writer.take(message);
+    baseConnector->sendToClient(-1, message);
+    EXPECT_EQ(message.size(), 31) << "no client registered: dropped";
+    EXPECT_EQ(addClient("1")->getClientId(), 0);
+}
+
 TEST_F(ParamLink, ARunGoesOnAfterAFailingMessageAndKeepsItsOrder)
 {
     CParamInterfaceClient* client = addClient("1");

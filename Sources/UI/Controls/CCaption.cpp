@@ -45,6 +45,7 @@ CErrorChain* CCaption::init()
     mFont = nullptr;
     mSeenScale = 0;
     mRightSideGap = getAttrDouble("right-side-gap");
+    mIsElidedAtStart = getAttrBool("is-elided-at-start");
     mAlignH = mAlignV = -1;
     mTextWidth = mTextHeight = 0;
     return nullptr;
@@ -256,8 +257,18 @@ void CCaption::layoutCopy(double dx, double dy, const CColor* color)
     else if (mAlignV == 1)
         y += area.height - mTextHeight;
     const double baseline = dy + y + ascent + ((mTextHeight - ascent) - descent) * 0.5;
+    double dotsAdvance = 0;
+    const int32_t first = elisionStart(area.width, dotsAdvance);
+    if (first > 0) // what is left fills the caption from its left edge, whatever the alignment
+        x = area.x + dx;
+    CImageLayer* dot = first > 0 && style ? style->findGlyph('.') : nullptr;
+    for (int count = 0; dot && count < 3; ++count) {
+        SRun& run = *mRuns.append({snapToPixel(x), snapToPixel(baseline), nullptr});
+        prepareImage(run.layer, dot, color ? color : mColorSlots->getSlotColor(kTextSlot), 1.0, true, false);
+        x += dotsAdvance / 3;
+    }
     CFlexString colorName;
-    for (int32_t index = 0; index < mText.length(); ++index) {
+    for (int32_t index = first; index < mText.length(); ++index) {
         bool isImage = false;
         CImageLayer* layer = nextItem(index, colorName, isImage);
         if (!layer)
@@ -279,6 +290,32 @@ void CCaption::layoutCopy(double dx, double dy, const CColor* color)
         prepareImage(run.layer, layer, runColor, 1.0, !isImage, false);
         x += advance;
     }
+}
+
+int32_t CCaption::elisionStart(double width, double& dotsAdvance)
+{
+    dotsAdvance = 0;
+    const CFont* style = regularStyle();
+    const CImageLayer* dot = style ? style->findGlyph('.') : nullptr;
+    if (!mIsElidedAtStart || mTextWidth <= width || !dot)
+        return 0;
+    const double s = getVisualScale();
+    dotsAdvance = 3 * CFont::lineAdvance(*dot, s, false);
+    // Characters go from the start until the rest fits after the dots; the last one always stays.
+    double rest = mTextWidth;
+    CFlexString colorName;
+    for (int32_t index = 0; index < mText.length() - 1; ++index) {
+        if (rest + dotsAdvance <= width)
+            return index;
+        bool isImage = false;
+        const int32_t start = index;
+        const CImageLayer* layer = nextItem(index, colorName, isImage);
+        if (layer)
+            rest -= isImage ? roundHalfAwayDouble(imageWidth(*layer, s)) : CFont::lineAdvance(*layer, s, false);
+        if (index + 1 >= mText.length())
+            return start;
+    }
+    return mText.length() - 1;
 }
 
 void CCaption::draw(CSector& sector)

@@ -1,7 +1,8 @@
 // CCaption ("ui:caption"): one line of text in the regular style of a font, with inline images
 // ("[IMG=set#image:colour]") and an optional outline-and-drop shadow. Lighter than a text view: no
 // paragraphs, wrapping, selection or editing; it scans its text itself and measures itself so that a
-// "compact" width or height follows the text. Colour slot 0 is the text, slot 1 the shadow. Built and
+// "compact" width or height follows the text; with "is-elided-at-start" a text wider than the caption
+// keeps its end (a path its file name) after "..." in place of its start. Colour slot 0 is the text, slot 1 the shadow. Built and
 // prepared on the user-interface thread; drawn by the render threads.
 #pragma once
 
@@ -47,6 +48,9 @@ private:
     // name; the index moves to the item's last character.
     CImageLayer* nextItem(int32_t& index, CFlexString& colorName, bool& isImage);
     void layoutCopy(double dx, double dy, const CColor* color);
+    // The index of the first character drawn after "..." when the text does not fit width (window
+    // pixels), and the advance of the "..." (0 and 0 when it fits or is not elided).
+    int32_t elisionStart(double width, double& dotsAdvance);
     const CFont* regularStyle() const;
 
     const CFontObject* mFont = nullptr; // not owned
@@ -59,6 +63,7 @@ private:
     double mTextHeight = 0;
     CInlineArray<SRun> mRuns;
     bool mIsShadowOn = false;
+    bool mIsElidedAtStart = false;
 };
 
 } // namespace qlx

@@ -164,5 +164,41 @@ TEST_F(Caption, AlignmentKeepsTheGapAndTheBorderFreeAndNeverStartsLeftOfTheArea)
     }
 }
 
+// A path wider than its caption keeps its end, the file name, after "..." in place of its start;
+// one that fits is drawn whole.
+TEST_F(Caption, AnElidedTextKeepsItsEndAfterDots)
+{
+    const struct {
+        const char* title;
+        double width;
+        int runs; // glyphs drawn
+    } cases[] = {
+        {"/music/a.wav", 200, 12},
+        {"/music/long/folder/a.wav", 60, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        CCaption* caption = loadCaption(std::string(R"(height="30" is-elided-at-start="true" width=")") +
+                                        std::to_string(int(c.width)) + R"(" title=")" + c.title + "\"");
+        ASSERT_NE(caption, nullptr);
+        const auto& runs = caption->getRuns();
+        ASSERT_FALSE(runs.isEmpty());
+        const double left = caption->mArea->getTotalRect().x;
+        EXPECT_EQ(runs[0].x - left, 0);
+        if (c.runs > 0) {
+            EXPECT_EQ(runs.count(), c.runs);
+            continue;
+        }
+        // Dots, then the last characters of the title, all inside the caption.
+        double width = 0, height = 0;
+        caption->measureText(width, height);
+        EXPECT_GT(width, c.width);
+        EXPECT_LT(runs.count(), int(std::string(c.title).size()));
+        EXPECT_GT(runs.count(), 3 + 1);
+        for (const auto& run : runs)
+            EXPECT_LT(run.x - left, c.width) << "a glyph starts past the caption's right edge";
+    }
+}
+
 } // namespace
 } // namespace controltest

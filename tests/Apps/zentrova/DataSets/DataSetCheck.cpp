@@ -13,6 +13,7 @@
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
+#include "UI/Controls/CCaption.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CReadOutAlt.h"
@@ -297,6 +298,22 @@ void findListFaults(const CObject& object, std::vector<std::string>& faults)
     }
 }
 
+// The captions below object whose text is wider than they are: cut at their right edge (a caption
+// that keeps the end of a long text says so with is-elided-at-start).
+void findCutCaptions(const CObject& object, std::vector<std::string>& faults)
+{
+    for (const CObject* child : object.getChildren()) {
+        if (auto* caption = dynamic_cast<CCaption*>(const_cast<CObject*>(child));
+            caption && caption->mArea && caption->mArea->isEffectiveVisible() && !caption->getAttrBool("is-elided-at-start")) {
+            double width = 0, height = 0;
+            caption->measureText(width, height);
+            if (width > caption->mArea->getTotalRect().width + 0.5)
+                faults.push_back(text(caption->getFullName()) + ": \"" + text(caption->getText()) + "\" is cut");
+        }
+        findCutCaptions(*child, faults);
+    }
+}
+
 // A window laid out and drawn at each scale its users may set: the errors of the passes, one line
 // each.
 void renderAtScales(CView& root, const std::string& where, std::vector<std::string>& faults)
@@ -313,6 +330,7 @@ void renderAtScales(CView& root, const std::string& where, std::vector<std::stri
         pass.run();
         for (const std::string& error : pass.takeErrors())
             faults.push_back(where + " at scale " + std::to_string(scale).substr(0, 4) + ": " + error);
+        findCutCaptions(root, faults);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Apps/zentrova/FakeJobs.h"
 #include "Apps/zentrova/LocalSettings.h"
 #include "Core/System/ProcessValues.h"
+#include "UI/Controls/CCaption.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CUpdateTimer.h"
 
@@ -362,21 +363,25 @@ TEST_F(ProcessManagerWindow, ManyRowsScrollInsideAWindowOfTenRows)
 }
 
 // A job's error runs to several lines (the chain's message and where it came from): each popup
-// wraps it in its 500-unit width and grows to hold every line.
+// wraps it in its 500-unit width and grows to hold every line. Its title, the input's path, keeps
+// its end, the file name, when it is wider than the popup.
 TEST_F(ProcessManagerWindow, AQuestionPopupWrapsALongMessageAndGrows)
 {
     CTestProcessManager* window = load();
     ASSERT_NE(window, nullptr);
-    std::string longMessage;
+    std::string longMessage, longPath = "/music";
     for (int word = 0; word < 60; ++word)
         longMessage += "unreadable ";
+    for (int folder = 0; folder < 20; ++folder)
+        longPath += "/recordings";
+    longPath += "/take.wav";
     for (const char* name :
          {"ui:process-manager-question", "ui:process-manager-error", "ui:process-manager-error-no-continue"}) {
         SCOPED_TRACE(name);
         double heights[2] = {};
         for (int index = 0; index < 2; ++index) {
             CAttrMap attributes;
-            attributes.valueFor("title").setText("/music/a.wav");
+            attributes.valueFor("title").setText(index == 0 ? "/music/a.wav" : longPath.c_str());
             attributes.valueFor("title-message").setText(index == 0 ? "Unable to read" : longMessage.c_str());
             CObject* made = nullptr;
             ASSERT_EQ(takeFirstLine(window->createChild(made, name, "question", true, &attributes, nullptr)), "");
@@ -387,6 +392,14 @@ TEST_F(ProcessManagerWindow, AQuestionPopupWrapsALongMessageAndGrows)
             EXPECT_EQ(message.getValue(varWidth), 500);
             heights[index] = message.getValue(varHeight);
             EXPECT_LE(popup->mArea->getValue(varWidth), 500 + 2 * 12);
+            auto* title = dynamic_cast<CCaption*>(popup->findObject(".title"));
+            ASSERT_NE(title, nullptr);
+            ASSERT_TRUE(title->prepareDraw()) << "the title has its font and text";
+            const double right = title->mArea->getTotalRect().x + title->mArea->getTotalRect().width;
+            for (const CCaption::SRun& run : title->getRuns())
+                EXPECT_LT(run.x, right) << "a glyph of the title starts past the popup's edge";
+            if (index == 1)
+                EXPECT_LT(title->getRuns().count(), int(longPath.size())) << "the start gives way";
             CObject::destroyObject(made);
         }
         // 660 characters of a base-font line: more than four lines of 500 units.

@@ -275,6 +275,8 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     ASSERT_NE(startBatch(), 0u);
     Window question = waitForWindowNamed(damaged, std::chrono::seconds(30));
     ASSERT_NE(question, 0u);
+    // A popup whose message wraps grows to its lines and is centred anew in its first passes.
+    waitForSteadyGeometry(question);
     xdotool({"mousemove", "0", "0"});
     saveScreenshot(mDisplay, question, shot("damaged-in-batch"));
     const std::vector<uint32_t> continueButton = buttonPixels(question, kErrorContinue);
@@ -293,6 +295,7 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     ASSERT_NE(startBatch(), 0u);
     question = waitForWindowNamed(damaged, std::chrono::seconds(30));
     ASSERT_NE(question, 0u);
+    waitForSteadyGeometry(question);
     xdotool({"mousemove", "0", "0"});
     saveScreenshot(mDisplay, question, shot("damaged-alone"));
     EXPECT_EQ(buttonPixels(question, kAloneCancel), cancelButton) << "the first button is not Cancel";
@@ -320,6 +323,7 @@ TEST_F(ConversionRoad, AWaveAndAnAiffOfOneNameGiveOneJobAnErrorAndLoseNothing)
     const Window question =
         waitForWindow([&](const std::string& title) { return title == wave || title == aiff; }, std::chrono::seconds(60));
     ASSERT_NE(question, 0u);
+    waitForSteadyGeometry(question);
     const std::string failed = windowName(mDisplay, question);
     xdotool({"mousemove", "0", "0"});
     saveScreenshot(mDisplay, question, shot("same-output-name"));

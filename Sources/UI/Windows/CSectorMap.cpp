@@ -281,7 +281,15 @@ void CSectorMap::moveView(CView* view, const CAreaRect& oldRect, const CAreaRect
     getSectorRange(newRect, n.firstColumn, n.lastColumn, n.firstRow, n.lastRow);
     for (int32_t column = o.firstColumn; column <= o.lastColumn; ++column)
         for (int32_t row = o.firstRow; row <= o.lastRow; ++row) {
-            growRect(getSector(column, row)->mDirtyRect, oldRect);
+            CSector* sector = getSector(column, row);
+            growRect(sector->mDirtyRect, oldRect);
+            // A sector under both places draws the view anew where it went, and its cache no
+            // longer shows a static view where it was.
+            if (n.holds(column, row)) {
+                growRect(sector->mDirtyRect, newRect);
+                if (!view->mIsDynamic && holdsView(sector->mStaticLayers, view))
+                    sector->mStaticLayers.clear();
+            }
             mDirtySectors.findOrInsert(sectorKey(column, row))->value = true;
         }
     if (o == n)

@@ -44,11 +44,16 @@ protected:
     CSectorMap* map = nullptr;
 };
 
-TEST_F(SectorOperations, AMoveInsideItsSectorOnlyDirtiesTheOldPlace)
+// The new place is drawn too: with only the old one, a row that moved a little inside its sectors
+// came out without its labels or with half of them (the sector's cache covered the rest).
+TEST_F(SectorOperations, AMoveInsideItsSectorDirtiesTheOldAndTheNewPlace)
 {
     CView* a = view("main.a");
+    CSector* sector = map->getSector(0, 0);
+    sector->mStaticLayers.append(a);
     map->moveView(a, {10, 10, 40, 40}, {20, 10, 40, 40});
-    EXPECT_EQ(rectOf(map->getSector(0, 0)->mDirtyRect), (std::vector<double>{10, 10, 40, 40}));
+    EXPECT_EQ(rectOf(sector->mDirtyRect), (std::vector<double>{10, 10, 50, 40}));
+    EXPECT_TRUE(sector->mStaticLayers.isEmpty()) << "the cache still shows the view where it was";
     EXPECT_TRUE(isFiled(0, a));
     EXPECT_EQ(map->mDirtySectors.count(), 1);
 }

@@ -11,7 +11,6 @@ using namespace zentrova_test;
 
 namespace {
 
-const ViewName kPerform{"", ".c.buttons.perform"};
 const ViewName kReplace{"ui:replace-question", ".buttons.replace"};
 const ViewName kCancel{"ui:replace-question", ".buttons.cancel"};
 

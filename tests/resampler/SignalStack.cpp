@@ -21,6 +21,10 @@ TEST(SignalStack, ACrashHandlerRunsAfterAStackOverflowOnAThreadWithOne)
     constexpr int handledExitCode = 42;
     for (const bool hasSignalStack : {false, true}) {
         SCOPED_TRACE(hasSignalStack ? "with a signal stack" : "without");
+#if defined(__SANITIZE_ADDRESS__)
+        if (!hasSignalStack)
+            continue; // the address sanitizer gives every thread an alternate stack of its own
+#endif
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

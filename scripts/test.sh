@@ -40,6 +40,9 @@ export ZENTROVA_TEST_TMP=${ZENTROVA_TEST_TMP:-}
 # clone in another folder, or a developer's own build of the same sources, hits the same entries.
 # The cache keeps at least the four builds; a larger bound set for it stays.
 export CCACHE_BASEDIR=$PWD
+# Line tables (-g1) would make ccache key every object on the build folder too; the compile folder
+# they record is then the first builder's, which only a debugger reads.
+export CCACHE_NOHASHDIR=1
 if (($(numfmt --from=iec "$(ccache --get-config max_size)") < $(numfmt --from=iec 10G))); then
     export CCACHE_MAXSIZE=10G
 fi

@@ -22,14 +22,14 @@ int findStyle(const CFlexString& name)
 CObject* CFontObject::create() { return new CFontObject; }
 
 CErrorChain* CFontObject::findNamed(const CObject& view, const CFlexString& name, const CFontObject*& font,
-                                    const CNameMessages& messages, std::source_location where)
+                                    const CNameMessages& messages, const char* callerFile, int callerLine)
 {
     font = nullptr;
     if (name.isEmpty())
-        return makeError(nullptr, where.file_name(), int32_t(where.line()), view.getFullName(), messages.empty);
+        return makeError(nullptr, callerFile, int32_t(callerLine), view.getFullName(), messages.empty);
     font = dynamic_cast<const CFontObject*>(view.findObject(name));
     if (!font)
-        return makeError(nullptr, where.file_name(), int32_t(where.line()), view.getFullName(), messages.noFont, name);
+        return makeError(nullptr, callerFile, int32_t(callerLine), view.getFullName(), messages.noFont, name);
     return nullptr;
 }
 

@@ -8,7 +8,6 @@
 #include "Core/Objects/CObject.h"
 #include "Other/Font/CFont.h"
 
-#include <source_location>
 
 namespace qlx {
 
@@ -30,10 +29,11 @@ public:
         const char* noFont;
     };
     // The font object that a view's "font-name" names, looked up from that view. An empty name or
-    // one that names no font object is the view class's error, raised at the caller's place.
+    // one that names no font object is the view class's error, raised at the caller's place (the
+    // builtins, not std::source_location, which the fuzzers' compiler lacks).
     [[nodiscard]] static CErrorChain* findNamed(const CObject& view, const CFlexString& name, const CFontObject*& font,
-                                                const CNameMessages& messages,
-                                                std::source_location where = std::source_location::current());
+                                                const CNameMessages& messages, const char* callerFile = __builtin_FILE(),
+                                                int callerLine = __builtin_LINE());
 
     // Loads the declared styles; an unknown style name or a failed load ends it with an error
     // (the styles before it stay loaded).

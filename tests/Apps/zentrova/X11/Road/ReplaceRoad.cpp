@@ -28,15 +28,7 @@ TEST_F(ConversionRoad, AnExistingOutputIsReplacedOnlyAfterTheUserSaysReplace)
     mBoxes = layOutViews(mServer.displayName(), views);
     ASSERT_EQ(mBoxes.size(), views.size());
     const std::string input = mHome / "in.wav", output = mHome / "in_ztv.wav";
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(input.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    const std::vector<short> frames(4410);
-    sf_writef_short(file, frames.data(), sf_count_t(frames.size()));
-    sf_close(file);
+    writeInput(input, 4410);
     std::ofstream(output) << "an earlier result";
 
     launchProgram({}, {input});

@@ -4,7 +4,6 @@
 
 #include "resampler/CDSPAlignedBuffer.h"
 #include "resampler/CDSPDouble2.h"
-#include "resampler/CDSPSignalStack.h"
 
 #include <fftw3.h>
 
@@ -258,6 +257,7 @@ private:
     int queueCount_ = 0;
     int generation_ = CDSPFFTObject::estimatedPlans;
     bool isMeasuringAllowed_ = false;
+    CDSPFFTObject::ThreadWrapper threadWrapper_;
     bool isMeasuring_ = false;
     bool isStopping_ = false;
     std::thread measurer_;
@@ -385,6 +385,13 @@ int CDSPFFTObject::planGeneration()
     return cache->generation_;
 }
 
+void CDSPFFTObject::setThreadWrapper(ThreadWrapper wrapper)
+{
+    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    std::lock_guard<std::mutex> guard(cache->mutex_);
+    cache->threadWrapper_ = std::move(wrapper);
+}
+
 void CDSPFFTObject::allowPlanMeasurement()
 {
     std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
@@ -408,9 +415,11 @@ void CDSPFFTObject::requestMeasuredPlans(int order)
         if (cache->measurer_.joinable())
             cache->measurer_.join();
         cache->isMeasuring_ = true;
-        cache->measurer_ = std::thread([raw = cache.get()] {
-            const CDSPSignalStack signalStack;
-            raw->measureQueued();
+        cache->measurer_ = std::thread([raw = cache.get(), wrapper = cache->threadWrapper_] {
+            if (wrapper)
+                wrapper([raw] { raw->measureQueued(); });
+            else
+                raw->measureQueued();
         });
     }
 }

@@ -24,6 +24,7 @@
 #include "resampler/CDSPAlignedBuffer.h"
 #include "resampler/CStdClassAllocator.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -117,6 +118,12 @@ public:
     // From now on, the first request for a length of measuredMinOrder and up queues its
     // measurement. Off until a program turns it on, so tests see estimated plans only.
     static void allowPlanMeasurement();
+
+    // What the program runs around the body of the thread that measures, so that its threads are
+    // set up alike (the program gives each an alternate signal stack for its crash handler). The
+    // body runs as it is until one is set; set before measurement is allowed.
+    using ThreadWrapper = std::function<void(const std::function<void()>& body)>;
+    static void setThreadWrapper(ThreadWrapper wrapper);
 
     // Queues the measurement of 2^order points if measuring is allowed, the order is at least
     // measuredMinOrder and it has no measured plans yet. Returns at once.

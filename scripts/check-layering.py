@@ -32,8 +32,7 @@ LAYERS = {
 # Libraries outside the standard one that a layer links, by the headers it may include.
 LIBRARY_HEADERS = {
     "Sources/Core": {"zlib.h", "lz4.h", "lz4hc.h"},
-    # signal.h: the alternate signal stack of the library's own thread.
-    "resampler": {"fftw3.h", "immintrin.h", "xmmintrin.h", "signal.h"},
+    "resampler": {"fftw3.h", "immintrin.h", "xmmintrin.h"},
     # The compiler's vector intrinsics, for the two-form pixel kernels.
     "Sources/Other": {"immintrin.h"},
     "Sources/UI": {"immintrin.h"},

@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ztv {
@@ -64,6 +66,34 @@ TEST(FFTPlans, MeasuredPlansServeTheGenerationsThatIncludeThem)
 // of how the input is cut. At 99 % bandwidth the estimated plans run the real transforms of 16384
 // points and the measured ones the paired transforms, which drop the bins of the stop band
 // (180 dB down) instead of multiplying them: the two differ by no more than that.
+// The program sets its threads up alike (an alternate signal stack for its crash handler): the
+// measuring thread runs its body inside the wrapper the program gives. In a child, so that the
+// lengths it measures stay unmeasured for the other tests of this process.
+TEST(FFTPlans, TheMeasuringThreadRunsInsideTheProgramsWrapper)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int order = CDSPFFTObject::measuredMinOrder;
+        while (takesMeasuredPlans(order, CDSPFFTObject::planGeneration()))
+            ++order; // a length that earlier tests of this process left unmeasured
+        std::atomic<int> wrappedRuns{0};
+        std::atomic<bool> isOtherThread{false};
+        const std::thread::id caller = std::this_thread::get_id();
+        CDSPFFTObject::setThreadWrapper([&](const std::function<void()>& body) {
+            isOtherThread = std::this_thread::get_id() != caller;
+            body();
+            ++wrappedRuns;
+        });
+        const int generation = measure(order);
+        const bool isMeasured = takesMeasuredPlans(order, generation);
+        _exit(wrappedRuns == 1 && isOtherThread && isMeasured ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(FFTPlans, ResamplerOnMeasuredPlans)
 {
     const struct

@@ -7,6 +7,7 @@
 #include "Core/Streams/WholeFileWriter.h"
 #include "Core/System/CSystem.h"
 #include "Other/WaveFile/CWaveFile.h"
+#include "Platform/CrashSignals.h"
 #include "resampler/CDSPResampler24.h"
 
 #include <algorithm>
@@ -236,6 +237,11 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
     outputs.setCount(channelCount);
     // Transforms this job builds are measured in the background for later jobs; this one keeps
     // the plans there are now, read once for all channels, so its output never depends on timing.
+    // The measuring thread is one of the program's: its crash report survives a stack overflow.
+    ztv::CDSPFFTObject::setThreadWrapper([](const std::function<void()>& body) {
+        const CThreadCrashStack crashStack;
+        body();
+    });
     ztv::CDSPFFTObject::allowPlanMeasurement();
     const int fftPlanGeneration = ztv::CDSPFFTObject::planGeneration();
     for (std::int32_t channel = 0; channel < channelCount; ++channel) {

@@ -33,9 +33,10 @@ if(ZENTROVA_TSAN)
 endif()
 
 # The sizes of the program's icon that the resource generator draws (tools/gfxgen/AppIcon.h), and
-# where it puts them; the program installs them into the desktop's icon theme.
+# where it puts them (below its output folder); the program installs them into the desktop's icon theme.
 set(zentrova_app_icon_sizes 16 32 48 64 128 256)
-set(zentrova_app_icon_dir ${CMAKE_BINARY_DIR}/tools/gfx/Icons)
+set(zentrova_gfx_dir ${CMAKE_BINARY_DIR}/tools/gfx)
+set(zentrova_app_icon_dir ${zentrova_gfx_dir}/Icons)
 
 # One static library (a layer) from the .cpp files of the calling folder and all its subfolders.
 # EXCLUDE takes file names that belong to another target (an executable's main file).

@@ -216,6 +216,75 @@ inline CComplex binAt(const double* bins, int k)
     return {bins[2 * k], bins[2 * k + 1]};
 }
 
+// Groups of lanes<V> complex numbers in split form: their real parts in one vector and their
+// imaginary parts in another, so that the products need no shuffle. The group's numbers sit in
+// the lanes in the order the unpacking shuffles leave them (for 4 lanes bins 0, 2, 1, 3), the
+// same order for every operand; a group read or written backwards has its lanes reversed.
+template <class V>
+constexpr int lanes = int(sizeof(V) / sizeof(double));
+
+template <class V>
+struct CSplit
+{
+    V re, im;
+};
+
+template <class V>
+struct CSplitLanes;
+
+template <>
+struct CSplitLanes<CDSPDouble4>
+{
+    using V = CDSPDouble4;
+    // The even and the odd slots of a and b: the real and the imaginary parts of the four numbers
+    // they hold, or, back from split form, the first two and the last two numbers interleaved.
+    static ZTV_INLINE V evens(V a, V b) { return __builtin_shufflevector(a, b, 0, 4, 2, 6); }
+    static ZTV_INLINE V odds(V a, V b) { return __builtin_shufflevector(a, b, 1, 5, 3, 7); }
+    static ZTV_INLINE V reversed(V a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
+    // Four reals in memory order put in the lanes of their numbers, or of the numbers read backwards.
+    static ZTV_INLINE V ordered(V a) { return __builtin_shufflevector(a, a, 0, 2, 1, 3); }
+    static ZTV_INLINE V orderedBackwards(V a) { return __builtin_shufflevector(a, a, 3, 1, 2, 0); }
+};
+
+template <>
+struct CSplitLanes<CDSPDouble8>
+{
+    using V = CDSPDouble8;
+    static ZTV_INLINE V evens(V a, V b) { return __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14); }
+    static ZTV_INLINE V odds(V a, V b) { return __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15); }
+    static ZTV_INLINE V reversed(V a) { return __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0); }
+    static ZTV_INLINE V ordered(V a) { return __builtin_shufflevector(a, a, 0, 4, 1, 5, 2, 6, 3, 7); }
+    static ZTV_INLINE V orderedBackwards(V a) { return __builtin_shufflevector(a, a, 7, 3, 6, 2, 5, 1, 4, 0); }
+};
+
+// The lanes<V> complex numbers from source on (interleaved Re, Im), or read backwards.
+template <class V>
+ZTV_INLINE CSplit<V> loadSplit(const double* source)
+{
+    const V a = loadBins<V>(source), b = loadBins<V>(source + lanes<V>);
+    return {CSplitLanes<V>::evens(a, b), CSplitLanes<V>::odds(a, b)};
+}
+
+template <class V>
+ZTV_INLINE CSplit<V> loadSplitBackwards(const double* source)
+{
+    const CSplit<V> x = loadSplit<V>(source);
+    return {CSplitLanes<V>::reversed(x.re), CSplitLanes<V>::reversed(x.im)};
+}
+
+template <class V>
+ZTV_INLINE void storeSplit(double* target, CSplit<V> x)
+{
+    storeBins(target, CSplitLanes<V>::evens(x.re, x.im));
+    storeBins(target + lanes<V>, CSplitLanes<V>::odds(x.re, x.im));
+}
+
+template <class V>
+ZTV_INLINE void storeSplitBackwards(double* target, CSplit<V> x)
+{
+    storeSplit(target, CSplit<V>{CSplitLanes<V>::reversed(x.re), CSplitLanes<V>::reversed(x.im)});
+}
+
 // A kernel's bins as the paired products read them: a linear kernel's from its table of real
 // parts, one slot a bin, a minimum-phase kernel's from its packed spectrum.
 struct CKernelBins
@@ -236,6 +305,16 @@ struct CKernelBins
         typename CBinLanes<V>::Reals r;
         std::memcpy(&r, reals + k, sizeof r);
         return CBinLanes<V>::spread(r);
+    }
+    // Bins k to k + lanes<V> - 1 in split form, or read backwards from k + lanes<V> - 1; a linear
+    // kernel's real parts only.
+    template <class V>
+    ZTV_INLINE CSplit<V> split(int k, bool isBackwards) const
+    {
+        if (!isLinear)
+            return isBackwards ? loadSplitBackwards<V>(spectrum + 2 * k) : loadSplit<V>(spectrum + 2 * k);
+        const V r = loadBins<V>(reals + k);
+        return {isBackwards ? CSplitLanes<V>::orderedBackwards(r) : CSplitLanes<V>::ordered(r), V{}};
     }
     // Bin k times x (bin 0 is real in either layout).
     CComplex times(CComplex x, int k) const
@@ -290,13 +369,14 @@ struct CTwiddles
 // multiplied by the kernel's for bins 0 to q, and folded at once into the spectrum of the output
 // taken in pairs (w(k) = s + i·conj u(k)·d with s, d = Y(k) ± conj Y(q - k)); the bins from q on
 // are dropped as in the truncated product. t: the forward length's twiddles, u: the inverse
-// length's. Bins k and q - k are made together from the four bins of z they need, bins<V> pairs
-// at a time in vector lanes; each lane rounds as the scalar form does.
+// length's. Bins k and q - k are made together from the four bins of z they need, lanes<V> of
+// each at a time in split form; every lane rounds as the scalar form does, operation for
+// operation (a sum with a negated term as a difference, which rounds alike).
 template <class V>
 ZTV_INLINE void decimatePairedSpectrumIn(const double* z, CKernelBins kernel, CTwiddles t, CTwiddles u, int f, int q,
                                          double* w)
 {
-    constexpr int n = bins<V>;
+    constexpr int n = lanes<V>;
     const int h = f / 2; // complex bins of z
     const auto product = [&](int k) {
         const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), t.re(k), t.im(k));
@@ -313,38 +393,41 @@ ZTV_INLINE void decimatePairedSpectrumIn(const double* z, CKernelBins kernel, CT
             w[2 * (q - k) + 1] = high.im;
         }
     };
+    // Half the real bins from a = z(j) and b = z(h - j), t(j) = (re, im), times the kernel's bins:
+    // splitRealBin, half and CKernelBins::times.
+    const auto kernelProduct = [&](CSplit<V> a, CSplit<V> b, V re, V im, CSplit<V> k) __attribute__((always_inline)) {
+        const V dr = a.re - b.re, di = a.im + b.im;
+        const V xr = 0.5 * ((a.re + b.re) + (im * dr + re * di));
+        const V xi = 0.5 * ((a.im - b.im) + (im * di - re * dr));
+        if (kernel.isLinear)
+            return CSplit<V>{k.re * xr, k.re * xi};
+        return CSplit<V>{xr * k.re - xi * k.im, xi * k.re + xr * k.im};
+    };
 
     // Bin 0 and bin q are real here, as the real inverse transform takes them; w(q) is not kept.
     fold(0, {product(0).re, 0.0}, {product(q).re, 0.0}, false);
+    // The groups start at bin n, aligned as the bins are; the bins before are left to the scalar
+    // form.
+    int k = 1;
+    for (; k < n && k <= q / 2; ++k)
+        fold(k, product(k), product(q - k), true);
     // Halving, t(q - k) = -i·conj t(k): the same table entries, which the table holds bit for bit.
     const bool isHalving = 4 * q == f;
-    // The low bins k to k + n - 1 begin a bin past a vector's alignment: each group is stored a
-    // bin late, as the aligned bins k - 1 to k + n - 2, so that no store splits a cache line;
-    // earlier is bin 0, folded above.
-    V earlier = loadBins<V>(w);
-    int k = 1;
     for (; k + n <= q / 2; k += n) {
-        const V halves = CBinLanes<V>::alternating(0.5, 0.5);
         // X(k + j) from z(k + j) and z(h - k - j); X(q - k - j) from z(q - k - j) and z(h - q + k + j).
-        const V lowRe = t.reals<V>(k), lowIm = t.imaginaries<V>(k);
-        const V lowX = splitRealBins(loadBins<V>(z + 2 * k),
-                                     conjugated(reversed(loadBins<V>(z + 2 * (h - k - (n - 1))))), lowRe, lowIm);
-        const int mirror = 2 * (q - k - (n - 1));
-        const V highRe = isHalving ? -lowIm : reversed(t.reals<V>(q - k - (n - 1)));
-        const V highIm = isHalving ? -lowRe : reversed(t.imaginaries<V>(q - k - (n - 1)));
-        const V highX = splitRealBins(reversed(loadBins<V>(z + mirror)), conjugated(loadBins<V>(z + 2 * (h - q + k))),
-                                      highRe, highIm);
-        const V a = timesKernel(halves * lowX, kernel.at<V>(k), kernel.isLinear);
-        const V b = timesKernel(halves * highX, reversed(kernel.at<V>(q - k - (n - 1))), kernel.isLinear);
-        const V s = a + conjugated(b);
-        const V p = iConjugateTimes(a - conjugated(b), u.reals<V>(k), u.imaginaries<V>(k));
-        const V low = s + p;
-        storeBins(w + 2 * k - 2, CBinLanes<V>::shiftedIn(earlier, low));
-        earlier = CBinLanes<V>::lastFirst(low);
-        storeBins(w + mirror, reversed(conjugated(s - p)));
+        const int mirror = q - k - (n - 1);
+        const CSplit<V> lowT = loadSplit<V>(t.pairs + 2 * k);
+        const CSplit<V> highT = isHalving ? CSplit<V>{-lowT.im, -lowT.re} : loadSplitBackwards<V>(t.pairs + 2 * mirror);
+        const CSplit<V> a = kernelProduct(loadSplit<V>(z + 2 * k), loadSplitBackwards<V>(z + 2 * (h - k - (n - 1))),
+                                          lowT.re, lowT.im, kernel.split<V>(k, false));
+        const CSplit<V> b = kernelProduct(loadSplitBackwards<V>(z + 2 * mirror), loadSplit<V>(z + 2 * (h - q + k)),
+                                          highT.re, highT.im, kernel.split<V>(mirror, true));
+        const V sr = a.re + b.re, si = a.im - b.im, dr = a.re - b.re, di = a.im + b.im;
+        const CSplit<V> uk = loadSplit<V>(u.pairs + 2 * k);
+        const V pr = uk.im * dr - uk.re * di, pi = uk.im * di + uk.re * dr;
+        storeSplit(w + 2 * k, CSplit<V>{sr + pr, si + pi});
+        storeSplitBackwards(w + 2 * mirror, CSplit<V>{sr - pr, -(si - pi)});
     }
-    w[2 * k - 2] = earlier[0];
-    w[2 * k - 1] = earlier[1];
     for (; k <= q / 2; ++k)
         fold(k, product(k), product(q - k), true);
 }

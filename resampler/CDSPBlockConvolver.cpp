@@ -80,13 +80,6 @@ struct CBinLanes<CDSPDouble4>
     static ZTV_INLINE CDSPDouble4 imaginaryParts(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 1, 1, 3, 3); }
     // One slot a bin spread into both lanes of each.
     static ZTV_INLINE CDSPDouble4 spread(Reals r) { return __builtin_shufflevector(r, r, 0, 0, 1, 1); }
-    // The first bin of earlier, then the bins of a but its last.
-    static ZTV_INLINE CDSPDouble4 shiftedIn(CDSPDouble4 earlier, CDSPDouble4 a)
-    {
-        return __builtin_shufflevector(earlier, a, 0, 1, 4, 5);
-    }
-    // The last bin of a first.
-    static ZTV_INLINE CDSPDouble4 lastFirst(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 2, 3, 2, 3); }
 };
 
 template <>
@@ -114,14 +107,6 @@ struct CBinLanes<CDSPDouble8>
         return __builtin_shufflevector(a, a, 1, 1, 3, 3, 5, 5, 7, 7);
     }
     static ZTV_INLINE CDSPDouble8 spread(Reals r) { return __builtin_shufflevector(r, r, 0, 0, 1, 1, 2, 2, 3, 3); }
-    static ZTV_INLINE CDSPDouble8 shiftedIn(CDSPDouble8 earlier, CDSPDouble8 a)
-    {
-        return __builtin_shufflevector(earlier, a, 0, 1, 8, 9, 10, 11, 12, 13);
-    }
-    static ZTV_INLINE CDSPDouble8 lastFirst(CDSPDouble8 a)
-    {
-        return __builtin_shufflevector(a, a, 6, 7, 6, 7, 6, 7, 6, 7);
-    }
 };
 
 template <class V>

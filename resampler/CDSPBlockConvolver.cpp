@@ -80,6 +80,21 @@ struct CBinLanes<CDSPDouble4>
     static ZTV_INLINE CDSPDouble4 imaginaryParts(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 1, 1, 3, 3); }
     // One slot a bin spread into both lanes of each.
     static ZTV_INLINE CDSPDouble4 spread(Reals r) { return __builtin_shufflevector(r, r, 0, 0, 1, 1); }
+    // For split form (see CSplit): the even and the odd slots of a and b, the real and the
+    // imaginary parts of the four numbers they hold, or, back from split form, the first two and
+    // the last two numbers interleaved; the lanes in reverse order; four reals in memory order
+    // put in the lanes of their numbers, or of the numbers read backwards.
+    static ZTV_INLINE CDSPDouble4 evens(CDSPDouble4 a, CDSPDouble4 b)
+    {
+        return __builtin_shufflevector(a, b, 0, 4, 2, 6);
+    }
+    static ZTV_INLINE CDSPDouble4 odds(CDSPDouble4 a, CDSPDouble4 b)
+    {
+        return __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    }
+    static ZTV_INLINE CDSPDouble4 lanesReversed(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
+    static ZTV_INLINE CDSPDouble4 ordered(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 0, 2, 1, 3); }
+    static ZTV_INLINE CDSPDouble4 orderedBackwards(CDSPDouble4 a) { return __builtin_shufflevector(a, a, 3, 1, 2, 0); }
 };
 
 template <>
@@ -107,6 +122,26 @@ struct CBinLanes<CDSPDouble8>
         return __builtin_shufflevector(a, a, 1, 1, 3, 3, 5, 5, 7, 7);
     }
     static ZTV_INLINE CDSPDouble8 spread(Reals r) { return __builtin_shufflevector(r, r, 0, 0, 1, 1, 2, 2, 3, 3); }
+    static ZTV_INLINE CDSPDouble8 evens(CDSPDouble8 a, CDSPDouble8 b)
+    {
+        return __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14);
+    }
+    static ZTV_INLINE CDSPDouble8 odds(CDSPDouble8 a, CDSPDouble8 b)
+    {
+        return __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
+    }
+    static ZTV_INLINE CDSPDouble8 lanesReversed(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0);
+    }
+    static ZTV_INLINE CDSPDouble8 ordered(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 0, 4, 1, 5, 2, 6, 3, 7);
+    }
+    static ZTV_INLINE CDSPDouble8 orderedBackwards(CDSPDouble8 a)
+    {
+        return __builtin_shufflevector(a, a, 7, 3, 6, 2, 5, 1, 4, 0);
+    }
 };
 
 template <class V>
@@ -214,60 +249,32 @@ struct CSplit
     V re, im;
 };
 
-template <class V>
-struct CSplitLanes;
-
-template <>
-struct CSplitLanes<CDSPDouble4>
-{
-    using V = CDSPDouble4;
-    // The even and the odd slots of a and b: the real and the imaginary parts of the four numbers
-    // they hold, or, back from split form, the first two and the last two numbers interleaved.
-    static ZTV_INLINE V evens(V a, V b) { return __builtin_shufflevector(a, b, 0, 4, 2, 6); }
-    static ZTV_INLINE V odds(V a, V b) { return __builtin_shufflevector(a, b, 1, 5, 3, 7); }
-    static ZTV_INLINE V reversed(V a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
-    // Four reals in memory order put in the lanes of their numbers, or of the numbers read backwards.
-    static ZTV_INLINE V ordered(V a) { return __builtin_shufflevector(a, a, 0, 2, 1, 3); }
-    static ZTV_INLINE V orderedBackwards(V a) { return __builtin_shufflevector(a, a, 3, 1, 2, 0); }
-};
-
-template <>
-struct CSplitLanes<CDSPDouble8>
-{
-    using V = CDSPDouble8;
-    static ZTV_INLINE V evens(V a, V b) { return __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14); }
-    static ZTV_INLINE V odds(V a, V b) { return __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15); }
-    static ZTV_INLINE V reversed(V a) { return __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0); }
-    static ZTV_INLINE V ordered(V a) { return __builtin_shufflevector(a, a, 0, 4, 1, 5, 2, 6, 3, 7); }
-    static ZTV_INLINE V orderedBackwards(V a) { return __builtin_shufflevector(a, a, 7, 3, 6, 2, 5, 1, 4, 0); }
-};
-
 // The lanes<V> complex numbers from source on (interleaved Re, Im), or read backwards.
 template <class V>
 ZTV_INLINE CSplit<V> loadSplit(const double* source)
 {
     const V a = loadBins<V>(source), b = loadBins<V>(source + lanes<V>);
-    return {CSplitLanes<V>::evens(a, b), CSplitLanes<V>::odds(a, b)};
+    return {CBinLanes<V>::evens(a, b), CBinLanes<V>::odds(a, b)};
 }
 
 template <class V>
 ZTV_INLINE CSplit<V> loadSplitBackwards(const double* source)
 {
     const CSplit<V> x = loadSplit<V>(source);
-    return {CSplitLanes<V>::reversed(x.re), CSplitLanes<V>::reversed(x.im)};
+    return {CBinLanes<V>::lanesReversed(x.re), CBinLanes<V>::lanesReversed(x.im)};
 }
 
 template <class V>
 ZTV_INLINE void storeSplit(double* target, CSplit<V> x)
 {
-    storeBins(target, CSplitLanes<V>::evens(x.re, x.im));
-    storeBins(target + lanes<V>, CSplitLanes<V>::odds(x.re, x.im));
+    storeBins(target, CBinLanes<V>::evens(x.re, x.im));
+    storeBins(target + lanes<V>, CBinLanes<V>::odds(x.re, x.im));
 }
 
 template <class V>
 ZTV_INLINE void storeSplitBackwards(double* target, CSplit<V> x)
 {
-    storeSplit(target, CSplit<V>{CSplitLanes<V>::reversed(x.re), CSplitLanes<V>::reversed(x.im)});
+    storeSplit(target, CSplit<V>{CBinLanes<V>::lanesReversed(x.re), CBinLanes<V>::lanesReversed(x.im)});
 }
 
 // A kernel's bins as the paired products read them: a linear kernel's from its table of real
@@ -299,7 +306,7 @@ struct CKernelBins
         if (!isLinear)
             return isBackwards ? loadSplitBackwards<V>(spectrum + 2 * k) : loadSplit<V>(spectrum + 2 * k);
         const V r = loadBins<V>(reals + k);
-        return {isBackwards ? CSplitLanes<V>::orderedBackwards(r) : CSplitLanes<V>::ordered(r), V{}};
+        return {isBackwards ? CBinLanes<V>::orderedBackwards(r) : CBinLanes<V>::ordered(r), V{}};
     }
     // Bin k times x (bin 0 is real in either layout).
     CComplex times(CComplex x, int k) const

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -114,6 +115,14 @@ void writeInput(const std::string& path, int frames, int format)
     }
     EXPECT_EQ(sf_writef_short(file, samples.data(), frames), frames);
     sf_close(file);
+}
+
+void writeDamagedInput(const std::string& path, int frames)
+{
+    writeInput(path, frames);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(20);
+    file.write("\x77\x77", 2);
 }
 
 void storeLocalSetting(const std::filesystem::path& userFolder, const char* item, const char* value)
@@ -313,6 +322,33 @@ Rect ConversionRoad::viewOnScreen(Window window, const ViewName& view) const
     return placed;
 }
 
+std::vector<uint32_t> ConversionRoad::viewPixels(Window window, const ViewName& view) const
+{
+    const Rect shown = geometry(mDisplay, window), box = viewOnScreen(window, view);
+    const std::vector<uint32_t> pixels = windowPixels(mDisplay, window);
+    std::vector<uint32_t> region;
+    for (int y = int(box.y - shown.y); y < int(box.y - shown.y + box.height); ++y)
+        for (int x = int(box.x - shown.x); x < int(box.x - shown.x + box.width); ++x)
+            region.push_back(pixels.at(std::size_t(y) * std::size_t(shown.width) + std::size_t(x)));
+    return region;
+}
+
+void ConversionRoad::dragWindow(Window window, const ViewName& view, int dx, int dy)
+{
+    const Rect before = geometry(mDisplay, window);
+    const Rect from = viewOnScreen(window, view);
+    const int x = int(from.x) + 6, y = from.centreY();
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+    for (int step = 1; step <= 4; ++step)
+        xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)});
+    xdotool({"mouseup", "1"});
+    const Rect after = geometry(mDisplay, window);
+    EXPECT_EQ(after.x - before.x, dx) << view.window << view.path;
+    EXPECT_EQ(after.y - before.y, dy) << view.window << view.path;
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+}
+
 void ConversionRoad::clickView(Window window, const ViewName& view)
 {
     const Rect placed = viewOnScreen(window, view);
@@ -392,7 +428,7 @@ void ConversionRoad::xdotool(const std::vector<std::string>& arguments)
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
-std::vector<int> allowedProcessors()
+std::vector<int> ConversionRoad::allowedProcessors()
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -409,12 +445,12 @@ int ConversionRoad::jobCount()
     return std::max(1, std::min(4, int(allowedProcessors().size())));
 }
 
-void ConversionRoad::openBatchWindow(const std::string& input)
+void ConversionRoad::openBatchWindow(const std::string& input, int processors)
 {
     std::string list;
-    const std::vector<int> processors = allowedProcessors();
-    for (int index = 0; index < jobCount() && index < int(processors.size()); ++index)
-        list += (list.empty() ? "" : ",") + std::to_string(processors[std::size_t(index)]);
+    const std::vector<int> allowed = allowedProcessors();
+    for (int index = 0; index < (processors > 0 ? processors : jobCount()) && index < int(allowed.size()); ++index)
+        list += (list.empty() ? "" : ",") + std::to_string(allowed[std::size_t(index)]);
     launchProgram({"/usr/bin/taskset", "-c", list}, {input});
     // 48000 is the seventh of the thirteen standard rates; the window copies it into the output rate.
     pickFromDropDown(mBoxes.at(kRateList), 6, 13, ZENTROVA_BINARY_DIR "/batch-road-rates.png");

@@ -67,6 +67,8 @@ std::map<ViewName, Rect> layOutViews(const std::string& display, const std::vect
                                      const char* scale2 = "", FontMetrics* font = nullptr);
 // 16-bit stereo at 44100 Hz: a 997 Hz sine, the channels a quarter period apart.
 void writeInput(const std::string& path, int frames, int format = SF_FORMAT_WAV);
+// A wave file as writeInput writes it, with a format tag in its header that no reader knows.
+void writeDamagedInput(const std::string& path, int frames);
 // A setting of the local store under the user folder given, as the program keeps it.
 void storeLocalSetting(const std::filesystem::path& userFolder, const char* item, const char* value);
 
@@ -114,6 +116,11 @@ protected:
     // distance of the window's nearer edges.
     void clickView(Window window, const ViewName& view);
     Rect viewOnScreen(Window window, const ViewName& view) const;
+    // The pixels of view as window shows it, row by row.
+    std::vector<uint32_t> viewPixels(Window window, const ViewName& view) const;
+    // Drags view of window by (dx, dy), held a few pixels into it from its left (where a title's
+    // text is), the way made in four steps; expects the window moved by as much, at its size.
+    void dragWindow(Window window, const ViewName& view, int dx, int dy);
     // A click on the drop-down opens its list, which stays open; a click on the row of the item
     // picks it and closes the list. The rows share the list's height alike.
     void pickFromDropDown(const Rect& dropDown, int item, int itemCount, const std::string& shot);
@@ -130,14 +137,16 @@ protected:
     void xdotool(const std::vector<std::string>& arguments);
 
     // The batch road: the program started with input (whose folder becomes the batch folder) on
-    // jobCount() processors, 48000 Hz picked, and the batch window opened.
-    void openBatchWindow(const std::string& input);
+    // processors processors (jobCount() when 0), 48000 Hz picked, and the batch window opened.
+    void openBatchWindow(const std::string& input, int processors = 0);
     // Start in the batch window; returns the process manager that opens.
     Window startBatch();
     bool waitForBatchEnd(std::chrono::milliseconds limit);
     // Jobs the program runs at once: min(4, the processors this test may use); the program gets the
     // first of them through taskset.
     static int jobCount();
+    // The processors this test may use.
+    static std::vector<int> allowedProcessors();
 
     Window mBatchWindow = 0;
 

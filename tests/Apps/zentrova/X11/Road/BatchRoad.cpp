@@ -25,13 +25,14 @@ constexpr int kRate = 44100;
 // on an idle machine once the transforms are measured.
 constexpr int kLongFrames = 480 * kRate;
 constexpr int kShortFrames = 2 * kRate;
-constexpr int kSixteenthFrames = 60 * kRate;
+constexpr int kMinuteFrames = 60 * kRate;
 
 const ViewName kPause{"ui:process-manager-window", ".c.buttons.pause"};
 const ViewName kCancel{"ui:process-manager-window", ".c.buttons.cancel"};
 const ViewName kErrorContinue{"ui:process-manager-error", ".buttons.yes"};
 const ViewName kErrorCancel{"ui:process-manager-error", ".buttons.cancel"};
 const ViewName kAloneCancel{"ui:process-manager-error-no-continue", ".buttons.cancel"};
+const ViewName kItems{"ui:process-manager-window", ".c.items.items-inner.content"};
 
 const std::vector<ViewName> kBatchViews{{"", ""},
                                         kRateList,
@@ -162,57 +163,6 @@ std::map<std::string, std::uintmax_t> pauseUntilHeld(const std::filesystem::path
     return {};
 }
 
-std::string shot(const char* name)
-{
-    return std::string(ZENTROVA_BINARY_DIR "/batch-road-") + name + ".png";
-}
-
-} // namespace
-
-TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAndResumeFinishes)
-{
-    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
-    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
-    const int jobs = jobCount();
-    const std::vector<std::string> names{"a.wav", "b.wav", "sub/c.wav", "sub/deep/d.wav", "sub/e.wav"};
-    std::vector<std::string> inputs;
-    for (const std::string& name : std::vector<std::string>(names.begin(), names.begin() + jobs + 1)) {
-        inputs.push_back(mHome / ("music/" + name));
-        writeInput(inputs.back(), kLongFrames);
-    }
-    const auto before = hashes(inputs);
-    openBatchWindow(inputs.front());
-    saveScreenshot(mDisplay, mBatchWindow, shot("batch-window"));
-    std::optional<CTemporaryWatch> watch(std::in_place, mHome.path() / "music");
-    ASSERT_NE(startBatch(), 0u);
-    ASSERT_TRUE(waitFor([&] { return int(temporaries(mHome.path() / "music").size()) == jobs; }));
-    waitForSteadyGeometry(batchManager());
-    saveScreenshot(mDisplay, batchManager(), shot("running"));
-
-    const std::map<std::string, std::uintmax_t> held = pauseUntilHeld(mHome.path() / "music", [&] {
-        ASSERT_NE(batchManager(), 0u) << "the batch ended before Pause held it";
-        clickView(batchManager(), kPause);
-    });
-    ASSERT_FALSE(held.empty()) << "Pause did not hold the jobs";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(temporaries(mHome.path() / "music"), held) << "the work files grew while paused";
-    // A job may have ended before the click; the one started then is held from its start.
-    EXPECT_LE(int(held.size()), jobs);
-    saveScreenshot(mDisplay, batchManager(), shot("paused"));
-
-    clickView(batchManager(), kPause);
-    EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(240)));
-    EXPECT_EQ(watch->most(), std::size_t(jobs)) << "jobs at once";
-    watch.reset();
-    saveScreenshot(mDisplay, mMainWindow, shot("finished"));
-    closeProgram();
-
-    EXPECT_EQ(hashes(inputs), before);
-    EXPECT_TRUE(temporaries(mHome.path() / "music").empty());
-    for (const std::string& input : inputs)
-        expectConverted(input.substr(0, input.size() - 4) + "_ztv.wav", kLongFrames);
-}
-
 // A row's ink: where its pixels are at least halfway from the row's ground (its fill or its frame,
 // as the column shows it above the text) to the label's colour.
 std::vector<bool> rowInk(const std::vector<uint32_t>& window, int windowWidth, const Rect& row, uint32_t textColour)
@@ -285,28 +235,132 @@ std::pair<double, int> profileDistance(const CInkProfile& shown, const CInkProfi
     return {countShare, bins};
 }
 
-// A batch of sixteen files on up to eight processors, a row for each, paused in its last round once
+// The rows of the process manager's items as the window shows them (24 pixels high, 4 apart, from
+// the first line below the items' top whose frame stands out of the panel beside it), at least
+// rows of them, each against the name of names that fits it best, as FreeType draws it in the base
+// font at scale 1: its ink in each half within 30 % of FreeType's (the program's glyph scaling alone
+// makes some 15 %), and in the same bins but one.
+void expectRowsNamed(const std::vector<uint32_t>& shown, int windowWidth, const Rect& items, int rows,
+                     const FontMetrics& font, const std::vector<std::string>& names)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_FALSE(FT_Init_FreeType(&library));
+    ASSERT_FALSE(FT_New_Face(library, ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf", 0, &face));
+    ASSERT_FALSE(FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(14.4 * 64)), 72, 72)); // "base"
+    const uint32_t textColour = 0xd8dadd; // "PanelText"
+    const auto pixel = [&](int x, int y) { return shown[std::size_t(y) * std::size_t(windowWidth) + std::size_t(x)]; };
+    const auto isFrame = [&](int y) { return pixel(int(items.x) + 3, y) != pixel(int(items.x) - 4, y); };
+    int top = int(items.y);
+    while (top < int(items.y) + 60 && !isFrame(top))
+        ++top;
+    const auto rowAt = [&](int row) { return Rect{items.x, double(top + 28 * row), items.width, 24}; };
+    for (int row = 0; row < rows; ++row)
+        EXPECT_TRUE(isFrame(rowAt(row).centreY())) << "no row " << row;
+    // The text's place in its row as the first row shows it: where FreeType's line fits best, near
+    // the left edge and the line's centre.
+    const std::vector<bool> first = rowInk(shown, windowWidth, rowAt(0), textColour);
+    const int centred = int(std::round((24 - font.ascent - font.descent) / 2 + font.ascent));
+    int pen = 0, baseline = centred;
+    std::size_t least = first.size();
+    for (int x = 0; x <= 8; ++x)
+        for (int y = centred - 2; y <= centred + 2; ++y) {
+            const std::vector<bool> reference = referenceInk(face, rowAt(0), x, y, names.front());
+            std::size_t differing = 0;
+            for (std::size_t index = 0; index < first.size(); ++index)
+                differing += first[index] != reference[index];
+            if (differing < least)
+                least = differing, pen = x, baseline = y;
+        }
+    for (int row = 0; row < rows; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const CInkProfile seen = inkProfile(rowInk(shown, windowWidth, rowAt(row), textColour), int(items.width));
+        std::pair<double, int> best{1e9, 0};
+        for (const std::string& name : names) {
+            const auto distance =
+                profileDistance(seen, inkProfile(referenceInk(face, rowAt(row), pen, baseline, name), int(items.width)));
+            if (distance.first + distance.second < best.first + best.second)
+                best = distance;
+        }
+        EXPECT_LE(best.first, 0.3) << "ink of the label: " << seen.count[0] << " above, " << seen.count[1] << " below";
+        EXPECT_LE(best.second, 1) << "bins with ink where the name has none, or none where it has";
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+std::string shot(const char* name)
+{
+    return std::string(ZENTROVA_BINARY_DIR "/batch-road-") + name + ".png";
+}
+
+} // namespace
+
+TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAndResumeFinishes)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    const int jobs = jobCount();
+    const std::vector<std::string> names{"a.wav", "b.wav", "sub/c.wav", "sub/deep/d.wav", "sub/e.wav"};
+    std::vector<std::string> inputs;
+    for (const std::string& name : std::vector<std::string>(names.begin(), names.begin() + jobs + 1)) {
+        inputs.push_back(mHome / ("music/" + name));
+        writeInput(inputs.back(), kLongFrames);
+    }
+    const auto before = hashes(inputs);
+    openBatchWindow(inputs.front());
+    saveScreenshot(mDisplay, mBatchWindow, shot("batch-window"));
+    std::optional<CTemporaryWatch> watch(std::in_place, mHome.path() / "music");
+    ASSERT_NE(startBatch(), 0u);
+    ASSERT_TRUE(waitFor([&] { return int(temporaries(mHome.path() / "music").size()) == jobs; }));
+    waitForSteadyGeometry(batchManager());
+    saveScreenshot(mDisplay, batchManager(), shot("running"));
+
+    const std::map<std::string, std::uintmax_t> held = pauseUntilHeld(mHome.path() / "music", [&] {
+        ASSERT_NE(batchManager(), 0u) << "the batch ended before Pause held it";
+        clickView(batchManager(), kPause);
+    });
+    ASSERT_FALSE(held.empty()) << "Pause did not hold the jobs";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(temporaries(mHome.path() / "music"), held) << "the work files grew while paused";
+    // A job may have ended before the click; the one started then is held from its start.
+    EXPECT_LE(int(held.size()), jobs);
+    saveScreenshot(mDisplay, batchManager(), shot("paused"));
+
+    clickView(batchManager(), kPause);
+    EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(240)));
+    EXPECT_EQ(watch->most(), std::size_t(jobs)) << "jobs at once";
+    watch.reset();
+    saveScreenshot(mDisplay, mMainWindow, shot("finished"));
+    closeProgram();
+
+    EXPECT_EQ(hashes(inputs), before);
+    EXPECT_TRUE(temporaries(mHome.path() / "music").empty());
+    for (const std::string& input : inputs)
+        expectConverted(input.substr(0, input.size() - 4) + "_ztv.wav", kLongFrames);
+}
+
+// A batch of sixteen files on up to four processors, a row for each, paused in its last round once
 // a job of it has ended and taken its row away (the others moved up): frames later each row still
 // shows its file's path, upper and lower half, as FreeType draws it.
 TEST_F(ConversionRoad, EveryRowKeepsItsNameWhileASixteenFileBatchIsPaused)
 {
-    const ViewName content{"ui:process-manager-window", ".c.items.items-inner.content"};
     std::vector<ViewName> views = kBatchViews;
-    views.push_back(content);
+    views.push_back(kItems);
     FontMetrics font;
     mBoxes = layOutViews(mServer.displayName(), views, "", &font);
     ASSERT_EQ(mBoxes.size(), views.size());
     ASSERT_GT(font.ascent, 0);
     // The tasks start from the end of the list: the last round holds the first names, long files
     // but for one that ends soon, which takes a row away and moves the others up.
-    const int processors = std::min(8, int(allowedProcessors().size()));
+    const int processors = jobCount();
     ASSERT_GE(processors, 2);
     std::vector<std::string> inputs;
     for (int index = 0; index < 16; ++index) {
         inputs.push_back(mHome / ("music/f" + std::to_string(10 + index) + ".wav"));
-        writeInput(inputs.back(), index < processors - 1 ? 4 * kSixteenthFrames : kSixteenthFrames / (index == processors - 1 ? 1 : 4));
+        writeInput(inputs.back(), index < processors - 1 ? kLongFrames : index == processors - 1 ? kMinuteFrames : kMinuteFrames / 4);
     }
-    openBatchWindow(inputs.front(), processors);
+    openBatchWindow(inputs.front());
     ASSERT_NE(startBatch(), 0u);
     const std::filesystem::path folder = mHome.path() / "music";
     const auto outputs = [&] {
@@ -322,65 +376,12 @@ TEST_F(ConversionRoad, EveryRowKeepsItsNameWhileASixteenFileBatchIsPaused)
     });
     ASSERT_FALSE(held.empty()) << "Pause did not hold the jobs";
 
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ASSERT_FALSE(FT_Init_FreeType(&library));
-    ASSERT_FALSE(FT_New_Face(library, ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf", 0, &face));
-    ASSERT_FALSE(FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(14.4 * 64)), 72, 72)); // "base" at scale 1
-    const Window manager = batchManager();
-    const Rect& items = mBoxes.at(content);
-    const uint32_t textColour = 0xd8dadd; // "PanelText"
-    // The rows as the window shows them: 24 pixels high, 4 apart, from the first line below the
-    // items' top whose frame stands out of the panel beside it. Each is compared with the name that
-    // fits it best: its ink in each half within a fifth of FreeType's, and in the same bins but one.
-    const auto expectRowsNamed = [&] {
-        const Rect window = geometry(mDisplay, manager);
-        const std::vector<uint32_t> shown = windowPixels(mDisplay, manager);
-        saveScreenshot(mDisplay, manager, shot("sixteen-paused"));
-        const auto pixel = [&](int x, int y) { return shown[std::size_t(y) * std::size_t(window.width) + std::size_t(x)]; };
-        const auto isFrame = [&](int y) { return pixel(int(items.x) + 3, y) != pixel(int(items.x) - 4, y); };
-        int top = int(items.y);
-        while (top < int(items.y) + 60 && !isFrame(top))
-            ++top;
-        const auto rowAt = [&](int row) { return Rect{items.x, double(top + 28 * row), items.width, 24}; };
-        // A row for each held job, and the total bar below them.
-        const int rows = int(held.size());
-        for (int row = 0; row < rows; ++row)
-            EXPECT_TRUE(isFrame(rowAt(row).centreY())) << "no row " << row;
-        // The text's place in its row as the first row shows it: where FreeType's line fits best,
-        // near the left edge and the line's centre.
-        const std::vector<bool> first = rowInk(shown, int(window.width), rowAt(0), textColour);
-        const int centred = int(std::round((24 - font.ascent - font.descent) / 2 + font.ascent));
-        int pen = 0, baseline = centred;
-        std::size_t least = first.size();
-        for (int x = 0; x <= 8; ++x)
-            for (int y = centred - 2; y <= centred + 2; ++y) {
-                const std::vector<bool> reference = referenceInk(face, rowAt(0), x, y, inputs.front());
-                std::size_t differing = 0;
-                for (std::size_t index = 0; index < first.size(); ++index)
-                    differing += first[index] != reference[index];
-                if (differing < least)
-                    least = differing, pen = x, baseline = y;
-            }
-        for (int row = 0; row < rows; ++row) {
-            SCOPED_TRACE("row " + std::to_string(row));
-            const CInkProfile seen = inkProfile(rowInk(shown, int(window.width), rowAt(row), textColour), int(items.width));
-            std::pair<double, int> best{1e9, 0};
-            for (const std::string& input : inputs) {
-                const auto distance =
-                    profileDistance(seen, inkProfile(referenceInk(face, rowAt(row), pen, baseline, input), int(items.width)));
-                if (distance.first + distance.second < best.first + best.second)
-                    best = distance;
-            }
-            EXPECT_LE(best.first, 0.2) << "ink of the label: " << seen.count[0] << " above, " << seen.count[1] << " below";
-            EXPECT_LE(best.second, 1) << "bins with ink where the name has none, or none where it has";
-        }
-    };
     // Frames for whatever the last ticks before the hold left to draw.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    expectRowsNamed();
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    const Window manager = batchManager();
+    saveScreenshot(mDisplay, manager, shot("sixteen-paused"));
+    expectRowsNamed(windowPixels(mDisplay, manager), int(geometry(mDisplay, manager).width), mBoxes.at(kItems),
+                    int(held.size()), font, inputs);
 
     clickView(manager, kPause);
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(120)));

@@ -428,7 +428,7 @@ void ConversionRoad::xdotool(const std::vector<std::string>& arguments)
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
-std::vector<int> ConversionRoad::allowedProcessors()
+std::vector<int> allowedProcessors()
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -445,12 +445,12 @@ int ConversionRoad::jobCount()
     return std::max(1, std::min(4, int(allowedProcessors().size())));
 }
 
-void ConversionRoad::openBatchWindow(const std::string& input, int processors)
+void ConversionRoad::openBatchWindow(const std::string& input)
 {
     std::string list;
-    const std::vector<int> allowed = allowedProcessors();
-    for (int index = 0; index < (processors > 0 ? processors : jobCount()) && index < int(allowed.size()); ++index)
-        list += (list.empty() ? "" : ",") + std::to_string(allowed[std::size_t(index)]);
+    const std::vector<int> processors = allowedProcessors();
+    for (int index = 0; index < jobCount() && index < int(processors.size()); ++index)
+        list += (list.empty() ? "" : ",") + std::to_string(processors[std::size_t(index)]);
     launchProgram({"/usr/bin/taskset", "-c", list}, {input});
     // 48000 is the seventh of the thirteen standard rates; the window copies it into the output rate.
     pickFromDropDown(mBoxes.at(kRateList), 6, 13, ZENTROVA_BINARY_DIR "/batch-road-rates.png");

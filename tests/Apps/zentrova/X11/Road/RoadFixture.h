@@ -137,16 +137,14 @@ protected:
     void xdotool(const std::vector<std::string>& arguments);
 
     // The batch road: the program started with input (whose folder becomes the batch folder) on
-    // processors processors (jobCount() when 0), 48000 Hz picked, and the batch window opened.
-    void openBatchWindow(const std::string& input, int processors = 0);
+    // jobCount() processors, 48000 Hz picked, and the batch window opened.
+    void openBatchWindow(const std::string& input);
     // Start in the batch window; returns the process manager that opens.
     Window startBatch();
     bool waitForBatchEnd(std::chrono::milliseconds limit);
     // Jobs the program runs at once: min(4, the processors this test may use); the program gets the
     // first of them through taskset.
     static int jobCount();
-    // The processors this test may use.
-    static std::vector<int> allowedProcessors();
 
     Window mBatchWindow = 0;
 

@@ -82,8 +82,8 @@ TEST_F(ConversionRoad, WindowsMoveWhenTheirTitlesOrFreeAreasAreDragged)
 }
 
 // The process manager and its error popup open centred on the window they come from and, once
-// dragged by their titles, stay where they were put: a later click, which places the window anew,
-// leaves them there.
+// dragged by their titles, stay where they were put: a later click on the title, which places the
+// window anew, leaves them there.
 TEST_F(ConversionRoad, TheProcessManagerAndItsErrorStayWhereTheyAreDragged)
 {
     const ViewName manager{"ui:process-manager-window", ""};
@@ -106,13 +106,15 @@ TEST_F(ConversionRoad, TheProcessManagerAndItsErrorStayWhereTheyAreDragged)
     ASSERT_NE(batchManager(), 0u) << "the job ended before Pause held it";
     waitForSteadyGeometry(shown);
     expectCentredAt(mDisplay, shown, mBatchWindow);
-    dragWindow(shown, managerTitle, -70, 45);
-    const Rect dragged = geometry(mDisplay, shown);
-    clickView(shown, pause);
-    clickView(shown, pause);
-    EXPECT_EQ(geometry(mDisplay, shown).x, dragged.x);
-    EXPECT_EQ(geometry(mDisplay, shown).y, dragged.y);
-    saveScreenshot(mDisplay, shown, shot("process-manager-dragged"));
+    const auto dragAndClick = [&](Window window, const ViewName& title, int dx, int dy, const char* name) {
+        dragWindow(window, title, dx, dy);
+        const Rect dragged = geometry(mDisplay, window);
+        clickView(window, title);
+        EXPECT_EQ(geometry(mDisplay, window).x, dragged.x) << name;
+        EXPECT_EQ(geometry(mDisplay, window).y, dragged.y) << name;
+        saveScreenshot(mDisplay, window, shot(name));
+    };
+    dragAndClick(shown, managerTitle, -70, 45, "process-manager-dragged");
     clickView(shown, cancel);
     ASSERT_TRUE(waitForBatchEnd(std::chrono::seconds(20)));
 
@@ -125,12 +127,7 @@ TEST_F(ConversionRoad, TheProcessManagerAndItsErrorStayWhereTheyAreDragged)
     ASSERT_NE(popup, 0u);
     waitForSteadyGeometry(popup);
     expectCentredAt(mDisplay, popup, batchManager());
-    dragWindow(popup, errorTitle, 80, -35);
-    const Rect moved = geometry(mDisplay, popup);
-    clickView(popup, errorTitle);
-    EXPECT_EQ(geometry(mDisplay, popup).x, moved.x);
-    EXPECT_EQ(geometry(mDisplay, popup).y, moved.y);
-    saveScreenshot(mDisplay, popup, shot("error-dragged"));
+    dragAndClick(popup, errorTitle, 80, -35, "error-dragged");
     clickView(popup, errorCancel);
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(10)));
     closeProgram();

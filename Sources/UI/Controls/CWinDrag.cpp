@@ -45,11 +45,18 @@ CErrorChain* CWinDrag::onMouseMove(CAttrMap& parameters)
     CObject* window = mWindow.getChecked();
     if (!window)
         return nullptr;
-    // x waits for y, so the window moves once, to both.
     const CHIDInfo& pointer = getHIDInfo();
-    if (CErrorChain* error = window->setAttrDouble("x", pointer.mCursorX - mMouseStartX + mWindowStartX, false))
+    const double x = pointer.mCursorX - mMouseStartX + mWindowStartX;
+    const double y = pointer.mCursorY - mMouseStartY + mWindowStartY;
+    // A window opened centred at its parent stays where the user puts it: its placement would
+    // otherwise centre it again at once, and at every later change of its size.
+    if ((x != mWindowStartX || y != mWindowStartY) && mRootView->getAttrBool("is-window-centered-at-parent"))
+        if (CErrorChain* error = mRootView->setAttrText("is-window-centered-at-parent", "false", true))
+            return QLX_PASS_OBJ(error, getFullName());
+    // x waits for y, so the window moves once, to both.
+    if (CErrorChain* error = window->setAttrDouble("x", x, false))
         return QLX_PASS_OBJ(error, getFullName());
-    if (CErrorChain* error = window->setAttrDouble("y", pointer.mCursorY - mMouseStartY + mWindowStartY, true))
+    if (CErrorChain* error = window->setAttrDouble("y", y, true))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
 }

@@ -300,6 +300,10 @@ void CSectorMap::moveView(CView* view, const CAreaRect& oldRect, const CAreaRect
                 continue;
             CSector* sector = getSector(column, row);
             growRect(sector->mDirtyRect, newRect);
+            // The cache holds the sector's static views without this one, which may lie under some
+            // of them: restored, it would show those under the view drawn over it.
+            if (!view->mIsDynamic)
+                sector->mStaticLayers.clear();
             CInlineArray<CView*>& level = sector->mZLevels.findOrInsert(view->mZIndex)->value;
             if (!holdsView(level, view))
                 level.append(view);

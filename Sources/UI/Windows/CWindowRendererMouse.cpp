@@ -343,7 +343,12 @@ CErrorChain* CWindowRenderer::onMouseExit()
 {
     CWindowSharedData* shared = getSharedData();
     // A capture view keeps the pointer until its button is released.
-    if (!mIsMouseOver || !shared || getAttrBool("is-blocked") || findView(*shared, shared->getCaptureViewName()))
+    if (!shared || getAttrBool("is-blocked") || findView(*shared, shared->getCaptureViewName()))
+        return nullptr;
+    // A click clears the flag when the hover view is not the clicked one, though the pointer is
+    // still on that view: the pointer then leaves the views of this window all the same.
+    const CView* mouseOver = shared->getTopMouseOverView();
+    if (!mIsMouseOver && !(mouseOver && mouseOver->getWindowRenderer() == this))
         return nullptr;
     mIsMouseOver = false;
     if (CErrorChain* error = shared->setMouseOverView(nullptr))

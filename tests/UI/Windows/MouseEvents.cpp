@@ -303,6 +303,44 @@ TEST_F(MouseEvents, AReleaseOverAViewInsideThePressedOneIsItsOwn)
     EXPECT_EQ(sendPointer(WM_LBUTTONUP, 0, at("main.right", 20, 10)), Trace{"right:mouse-release@20,10"});
 }
 
+// A press clears the window's pointer flag when the hover view is not the pressed one (here no
+// view has a hint); the pointer that then leaves with the button held still leaves the view, and
+// the leave after the release finds nothing left to do.
+TEST_F(MouseEvents, APressDraggedOutOfTheWindowLeavesItsView)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const auto over = at("main.left.over", 10, 5);
+    const std::pair<int, int> outside{kOriginX - 40, kOriginY + 10};
+    const struct {
+        const char* name;
+        uint32_t message;
+        uintptr_t wParam;
+        std::pair<int, int> point;
+        Trace events;
+    } steps[] = {
+        {"onto the view", WM_MOUSEMOVE, 0, over,
+         {"over:mouse-move@10,5", "over:mouse-enter", "left:mouse-enter", "main:mouse-enter", "left:mouse-top-exit",
+          "main:mouse-top-exit", "over:mouse-enter-top"}},
+        {"pressed", WM_LBUTTONDOWN, MK_LBUTTON, over, {"over:mouse-press@10,5"}},
+        {"out of the window at once", WM_MOUSEMOVE, MK_LBUTTON, outside,
+         {"over:mouse-exit", "left:mouse-exit", "main:mouse-exit", "over:mouse-exit-top"}},
+        {"released there", WM_LBUTTONUP, 0, outside, {"over:mouse-cancel"}},
+        {"the leave at the capture's end", WM_MOUSELEAVE, 0, {0, 0}, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(send(step.message, step.wParam, step.point), step.events);
+    }
+    EXPECT_TRUE(sharedData()->getMouseOverChain().isEmpty());
+
+    // Released inside and left afterwards: the leave takes the view.
+    send(WM_MOUSEMOVE, 0, over);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, over);
+    EXPECT_EQ(send(WM_LBUTTONUP, 0, over), Trace{"over:mouse-release@10,5"});
+    EXPECT_EQ(send(WM_MOUSELEAVE, 0, {0, 0}),
+              (Trace{"over:mouse-exit", "left:mouse-exit", "main:mouse-exit", "over:mouse-exit-top"}));
+}
+
 TEST_F(MouseEvents, AnInterceptingViewTakesEveryEventUntilTheRelease)
 {
     ASSERT_NO_FATAL_FAILURE(open());

@@ -1,6 +1,6 @@
 // The sector map of a laid-out window of 600 x 200 pixels (sectors of 256 x 128: three columns, two
-// rows), without a display: moving a view inside its sector or across columns, and the hit test at
-// the edges of views and between views of one z-index.
+// rows), without a display: moving a view inside its sector, across columns and into a sector with
+// a cache, and the hit test at the edges of views and between views of one z-index.
 #include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CSector.h"
 #include "UI/Windows/CSectorMap.h"
@@ -69,6 +69,32 @@ TEST_F(SectorOperations, AMoveAcrossColumnsRefilesTheView)
     EXPECT_EQ(rectOf(map->getSector(2, 0)->mDirtyRect), (std::vector<double>{530, 10, 40, 40}));
     EXPECT_TRUE(map->getSector(1, 0)->mDirtyRect.isEmpty());
     EXPECT_EQ(map->mDirtySectors.count(), 2);
+}
+
+// A view that enters a sector whose cache is valid (a progress fill growing from nothing, or into
+// the next column) makes the sector draw whole: the cache shows the views above it (the label on
+// the fill) as they were, and restored under the new view they were covered by it.
+TEST_F(SectorOperations, AViewEnteringASectorEmptiesItsCache)
+{
+    CView* a = view("main.a");
+    CView* b = view("main.b");
+    const struct {
+        const char* name;
+        CAreaRect from, to;
+        int32_t column;
+    } moves[] = {{"from nothing", {10, 10, 0, 40}, {10, 10, 40, 40}, 0},
+                 {"into the next column", {10, 10, 40, 40}, {200, 10, 80, 40}, 1}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        map->moveView(a, {10, 10, 40, 40}, move.from);
+        CSector* sector = map->getSector(move.column, 0);
+        sector->mStaticLayers.clear();
+        sector->mStaticLayers.append(b);
+        map->moveView(a, move.from, move.to);
+        EXPECT_TRUE(isFiled(move.column, a));
+        EXPECT_TRUE(sector->mStaticLayers.isEmpty()) << "the cache shows the sector without the view";
+        map->moveView(a, move.to, {10, 10, 40, 40});
+    }
 }
 
 TEST_F(SectorOperations, TheHitTestTakesLeftAndTopEdgesAndTheLaterFiledView)

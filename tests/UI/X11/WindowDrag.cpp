@@ -97,5 +97,38 @@ TEST_F(WindowDrag, AWindowDraggedMostlyOffTheScreenComesBackOnRelease)
     EXPECT_EQ(actual(*window, "y"), y0);
 }
 
+// A popup opened centred at the window it came from leaves that place with a drag and stays where
+// it was put, also when it is placed again afterwards (as a change of its size places it).
+TEST_F(WindowDrag, APopupCentredAtItsWindowStaysWhereItIsDragged)
+{
+    build("<template name=\"test:centred-popup\" tag=\"ui:window-drag\" is-root-view=\"true\" is-popup-window=\"true\" "
+          "is-modal-window=\"true\" is-window-centered-at-parent=\"true\" is-window-draggable=\"true\" "
+          "window-alignment=\"center\" width=\"120\" height=\"60\">" +
+              rendererXml(true, "ui:window-renderer") +
+              "</template><ui:window-drag name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(kWidth) +
+              "\" height=\"" + std::to_string(kHeight) + "\" window-alignment=\"center\">" +
+              rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
+              "<ui:view name=\"opener\" placement=\"top\" width=\"50\" height=\"20\"/></ui:window-drag>",
+          "", "core:timer");
+    CWindowRenderer* main = find<CWindowRenderer>("ui.main.window");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return main->mIsPainted; })) << "no paint came";
+    CAttrMap toggle;
+    toggle.valueFor("popup-tag").setText("test:centred-popup");
+    ASSERT_EQ(takeFirstLine(find<CView>("ui.main.opener")->runEvent("popup-toggle", toggle)), "");
+    CWindowRenderer* popup = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (popup = sharedData()->getPopupWindow()) && popup->mIsPainted; }));
+    pumpUntil([] { return false; }, 300);
+    const double x0 = actual(*popup, "x"), y0 = actual(*popup, "y");
+    EXPECT_EQ(x0, actual(*main, "x") + (kWidth - 120) / 2);
+    drag(int(x0) + 20, int(y0) + 20, {{int(x0) + 30, int(y0) + 25}, {int(x0) + 45, int(y0) + 5}});
+    EXPECT_TRUE(pumpUntil([&] { return actual(*popup, "x") == x0 + 25 && actual(*popup, "y") == y0 - 15; }))
+        << actual(*popup, "x") - x0 << ", " << actual(*popup, "y") - y0;
+    ASSERT_EQ(takeFirstLine(popup->runEvent("update-window-bounds")), "");
+    pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(actual(*popup, "x"), x0 + 25);
+    EXPECT_EQ(actual(*popup, "y"), y0 - 15);
+}
+
 } // namespace
 } // namespace qlx

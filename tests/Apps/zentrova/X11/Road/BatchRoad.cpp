@@ -3,6 +3,8 @@
 // and sox, the inputs by their bytes before and after.
 #include "RoadFixture.h"
 
+#include "support/GlyphReference.h"
+
 #include <sndfile.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -22,12 +25,14 @@ constexpr int kRate = 44100;
 // on an idle machine once the transforms are measured.
 constexpr int kLongFrames = 480 * kRate;
 constexpr int kShortFrames = 2 * kRate;
+constexpr int kMinuteFrames = 60 * kRate;
 
 const ViewName kPause{"ui:process-manager-window", ".c.buttons.pause"};
 const ViewName kCancel{"ui:process-manager-window", ".c.buttons.cancel"};
 const ViewName kErrorContinue{"ui:process-manager-error", ".buttons.yes"};
 const ViewName kErrorCancel{"ui:process-manager-error", ".buttons.cancel"};
 const ViewName kAloneCancel{"ui:process-manager-error-no-continue", ".buttons.cancel"};
+const ViewName kItems{"ui:process-manager-window", ".c.items.items-inner.content"};
 
 const std::vector<ViewName> kBatchViews{{"", ""},
                                         kRateList,
@@ -134,6 +139,156 @@ void expectConverted(const std::string& path, int inputFrames)
     EXPECT_EQ(soxi.output, "48000\n") << soxi.errors;
 }
 
+// Pause clicked until the work files under folder stop growing; their sizes then, none when the
+// jobs were not held. Paused jobs finish their current blocks first. A job that ends between the
+// press and the release shrinks the window and moves the button from under the pointer, so a click
+// whose files still grow seconds later did not land and is made again.
+std::map<std::string, std::uintmax_t> pauseUntilHeld(const std::filesystem::path& folder,
+                                                     const std::function<void()>& clickPause)
+{
+    std::map<std::string, std::uintmax_t> held;
+    for (int click = 0; click < 3; ++click) {
+        clickPause();
+        if (waitFor(
+                [&] {
+                    const auto sizes = temporaries(folder);
+                    const bool isSame = sizes == held;
+                    held = sizes;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    return isSame && !sizes.empty();
+                },
+                std::chrono::seconds(4)))
+            return held;
+    }
+    return {};
+}
+
+// A row's ink: where its pixels are at least halfway from the row's ground (its fill or its frame,
+// as the column shows it above the text) to the label's colour.
+std::vector<bool> rowInk(const std::vector<uint32_t>& window, int windowWidth, const Rect& row, uint32_t textColour)
+{
+    const auto brightness = [](uint32_t pixel) { return int(pixel >> 16 & 255) + int(pixel >> 8 & 255) + int(pixel & 255); };
+    const auto at = [&](int x, int y) { return window[std::size_t(y) * std::size_t(windowWidth) + std::size_t(x)]; };
+    std::vector<bool> ink;
+    for (int y = int(row.y); y < int(row.y + row.height); ++y)
+        for (int x = int(row.x); x < int(row.x + row.width); ++x) {
+            const int ground = brightness(at(x, int(row.y) + 3));
+            ink.push_back(2 * (brightness(at(x, y)) - ground) >= brightness(textColour) - ground);
+        }
+    return ink;
+}
+
+// The same for text as FreeType draws it in the base font from pen x on baseline y of the row.
+std::vector<bool> referenceInk(FT_Face face, const Rect& row, double pen, int baseline, const std::string& text)
+{
+    const int width = int(row.width), height = int(row.height);
+    std::vector<uint32_t> pixels(std::size_t(width) * std::size_t(height), 0xFF000000);
+    pixman_image_t* picture = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, pixels.data(), width * 4);
+    testsupport::drawGlyphLine(picture, face, pen, baseline, text, 0xFFFFFF);
+    pixman_image_unref(picture);
+    std::vector<bool> ink;
+    for (const uint32_t pixel : pixels)
+        ink.push_back((pixel & 255) >= 128);
+    return ink;
+}
+
+// Where a row's ink lies, in its upper and its lower half: the ink pixels and, in bins of 16
+// columns, whether the bin holds any. Coarse enough for the program's own glyph scaling, whose
+// advances drift from FreeType's by a pixel every twenty or so.
+struct CInkProfile {
+    int count[2] = {0, 0};
+    std::vector<bool> bins[2];
+};
+
+constexpr int kInkBin = 16;
+
+CInkProfile inkProfile(const std::vector<bool>& ink, int rowWidth)
+{
+    CInkProfile profile;
+    const int height = int(ink.size()) / rowWidth;
+    for (std::vector<bool>& bins : profile.bins)
+        bins.assign(std::size_t((rowWidth + kInkBin - 1) / kInkBin), false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < rowWidth; ++x)
+            if (ink[std::size_t(y * rowWidth + x)]) {
+                const int half = 2 * y < height ? 0 : 1;
+                ++profile.count[half];
+                profile.bins[half][std::size_t(x / kInkBin)] = true;
+            }
+    return profile;
+}
+
+// How far a row's profile is from a reference's: the larger share by which a half's ink count
+// differs, and the most bins of a half that disagree.
+std::pair<double, int> profileDistance(const CInkProfile& shown, const CInkProfile& reference)
+{
+    double countShare = 0;
+    int bins = 0;
+    for (int half = 0; half < 2; ++half) {
+        countShare = std::max(countShare, std::abs(shown.count[half] - reference.count[half]) /
+                                              double(std::max(reference.count[half], 1)));
+        int differing = 0;
+        for (std::size_t bin = 0; bin < shown.bins[half].size(); ++bin)
+            differing += shown.bins[half][bin] != reference.bins[half][bin];
+        bins = std::max(bins, differing);
+    }
+    return {countShare, bins};
+}
+
+// The rows of the process manager's items as the window shows them (24 pixels high, 4 apart, from
+// the first line below the items' top whose frame stands out of the panel beside it), at least
+// rows of them, each against the name of names that fits it best, as FreeType draws it in the base
+// font at scale 1: its ink in each half within 30 % of FreeType's (the program's glyph scaling alone
+// makes some 15 %), and in the same bins but one.
+void expectRowsNamed(const std::vector<uint32_t>& shown, int windowWidth, const Rect& items, int rows,
+                     const FontMetrics& font, const std::vector<std::string>& names)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_FALSE(FT_Init_FreeType(&library));
+    ASSERT_FALSE(FT_New_Face(library, ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf", 0, &face));
+    ASSERT_FALSE(FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(14.4 * 64)), 72, 72)); // "base"
+    const uint32_t textColour = 0xd8dadd; // "PanelText"
+    const auto pixel = [&](int x, int y) { return shown[std::size_t(y) * std::size_t(windowWidth) + std::size_t(x)]; };
+    const auto isFrame = [&](int y) { return pixel(int(items.x) + 3, y) != pixel(int(items.x) - 4, y); };
+    int top = int(items.y);
+    while (top < int(items.y) + 60 && !isFrame(top))
+        ++top;
+    const auto rowAt = [&](int row) { return Rect{items.x, double(top + 28 * row), items.width, 24}; };
+    for (int row = 0; row < rows; ++row)
+        EXPECT_TRUE(isFrame(rowAt(row).centreY())) << "no row " << row;
+    // The text's place in its row as the first row shows it: where FreeType's line fits best, near
+    // the left edge and the line's centre.
+    const std::vector<bool> first = rowInk(shown, windowWidth, rowAt(0), textColour);
+    const int centred = int(std::round((24 - font.ascent - font.descent) / 2 + font.ascent));
+    int pen = 0, baseline = centred;
+    std::size_t least = first.size();
+    for (int x = 0; x <= 8; ++x)
+        for (int y = centred - 2; y <= centred + 2; ++y) {
+            const std::vector<bool> reference = referenceInk(face, rowAt(0), x, y, names.front());
+            std::size_t differing = 0;
+            for (std::size_t index = 0; index < first.size(); ++index)
+                differing += first[index] != reference[index];
+            if (differing < least)
+                least = differing, pen = x, baseline = y;
+        }
+    for (int row = 0; row < rows; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const CInkProfile seen = inkProfile(rowInk(shown, windowWidth, rowAt(row), textColour), int(items.width));
+        std::pair<double, int> best{1e9, 0};
+        for (const std::string& name : names) {
+            const auto distance =
+                profileDistance(seen, inkProfile(referenceInk(face, rowAt(row), pen, baseline, name), int(items.width)));
+            if (distance.first + distance.second < best.first + best.second)
+                best = distance;
+        }
+        EXPECT_LE(best.first, 0.3) << "ink of the label: " << seen.count[0] << " above, " << seen.count[1] << " below";
+        EXPECT_LE(best.second, 1) << "bins with ink where the name has none, or none where it has";
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
 std::string shot(const char* name)
 {
     return std::string(ZENTROVA_BINARY_DIR "/batch-road-") + name + ".png";
@@ -161,25 +316,11 @@ TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAnd
     waitForSteadyGeometry(batchManager());
     saveScreenshot(mDisplay, batchManager(), shot("running"));
 
-    // Paused jobs finish their current blocks; then their files stay as they are. A job that ends
-    // between the press and the release shrinks the window and moves the button from under the
-    // pointer, so a click whose files still grow seconds later did not land and is made again.
-    std::map<std::string, std::uintmax_t> held;
-    bool isHeld = false;
-    for (int click = 0; click < 3 && !isHeld; ++click) {
+    const std::map<std::string, std::uintmax_t> held = pauseUntilHeld(mHome.path() / "music", [&] {
         ASSERT_NE(batchManager(), 0u) << "the batch ended before Pause held it";
         clickView(batchManager(), kPause);
-        isHeld = waitFor(
-            [&] {
-                const auto sizes = temporaries(mHome.path() / "music");
-                const bool isSame = sizes == held;
-                held = sizes;
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                return isSame && !sizes.empty();
-            },
-            std::chrono::seconds(4));
-    }
-    ASSERT_TRUE(isHeld) << "Pause did not hold the jobs";
+    });
+    ASSERT_FALSE(held.empty()) << "Pause did not hold the jobs";
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(temporaries(mHome.path() / "music"), held) << "the work files grew while paused";
     // A job may have ended before the click; the one started then is held from its start.
@@ -197,6 +338,54 @@ TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAnd
     EXPECT_TRUE(temporaries(mHome.path() / "music").empty());
     for (const std::string& input : inputs)
         expectConverted(input.substr(0, input.size() - 4) + "_ztv.wav", kLongFrames);
+}
+
+// A batch of sixteen files on up to four processors, a row for each, paused in its last round once
+// a job of it has ended and taken its row away (the others moved up): frames later each row still
+// shows its file's path, upper and lower half, as FreeType draws it.
+TEST_F(ConversionRoad, EveryRowKeepsItsNameWhileASixteenFileBatchIsPaused)
+{
+    std::vector<ViewName> views = kBatchViews;
+    views.push_back(kItems);
+    FontMetrics font;
+    mBoxes = layOutViews(mServer.displayName(), views, "", &font);
+    ASSERT_EQ(mBoxes.size(), views.size());
+    ASSERT_GT(font.ascent, 0);
+    // The tasks start from the end of the list: the last round holds the first names, long files
+    // but for one that ends soon, which takes a row away and moves the others up.
+    const int processors = jobCount();
+    ASSERT_GE(processors, 2);
+    std::vector<std::string> inputs;
+    for (int index = 0; index < 16; ++index) {
+        inputs.push_back(mHome / ("music/f" + std::to_string(10 + index) + ".wav"));
+        writeInput(inputs.back(), index < processors - 1 ? kLongFrames : index == processors - 1 ? kMinuteFrames : kMinuteFrames / 4);
+    }
+    openBatchWindow(inputs.front());
+    ASSERT_NE(startBatch(), 0u);
+    const std::filesystem::path folder = mHome.path() / "music";
+    const auto outputs = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().filename().string().ends_with("_ztv.wav");
+        return count;
+    };
+    ASSERT_TRUE(waitFor([&] { return outputs() >= 16 - processors + 1; }, std::chrono::seconds(60)));
+    const std::map<std::string, std::uintmax_t> held = pauseUntilHeld(folder, [&] {
+        ASSERT_NE(batchManager(), 0u) << "the batch ended before Pause held it";
+        clickView(batchManager(), kPause);
+    });
+    ASSERT_FALSE(held.empty()) << "Pause did not hold the jobs";
+
+    // Frames for whatever the last ticks before the hold left to draw.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Window manager = batchManager();
+    saveScreenshot(mDisplay, manager, shot("sixteen-paused"));
+    expectRowsNamed(windowPixels(mDisplay, manager), int(geometry(mDisplay, manager).width), mBoxes.at(kItems),
+                    int(held.size()), font, inputs);
+
+    clickView(manager, kPause);
+    EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(120)));
+    closeProgram();
 }
 
 TEST_F(ConversionRoad, CancelInABatchKeepsTheFinishedOutputsAndLeavesNoWorkFile)
@@ -255,23 +444,11 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     const std::string damaged = mHome / "music/bad.wav";
     writeInput(good1, kShortFrames);
     writeInput(good2, kShortFrames);
-    // A header whose format tag no reader knows.
-    std::string bytes = readBytes(good1);
-    bytes[20] = 0x77, bytes[21] = 0x77;
-    std::ofstream(damaged, std::ios::binary) << bytes;
+    writeDamagedInput(damaged, kShortFrames);
     const std::uint64_t damagedHash = fileHash(damaged);
     openBatchWindow(good1);
 
     // A popup's buttons, pixel for pixel, with the pointer away from them.
-    const auto buttonPixels = [&](Window popup, const ViewName& view) {
-        const Rect window = geometry(mDisplay, popup), box = viewOnScreen(popup, view);
-        const std::vector<uint32_t> pixels = windowPixels(mDisplay, popup);
-        std::vector<uint32_t> region;
-        for (int y = int(box.y - window.y); y < int(box.y - window.y + box.height); ++y)
-            for (int x = int(box.x - window.x); x < int(box.x - window.x + box.width); ++x)
-                region.push_back(pixels.at(std::size_t(y) * std::size_t(window.width) + std::size_t(x)));
-        return region;
-    };
     ASSERT_NE(startBatch(), 0u);
     Window question = waitForWindowNamed(damaged, std::chrono::seconds(30));
     ASSERT_NE(question, 0u);
@@ -279,8 +456,8 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     waitForSteadyGeometry(question);
     xdotool({"mousemove", "0", "0"});
     saveScreenshot(mDisplay, question, shot("damaged-in-batch"));
-    const std::vector<uint32_t> continueButton = buttonPixels(question, kErrorContinue);
-    const std::vector<uint32_t> cancelButton = buttonPixels(question, kErrorCancel);
+    const std::vector<uint32_t> continueButton = viewPixels(question, kErrorContinue);
+    const std::vector<uint32_t> cancelButton = viewPixels(question, kErrorCancel);
     EXPECT_NE(continueButton, cancelButton);
     clickView(question, kErrorContinue);
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(60)));
@@ -298,8 +475,8 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     waitForSteadyGeometry(question);
     xdotool({"mousemove", "0", "0"});
     saveScreenshot(mDisplay, question, shot("damaged-alone"));
-    EXPECT_EQ(buttonPixels(question, kAloneCancel), cancelButton) << "the first button is not Cancel";
-    const std::vector<uint32_t> secondPlace = buttonPixels(question, kErrorCancel);
+    EXPECT_EQ(viewPixels(question, kAloneCancel), cancelButton) << "the first button is not Cancel";
+    const std::vector<uint32_t> secondPlace = viewPixels(question, kErrorCancel);
     EXPECT_EQ(std::count(secondPlace.begin(), secondPlace.end(), secondPlace.front()), std::ptrdiff_t(secondPlace.size()))
         << "a second button is shown";
     clickView(question, kAloneCancel);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -114,6 +115,14 @@ void writeInput(const std::string& path, int frames, int format)
     }
     EXPECT_EQ(sf_writef_short(file, samples.data(), frames), frames);
     sf_close(file);
+}
+
+void writeDamagedInput(const std::string& path, int frames)
+{
+    writeInput(path, frames);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(20);
+    file.write("\x77\x77", 2);
 }
 
 void storeLocalSetting(const std::filesystem::path& userFolder, const char* item, const char* value)
@@ -311,6 +320,33 @@ Rect ConversionRoad::viewOnScreen(Window window, const ViewName& view) const
     placed.x += actual.x;
     placed.y += actual.y;
     return placed;
+}
+
+std::vector<uint32_t> ConversionRoad::viewPixels(Window window, const ViewName& view) const
+{
+    const Rect shown = geometry(mDisplay, window), box = viewOnScreen(window, view);
+    const std::vector<uint32_t> pixels = windowPixels(mDisplay, window);
+    std::vector<uint32_t> region;
+    for (int y = int(box.y - shown.y); y < int(box.y - shown.y + box.height); ++y)
+        for (int x = int(box.x - shown.x); x < int(box.x - shown.x + box.width); ++x)
+            region.push_back(pixels.at(std::size_t(y) * std::size_t(shown.width) + std::size_t(x)));
+    return region;
+}
+
+void ConversionRoad::dragWindow(Window window, const ViewName& view, int dx, int dy)
+{
+    const Rect before = geometry(mDisplay, window);
+    const Rect from = viewOnScreen(window, view);
+    const int x = int(from.x) + 6, y = from.centreY();
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+    for (int step = 1; step <= 4; ++step)
+        xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)});
+    xdotool({"mouseup", "1"});
+    const Rect after = geometry(mDisplay, window);
+    EXPECT_EQ(after.x - before.x, dx) << view.window << view.path;
+    EXPECT_EQ(after.y - before.y, dy) << view.window << view.path;
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
 }
 
 void ConversionRoad::clickView(Window window, const ViewName& view)

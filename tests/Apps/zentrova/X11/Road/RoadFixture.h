@@ -67,6 +67,8 @@ std::map<ViewName, Rect> layOutViews(const std::string& display, const std::vect
                                      const char* scale2 = "", FontMetrics* font = nullptr);
 // 16-bit stereo at 44100 Hz: a 997 Hz sine, the channels a quarter period apart.
 void writeInput(const std::string& path, int frames, int format = SF_FORMAT_WAV);
+// A wave file as writeInput writes it, with a format tag in its header that no reader knows.
+void writeDamagedInput(const std::string& path, int frames);
 // A setting of the local store under the user folder given, as the program keeps it.
 void storeLocalSetting(const std::filesystem::path& userFolder, const char* item, const char* value);
 
@@ -114,6 +116,11 @@ protected:
     // distance of the window's nearer edges.
     void clickView(Window window, const ViewName& view);
     Rect viewOnScreen(Window window, const ViewName& view) const;
+    // The pixels of view as window shows it, row by row.
+    std::vector<uint32_t> viewPixels(Window window, const ViewName& view) const;
+    // Drags view of window by (dx, dy), held a few pixels into it from its left (where a title's
+    // text is), the way made in four steps; expects the window moved by as much, at its size.
+    void dragWindow(Window window, const ViewName& view, int dx, int dy);
     // A click on the drop-down opens its list, which stays open; a click on the row of the item
     // picks it and closes the list. The rows share the list's height alike.
     void pickFromDropDown(const Rect& dropDown, int item, int itemCount, const std::string& shot);

@@ -1,6 +1,7 @@
 // The shipped windows as a user meets them, with the real program on a display of the test's own
-// and no window manager: a message that blocks the main window, windows moved by their titles, the
-// error window and the batch window's messages.
+// and no window manager: a message that blocks the main window, windows moved by their titles and
+// staying where they were put, the error window and the batch window's messages, a button's look
+// after a press that left the window.
 #include "RoadFixture.h"
 
 #include <filesystem>
@@ -18,9 +19,20 @@ const ViewName kErrorClose{"ui:win-error-message", ".buttons.close"};
 // A tenth of a second, long enough for the probe that makes its folder the batch folder.
 constexpr int kShortFrames = 4410;
 
+// A job converts a file of these 480 seconds in about a second on an idle machine.
+constexpr int kLongFrames = 480 * 44100;
+
 std::string shot(const char* name)
 {
     return std::string(ZENTROVA_BINARY_DIR "/windows-road-") + name + ".png";
+}
+
+// The window's centre lies on its parent's, within a pixel.
+void expectCentredAt(Display* display, Window window, Window parent)
+{
+    const Rect shown = geometry(display, window), under = geometry(display, parent);
+    EXPECT_NEAR(shown.x + shown.width / 2, under.x + under.width / 2, 1);
+    EXPECT_NEAR(shown.y + shown.height / 2, under.y + under.height / 2, 1);
 }
 
 } // namespace
@@ -55,23 +67,8 @@ TEST_F(ConversionRoad, WindowsMoveWhenTheirTitlesOrFreeAreasAreDragged)
     const std::string input = mHome / "music/take.wav";
     writeInput(input, kShortFrames);
     launchProgram({}, {input});
-    auto dragBy = [&](Window window, const ViewName& view, int dx, int dy) {
-        const Rect before = geometry(mDisplay, window);
-        const Rect from = viewOnScreen(window, view);
-        // A few pixels into the view from its left, where a title's text is.
-        const int x = int(from.x) + 6, y = from.centreY();
-        xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
-        for (int step = 1; step <= 4; ++step)
-            xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)});
-        xdotool({"mouseup", "1"});
-        const Rect after = geometry(mDisplay, window);
-        EXPECT_EQ(after.x - before.x, dx) << view.path;
-        EXPECT_EQ(after.y - before.y, dy) << view.path;
-        EXPECT_EQ(after.width, before.width);
-        EXPECT_EQ(after.height, before.height);
-    };
-    dragBy(mMainWindow, title, 60, 40);
-    dragBy(mMainWindow, label, -30, 25);
+    dragWindow(mMainWindow, title, 60, 40);
+    dragWindow(mMainWindow, label, -30, 25);
     saveScreenshot(mDisplay, mMainWindow, shot("dragged"));
 
     clickView(mMainWindow, kBatchButton);
@@ -79,10 +76,60 @@ TEST_F(ConversionRoad, WindowsMoveWhenTheirTitlesOrFreeAreasAreDragged)
     ASSERT_NE(mBatchWindow, 0u);
     // It opens centred on the main window, wherever that was moved, and leaves it by a drag.
     waitForSteadyGeometry(mBatchWindow);
-    const Rect main = geometry(mDisplay, mMainWindow), batch = geometry(mDisplay, mBatchWindow);
-    EXPECT_NEAR(batch.x + batch.width / 2, main.x + main.width / 2, 1);
-    EXPECT_NEAR(batch.y + batch.height / 2, main.y + main.height / 2, 1);
-    dragBy(mBatchWindow, batchTitle, -50, 30);
+    expectCentredAt(mDisplay, mBatchWindow, mMainWindow);
+    dragWindow(mBatchWindow, batchTitle, -50, 30);
+    closeProgram();
+}
+
+// The process manager and its error popup open centred on the window they come from and, once
+// dragged by their titles, stay where they were put: a later click on the title, which places the
+// window anew, leaves them there.
+TEST_F(ConversionRoad, TheProcessManagerAndItsErrorStayWhereTheyAreDragged)
+{
+    const ViewName manager{"ui:process-manager-window", ""};
+    const ViewName managerTitle{"ui:process-manager-window", ".title-bar.title"};
+    const ViewName pause{"ui:process-manager-window", ".c.buttons.pause"};
+    const ViewName cancel{"ui:process-manager-window", ".c.buttons.cancel"};
+    const ViewName error{"ui:process-manager-error-no-continue", ""};
+    const ViewName errorTitle{"ui:process-manager-error-no-continue", ".title"};
+    const ViewName errorCancel{"ui:process-manager-error-no-continue", ".buttons.cancel"};
+    mBoxes = layOutViews(mServer.displayName(), {kMain, kRateList, kBatchButton, kBatchWindow, kBatchStart, manager,
+                                                 managerTitle, pause, cancel, error, errorTitle, errorCancel});
+    ASSERT_EQ(mBoxes.size(), 12u);
+    // A job long enough for Pause to land while it runs.
+    const std::filesystem::path folder = mHome.path() / "music";
+    writeInput(folder / "long.wav", kLongFrames);
+    openBatchWindow(folder / "long.wav");
+    const Window shown = startBatch();
+    ASSERT_NE(shown, 0u);
+    clickView(shown, pause);
+    ASSERT_NE(batchManager(), 0u) << "the job ended before Pause held it";
+    waitForSteadyGeometry(shown);
+    expectCentredAt(mDisplay, shown, mBatchWindow);
+    const auto dragAndClick = [&](Window window, const ViewName& title, int dx, int dy, const char* name) {
+        dragWindow(window, title, dx, dy);
+        const Rect dragged = geometry(mDisplay, window);
+        clickView(window, title);
+        EXPECT_EQ(geometry(mDisplay, window).x, dragged.x) << name;
+        EXPECT_EQ(geometry(mDisplay, window).y, dragged.y) << name;
+        saveScreenshot(mDisplay, window, shot(name));
+    };
+    dragAndClick(shown, managerTitle, -70, 45, "process-manager-dragged");
+    clickView(shown, cancel);
+    ASSERT_TRUE(waitForBatchEnd(std::chrono::seconds(20)));
+
+    // A damaged file alone: its error can only be cancelled, and the manager waits behind it.
+    std::filesystem::remove(folder / "long.wav");
+    const std::string damaged = folder / "bad.wav";
+    writeDamagedInput(damaged, kShortFrames);
+    ASSERT_NE(startBatch(), 0u);
+    const Window popup = waitForWindowNamed(damaged, std::chrono::seconds(30));
+    ASSERT_NE(popup, 0u);
+    waitForSteadyGeometry(popup);
+    expectCentredAt(mDisplay, popup, batchManager());
+    dragAndClick(popup, errorTitle, 80, -35, "error-dragged");
+    clickView(popup, errorCancel);
+    EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(10)));
     closeProgram();
 }
 
@@ -146,4 +193,26 @@ TEST_F(ConversionRoad, TheMainWindowClosesByItsTitleGlyph)
     mProgram = {};
     EXPECT_EQ(ended.exitCode, 0) << ended.errors;
     EXPECT_EQ(ended.errors, "");
+}
+
+// A button pressed, the pointer taken off the window at once and released there: the press is
+// cancelled and the button looks as it did before the pointer came, not hovered.
+TEST_F(ConversionRoad, AButtonReleasedOutsideTheWindowLosesItsHoverLook)
+{
+    const ViewName settings{"", ".c.buttons.settings"};
+    mBoxes = layOutViews(mServer.displayName(), {kMain, settings});
+    ASSERT_EQ(mBoxes.size(), 2u);
+    launchProgram({}, {});
+    xdotool({"mousemove", "0", "0"});
+    const std::vector<uint32_t> plain = viewPixels(mMainWindow, settings);
+    const Rect box = viewOnScreen(mMainWindow, settings);
+    xdotool({"mousemove", std::to_string(box.centreX()), std::to_string(box.centreY())});
+    EXPECT_FALSE(viewPixels(mMainWindow, settings) == plain) << "no hover look";
+    xdotool({"mousedown", "1"});
+    xdotool({"mousemove", "0", "0"});
+    xdotool({"mouseup", "1"});
+    saveScreenshot(mDisplay, mMainWindow, shot("released-outside"));
+    EXPECT_TRUE(viewPixels(mMainWindow, settings) == plain) << "still hovered";
+    EXPECT_TRUE(windowsNamed(mDisplay, "Settings").empty()) << "the cancelled press opened its window";
+    closeProgram();
 }

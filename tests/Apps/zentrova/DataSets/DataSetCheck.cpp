@@ -316,7 +316,8 @@ void findCutCaptions(const CObject& object, std::vector<std::string>& faults)
     }
 }
 
-CFakeNativeWindows gWindows;
+// The windows the check opens, for the test's run.
+CFakeNativeWindows* gWindows = nullptr;
 
 // The interface scale as the Interface settings store it when the user picks one from the list.
 void setInterfaceScale(double scale)
@@ -353,7 +354,7 @@ void renderAtScales(CView& root, const std::string& where, std::vector<std::stri
         }
         const WindowHandle handle = WindowHandle(renderer->mWindowHandle);
         sendMessage(handle, WM_PAINT, 0, 0);
-        const CFakeNativeWindows::CWindow* window = gWindows.find(handle);
+        const CFakeNativeWindows::CWindow* window = gWindows->find(handle);
         if (!renderer->mIsWindowOpen || !window || !window->isVisible) {
             faults.push_back(at + ": no window shown");
             break;
@@ -529,7 +530,10 @@ CErrorChain* checkTree(CCommandLine&)
 TEST(DataSetCheck, EveryTemplateIsMadeAndEveryReferenceResolves)
 {
     paramtest::TempAppData appData;
-    ASSERT_EQ(testsupport::runOnMemoryWindows(gWindows, checkTree), 0);
+    CFakeNativeWindows windows;
+    gWindows = &windows;
+    ASSERT_EQ(testsupport::runOnMemoryWindows(windows, checkTree), 0);
+    gWindows = nullptr;
     std::string report;
     for (const std::string& fault : gFaults)
         report += fault + "\n";

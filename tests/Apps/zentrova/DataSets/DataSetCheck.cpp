@@ -319,11 +319,20 @@ void findCutCaptions(const CObject& object, std::vector<std::string>& faults)
 // The windows the check opens, for the test's run.
 CFakeNativeWindows* gWindows = nullptr;
 
-// The interface scale as the Interface settings store it when the user picks one from the list.
+// The interface scale as the Interface settings store it when the user picks one from the list;
+// an item is written only when it changes (each write goes to the disk).
 void setInterfaceScale(double scale)
 {
-    CAppDataLocal::instance().writeString("ui-scale-usesr", "false", nullptr);
-    CAppDataLocal::instance().writeString("ui-scale", CFlexString(std::to_string(scale).c_str()), nullptr);
+    const struct {
+        const char* name;
+        std::string value;
+    } items[] = {{"ui-scale-usesr", "false"}, {"ui-scale", std::to_string(scale)}};
+    for (const auto& item : items) {
+        CFlexString stored;
+        CAppDataLocal::instance().readString(stored, item.name, "");
+        if (text(stored) != item.value)
+            CAppDataLocal::instance().writeString(item.name, CFlexString(item.value.c_str()), nullptr);
+    }
 }
 
 // "update-window-scale": the window computes its scale again, as every open window does once the

@@ -1,16 +1,18 @@
-// Bitmap surfaces as ZPixmap XImages, in MIT-SHM segments when the server attaches them.
+// Bitmap surface images on the X display: ZPixmap XImages, in MIT-SHM segments when the server
+// attaches them.
 #include "Platform/BitmapSurface.h"
 
 #include "Platform/DisplayConnection.h"
+#include "Platform/DisplaySurface.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -22,7 +24,6 @@ std::atomic<bool> gIsSharedMemoryAllowed{true};
 
 constexpr int kDepth = 24;
 constexpr int kBitsPerPixel = 32;
-constexpr int64_t kMaxByteCount = INT32_MAX; // the image's byte counts are ints
 
 Display* display()
 {
@@ -30,33 +31,16 @@ Display* display()
     return connection ? static_cast<Display*>(connection->nativeDisplay()) : nullptr;
 }
 
-// The part of (x, y, width, height) inside a surface of surfaceWidth x surfaceHeight, moving the
-// destination point with the clipped source.
-bool clipSource(int32_t surfaceWidth, int32_t surfaceHeight, int32_t& x, int32_t& y, int32_t& width, int32_t& height,
-                int32_t& destinationX, int32_t& destinationY)
-{
-    if (x < 0) {
-        width += x, destinationX -= x, x = 0;
-    }
-    if (y < 0) {
-        height += y, destinationY -= y, y = 0;
-    }
-    width = std::min(width, surfaceWidth - x);
-    height = std::min(height, surfaceHeight - y);
-    return width > 0 && height > 0;
-}
-
-} // namespace
-
 // The server's side of a surface: its image, the segment when shared, and the drawing context.
-struct CBitmapSurface::CServerImage {
+class CServerImage final : public ISurfaceImage {
+public:
     Display* display = nullptr;
     GC gc = nullptr;
     XImage* image = nullptr;
     XShmSegmentInfo segment{};
     bool isAttached = false;
 
-    ~CServerImage()
+    ~CServerImage() override
     {
         if (isAttached)
             XShmDetach(display, &segment);
@@ -108,19 +92,31 @@ struct CBitmapSurface::CServerImage {
         segment = {};
         return false;
     }
+
+    uint8_t* pixels() const override { return reinterpret_cast<uint8_t*>(image->data); }
+    bool isShared() const override { return isAttached; }
+    void put(uint64_t drawable, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t x,
+             int32_t y) override
+    {
+        if (isAttached) {
+            XShmPutImage(display, Drawable(drawable), gc, image, sourceX, sourceY, x, y, unsigned(width),
+                         unsigned(height), False);
+        } else {
+            // Xlib copies the pixels into its request buffer: they may change once this returns.
+            XPutImage(display, Drawable(drawable), gc, image, sourceX, sourceY, x, y, unsigned(width), unsigned(height));
+        }
+    }
+    void flush() override { XSync(display, False); }
 };
+
+} // namespace
 
 void CBitmapSurface::setSharedMemoryAllowed(bool isAllowed) { gIsSharedMemoryAllowed = isAllowed; }
 
-CSystemError CBitmapSurface::resize(int32_t width, int32_t height, EStage& failedStage)
+CSystemError createDisplaySurfaceImage(int32_t width, int32_t height, std::unique_ptr<ISurfaceImage>& made,
+                                       ESurfaceStage& failedStage)
 {
-    release();
-    failedStage = EStage::memory;
-    if (width <= 0 || height <= 0)
-        return {"malloc", EINVAL};
-    if (int64_t(width) * height * 4 > kMaxByteCount)
-        return {"malloc", ENOMEM};
-    failedStage = EStage::context;
+    failedStage = ESurfaceStage::context;
     Display* d = display();
     if (!d)
         return {"XCreateGC", ENXIO};
@@ -128,110 +124,33 @@ CSystemError CBitmapSurface::resize(int32_t width, int32_t height, EStage& faile
     if (!XMatchVisualInfo(d, DefaultScreen(d), kDepth, TrueColor, &visual))
         return {"XMatchVisualInfo", EINVAL};
 
-    auto* image = new CServerImage;
+    auto image = std::make_unique<CServerImage>();
     image->display = d;
     // A context for every 24-bit drawable of the screen, whatever the root's depth.
     CDisplayConnection::current()->trapErrors();
     const Pixmap sample = XCreatePixmap(d, DefaultRootWindow(d), 1, 1, kDepth);
     image->gc = XCreateGC(d, sample, 0, nullptr);
     XFreePixmap(d, sample);
-    if (const int error = CDisplayConnection::current()->untrapErrors()) {
-        delete image;
+    if (const int error = CDisplayConnection::current()->untrapErrors())
         return {"XCreateGC", error};
-    }
     XSetGraphicsExposures(d, image->gc, False);
 
     if (!gIsSharedMemoryAllowed || !image->makeShared(visual.visual, width, height)) {
-        failedStage = EStage::memory;
+        failedStage = ESurfaceStage::memory;
         char* data = static_cast<char*>(std::malloc(size_t(width) * size_t(height) * 4));
-        if (!data) {
-            delete image;
+        if (!data)
             return {"malloc", ENOMEM};
-        }
-        failedStage = EStage::image;
+        failedStage = ESurfaceStage::image;
         image->image = XCreateImage(d, visual.visual, kDepth, ZPixmap, 0, data, unsigned(width), unsigned(height),
                                     kBitsPerPixel, width * 4);
         if (!image->image || image->image->bits_per_pixel != kBitsPerPixel) {
             if (!image->image)
                 std::free(data);
-            delete image;
             return {"XCreateImage", EINVAL};
         }
     }
-    mImage = image;
-    mIsShared = image->isAttached;
-    mPixels = reinterpret_cast<uint8_t*>(image->image->data);
-    mWidth = width;
-    mHeight = height;
+    made = std::move(image);
     return {};
-}
-
-void CBitmapSurface::release()
-{
-    flush();
-    delete mStretchScratch;
-    mStretchScratch = nullptr;
-    delete mImage;
-    mImage = nullptr;
-    mPixels = nullptr;
-    mWidth = mHeight = 0;
-    mIsShared = false;
-}
-
-void CBitmapSurface::put(uint64_t drawable, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t x,
-                         int32_t y)
-{
-    if (!mImage || !drawable || !clipSource(mWidth, mHeight, sourceX, sourceY, width, height, x, y))
-        return;
-    if (mIsShared) {
-        XShmPutImage(mImage->display, Drawable(drawable), mImage->gc, mImage->image, sourceX, sourceY, x, y,
-                     unsigned(width), unsigned(height), False);
-    } else {
-        // Xlib copies the pixels into its request buffer: they may change once this returns.
-        XPutImage(mImage->display, Drawable(drawable), mImage->gc, mImage->image, sourceX, sourceY, x, y,
-                  unsigned(width), unsigned(height));
-    }
-    mHasPendingPut = true;
-}
-
-void CBitmapSurface::stretchPut(uint64_t drawable, int32_t sourceX, int32_t sourceY, int32_t sourceWidth,
-                                int32_t sourceHeight, int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    if (!mImage || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
-        return;
-    if (!mStretchScratch)
-        mStretchScratch = new CBitmapSurface;
-    CBitmapSurface& scratch = *mStretchScratch;
-    if (scratch.width() < width || scratch.height() < height) {
-        EStage stage;
-        if (scratch.resize(std::max(width, scratch.width()), std::max(height, scratch.height()), stage).isFailure())
-            return;
-    }
-    scratch.flush();
-    // Each destination pixel takes the source pixel under its centre.
-    for (int32_t row = 0; row < height; ++row) {
-        const int64_t sourceRow = sourceY + (int64_t(2 * row + 1) * sourceHeight) / (2 * int64_t(height));
-        auto* out = reinterpret_cast<uint32_t*>(scratch.pixels() + int64_t(row) * scratch.strideBytes());
-        if (sourceRow < 0 || sourceRow >= mHeight) {
-            std::fill(out, out + width, 0u);
-            continue;
-        }
-        const auto* in = reinterpret_cast<const uint32_t*>(mPixels + sourceRow * strideBytes());
-        for (int32_t column = 0; column < width; ++column) {
-            const int64_t sourceColumn = sourceX + (int64_t(2 * column + 1) * sourceWidth) / (2 * int64_t(width));
-            out[column] = sourceColumn >= 0 && sourceColumn < mWidth ? in[sourceColumn] : 0u;
-        }
-    }
-    scratch.put(drawable, 0, 0, width, height, x, y);
-}
-
-void CBitmapSurface::flush()
-{
-    if (mStretchScratch)
-        mStretchScratch->flush();
-    if (mImage && mHasPendingPut)
-        XSync(mImage->display, False);
-    mHasPendingPut = false;
 }
 
 } // namespace qlx

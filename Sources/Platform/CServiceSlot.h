@@ -1,6 +1,6 @@
 // One pattern for every system service a test cannot run for real (clock, file system, clipboard,
-// monitors, file dialog, URL opener): a neutral interface, its real backend, a fake in the tests,
-// and the current instance, which a test may set.
+// monitors, native windows, file dialog, URL opener): a neutral interface, its real backend, a fake
+// in the tests, and the current instance, which a test may set.
 //
 // Each service declares, beside its interface, the real backend's accessor:
 //     template <> IClock& CServiceSlot<IClock>::realBackend();

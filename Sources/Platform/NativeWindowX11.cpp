@@ -2,6 +2,7 @@
 #include "Platform/NativeWindow.h"
 
 #include "Platform/DisplayConnection.h"
+#include "Platform/DisplaySurface.h"
 #include "Platform/DroppedFiles.h"
 #include "Platform/WindowMessages.h"
 
@@ -772,14 +773,50 @@ void setProgramIdentity(WindowSystem& system, Window window, const CNativeWindow
                     int(gApplicationIcon.size()));
 }
 
+// The windows of the X display, for the handles of the thread that opened it.
+class CDisplayWindows final : public INativeWindows {
+public:
+    CSystemError createNativeWindow(const CNativeWindowParams& params, WindowHandle& window) override;
+    void setApplicationIcon(const uint32_t* words, size_t wordCount) override;
+    void destroyNativeWindow(WindowHandle window) override;
+    void showWindow(WindowHandle window, EShowCommand command) override;
+    bool getWindowRect(WindowHandle window, CPixelRect& rect) override;
+    void moveWindow(WindowHandle window, const CPixelRect& rect) override;
+    void setWindowTitle(WindowHandle window, const char* utf8Title) override;
+    void setFocus(WindowHandle window) override;
+    WindowHandle getFocus() override;
+    bool beginPaint(WindowHandle window, CPixelRect& updateRect, uint64_t& drawable) override;
+    void endPaint(WindowHandle window) override;
+    CSystemError createSurfaceImage(int32_t width, int32_t height, std::unique_ptr<ISurfaceImage>& image,
+                                    ESurfaceStage& failedStage) override
+    {
+        return createDisplaySurfaceImage(width, height, image, failedStage);
+    }
+    void trackMouseLeave(WindowHandle window) override;
+    void setCapture(WindowHandle window) override;
+    void releaseCapture() override;
+    WindowHandle getCapture() override;
+    void setCursorPos(int32_t screenX, int32_t screenY) override;
+    bool getCursorPos(int32_t& screenX, int32_t& screenY) override;
+    void setCursorVisible(bool isVisible) override;
+    void setKeyboardHook(KeyboardHookProc hook) override;
+};
+
 } // namespace
 
-void setApplicationIcon(const uint32_t* words, size_t wordCount)
+template <>
+INativeWindows& CServiceSlot<INativeWindows>::realBackend() noexcept
+{
+    static CDisplayWindows backend;
+    return backend;
+}
+
+void CDisplayWindows::setApplicationIcon(const uint32_t* words, size_t wordCount)
 {
     gApplicationIcon.assign(words, words + wordCount);
 }
 
-CSystemError createNativeWindow(const CNativeWindowParams& params, WindowHandle& window)
+CSystemError CDisplayWindows::createNativeWindow(const CNativeWindowParams& params, WindowHandle& window)
 {
     window = WindowHandle::none;
     WindowSystem* system = windowSystem();
@@ -831,7 +868,7 @@ CSystemError createNativeWindow(const CNativeWindowParams& params, WindowHandle&
     return {};
 }
 
-void destroyNativeWindow(WindowHandle window)
+void CDisplayWindows::destroyNativeWindow(WindowHandle window)
 {
     if (gSystem) {
         if (gSystem->capture == window)
@@ -845,7 +882,7 @@ void destroyNativeWindow(WindowHandle window)
     destroyWindow(window);
 }
 
-void showWindow(WindowHandle window, EShowCommand command)
+void CDisplayWindows::showWindow(WindowHandle window, EShowCommand command)
 {
     WindowSystem* system = gSystem.get();
     CXWindow* xWindow = system ? system->find(window) : nullptr;
@@ -869,7 +906,7 @@ void showWindow(WindowHandle window, EShowCommand command)
     XFlush(d);
 }
 
-bool getWindowRect(WindowHandle window, CPixelRect& rect)
+bool CDisplayWindows::getWindowRect(WindowHandle window, CPixelRect& rect)
 {
     CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr;
     if (!xWindow)
@@ -885,14 +922,14 @@ bool getWindowRect(WindowHandle window, CPixelRect& rect)
     return true;
 }
 
-void moveWindow(WindowHandle window, const CPixelRect& rect)
+void CDisplayWindows::moveWindow(WindowHandle window, const CPixelRect& rect)
 {
     if (CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr)
         XMoveResizeWindow(display(), xWindow->id(), rect.x, rect.y, unsigned(std::max(rect.width, 1)),
                           unsigned(std::max(rect.height, 1)));
 }
 
-void setWindowTitle(WindowHandle window, const char* utf8Title)
+void CDisplayWindows::setWindowTitle(WindowHandle window, const char* utf8Title)
 {
     CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr;
     if (!xWindow || !utf8Title)
@@ -903,29 +940,29 @@ void setWindowTitle(WindowHandle window, const char* utf8Title)
     XStoreName(display(), xWindow->id(), utf8Title);
 }
 
-void setFocus(WindowHandle window)
+void CDisplayWindows::setFocus(WindowHandle window)
 {
     if (CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr)
         XSetInputFocus(display(), xWindow->id(), RevertToParent, CurrentTime);
 }
 
-WindowHandle getFocus() { return gSystem ? gSystem->focus : WindowHandle::none; }
+WindowHandle CDisplayWindows::getFocus() { return gSystem ? gSystem->focus : WindowHandle::none; }
 
-bool beginPaint(WindowHandle window, CPixelRect& updateRect, uint64_t& drawable)
+bool CDisplayWindows::beginPaint(WindowHandle window, CPixelRect& updateRect, uint64_t& drawable)
 {
     drawable = getWindowNativeId(window);
     return getUpdateRect(window, updateRect) && drawable != 0;
 }
 
-void endPaint(WindowHandle window) { validateWindow(window); }
+void CDisplayWindows::endPaint(WindowHandle window) { validateWindow(window); }
 
-void trackMouseLeave(WindowHandle window)
+void CDisplayWindows::trackMouseLeave(WindowHandle window)
 {
     if (CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr)
         xWindow->isLeaveTracked = true;
 }
 
-void setCapture(WindowHandle window)
+void CDisplayWindows::setCapture(WindowHandle window)
 {
     CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr;
     if (!xWindow)
@@ -936,7 +973,7 @@ void setCapture(WindowHandle window)
         gSystem->capture = window;
 }
 
-void releaseCapture()
+void CDisplayWindows::releaseCapture()
 {
     if (!gSystem || gSystem->capture == WindowHandle::none)
         return;
@@ -944,15 +981,15 @@ void releaseCapture()
     XUngrabPointer(display(), CurrentTime);
 }
 
-WindowHandle getCapture() { return gSystem ? gSystem->capture : WindowHandle::none; }
+WindowHandle CDisplayWindows::getCapture() { return gSystem ? gSystem->capture : WindowHandle::none; }
 
-void setCursorPos(int32_t screenX, int32_t screenY)
+void CDisplayWindows::setCursorPos(int32_t screenX, int32_t screenY)
 {
     if (Display* d = display())
         XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, screenX, screenY);
 }
 
-bool getCursorPos(int32_t& screenX, int32_t& screenY)
+bool CDisplayWindows::getCursorPos(int32_t& screenX, int32_t& screenY)
 {
     Display* d = display();
     if (!d)
@@ -963,7 +1000,7 @@ bool getCursorPos(int32_t& screenX, int32_t& screenY)
     return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &screenX, &screenY, &windowX, &windowY, &state);
 }
 
-void setCursorVisible(bool isVisible)
+void CDisplayWindows::setCursorVisible(bool isVisible)
 {
     Display* d = display();
     if (!d || !gSystem || gSystem->isCursorHidden == !isVisible)
@@ -978,7 +1015,7 @@ void setCursorVisible(bool isVisible)
         XFixesHideCursor(d, DefaultRootWindow(d));
 }
 
-void setKeyboardHook(KeyboardHookProc hook)
+void CDisplayWindows::setKeyboardHook(KeyboardHookProc hook)
 {
     if (WindowSystem* system = windowSystem())
         system->keyboardHook = hook;

@@ -1,5 +1,6 @@
-// The program's creator tables with a plain object in place of the window renderer, for trees of the
-// real data set that are laid out and drawn without a window opening.
+// The program's creator tables with a plain object in place of the window renderer, for benchmarks
+// that time render passes of their own (RenderPass.h) on trees of the real data set, with no window
+// opening.
 #pragma once
 
 #include "Apps/zentrova/AppCreatorTable.h"

@@ -5,10 +5,12 @@
 // of bound references "{*/object attribute}"; every view's colours are in its palette; every edit box
 // lies in the edit-box frame that draws its border and ground. Every window has its renderer, which
 // follows the root view's "is-blocked"; every drop-down lists items; every list that renames in
-// place names its edit box. Each window is laid out and drawn at the scales 1 and 1.75, and no
-// line of an error chain reaches the debug log. Windows get a stand-in renderer, which opens nothing.
+// place names its edit box. Each window opens with the program's window renderer on windows kept
+// in memory, is laid out and drawn into its window at the scales 1 and 1.75 as the interface-scale
+// setting gives them, and no line of an error chain reaches the debug log.
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
+#include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CCreatorRegistry.h"
@@ -24,11 +26,11 @@
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CColorSlotSet.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowRenderer.h"
 
 #include "support/DebugLogRecorder.h"
 #include "support/ErrorText.h"
-#include "support/HeadlessCreators.h"
-#include "support/RenderPass.h"
+#include "support/MemoryWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -314,24 +316,69 @@ void findCutCaptions(const CObject& object, std::vector<std::string>& faults)
     }
 }
 
-// A window laid out and drawn at each scale its users may set: the errors of the passes, one line
-// each.
+// The windows the check opens, for the test's run.
+CFakeNativeWindows* gWindows = nullptr;
+
+// The interface scale as the Interface settings store it when the user picks one from the list;
+// an item is written only when it changes (each write goes to the disk).
+void setInterfaceScale(double scale)
+{
+    const struct {
+        const char* name;
+        std::string value;
+    } items[] = {{"ui-scale-usesr", "false"}, {"ui-scale", std::to_string(scale)}};
+    for (const auto& item : items) {
+        CFlexString stored;
+        CAppDataLocal::instance().readString(stored, item.name, "");
+        if (text(stored) != item.value)
+            CAppDataLocal::instance().writeString(item.name, CFlexString(item.value.c_str()), nullptr);
+    }
+}
+
+// "update-window-scale": the window computes its scale again, as every open window does once the
+// setting changed.
+constexpr int32_t kRecomputeScale = 2;
+
+// The window's renderer opened its native window, laid it out and drew it there at each scale its
+// users may set: the errors of the passes, one line each. The window is drawn as it opens, before
+// the events it posted itself run (the process manager, given no files, closes at its first).
 void renderAtScales(CView& root, const std::string& where, std::vector<std::string>& faults)
 {
-    if (CErrorChain* error = root.mArea->updateLayout()) {
-        faults.push_back(where + ": " + takeFirstLine(error));
-        return;
-    }
-    const double width = std::max(1.0, root.mArea->getValue(varWidth));
-    const double height = std::max(1.0, root.mArea->getValue(varHeight));
+    auto* renderer = dynamic_cast<CWindowRenderer*>(root.findObject(root.getAttrString("window")));
+    if (!renderer)
+        return; // a window without its renderer is named by findWindowFaults
+    auto keep = [&](const std::string& at, CErrorChain* error) {
+        if (error)
+            faults.push_back(at + ": " + takeFirstLine(error));
+    };
+    int32_t lastWidth = 0;
     for (const double scale : {1.0, 1.75}) {
-        testsupport::CRenderPass pass(root, int(std::ceil(width * scale)), int(std::ceil(height * scale)), scale);
-        pass.run();
-        pass.run();
-        for (const std::string& error : pass.takeErrors())
-            faults.push_back(where + " at scale " + std::to_string(scale).substr(0, 4) + ": " + error);
+        const std::string at = where + " at scale " + std::to_string(scale).substr(0, 4);
+        if (lastWidth) {
+            setInterfaceScale(scale);
+            CAttrMap mode;
+            mode.valueFor("mode").setInt(kRecomputeScale);
+            keep(at, renderer->runEvent("update-window-scale", mode));
+            keep(at, renderer->runEvent("render-timer"));
+        }
+        const WindowHandle handle = WindowHandle(renderer->mWindowHandle);
+        sendMessage(handle, WM_PAINT, 0, 0);
+        const CFakeNativeWindows::CWindow* window = gWindows->find(handle);
+        if (!renderer->mIsWindowOpen || !window || !window->isVisible) {
+            faults.push_back(at + ": no window shown");
+            break;
+        }
+        if (!renderer->mIsPainted || std::all_of(window->pixels.begin(), window->pixels.end(),
+                                                 [](uint32_t pixel) { return (pixel & 0xFFFFFF) == 0; }))
+            faults.push_back(at + ": nothing drawn into its window");
+        if (window->rect.width <= lastWidth)
+            faults.push_back(at + ": the window is " + std::to_string(window->rect.width) + " wide, as at scale 1");
+        lastWidth = window->rect.width;
         findCutCaptions(root, faults);
     }
+    setInterfaceScale(1.0);
+    if (!testsupport::dispatchWaitingMessages())
+        faults.push_back(where + ": the program was asked to quit");
 }
 
 // Texts of the main window as the user reads them: the rate fields' captions, and the messages
@@ -420,7 +467,9 @@ CErrorChain* checkTree(CCommandLine&)
     collectTemplates(*shared->children.at(0), templates);
     collectTemplates(document, templates);
     // Templates are made where the program makes them: inside a window, below its root view; a UI
-    // parameter inside the control it binds. The edit box lies over the view that makes it.
+    // parameter inside the control it binds. The edit box lies over the view that makes it. The
+    // window renderer, which every window repeats and none makes alone, stands in for the main
+    // window's until it goes.
     CObject* mainWindow = root->findObject("ui.main-window");
     EXPECT_NE(mainWindow, nullptr);
     CObject* control = nullptr;
@@ -434,6 +483,7 @@ CErrorChain* checkTree(CCommandLine&)
         const std::string name = element->attribute("name");
         pending.emplace_back(element, name == "ui:ui-param" && control ? control : mainWindow ? mainWindow : root);
     }
+    const CFlexString mainRenderer = mainWindow ? mainWindow->getAttrString("window") : CFlexString();
     std::vector<CObject*> outer;
     while (!pending.empty()) {
         const auto [element, parent] = pending.front();
@@ -459,15 +509,21 @@ CErrorChain* checkTree(CCommandLine&)
         resolveColours(*made);
         findUnframedEditBoxes(*made, check.faults);
         findListFaults(*made, check.faults);
+        const CFlexString madeName = made->getFullName();
         if (auto* view = dynamic_cast<CView*>(made); view && !view->mArea->getParent())
             renderAtScales(*view, "template " + name, check.faults);
         drainLog("template " + name);
+        if (!root->findObject(madeName))
+            continue; // it closed itself
         const std::size_t before = pending.size();
         collectNestedTemplates(*element, *made, pending);
         if (pending.size() > before)
             outer.push_back(made);
         else
             CObject::destroyObject(made);
+        if (name == "ui:window-renderer")
+            if (CErrorChain* error = mainWindow->setAttrText("window", mainRenderer, true))
+                check.faults.push_back("ui.main-window: " + takeFirstLine(error));
     }
     for (CObject* made : outer)
         CObject::destroyObject(made);
@@ -483,7 +539,10 @@ CErrorChain* checkTree(CCommandLine&)
 TEST(DataSetCheck, EveryTemplateIsMadeAndEveryReferenceResolves)
 {
     paramtest::TempAppData appData;
-    ASSERT_EQ(testsupport::runWithHeadlessCreators(checkTree), 0);
+    CFakeNativeWindows windows;
+    gWindows = &windows;
+    ASSERT_EQ(testsupport::runOnMemoryWindows(windows, checkTree), 0);
+    gWindows = nullptr;
     std::string report;
     for (const std::string& fault : gFaults)
         report += fault + "\n";

@@ -1,7 +1,7 @@
-// The interface's windows as the program's data set makes them, without a display: each made from
-// its template under the main window, as the program's buttons open them, and read for what a user
-// meets in them: the lists their drop-downs open, the rows and checkboxes they hold, the commands
-// and bindings that make their lists scroll, rename and apply.
+// The interface's windows as the program's data set makes them, on native windows kept in memory:
+// each made from its template under the main window, as the program's buttons open them, and read
+// for what a user meets in them: the lists their drop-downs open, the rows and checkboxes they
+// hold, the commands and bindings that make their lists scroll, rename and apply.
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
@@ -23,7 +23,7 @@
 
 #include "support/ErrorText.h"
 #include "support/EventTestSupport.h"
-#include "support/HeadlessCreators.h"
+#include "support/MemoryWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -351,7 +351,8 @@ const bool kLookMorphs = addCheck("looks cross-fade", "", [](CObject& root, CObj
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {
     paramtest::TempAppData appData;
-    ASSERT_EQ(testsupport::runWithHeadlessCreators(runChecks), 0);
+    CFakeNativeWindows windows;
+    ASSERT_EQ(testsupport::runOnMemoryWindows(windows, runChecks), 0);
 }
 
 } // namespace

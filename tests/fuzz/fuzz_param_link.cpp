@@ -1,9 +1,11 @@
-// Arbitrary bytes as a message of the parameter link, run on an audio interface base and client
-// joined by the in-process connectors (replies drained after each message), or as visualisation
-// records. Nothing may crash, read outside the message or reserve memory a count alone asks for.
+// Arbitrary bytes as messages of the parameter link, run in order on an audio interface base and
+// client joined by the in-process connectors (replies drained after each message), or as
+// visualisation records. Nothing may crash, read outside the message or reserve memory a count
+// alone asks for.
 //
-// Input: byte 0 picks the event (the base's events, then the client's, then the records); the
-// rest are the message's fields.
+// Input: up to 32 messages, separated by "\xffMSG" (an input without it is one message), on one
+// tree made for the input. In each, byte 0 picks the event (the base's events, then the client's,
+// then the records); the rest are the message's fields.
 #include "FuzzTree.h"
 
 #include "Audio/AudioCreatorTable.h"
@@ -25,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 using namespace qlx;
 using fuzztree::makeObject;
@@ -45,6 +48,9 @@ const char* const kClientEvents[] = {
     "update-io-channel-counts", "update-sample-rate", "viz-data", "export-slot-names", "import-channel-labels"};
 constexpr int kBaseCount = int(std::size(kBaseEvents));
 constexpr int kEventCount = kBaseCount + int(std::size(kClientEvents));
+constexpr char kSeparator[] = "\xffMSG";
+constexpr std::size_t kSeparatorSize = sizeof(kSeparator) - 1;
+constexpr int kMessagesMax = 32;
 
 // The definitions the parameters take, made once under the shared object: they hold no state an
 // input could change.
@@ -149,20 +155,15 @@ void readRecords(CMemoryReader& reader)
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// One message (or a run of records) on the tree.
+void runMessage(Link& link, const std::uint8_t* data, std::size_t size)
 {
-    static const Definitions definitions = makeDefinitions();
-    if (size < 1 || size > 0x100000)
-        return 0;
     const int pick = data[0] % (kEventCount + 1);
     if (pick == kEventCount) {
         CMemoryReader reader(data + 1, std::int32_t(size - 1));
         readRecords(reader);
-        return 0;
+        return;
     }
-    Link link(definitions);
     CParamMessageWriter writer(pick < kBaseCount ? kBaseEvents[pick] : kClientEvents[pick - kBaseCount]);
     discardError(writer.getStream().write(data + 1, std::int32_t(size - 1)));
     CParamMessage message;
@@ -171,5 +172,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CParamMessageReceiver* receiver = pick < kBaseCount ? static_cast<CParamMessageReceiver*>(link.base) : link.client;
     discardError(receiver->runMessage(reader));
     discardError(link.client->getConnector()->pollBaseData());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const Definitions definitions = makeDefinitions();
+    if (size < 1 || size > 0x100000)
+        return 0;
+    Link link(definitions);
+    const std::uint8_t* const end = data + size;
+    for (int count = 0; count < kMessagesMax && data < end; ++count) {
+        const void* found = memmem(data, std::size_t(end - data), kSeparator, kSeparatorSize);
+        const std::uint8_t* const messageEnd = found ? static_cast<const std::uint8_t*>(found) : end;
+        if (messageEnd > data)
+            runMessage(link, data, std::size_t(messageEnd - data));
+        data = found ? messageEnd + kSeparatorSize : end;
+    }
     return 0;
 }

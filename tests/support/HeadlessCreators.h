@@ -12,23 +12,30 @@
 
 namespace testsupport {
 
-// The rows, ended by an empty one.
-inline std::vector<qlx::CCreatorEntry> headlessCreators()
+// The rows, ended by an empty one; a row of replacements takes the place of the program's row of
+// its tag (a test's subclass of a window, say).
+inline std::vector<qlx::CCreatorEntry> headlessCreators(const std::vector<qlx::CCreatorEntry>& replacements = {})
 {
     std::vector<qlx::CCreatorEntry> rows;
     for (const qlx::CCreatorEntry* table : qlx::programCreatorTables())
-        for (const qlx::CCreatorEntry* row = table; row->create; ++row)
-            rows.push_back(std::string(row->tag) == "ui:window-renderer"
-                               ? qlx::CCreatorEntry{row->tag, qlx::CObject::create, qlx::CObject::registerHandlers}
-                               : *row);
+        for (const qlx::CCreatorEntry* row = table; row->create; ++row) {
+            qlx::CCreatorEntry kept = std::string(row->tag) == "ui:window-renderer"
+                                          ? qlx::CCreatorEntry{row->tag, qlx::CObject::create, qlx::CObject::registerHandlers}
+                                          : *row;
+            for (const qlx::CCreatorEntry& replacement : replacements)
+                if (std::string(replacement.tag) == row->tag)
+                    kept = replacement;
+            rows.push_back(kept);
+        }
     rows.push_back({"", nullptr, nullptr});
     return rows;
 }
 
-// Runs the program's application with these tables around appMain; its exit code.
-inline int runWithHeadlessCreators(qlx::AppMainFunction appMain)
+// Runs the program's application with these tables around appMain; its exit code. Once a process,
+// as the application runs.
+inline int runWithHeadlessCreators(qlx::AppMainFunction appMain, const std::vector<qlx::CCreatorEntry>& replacements = {})
 {
-    static std::vector<qlx::CCreatorEntry> rows = headlessCreators();
+    static std::vector<qlx::CCreatorEntry> rows = headlessCreators(replacements);
     static const qlx::CCreatorEntry* const tables[] = {rows.data()};
     const char* const arguments[] = {"zentrova"};
     return qlx::runApplication(1, arguments, qlx::CApplicationSetup{tables}, appMain);

@@ -82,8 +82,9 @@ bool prepareCrashDialog(const std::vector<std::string>& arguments)
 
 void runCrashDialog(const char* text, size_t byteCount)
 {
+    // Prepared before the display was opened: one that could not be opened since shows nothing.
     const CPreparedDialog* prepared = gPrepared.load();
-    if (!prepared)
+    if (!prepared || isDisplayUnreachable())
         return;
     int textPipe[2];
     // Both ends close in the child on exec: its standard input is a copy, and it sees the end.

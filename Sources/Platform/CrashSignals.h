@@ -93,7 +93,7 @@ void writeStandardError(const char* bytes, size_t byteCount);
 // arguments, or a program that is not on PATH, leave none prepared (false).
 bool prepareCrashDialog(const std::vector<std::string>& arguments);
 // Runs the prepared program with text on its standard input and waits until it ends. Nothing when
-// none is prepared. Signal-safe.
+// none is prepared or the display has failed to open since. Signal-safe.
 void runCrashDialog(const char* text, size_t byteCount);
 
 } // namespace qlx

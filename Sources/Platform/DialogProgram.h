@@ -36,7 +36,8 @@ public:
     virtual ~IDialogPrograms() = default;
 
     // The program a dialog can be shown with: zenity when it is on PATH, else kdialog; none when
-    // neither is there or there is no display to show it on.
+    // neither is there or there is no display to show it on (no $DISPLAY, or one this process
+    // failed to open).
     virtual EDialogProgram findDialogProgram() = 0;
     // Starts the command and returns its process id (> 0) in process, or the system error code. A
     // thread of the service feeds its input, collects its output and reaps it by its pid.
@@ -49,6 +50,12 @@ public:
 
 template <>
 IDialogPrograms& CServiceSlot<IDialogPrograms>::realBackend() noexcept;
+
+// Set by the display connection at each open: true when it could not reach the display. No dialog
+// program is started then, whatever $DISPLAY names: it could only fail ("cannot open display").
+// Any thread; isDisplayUnreachable is signal-safe.
+void setDisplayUnreachable(bool isUnreachable);
+bool isDisplayUnreachable();
 
 // The first executable file of that name in the folders of PATH; false when there is none.
 bool findProgramOnPath(const char* name, std::string& path);

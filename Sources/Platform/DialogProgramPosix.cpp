@@ -3,6 +3,7 @@
 #include "Platform/DialogProgram.h"
 #include "Platform/CrashSignals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -23,6 +24,8 @@ extern char** environ;
 namespace qlx {
 
 namespace {
+
+std::atomic<bool> gIsDisplayUnreachable{false};
 
 // One started program. The pid stays the child's until reaped is set: the reader thread only
 // reaps under the lock, so endProgram never signals a pid that was given to another process.
@@ -168,10 +171,11 @@ int spawnProgram(const CDialogCommand& command, CRunningProgram& program)
     return 0;
 }
 
+// $DISPLAY names a display that this process has not failed to open.
 bool hasDisplay()
 {
     const char* display = std::getenv("DISPLAY");
-    return display && *display;
+    return display && *display && !isDisplayUnreachable();
 }
 
 class CDialogProgramsPosix final : public IDialogPrograms {
@@ -252,6 +256,16 @@ const char* dialogProgramName(EDialogProgram program)
         break;
     }
     return "";
+}
+
+void setDisplayUnreachable(bool isUnreachable)
+{
+    gIsDisplayUnreachable.store(isUnreachable);
+}
+
+bool isDisplayUnreachable()
+{
+    return gIsDisplayUnreachable.load();
 }
 
 bool findProgramOnPath(const char* name, std::string& path)

@@ -1,6 +1,7 @@
 // The X display connection on Xlib: opening, the message-loop input source, protocol-error traps.
 #include "Platform/DisplayConnection.h"
 
+#include "Platform/DialogProgram.h"
 #include "Platform/DisplayClipboard.h"
 #include "Platform/MessageLoop.h"
 
@@ -60,6 +61,7 @@ CSystemError CDisplayConnection::open(const char* displayName)
         return {"XOpenDisplay", EALREADY};
     errno = 0;
     Display* display = XOpenDisplay(displayName);
+    setDisplayUnreachable(display == nullptr);
     if (!display)
         return {"XOpenDisplay", errno ? errno : ENXIO};
     // Held keys then repeat their presses without a release between them.

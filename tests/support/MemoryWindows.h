@@ -3,24 +3,31 @@
 // for trees of the real data set that open, lay out, draw and close their windows without a display.
 #pragma once
 
-#include "Apps/zentrova/AppCreatorTable.h"
 #include "Core/App/Application.h"
 #include "Platform/FakeNativeWindows.h"
 #include "Platform/MessageLoop.h"
 #include "Platform/Monitors.h"
 #include "UI/Windows/CWindowClass.h"
+#include "support/ProgramCreators.h"
+
+#include <vector>
 
 namespace testsupport {
 
 // Runs the program's application around appMain with windows on the given backend; its exit code.
-inline int runOnMemoryWindows(qlx::CFakeNativeWindows& windows, qlx::AppMainFunction appMain)
+// Replacements take the place of the program's creators of their tags. Once a process, as the
+// application runs.
+inline int runOnMemoryWindows(qlx::CFakeNativeWindows& windows, qlx::AppMainFunction appMain,
+                              const std::vector<qlx::CCreatorEntry>& replacements = {})
 {
+    static std::vector<qlx::CCreatorEntry> rows = programCreatorsReplacing(replacements);
+    static const qlx::CCreatorEntry* const tables[] = {rows.data()};
     qlx::CFakeMonitors monitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true}});
     const qlx::CScopedService<qlx::INativeWindows> windowsInMemory(windows);
     const qlx::CScopedService<qlx::IMonitors> oneMonitor(monitors);
     const char* const arguments[] = {"zentrova"};
     return qlx::runApplication(1, arguments,
-                               qlx::CApplicationSetup{qlx::programCreatorTables(), "SharedData.xml", qlx::initWindowClasses},
+                               qlx::CApplicationSetup{tables, "SharedData.xml", qlx::initWindowClasses},
                                appMain);
 }
 

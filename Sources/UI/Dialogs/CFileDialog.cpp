@@ -23,6 +23,7 @@ constexpr int32_t kFolderChunkByteCount = 2048;
 // Left out of names proposed for saving: the characters no file name of the system the program was
 // made for may hold, so that a name stays valid wherever the file goes.
 constexpr char kUnsafeNameChars[] = "|\\/*\"><?";
+constexpr char kNoProgramLogLine[] = "File dialog not shown: no dialog program (zenity, kdialog) or no display.";
 
 // The store and item name of an app-data key: "/name" in the global store, else the local one.
 CAppData& appDataStore(const CFlexString& key, CFlexString& itemName)
@@ -120,6 +121,15 @@ CErrorChain* CFileDialog::init(const CFlexString& prefix)
 
 CErrorChain* CFileDialog::createDialog(CView* view, const CFileDialogRequest& request)
 {
+    // Browse would otherwise do nothing at all: the user learns what is missing and how to go on.
+    if (CServiceSlot<IDialogPrograms>::current().findDialogProgram() == EDialogProgram::none) {
+        writeDebugLog(kNoProgramLogLine);
+        view->showErrorMessage(QLX_ERROR("@qlxstr_CFileDialog_createDialog_NoProgram No file dialog can be shown: "
+                                         "neither zenity nor kdialog was found on PATH. Install one of them, or "
+                                         "type the path into the field instead."),
+                               "No file dialog program", false);
+        return nullptr;
+    }
     return queueRequest(static_cast<WindowHandle>(view->getWindowHandle()), view->getFullName(),
                         view->getRegistryId(), request);
 }
@@ -191,7 +201,7 @@ CErrorChain* CFileDialog::handleEvent(int32_t id)
     IDialogPrograms& programs = CServiceSlot<IDialogPrograms>::current();
     const EDialogProgram program = programs.findDialogProgram();
     if (program == EDialogProgram::none) {
-        writeDebugLog("File dialog not shown: no dialog program (zenity, kdialog) or no display.");
+        writeDebugLog(kNoProgramLogLine);
         closeDialog(id);
         return nullptr;
     }

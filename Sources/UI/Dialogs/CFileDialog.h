@@ -36,7 +36,8 @@ public:
     [[nodiscard]] static CErrorChain* init(const CFlexString& prefix);
 
     // From an event handler of the view: queues the request for the view's window and returns;
-    // the outcome comes later as the result event.
+    // the outcome comes later as the result event. Without a dialog program nothing is queued:
+    // the view shows an error window (its "win-error-message-tag") naming the programs looked for.
     [[nodiscard]] static CErrorChain* createDialog(CView* view, const CFileDialogRequest& request);
     // The same for a requester given by its parts: the window kept from input while the dialog
     // runs (none: no window), its full name and its tree's registry id.

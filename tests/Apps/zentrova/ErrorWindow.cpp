@@ -6,8 +6,10 @@
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Errors/CrashReport.h"
 #include "Core/Errors/DebugLog.h"
+#include "Platform/DisplayConnection.h"
 #include "support/DebugLogRecorder.h"
 #include "support/DialogStub.h"
+#include "support/UnreachableDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -54,25 +56,33 @@ TEST(ErrorWindow, AStartUpErrorIsShownWithTheTextAndTheReportOnStandardInput)
 
 TEST(ErrorWindow, ACrashIsShownByAProgramPreparedAtStartUpAndStillEndsByItsSignal)
 {
+    enum EDisplay { named, none, unreachable };
     const struct {
         const char* name;
         const char* program;
-        bool hasDisplay;
+        EDisplay display;
         bool isShown;
     } cases[] = {
-        {"zenity", "zenity", true, true},
-        {"no display", "zenity", false, false},
-        {"no dialog program", "neither", true, false},
+        {"zenity", "zenity", named, true},
+        {"no display", "zenity", none, false},
+        // Prepared at start-up, before the program's own display failed to open.
+        {"a display that could not be opened", "zenity", unreachable, false},
+        {"no dialog program", "neither", named, false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         testsupport::DialogStub stub(test.program);
+        const std::string deadDisplay = testsupport::unreachableDisplay();
         const ChildResult result = runInChild(
             [&] {
-                if (!test.hasDisplay)
+                if (test.display == none)
                     unsetenv("DISPLAY");
+                if (test.display == unreachable)
+                    setenv("DISPLAY", deadDisplay.c_str(), 1);
                 setCrashFilter(topLevelExceptionFilter);
                 prepareCrashWindow();
+                if (test.display == unreachable && !CDisplayConnection::open(nullptr).isFailure())
+                    return 4;
                 zentrovaTestErrorWindowCrash();
                 return 3;
             },

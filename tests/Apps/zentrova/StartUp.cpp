@@ -8,6 +8,8 @@
 #include "Core/Objects/CObject.h"
 #include "Platform/CrashSignals.h"
 #include "Platform/FloatControl.h"
+#include "support/DialogStub.h"
+#include "support/UnreachableDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -25,24 +27,37 @@ constexpr std::chrono::seconds kTimeout{20};
 
 } // namespace
 
-TEST(StartUp, WithoutADisplayTheProgramSaysSoAndExitsWithOne)
+// No display named, or one that cannot be reached: the report goes to standard error alone, and
+// no dialog program is started for it (one would only fail to open the display too).
+TEST(StartUp, WithoutADisplayTheProgramSaysSoOnStandardErrorAndExitsWithOne)
 {
-    // Whatever display the tests run beside, the program gets none (its window opens in the x11
-    // tests, on a display of their own).
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0)
-            entries.push_back(*entry);
-    std::vector<char*> environment;
-    for (std::string& entry : entries)
-        environment.push_back(entry.data());
-    environment.push_back(nullptr);
-    const ChildResult result = runProgram({kProgram, "input.wav"}, kTimeout, environment.data());
-    ASSERT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.errors.rfind("Application Message\n\nAn issue has happened when executing the vendor's", 0), 0u);
-    EXPECT_NE(result.errors.find("Unable to open the display (XOpenDisplay, error "), std::string::npos) << result.errors;
-    EXPECT_NE(result.errors.find("Apps/zentrova/NativeClasses( "), std::string::npos);
+    const struct {
+        const char* name;
+        std::string display; // empty: none named
+    } cases[] = {{"no display", ""}, {"a display that cannot be reached", testsupport::unreachableDisplay()}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        testsupport::DialogStub stub("zenity");
+        // Whatever display the tests run beside, the program gets none (its window opens in the x11
+        // tests, on a display of their own).
+        std::vector<std::string> entries;
+        for (char** entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "DISPLAY=", 8) != 0)
+                entries.push_back(*entry);
+        if (!test.display.empty())
+            entries.push_back("DISPLAY=" + test.display);
+        std::vector<char*> environment;
+        for (std::string& entry : entries)
+            environment.push_back(entry.data());
+        environment.push_back(nullptr);
+        const ChildResult result = runProgram({kProgram, "input.wav"}, kTimeout, environment.data());
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errors.rfind("Application Message\n\nAn issue has happened when executing the vendor's", 0), 0u);
+        EXPECT_NE(result.errors.find("Unable to open the display (XOpenDisplay, error "), std::string::npos) << result.errors;
+        EXPECT_NE(result.errors.find("Apps/zentrova/NativeClasses( "), std::string::npos);
+        EXPECT_EQ(stub.runCount(), 0);
+    }
 }
 
 TEST(StartUp, ApplicationMainRunsFlushingDenormalsAndCrashFilterIsRestoredAfterwards)

@@ -271,9 +271,10 @@ TEST_F(FileDialogRequests, ANameCompletedWithTheExtensionIsConfirmedBeforeAnExis
             EXPECT_TRUE(contains(question, "--text=A file named \"" + folder +
                                                "/take1.wav\" already exists.\nDo you want to replace it?"));
         }
-        if (test.runs >= 3)
+        if (test.runs >= 3) {
             EXPECT_TRUE(contains(programs.commands[2].arguments, "--filename=" + folder + "/take1"))
                 << "shown again at the name as typed";
+        }
         if (test.filename) {
             ASSERT_EQ(CResultProbe::results.size(), 1u);
             EXPECT_EQ(CResultProbe::results[0]["filename"], test.filename);

@@ -2,6 +2,8 @@
 // each made from its template under the main window, as the program's buttons open them, and read
 // for what a user meets in them: the lists their drop-downs open, the rows and checkboxes they
 // hold, the commands and bindings that make their lists scroll, rename and apply.
+#include "Apps/zentrova/Windows/CAppMainWindow.h"
+#include "Apps/zentrova/Windows/CBatchWindow.h"
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
@@ -20,14 +22,17 @@
 #include "UI/Text/EKeyCode.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewStateData.h"
+#include "UI/Dialogs/CFileDialog.h"
 
 #include "support/ErrorText.h"
 #include "support/EventTestSupport.h"
+#include "support/FakeDialogPrograms.h"
 #include "support/MemoryWindows.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace {
@@ -75,6 +80,30 @@ CErrorChain* runChecks(CCommandLine&)
     }
     return nullptr;
 }
+
+using Parameters = std::map<std::string, std::string>;
+
+// What the program's windows hand "popup-toggle" for the windows they open, in order.
+std::vector<Parameters>& toggles()
+{
+    static std::vector<Parameters> recorded;
+    return recorded;
+}
+
+// A window of the program whose popups are recorded before they open as the program's do
+// (headless: not at all).
+template <class Window>
+class CTogglesRecorded : public Window {
+public:
+    CErrorChain* onPopupToggle(CAttrMap& parameters) override
+    {
+        Parameters kept;
+        for (const auto& node : parameters)
+            kept[text(node.key)] = text(node.value.getText());
+        toggles().push_back(kept);
+        return Window::onPopupToggle(parameters);
+    }
+};
 
 // The paragraphs of the popup list a drop-down opens: the popup made under the drop-down with the
 // parameters of its "popup-params", as its press hands them to "popup-toggle".
@@ -348,11 +377,64 @@ const bool kLookMorphs = addCheck("looks cross-fade", "", [](CObject& root, CObj
     }
 });
 
+// Without a dialog program every Browse opens the error window, which names the programs looked
+// for and says the path can be typed instead; no dialog is started.
+void expectBrowseExplainsTheMissingDialog(CObject& window, const char* browsePath)
+{
+    SCOPED_TRACE(browsePath);
+    ASSERT_EQ(takeFirstLine(CFileDialog::init("zentrova shipped windows ")), ""); // as the program starts
+    test::CFakeDialogPrograms programs;
+    programs.program = EDialogProgram::none;
+    CScopedService<IDialogPrograms> scoped{programs};
+    CObject* browse = window.findObject(browsePath);
+    ASSERT_NE(browse, nullptr);
+    toggles().clear();
+    CAttrMap parameters;
+    ASSERT_EQ(takeFirstLine(browse->runEvent("mouse-press", parameters)), "");
+    ASSERT_EQ(takeFirstLine(browse->runEvent("mouse-release", parameters)), "");
+    eventtest::pumpMessages();
+    EXPECT_TRUE(programs.commands.empty());
+    EXPECT_EQ(CFileDialog::getPendingCount(), 0);
+    ASSERT_EQ(toggles().size(), 1u);
+    Parameters& shown = toggles()[0];
+    EXPECT_EQ(shown["popup-tag"], "ui:win-error-message");
+    EXPECT_EQ(shown["title"], "No file dialog program");
+    EXPECT_EQ(shown["title-message"], "No file dialog can be shown: neither zenity nor kdialog was found on PATH. "
+                                      "Install one of them, or type the path into the field instead.");
+    // The window as its template makes it shows the title and the message.
+    CAttrMap attributes;
+    for (const char* name : {"title", "title-message", "is-copy-to-clipboard-hidden"})
+        attributes.valueFor(name).setLiteral(CFlexString(shown[name].c_str()));
+    CObject* error = nullptr;
+    ASSERT_EQ(takeFirstLine(window.createChild(error, shown["popup-tag"].c_str(), "error", true, &attributes, nullptr)), "");
+    EXPECT_EQ(text(error->findObject(".title")->getAttrString("title")), shown["title"]);
+    const auto* message = dynamic_cast<const CTextView*>(error->findObject(".message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->getWrapper()->getParagraph(0).mStoredText.toUtf8().rfind("No file dialog can be shown", 0), 0u);
+    CObject::destroyObject(error);
+}
+
+const bool kMainBrowse = addCheck("the main window's Browse without a dialog program", "", [](CObject& root, CObject*) {
+    CObject* main = root.findObject("ui.main-window");
+    ASSERT_NE(main, nullptr);
+    for (const char* browse : {".c.view1.frame.input-file.browse", ".c.view1.frame.output-file.browse"})
+        expectBrowseExplainsTheMissingDialog(*main, browse);
+});
+
+const bool kBatchBrowse =
+    addCheck("the batch window's Browse without a dialog program", "ui:batch-window", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        expectBrowseExplainsTheMissingDialog(*window, ".folder.browse");
+    });
+
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {
     paramtest::TempAppData appData;
+    const std::vector<CCreatorEntry> recorded{
+        {"ui:win-app", createObject<CTogglesRecorded<CAppMainWindow>>, CAppMainWindow::registerHandlers},
+        {"ui:batch-window", createObject<CTogglesRecorded<CBatchWindow>>, CBatchWindow::registerHandlers}};
     CFakeNativeWindows windows;
-    ASSERT_EQ(testsupport::runOnMemoryWindows(windows, runChecks), 0);
+    ASSERT_EQ(testsupport::runOnMemoryWindows(windows, runChecks, recorded), 0);
 }
 
 } // namespace

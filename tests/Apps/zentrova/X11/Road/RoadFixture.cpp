@@ -274,9 +274,13 @@ void ConversionRoad::TearDown()
         XCloseDisplay(mDisplay);
 }
 
-void ConversionRoad::launchProgram(const std::vector<std::string>& prefix, const std::vector<std::string>& arguments)
+void ConversionRoad::launchProgram(const std::vector<std::string>& prefix, const std::vector<std::string>& arguments,
+                                   const std::string& path)
 {
     std::vector<std::string> environment = programEnvironment(mServer.displayName(), mHome.path().string());
+    for (std::string& entry : environment)
+        if (!path.empty() && entry.rfind("PATH=", 0) == 0)
+            entry = "PATH=" + path;
     std::vector<std::string> command = prefix;
     command.push_back(kProgram);
     command.insert(command.end(), arguments.begin(), arguments.end());

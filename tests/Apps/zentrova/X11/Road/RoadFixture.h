@@ -104,9 +104,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the program (prefix before it, such as a taskset) with these arguments; its main
-    // window is mainWindow and its box mainBox then.
-    void launchProgram(const std::vector<std::string>& prefix, const std::vector<std::string>& arguments);
+    // Starts the program (prefix before it, such as a taskset) with these arguments, and with path
+    // as its PATH unless that is empty; its main window is mainWindow and its box mainBox then.
+    void launchProgram(const std::vector<std::string>& prefix, const std::vector<std::string>& arguments,
+                       const std::string& path = "");
     // Closes the main window as a window manager would and expects a clean end.
     void closeProgram();
 

@@ -179,6 +179,27 @@ TEST_F(ConversionRoad, ABatchOnAnEmptyOrMissingFolderSaysWhy)
     closeProgram();
 }
 
+// Browse on a desktop without a dialog program (no zenity, no kdialog on PATH) opens the error
+// window, which says what is missing and closes by its button.
+TEST_F(ConversionRoad, BrowseWithoutADialogProgramOpensTheErrorWindow)
+{
+    const ViewName browse{"", ".c.view1.frame.input-file.browse"};
+    mBoxes = layOutViews(mServer.displayName(), {kMain, browse, kError, kErrorClose});
+    ASSERT_EQ(mBoxes.size(), 4u);
+    const std::filesystem::path noPrograms = mHome.path() / "no-programs";
+    std::filesystem::create_directories(noPrograms);
+    launchProgram({}, {}, noPrograms.string());
+    clickView(mMainWindow, browse);
+    const Window shown = waitForWindowNamed("No file dialog program");
+    ASSERT_NE(shown, 0u);
+    waitForSteadyGeometry(shown);
+    saveScreenshot(mDisplay, shown, shot("no-file-dialog"));
+    clickView(shown, kErrorClose);
+    EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "No file dialog program").empty(); },
+                        std::chrono::seconds(5)));
+    closeProgram();
+}
+
 // The main window, undecorated, closes by the glyph of its own title bar: the program ends cleanly.
 TEST_F(ConversionRoad, TheMainWindowClosesByItsTitleGlyph)
 {

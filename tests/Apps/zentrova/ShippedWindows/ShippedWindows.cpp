@@ -22,6 +22,7 @@
 #include "UI/Text/EKeyCode.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewStateData.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "UI/Dialogs/CFileDialog.h"
 
 #include "support/ErrorText.h"
@@ -376,6 +377,50 @@ const bool kLookMorphs = addCheck("looks cross-fade", "", [](CObject& root, CObj
         ASSERT_EQ(takeFirstLine(button->unsetState(state, true)), "");
     }
 });
+
+// The window's hint line jumps to the other edge of the window each time the pointer, moved by
+// the window procedure as a user moves it, comes onto it, and so never stays under the pointer.
+void expectHintLineDodgesThePointer(CView& window)
+{
+    SCOPED_TRACE(text(window.getFullName()));
+    auto* renderer = dynamic_cast<CWindowRenderer*>(window.findObject(window.getAttrString("window")));
+    CFlexString hintLinePath(".");
+    hintLinePath.append(window.getAttrString("window-status-path"));
+    auto* hintLine = dynamic_cast<CView*>(window.findObject(hintLinePath));
+    ASSERT_TRUE(renderer && hintLine);
+    ASSERT_EQ(takeFirstLine(renderer->runEvent("render-timer")), "");
+    const double windowHeight = window.mArea->getTotalRect().height;
+    for (const char* expected : {"top", "bottom", "top"}) {
+        SCOPED_TRACE(expected);
+        const CAreaRect& line = hintLine->mArea->getTotalRect();
+        const double toScreen = window.mArea->getScaleRecord()[1];
+        CAttrMap away, onto;
+        away.valueFor("x").setDouble(renderer->mWindowOriginX + (line.x + line.width / 2) * toScreen);
+        away.valueFor("y").setDouble(renderer->mWindowOriginY + windowHeight / 2 * toScreen);
+        onto.valueFor("x").setDouble(renderer->mWindowOriginX + (line.x + line.width / 2) * toScreen);
+        onto.valueFor("y").setDouble(renderer->mWindowOriginY + (line.y + line.height / 2) * toScreen);
+        ASSERT_EQ(takeFirstLine(renderer->runEvent("mouse-move", away)), "");
+        ASSERT_EQ(takeFirstLine(renderer->runEvent("mouse-move", onto)), "");
+        ASSERT_EQ(takeFirstLine(window.mArea->updateLayout()), "");
+        EXPECT_EQ(text(hintLine->getAttrString("placement")), expected);
+        const CAreaRect& moved = hintLine->mArea->getTotalRect();
+        if (std::string(expected) == "top")
+            EXPECT_LT(moved.y + moved.height, windowHeight / 2);
+        else
+            EXPECT_GT(moved.y, windowHeight / 2);
+    }
+}
+
+// The main window ("") and windows it opens.
+const bool kHintLines = [] {
+    for (const char* templateName : {"", "ui:process-manager-window", "ui:batch-window", "ui:win-settings"})
+        addCheck("the hint line dodges the pointer", templateName, [](CObject& root, CObject* window) {
+            auto* view = dynamic_cast<CView*>(window ? window : root.findObject("ui.main-window"));
+            ASSERT_NE(view, nullptr);
+            expectHintLineDodgesThePointer(*view);
+        });
+    return true;
+}();
 
 // Without a dialog program every Browse opens the error window, which names the programs looked
 // for and says the path can be typed instead; no dialog is started.

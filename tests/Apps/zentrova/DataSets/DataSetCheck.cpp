@@ -8,6 +8,7 @@
 // place names its edit box. Each window opens with the program's window renderer on windows kept
 // in memory, is laid out and drawn into its window at the scales 1 and 1.75 as the interface-scale
 // setting gives them, and no line of an error chain reaches the debug log.
+#include "Apps/zentrova/InterfaceScale.h"
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
@@ -319,26 +320,6 @@ void findCutCaptions(const CObject& object, std::vector<std::string>& faults)
 // The windows the check opens, for the test's run.
 CFakeNativeWindows* gWindows = nullptr;
 
-// The interface scale as the Interface settings store it when the user picks one from the list;
-// an item is written only when it changes (each write goes to the disk).
-void setInterfaceScale(double scale)
-{
-    const struct {
-        const char* name;
-        std::string value;
-    } items[] = {{"ui-scale-usesr", "false"}, {"ui-scale", std::to_string(scale)}};
-    for (const auto& item : items) {
-        CFlexString stored;
-        CAppDataLocal::instance().readString(stored, item.name, "");
-        if (text(stored) != item.value)
-            CAppDataLocal::instance().writeString(item.name, CFlexString(item.value.c_str()), nullptr);
-    }
-}
-
-// "update-window-scale": the window computes its scale again, as every open window does once the
-// setting changed.
-constexpr int32_t kRecomputeScale = 2;
-
 // The window's renderer opened its native window, laid it out and drew it there at each scale its
 // users may set: the errors of the passes, one line each. The window is drawn as it opens, before
 // the events it posted itself run (the process manager, given no files, closes at its first).
@@ -355,10 +336,7 @@ void renderAtScales(CView& root, const std::string& where, std::vector<std::stri
     for (const double scale : {1.0, 1.75}) {
         const std::string at = where + " at scale " + std::to_string(scale).substr(0, 4);
         if (lastWidth) {
-            setInterfaceScale(scale);
-            CAttrMap mode;
-            mode.valueFor("mode").setInt(kRecomputeScale);
-            keep(at, renderer->runEvent("update-window-scale", mode));
+            keep(at, apptest::rescaleWindow(*renderer, scale));
             keep(at, renderer->runEvent("render-timer"));
         }
         const WindowHandle handle = WindowHandle(renderer->mWindowHandle);
@@ -376,7 +354,7 @@ void renderAtScales(CView& root, const std::string& where, std::vector<std::stri
         lastWidth = window->rect.width;
         findCutCaptions(root, faults);
     }
-    setInterfaceScale(1.0);
+    apptest::setInterfaceScale(1.0);
     if (!testsupport::dispatchWaitingMessages())
         faults.push_back(where + ": the program was asked to quit");
 }

@@ -4,6 +4,7 @@
 // hold, the commands and bindings that make their lists scroll, rename and apply.
 #include "Apps/zentrova/Windows/CAppMainWindow.h"
 #include "Apps/zentrova/Windows/CBatchWindow.h"
+#include "Apps/zentrova/InterfaceScale.h"
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
@@ -11,6 +12,7 @@
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
 #include "UI/Controls/CButton.h"
+#include "UI/Controls/CCaption.h"
 #include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CPluginInfoList.h"
 #include "UI/Controls/CScreenshotSaver.h"
@@ -421,6 +423,32 @@ const bool kHintLines = [] {
         });
     return true;
 }();
+
+// A running job's row in the process manager writes its file name 6 units in from the row's left
+// edge, at every interface scale.
+const bool kProgressRowGap =
+    addCheck("a progress row's caption keeps its gap", "ui:process-manager-window", [](CObject&, CObject* window) {
+        auto* manager = dynamic_cast<CView*>(window);
+        ASSERT_NE(manager, nullptr);
+        CObject* renderer = manager->findObject(manager->getAttrString("window"));
+        CView* row = nullptr;
+        ASSERT_EQ(takeFirstLine(manager->findObject(".c.items.items-inner.content")
+                                    ->createChild(row, "ui:process-manager-item", "item", true, nullptr, nullptr)),
+                  "");
+        ASSERT_EQ(takeFirstLine(row->setAttrText("title", "song.wav", true)), "");
+        auto* caption = dynamic_cast<CCaption*>(row->findObject(".progressText.label"));
+        ASSERT_TRUE(renderer && caption);
+        for (const double scale : {1.0, 1.75}) {
+            SCOPED_TRACE(scale);
+            ASSERT_EQ(takeFirstLine(apptest::rescaleWindow(*renderer, scale)), "");
+            ASSERT_EQ(takeFirstLine(manager->mArea->updateLayout()), "");
+            ASSERT_DOUBLE_EQ(caption->getVisualScale(), scale);
+            ASSERT_TRUE(caption->prepareDraw());
+            ASSERT_FALSE(caption->getRuns().isEmpty());
+            EXPECT_NEAR(caption->getRuns()[0].x - row->mArea->getTotalRect().x, 6 * scale, 0.5);
+        }
+        apptest::setInterfaceScale(1.0);
+    });
 
 // Without a dialog program every Browse opens the error window, which names the programs looked
 // for and says the path can be typed instead; no dialog is started.

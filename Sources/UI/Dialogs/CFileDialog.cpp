@@ -130,7 +130,8 @@ CErrorChain* CFileDialog::init(const CFlexString& prefix)
 
 CErrorChain* CFileDialog::createDialog(CView* view, const CFileDialogRequest& request)
 {
-    // Browse would otherwise do nothing at all: the user learns what is missing and how to go on.
+    // The button pressed would otherwise do nothing at all: the user learns what is missing and how
+    // to go on.
     if (CServiceSlot<IDialogPrograms>::current().findDialogProgram() == EDialogProgram::none) {
         writeDebugLog(kNoProgramLogLine);
         view->showErrorMessage(makeNoProgramError(request), "No file dialog program", false);

@@ -25,6 +25,15 @@ constexpr int32_t kFolderChunkByteCount = 2048;
 constexpr char kUnsafeNameChars[] = "|\\/*\"><?";
 constexpr char kNoProgramLogLine[] = "File dialog not shown: no dialog program (zenity, kdialog) or no display.";
 
+// What the user reads without a dialog program: what is missing and how to go on, typing the path
+// into the requester's field where it has one.
+CErrorChain* makeNoProgramError(const CFileDialogRequest& request)
+{
+    return QLX_ERROR("@qlxstr_CFileDialog_createDialog_NoProgram No file dialog can be shown: neither zenity nor "
+                     "kdialog was found on PATH. Install one of them%1.",
+                     request.hasPathField ? ", or type the path into the field instead" : "");
+}
+
 // The store and item name of an app-data key: "/name" in the global store, else the local one.
 CAppData& appDataStore(const CFlexString& key, CFlexString& itemName)
 {
@@ -121,13 +130,11 @@ CErrorChain* CFileDialog::init(const CFlexString& prefix)
 
 CErrorChain* CFileDialog::createDialog(CView* view, const CFileDialogRequest& request)
 {
-    // Browse would otherwise do nothing at all: the user learns what is missing and how to go on.
+    // The button pressed would otherwise do nothing at all: the user learns what is missing and how
+    // to go on.
     if (CServiceSlot<IDialogPrograms>::current().findDialogProgram() == EDialogProgram::none) {
         writeDebugLog(kNoProgramLogLine);
-        view->showErrorMessage(QLX_ERROR("@qlxstr_CFileDialog_createDialog_NoProgram No file dialog can be shown: "
-                                         "neither zenity nor kdialog was found on PATH. Install one of them, or "
-                                         "type the path into the field instead."),
-                               "No file dialog program", false);
+        view->showErrorMessage(makeNoProgramError(request), "No file dialog program", false);
         return nullptr;
     }
     return queueRequest(static_cast<WindowHandle>(view->getWindowHandle()), view->getFullName(),

@@ -37,7 +37,8 @@ public:
 
     // From an event handler of the view: queues the request for the view's window and returns;
     // the outcome comes later as the result event. Without a dialog program nothing is queued:
-    // the view shows an error window (its "win-error-message-tag") naming the programs looked for.
+    // the view shows an error window (its "win-error-message-tag") naming the programs looked for
+    // and, for a request with a path field, saying that the path can be typed there.
     [[nodiscard]] static CErrorChain* createDialog(CView* view, const CFileDialogRequest& request);
     // The same for a requester given by its parts: the window kept from input while the dialog
     // runs (none: no window), its full name and its tree's registry id.

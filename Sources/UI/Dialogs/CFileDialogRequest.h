@@ -28,6 +28,9 @@ struct CFileDialogRequest {
     // The item remembering the last folder: "/name" in the global store, "name" in the local one;
     // empty: none.
     CFlexString appDataKey;
+    // The requester has a field the path can be typed into instead (a Browse button's): without a
+    // dialog program the error window says so.
+    bool hasPathField = false;
 };
 
 } // namespace qlx

@@ -137,6 +137,7 @@ CErrorChain* CAppMainWindow::onBrowseInputFile()
     request.folder = CConversionSettings::readText("input-file", "");
     fillInputFileTypes(request);
     request.resultEvent = "on-browse-input-file";
+    request.hasPathField = true;
     if (CErrorChain* error = CFileDialog::createDialog(this, request))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;

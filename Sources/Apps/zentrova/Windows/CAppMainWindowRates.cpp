@@ -22,6 +22,7 @@ CErrorChain* CAppMainWindow::onBrowseOutputFile()
     request.folder = CConversionSettings::readText("output-file", "");
     request.filters.findOrInsert("wav")->value = "WAVE files";
     request.resultEvent = "on-browse-output-file";
+    request.hasPathField = true;
     if (CErrorChain* error = CFileDialog::createDialog(this, request))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;

@@ -68,6 +68,7 @@ CErrorChain* CBatchWindow::onBrowseInputDir()
     request.mode = CFileDialogRequest::kModeFolder;
     request.folder = CConversionSettings::readText("batch-input-dir", "");
     request.resultEvent = "on-browse-input-dir";
+    request.hasPathField = true;
     if (CErrorChain* error = CFileDialog::createDialog(this, request))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;

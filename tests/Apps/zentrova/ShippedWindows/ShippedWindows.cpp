@@ -15,10 +15,12 @@
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CPluginInfoList.h"
+#include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Controls/CScreenshotSaver.h"
 #include "UI/Controls/CSelectorFPS.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Lists/CValueList.h"
+#include "UI/Presets/CPresetManager.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Text/EKeyCode.h"
@@ -86,14 +88,14 @@ CErrorChain* runChecks(CCommandLine&)
 
 using Parameters = std::map<std::string, std::string>;
 
-// What the program's windows hand "popup-toggle" for the windows they open, in order.
+// What the program's windows and views hand "popup-toggle" for the windows they open, in order.
 std::vector<Parameters>& toggles()
 {
     static std::vector<Parameters> recorded;
     return recorded;
 }
 
-// A window of the program whose popups are recorded before they open as the program's do
+// A window or view of the program whose popups are recorded before they open as the program's do
 // (headless: not at all).
 template <class Window>
 class CTogglesRecorded : public Window {
@@ -450,30 +452,38 @@ const bool kProgressRowGap =
         apptest::setInterfaceScale(1.0);
     });
 
-// Without a dialog program every Browse opens the error window, which names the programs looked
-// for and says the path can be typed instead; no dialog is started.
-void expectBrowseExplainsTheMissingDialog(CObject& window, const char* browsePath)
+// What the error window says without a dialog program: the programs looked for, and where the path
+// has a field of its own, that it can be typed there.
+constexpr char kNoProgramMessage[] = "No file dialog can be shown: neither zenity nor kdialog was found on PATH. "
+                                     "Install one of them";
+const std::string kTypeIntoTheField = kNoProgramMessage + std::string(", or type the path into the field instead.");
+const std::string kInstallOnly = kNoProgramMessage + std::string(".");
+
+// Without a dialog program the events that open a file dialog open the error window instead, made
+// from its template; no dialog is started.
+void expectTheMissingDialogExplained(CObject& window, const char* viewPath, std::initializer_list<const char*> events,
+                                     const std::string& expectedMessage)
 {
-    SCOPED_TRACE(browsePath);
+    SCOPED_TRACE(viewPath);
     ASSERT_EQ(takeFirstLine(CFileDialog::init("zentrova shipped windows ")), ""); // as the program starts
     test::CFakeDialogPrograms programs;
     programs.program = EDialogProgram::none;
     CScopedService<IDialogPrograms> scoped{programs};
-    CObject* browse = window.findObject(browsePath);
-    ASSERT_NE(browse, nullptr);
+    CObject* view = window.findObject(viewPath);
+    ASSERT_NE(view, nullptr);
     toggles().clear();
-    CAttrMap parameters;
-    ASSERT_EQ(takeFirstLine(browse->runEvent("mouse-press", parameters)), "");
-    ASSERT_EQ(takeFirstLine(browse->runEvent("mouse-release", parameters)), "");
+    for (const char* event : events) {
+        CAttrMap parameters;
+        ASSERT_EQ(takeFirstLine(view->runEvent(event, parameters)), "") << event;
+    }
     eventtest::pumpMessages();
     EXPECT_TRUE(programs.commands.empty());
     EXPECT_EQ(CFileDialog::getPendingCount(), 0);
-    ASSERT_EQ(toggles().size(), 1u);
+    ASSERT_EQ(toggles().size(), 1u) << "no error window";
     Parameters& shown = toggles()[0];
     EXPECT_EQ(shown["popup-tag"], "ui:win-error-message");
     EXPECT_EQ(shown["title"], "No file dialog program");
-    EXPECT_EQ(shown["title-message"], "No file dialog can be shown: neither zenity nor kdialog was found on PATH. "
-                                      "Install one of them, or type the path into the field instead.");
+    EXPECT_EQ(shown["title-message"], expectedMessage);
     // The window as its template makes it shows the title and the message.
     CAttrMap attributes;
     for (const char* name : {"title", "title-message", "is-copy-to-clipboard-hidden"})
@@ -487,17 +497,39 @@ void expectBrowseExplainsTheMissingDialog(CObject& window, const char* browsePat
     CObject::destroyObject(error);
 }
 
+const std::initializer_list<const char*> kClick{"mouse-press", "mouse-release"};
+
 const bool kMainBrowse = addCheck("the main window's Browse without a dialog program", "", [](CObject& root, CObject*) {
     CObject* main = root.findObject("ui.main-window");
     ASSERT_NE(main, nullptr);
     for (const char* browse : {".c.view1.frame.input-file.browse", ".c.view1.frame.output-file.browse"})
-        expectBrowseExplainsTheMissingDialog(*main, browse);
+        expectTheMissingDialogExplained(*main, browse, kClick, kTypeIntoTheField);
 });
 
 const bool kBatchBrowse =
     addCheck("the batch window's Browse without a dialog program", "ui:batch-window", [](CObject&, CObject* window) {
         ASSERT_NE(window, nullptr);
-        expectBrowseExplainsTheMissingDialog(*window, ".folder.browse");
+        expectTheMissingDialogExplained(*window, ".folder.browse", kClick, kTypeIntoTheField);
+    });
+
+// The colour schemes' Load and Save buttons of banks and schemes have no path field beside them.
+const bool kSchemeFiles =
+    addCheck("the colour schemes' file buttons without a dialog program", "ui:uicolor-editor", [](CObject&, CObject* editor) {
+        ASSERT_NE(editor, nullptr);
+        CView* schemes = nullptr;
+        ASSERT_EQ(takeFirstLine(editor->findObject(".window-title")
+                                    ->createChild(schemes, "ui:presets", "schemes", true, nullptr, nullptr)),
+                  "");
+        for (const char* button : {".bank-buttons.load", ".bank-buttons.save", ".preset-buttons.load", ".preset-buttons.save"})
+            expectTheMissingDialogExplained(*schemes, button, kClick, kInstallOnly);
+    });
+
+// The settings window's colour-scheme selector loads and saves single scheme files.
+const bool kSelectorFiles =
+    addCheck("the colour-scheme selector's files without a dialog program", "ui:win-settings", [](CObject&, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        for (const char* event : {"load-preset", "save-preset"})
+            expectTheMissingDialogExplained(*window, ".color-scheme.selector", {event}, kInstallOnly);
     });
 
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
@@ -505,7 +537,10 @@ TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
     paramtest::TempAppData appData;
     const std::vector<CCreatorEntry> recorded{
         {"ui:win-app", createObject<CTogglesRecorded<CAppMainWindow>>, CAppMainWindow::registerHandlers},
-        {"ui:batch-window", createObject<CTogglesRecorded<CBatchWindow>>, CBatchWindow::registerHandlers}};
+        {"ui:batch-window", createObject<CTogglesRecorded<CBatchWindow>>, CBatchWindow::registerHandlers},
+        {"ui:preset-manager", createObject<CTogglesRecorded<CPresetManager>>, CPresetManager::registerHandlers},
+        {"ui:quick-preset-selector", createObject<CTogglesRecorded<CQuickPresetSelector>>,
+         CQuickPresetSelector::registerHandlers}};
     CFakeNativeWindows windows;
     ASSERT_EQ(testsupport::runOnMemoryWindows(windows, runChecks, recorded), 0);
 }

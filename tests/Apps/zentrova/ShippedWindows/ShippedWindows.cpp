@@ -382,8 +382,9 @@ const bool kLookMorphs = addCheck("looks cross-fade", "", [](CObject& root, CObj
     }
 });
 
-// The window's hint line jumps to the other edge of the window each time the pointer, moved by
-// the window procedure as a user moves it, comes onto it, and so never stays under the pointer.
+// The window's hint line jumps between the window's bottom and the place under its title each time
+// the pointer, moved by the window procedure as a user moves it, comes onto it, and so never stays
+// under the pointer.
 void expectHintLineDodgesThePointer(CView& window)
 {
     SCOPED_TRACE(text(window.getFullName()));
@@ -398,18 +399,22 @@ void expectHintLineDodgesThePointer(CView& window)
         SCOPED_TRACE(expected);
         const CAreaRect& line = hintLine->mArea->getTotalRect();
         const double toScreen = window.mArea->getScaleRecord()[1];
+        // Away: a point of the other half of the window, where the line is not.
+        const double pointerY = line.y + line.height / 2;
+        const double awayY = pointerY < windowHeight / 2 ? windowHeight * 3 / 4 : windowHeight / 4;
         CAttrMap away, onto;
         away.valueFor("x").setDouble(renderer->mWindowOriginX + (line.x + line.width / 2) * toScreen);
-        away.valueFor("y").setDouble(renderer->mWindowOriginY + windowHeight / 2 * toScreen);
+        away.valueFor("y").setDouble(renderer->mWindowOriginY + awayY * toScreen);
         onto.valueFor("x").setDouble(renderer->mWindowOriginX + (line.x + line.width / 2) * toScreen);
-        onto.valueFor("y").setDouble(renderer->mWindowOriginY + (line.y + line.height / 2) * toScreen);
+        onto.valueFor("y").setDouble(renderer->mWindowOriginY + pointerY * toScreen);
         ASSERT_EQ(takeFirstLine(renderer->runEvent("mouse-move", away)), "");
         ASSERT_EQ(takeFirstLine(renderer->runEvent("mouse-move", onto)), "");
         ASSERT_EQ(takeFirstLine(window.mArea->updateLayout()), "");
         EXPECT_EQ(text(hintLine->getAttrString("placement")), expected);
         const CAreaRect& moved = hintLine->mArea->getTotalRect();
+        EXPECT_TRUE(pointerY < moved.y || pointerY >= moved.y + moved.height) << "still under the pointer";
         if (std::string(expected) == "top")
-            EXPECT_LT(moved.y + moved.height, windowHeight / 2);
+            EXPECT_LT(moved.y, windowHeight / 2);
         else
             EXPECT_GT(moved.y, windowHeight / 2);
     }

@@ -91,6 +91,9 @@ function(zentrova_test_folder target)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_options(${target} PRIVATE ${zentrova_test_compile_options}
+        $<TARGET_PROPERTY:qlx_platform,INTERFACE_COMPILE_OPTIONS>)
+    target_precompile_headers(${target} REUSE_FROM test_precompiled_headers)
     if(ARG_RESOURCES)
         target_link_libraries(${target} PRIVATE qlx_resources)
     endif()
@@ -114,4 +117,20 @@ function(zentrova_test_folder target)
         file(APPEND ${label_script} "endforeach()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
     endif()
+endfunction()
+
+# GoogleTest's headers took a third of a test file's compile time: one target precompiles them for
+# every test binary (zentrova_test_folder). It has the test files' options, the layer's among them
+# (they all compile with them, so that one copy fits all), but not the binaries' definitions, which
+# hold the clone's paths: a clone in another folder gets the same precompiled headers from the
+# compiler cache, and so hits on every test file.
+function(zentrova_test_precompiled_headers)
+    find_package(GTest REQUIRED)
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/test_precompiled_headers.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The target of the test binaries' precompiled headers compiles nothing of its own.\n")
+    add_library(test_precompiled_headers OBJECT ${source})
+    target_link_libraries(test_precompiled_headers PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(test_precompiled_headers PRIVATE ${zentrova_test_compile_options}
+        $<TARGET_PROPERTY:qlx_platform,INTERFACE_COMPILE_OPTIONS>)
+    target_precompile_headers(test_precompiled_headers PRIVATE <gtest/gtest.h>)
 endfunction()

@@ -67,6 +67,11 @@ function(zentrova_layer target)
     endif()
 endfunction()
 
+# The options of every test file: the layer's and the threads' too, which some binaries would get
+# from their libraries and others not, so that one precompiled GoogleTest fits them all.
+set(zentrova_test_file_options ${zentrova_test_compile_options} -pthread
+    $<TARGET_PROPERTY:qlx_platform,INTERFACE_COMPILE_OPTIONS>)
+
 # One GoogleTest binary from the .cpp files of a test folder and its subfolders, each test
 # registered with CTest. Shared test support is included from tests/ ("support/TempFolder.h").
 # THREADS marks a folder whose tests run threads: the only folders the thread-sanitizer build
@@ -91,6 +96,8 @@ function(zentrova_test_folder target)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_options(${target} PRIVATE ${zentrova_test_file_options})
+    target_precompile_headers(${target} REUSE_FROM test_precompiled_headers)
     if(ARG_RESOURCES)
         target_link_libraries(${target} PRIVATE qlx_resources)
     endif()
@@ -114,4 +121,19 @@ function(zentrova_test_folder target)
         file(APPEND ${label_script} "endforeach()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
     endif()
+endfunction()
+
+# GoogleTest's headers took a third of a test file's compile time: one target precompiles them for
+# every test binary (zentrova_test_folder). It has the test files' options, which the compiler
+# checks against its own, but not the binaries' definitions, which hold the clone's paths: a clone
+# in another folder gets the same precompiled headers from the compiler cache, and so hits on
+# every test file.
+function(zentrova_test_precompiled_headers)
+    find_package(GTest REQUIRED)
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/test_precompiled_headers.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The target of the test binaries' precompiled headers compiles nothing of its own.\n")
+    add_library(test_precompiled_headers OBJECT ${source})
+    target_link_libraries(test_precompiled_headers PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(test_precompiled_headers PRIVATE ${zentrova_test_file_options})
+    target_precompile_headers(test_precompiled_headers PRIVATE <gtest/gtest.h>)
 endfunction()

@@ -43,6 +43,10 @@ export CCACHE_BASEDIR=$PWD
 # Line tables (-g1) would make ccache key every object on the build folder too; the compile folder
 # they record is then the first builder's, which only a debugger reads.
 export CCACHE_NOHASHDIR=1
+# The test binaries include GoogleTest precompiled, which ccache caches only when it may overlook
+# the macros and time stamps inside, and the precompiled header's own time stamp: it is always new.
+sloppiness=$(ccache --get-config sloppiness)
+export CCACHE_SLOPPINESS=${sloppiness:+$sloppiness,}pch_defines,time_macros,include_file_mtime,include_file_ctime
 if (($(numfmt --from=iec "$(ccache --get-config max_size)") < $(numfmt --from=iec 10G))); then
     export CCACHE_MAXSIZE=10G
 fi

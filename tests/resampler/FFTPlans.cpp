@@ -82,8 +82,8 @@ TEST(FFTPlans, TheMeasuringThreadRunsInsideTheProgramsWrapper)
         const std::thread::id caller = std::this_thread::get_id();
         CDSPFFTObject::setThreadWrapper([&](const std::function<void()>& body) {
             isOtherThread = std::this_thread::get_id() != caller;
+            ++wrappedRuns; // before the body: the wait below ends inside it
             body();
-            ++wrappedRuns;
         });
         const int generation = measure(order);
         const bool isMeasured = takesMeasuredPlans(order, generation);

@@ -5,6 +5,7 @@
 // queued timers, or plain objects ("bench:manual-timer") whose "tick" the benchmark sends.
 #pragma once
 
+#include "BuildPaths.h"
 #include "support/XmlCompiler.h"
 
 #include "Core/DataSets/XMLDataLoader.h"

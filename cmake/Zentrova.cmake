@@ -101,8 +101,7 @@ function(zentrova_test_folder target)
     if(ARG_RESOURCES)
         target_link_libraries(${target} PRIVATE qlx_resources)
     endif()
-    target_compile_definitions(${target} PRIVATE
-        ZENTROVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZENTROVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    zentrova_build_paths(${target})
     set(labels)
     if(ARG_LABELS)
         set(labels LABELS "${ARG_LABELS}")
@@ -136,4 +135,15 @@ function(zentrova_test_precompiled_headers)
     target_link_libraries(test_precompiled_headers PRIVATE GTest::gtest GTest::gmock)
     target_compile_options(test_precompiled_headers PRIVATE ${zentrova_test_file_options})
     target_precompile_headers(test_precompiled_headers PRIVATE <gtest/gtest.h>)
+endfunction()
+
+# The source and build folders for tests and benchmarks that read the data sets or run the program,
+# in a generated header that only the files using them include. As definitions on the command line
+# they would be hashed into every test file's compiler-cache key (the precompiled header makes the
+# cache hash the preprocessor options), so a clone in another folder would hit on none of them.
+function(zentrova_build_paths target)
+    set(folder ${CMAKE_BINARY_DIR}/build-paths)
+    file(CONFIGURE OUTPUT ${folder}/BuildPaths.h CONTENT
+        "// Generated: the folders of this build.\n#pragma once\n#define ZENTROVA_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"\n#define ZENTROVA_BINARY_DIR \"${CMAKE_BINARY_DIR}\"\n")
+    target_include_directories(${target} PRIVATE ${folder})
 endfunction()

@@ -1,5 +1,6 @@
 // Presets and banks: their stream forms and edge cases, damaged forms, sorting, and files judged
 // by an independent reader (preset_files.py, from the published layout).
+#include "BuildPaths.h"
 #include "ParamTestSupport.h"
 
 #include "Audio/CAudioPresetBank.h"

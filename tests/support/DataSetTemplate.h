@@ -2,6 +2,8 @@
 // program's templates.
 #pragma once
 
+#include "BuildPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>

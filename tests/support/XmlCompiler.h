@@ -2,6 +2,7 @@
 // reads. The binary's target depends on the xmlc target.
 #pragma once
 
+#include "BuildPaths.h"
 #include "support/TempFolder.h"
 
 #include <cstdint>

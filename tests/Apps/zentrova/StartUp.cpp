@@ -1,5 +1,6 @@
 // The program's life as a whole: the built program run as a child process, and the start-up
 // functions run in forked children (they fill process-wide registries that only exist once).
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 
 #include "Core/App/Application.h"

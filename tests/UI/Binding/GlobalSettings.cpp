@@ -1,6 +1,7 @@
 // The interface-wide settings: the program's own block of stored settings and the object bound to
 // them, loaded from Gfx/UserInterface.xml, and the conversions of the attribute values.
 #include "Audio/ParamTestSupport.h"
+#include "BuildPaths.h"
 #include "support/CompiledXml.h"
 #include "support/EventTestSupport.h"
 

@@ -2,6 +2,7 @@
 // sets of Gfx/ use resolves to one of its colours, and its colour list is filled.
 #include "../Views/ViewTestSupport.h"
 
+#include "BuildPaths.h"
 #include "UI/Binding/CDynamicColor.h"
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Lists/CValueList.h"

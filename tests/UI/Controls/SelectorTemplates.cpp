@@ -2,6 +2,7 @@
 // program's own fonts, image sets and palette: a click on a rate and a pick in the drop-down go all
 // the way to the settings and back. Each is drawn and saved as a PNG in the build folder.
 #include "Audio/ParamTestSupport.h"
+#include "BuildPaths.h"
 #include "ControlTestSupport.h"
 #include "support/EventTestSupport.h"
 #include "support/PngFile.h"

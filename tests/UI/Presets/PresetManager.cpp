@@ -4,6 +4,7 @@
 #include "../Binding/ParamViewFixture.h"
 #include "../Text/TextTestSupport.h"
 
+#include "BuildPaths.h"
 #include "Core/App/CAppData.h"
 #include "Core/Streams/CompressedRecord.h"
 #include "UI/Presets/CPresetManager.h"

@@ -6,6 +6,7 @@
 // and window events; renderers of "test:headless-renderer" open no native window.
 #pragma once
 
+#include "BuildPaths.h"
 #include "support/CompiledXml.h"
 #include "support/ErrorText.h"
 #include "support/FakeClock.h"

@@ -1,4 +1,6 @@
 // The program's data sets: every window's root view says where its window goes.
+#include "BuildPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -6,6 +6,7 @@
 // right, value bottom to top, hue from 1 at the strip's top to 0 at its bottom). Then the editor of
 // the data set dragged in with XTest: its web-colour box shows the hex of the point let go, as
 // FreeType and pixman draw it (TextWindowFixture.h).
+#include "BuildPaths.h"
 #include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CFrame.h"

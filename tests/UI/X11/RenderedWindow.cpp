@@ -2,6 +2,7 @@
 // colour of their own, rendered and painted, read back from the server with XGetImage, equal pixel
 // for pixel to the picture their laid-out areas give, at pixel factors 1 and 2, put through a
 // shared segment and as plain XPutImage. The picture is saved as a PNG in the build folder.
+#include "BuildPaths.h"
 #include "Platform/BitmapSurface.h"
 #include "Platform/MessageLoop.h"
 #include "Platform/NativeWindow.h"

@@ -2,6 +2,7 @@
 // window's image on the CLIPBOARD beside its text. xclip, another client, lists the targets and reads
 // both; libpng decodes the image, which equals the window's pixels as the server holds them
 // (XGetImage).
+#include "BuildPaths.h"
 #include "Platform/MessageLoop.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CSector.h"

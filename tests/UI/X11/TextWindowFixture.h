@@ -5,6 +5,7 @@
 // (OVER, in the text colour) and fills rectangles. Both pictures are saved as PNG files.
 #pragma once
 
+#include "BuildPaths.h"
 #include "Core/App/CAppData.h"
 #include "Core/Objects/CSharedAttribute.h"
 #include "Core/Streams/ResourceMap.h"

@@ -10,6 +10,7 @@
 // setting gives them, and no line of an error chain reaches the debug log.
 #include "Apps/zentrova/InterfaceScale.h"
 #include "Audio/ParamTestSupport.h"
+#include "BuildPaths.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"

@@ -1,6 +1,7 @@
 // The program opens its main window on a display of its own: centred on the screen on a first
 // start, whatever its first argument is spelled like, and a close request from the display ends it
 // with exit code 0. The window's pixels are kept as a PNG in the build folder.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "PeerErrorHandler.h"
 #include "support/PngFile.h"

@@ -1,6 +1,7 @@
 // Folders converted as a user converts them: the batch window opened from the main window, Start,
 // and the process manager's Pause, Cancel and error popups clicked; the files judged by libsndfile
 // and sox, the inputs by their bytes before and after.
+#include "BuildPaths.h"
 #include "RoadFixture.h"
 
 #include "support/GlyphReference.h"

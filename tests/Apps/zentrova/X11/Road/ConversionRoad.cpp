@@ -3,6 +3,7 @@
 // drop-down lists, Perform clicked, and the output judged by libsndfile and sox. At scale 2 (the
 // embedded fonts' own) the probed rate and depth are compared with FreeType and pixman's drawing of
 // the same texts.
+#include "BuildPaths.h"
 #include "RoadFixture.h"
 
 #include "support/GlyphReference.h"

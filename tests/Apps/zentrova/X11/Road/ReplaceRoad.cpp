@@ -1,5 +1,6 @@
 // The question before a conversion replaces an existing output, in the real program: Cancel keeps
 // the file and starts nothing, Replace converts over it.
+#include "BuildPaths.h"
 #include "RoadFixture.h"
 
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "RoadFixture.h"
 
 #include "Apps/zentrova/AppCreatorTable.h"

@@ -3,6 +3,7 @@
 // forked child; the program has no hook for the test.
 #pragma once
 
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "support/PngFile.h"
 #include "TempFolder.h"

@@ -7,6 +7,7 @@
 // glyph or Close button. No hover may change a window's caption, and the debug log must end
 // without a line of an error chain. The main window's title is compared with FreeType's drawing of
 // it at the scales 1 and 1.5 that the interface-scale drop-down picks.
+#include "BuildPaths.h"
 #include "RoadFixture.h"
 
 #include "support/GlyphReference.h"

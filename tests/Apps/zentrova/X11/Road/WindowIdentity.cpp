@@ -2,6 +2,7 @@
 // main window and an open drop-down list name the program (class hint, process id, host, UTF-8
 // name) and carry its icon at every size the generator drew, pixel for pixel as libpng decodes the
 // icon's PNG files; the desktop entry names the same window class and icon.
+#include "BuildPaths.h"
 #include "RoadFixture.h"
 
 #include <gtest/gtest.h>

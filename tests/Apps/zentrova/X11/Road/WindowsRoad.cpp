@@ -2,6 +2,7 @@
 // and no window manager: a message that blocks the main window, windows moved by their titles and
 // staying where they were put, the error window and the batch window's messages, a button's look
 // after a press that left the window.
+#include "BuildPaths.h"
 #include "RoadFixture.h"
 
 #include <filesystem>

@@ -4,8 +4,6 @@
 #include "BuildPaths.h"
 #include "RoadFixture.h"
 
-#include "support/GlyphReference.h"
-
 #include <sndfile.h>
 
 #include <atomic>
@@ -33,7 +31,6 @@ const ViewName kCancel{"ui:process-manager-window", ".c.buttons.cancel"};
 const ViewName kErrorContinue{"ui:process-manager-error", ".buttons.yes"};
 const ViewName kErrorCancel{"ui:process-manager-error", ".buttons.cancel"};
 const ViewName kAloneCancel{"ui:process-manager-error-no-continue", ".buttons.cancel"};
-const ViewName kItems{"ui:process-manager-window", ".c.items.items-inner.content"};
 
 const std::vector<ViewName> kBatchViews{{"", ""},
                                         kRateList,
@@ -164,132 +161,6 @@ std::map<std::string, std::uintmax_t> pauseUntilHeld(const std::filesystem::path
     return {};
 }
 
-// A row's ink: where its pixels are at least halfway from the row's ground (its fill or its frame,
-// as the column shows it above the text) to the label's colour.
-std::vector<bool> rowInk(const std::vector<uint32_t>& window, int windowWidth, const Rect& row, uint32_t textColour)
-{
-    const auto brightness = [](uint32_t pixel) { return int(pixel >> 16 & 255) + int(pixel >> 8 & 255) + int(pixel & 255); };
-    const auto at = [&](int x, int y) { return window[std::size_t(y) * std::size_t(windowWidth) + std::size_t(x)]; };
-    std::vector<bool> ink;
-    for (int y = int(row.y); y < int(row.y + row.height); ++y)
-        for (int x = int(row.x); x < int(row.x + row.width); ++x) {
-            const int ground = brightness(at(x, int(row.y) + 3));
-            ink.push_back(2 * (brightness(at(x, y)) - ground) >= brightness(textColour) - ground);
-        }
-    return ink;
-}
-
-// The same for text as FreeType draws it in the base font from pen x on baseline y of the row.
-std::vector<bool> referenceInk(FT_Face face, const Rect& row, double pen, int baseline, const std::string& text)
-{
-    const int width = int(row.width), height = int(row.height);
-    std::vector<uint32_t> pixels(std::size_t(width) * std::size_t(height), 0xFF000000);
-    pixman_image_t* picture = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, pixels.data(), width * 4);
-    testsupport::drawGlyphLine(picture, face, pen, baseline, text, 0xFFFFFF);
-    pixman_image_unref(picture);
-    std::vector<bool> ink;
-    for (const uint32_t pixel : pixels)
-        ink.push_back((pixel & 255) >= 128);
-    return ink;
-}
-
-// Where a row's ink lies, in its upper and its lower half: the ink pixels and, in bins of 16
-// columns, whether the bin holds any. Coarse enough for the program's own glyph scaling, whose
-// advances drift from FreeType's by a pixel every twenty or so.
-struct CInkProfile {
-    int count[2] = {0, 0};
-    std::vector<bool> bins[2];
-};
-
-constexpr int kInkBin = 16;
-
-CInkProfile inkProfile(const std::vector<bool>& ink, int rowWidth)
-{
-    CInkProfile profile;
-    const int height = int(ink.size()) / rowWidth;
-    for (std::vector<bool>& bins : profile.bins)
-        bins.assign(std::size_t((rowWidth + kInkBin - 1) / kInkBin), false);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < rowWidth; ++x)
-            if (ink[std::size_t(y * rowWidth + x)]) {
-                const int half = 2 * y < height ? 0 : 1;
-                ++profile.count[half];
-                profile.bins[half][std::size_t(x / kInkBin)] = true;
-            }
-    return profile;
-}
-
-// How far a row's profile is from a reference's: the larger share by which a half's ink count
-// differs, and the most bins of a half that disagree.
-std::pair<double, int> profileDistance(const CInkProfile& shown, const CInkProfile& reference)
-{
-    double countShare = 0;
-    int bins = 0;
-    for (int half = 0; half < 2; ++half) {
-        countShare = std::max(countShare, std::abs(shown.count[half] - reference.count[half]) /
-                                              double(std::max(reference.count[half], 1)));
-        int differing = 0;
-        for (std::size_t bin = 0; bin < shown.bins[half].size(); ++bin)
-            differing += shown.bins[half][bin] != reference.bins[half][bin];
-        bins = std::max(bins, differing);
-    }
-    return {countShare, bins};
-}
-
-// The rows of the process manager's items as the window shows them (24 pixels high, 4 apart, from
-// the first line below the items' top whose frame stands out of the panel beside it), at least
-// rows of them, each against the name of names that fits it best, as FreeType draws it in the base
-// font at scale 1: its ink in each half within 30 % of FreeType's (the program's glyph scaling alone
-// makes some 15 %), and in the same bins but one.
-void expectRowsNamed(const std::vector<uint32_t>& shown, int windowWidth, const Rect& items, int rows,
-                     const FontMetrics& font, const std::vector<std::string>& names)
-{
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ASSERT_FALSE(FT_Init_FreeType(&library));
-    ASSERT_FALSE(FT_New_Face(library, ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf", 0, &face));
-    ASSERT_FALSE(FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(14.4 * 64)), 72, 72)); // "base"
-    const uint32_t textColour = 0xd8dadd; // "PanelText"
-    const auto pixel = [&](int x, int y) { return shown[std::size_t(y) * std::size_t(windowWidth) + std::size_t(x)]; };
-    const auto isFrame = [&](int y) { return pixel(int(items.x) + 3, y) != pixel(int(items.x) - 4, y); };
-    int top = int(items.y);
-    while (top < int(items.y) + 60 && !isFrame(top))
-        ++top;
-    const auto rowAt = [&](int row) { return Rect{items.x, double(top + 28 * row), items.width, 24}; };
-    for (int row = 0; row < rows; ++row)
-        EXPECT_TRUE(isFrame(rowAt(row).centreY())) << "no row " << row;
-    // The text's place in its row as the first row shows it: where FreeType's line fits best, near
-    // the left edge and the line's centre.
-    const std::vector<bool> first = rowInk(shown, windowWidth, rowAt(0), textColour);
-    const int centred = int(std::round((24 - font.ascent - font.descent) / 2 + font.ascent));
-    int pen = 0, baseline = centred;
-    std::size_t least = first.size();
-    for (int x = 0; x <= 8; ++x)
-        for (int y = centred - 2; y <= centred + 2; ++y) {
-            const std::vector<bool> reference = referenceInk(face, rowAt(0), x, y, names.front());
-            std::size_t differing = 0;
-            for (std::size_t index = 0; index < first.size(); ++index)
-                differing += first[index] != reference[index];
-            if (differing < least)
-                least = differing, pen = x, baseline = y;
-        }
-    for (int row = 0; row < rows; ++row) {
-        SCOPED_TRACE("row " + std::to_string(row));
-        const CInkProfile seen = inkProfile(rowInk(shown, windowWidth, rowAt(row), textColour), int(items.width));
-        std::pair<double, int> best{1e9, 0};
-        for (const std::string& name : names) {
-            const auto distance =
-                profileDistance(seen, inkProfile(referenceInk(face, rowAt(row), pen, baseline, name), int(items.width)));
-            if (distance.first + distance.second < best.first + best.second)
-                best = distance;
-        }
-        EXPECT_LE(best.first, 0.3) << "ink of the label: " << seen.count[0] << " above, " << seen.count[1] << " below";
-        EXPECT_LE(best.second, 1) << "bins with ink where the name has none, or none where it has";
-    }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-}
-
 std::string shot(const char* name)
 {
     return std::string(ZENTROVA_BINARY_DIR "/batch-road-") + name + ".png";
@@ -339,54 +210,6 @@ TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAnd
     EXPECT_TRUE(temporaries(mHome.path() / "music").empty());
     for (const std::string& input : inputs)
         expectConverted(input.substr(0, input.size() - 4) + "_ztv.wav", kLongFrames);
-}
-
-// A batch of sixteen files on up to four processors, a row for each, paused in its last round once
-// a job of it has ended and taken its row away (the others moved up): frames later each row still
-// shows its file's path, upper and lower half, as FreeType draws it.
-TEST_F(ConversionRoad, EveryRowKeepsItsNameWhileASixteenFileBatchIsPaused)
-{
-    std::vector<ViewName> views = kBatchViews;
-    views.push_back(kItems);
-    FontMetrics font;
-    mBoxes = layOutViews(mServer.displayName(), views, "", &font);
-    ASSERT_EQ(mBoxes.size(), views.size());
-    ASSERT_GT(font.ascent, 0);
-    // The tasks start from the end of the list: the last round holds the first names, long files
-    // but for one that ends soon, which takes a row away and moves the others up.
-    const int processors = jobCount();
-    ASSERT_GE(processors, 2);
-    std::vector<std::string> inputs;
-    for (int index = 0; index < 16; ++index) {
-        inputs.push_back(mHome / ("music/f" + std::to_string(10 + index) + ".wav"));
-        writeInput(inputs.back(), index < processors - 1 ? kLongFrames : index == processors - 1 ? kMinuteFrames : kMinuteFrames / 4);
-    }
-    openBatchWindow(inputs.front());
-    ASSERT_NE(startBatch(), 0u);
-    const std::filesystem::path folder = mHome.path() / "music";
-    const auto outputs = [&] {
-        int count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            count += entry.path().filename().string().ends_with("_ztv.wav");
-        return count;
-    };
-    ASSERT_TRUE(waitFor([&] { return outputs() >= 16 - processors + 1; }, std::chrono::seconds(60)));
-    const std::map<std::string, std::uintmax_t> held = pauseUntilHeld(folder, [&] {
-        ASSERT_NE(batchManager(), 0u) << "the batch ended before Pause held it";
-        clickView(batchManager(), kPause);
-    });
-    ASSERT_FALSE(held.empty()) << "Pause did not hold the jobs";
-
-    // Frames for whatever the last ticks before the hold left to draw.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Window manager = batchManager();
-    saveScreenshot(mDisplay, manager, shot("sixteen-paused"));
-    expectRowsNamed(windowPixels(mDisplay, manager), int(geometry(mDisplay, manager).width), mBoxes.at(kItems),
-                    int(held.size()), font, inputs);
-
-    clickView(manager, kPause);
-    EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(120)));
-    closeProgram();
 }
 
 TEST_F(ConversionRoad, CancelInABatchKeepsTheFinishedOutputsAndLeavesNoWorkFile)

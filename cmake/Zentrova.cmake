@@ -147,3 +147,18 @@ function(zentrova_build_paths target)
         "// Generated: the folders of this build.\n#pragma once\n#define ZENTROVA_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"\n#define ZENTROVA_BINARY_DIR \"${CMAKE_BINARY_DIR}\"\n")
     target_include_directories(${target} PRIVATE ${folder})
 endfunction()
+
+# Further paths of the build that one target's files take (a program of the build, a generated
+# folder), for the same reason in a generated header of the target's own, TargetPaths.h.
+# Arguments: NAME VALUE pairs; a value may be a generator expression.
+function(zentrova_target_paths target)
+    set(content "// Generated: the paths of this build that ${target} takes.\n#pragma once\n")
+    set(pairs ${ARGN})
+    while(pairs)
+        list(POP_FRONT pairs name value)
+        string(APPEND content "#define ${name} \"${value}\"\n")
+    endwhile()
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}-paths)
+    file(GENERATE OUTPUT ${folder}/TargetPaths.h CONTENT "${content}")
+    target_include_directories(${target} PRIVATE ${folder})
+endfunction()

@@ -4,6 +4,7 @@
 // files (below the test folder, "gfx-pictures") to be looked at.
 #include "ImageTestSupport.h"
 #include "PngWriter.h"
+#include "TargetPaths.h"
 #include "support/TempFolder.h"
 
 #include "Core/Streams/CMemoryReaderStatic.h"

@@ -1,5 +1,6 @@
 // The crash report of a crashing child process and the error report, as the user reads them.
 #include "ChildProcess.h"
+#include "TargetPaths.h"
 
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Errors/CrashReport.h"

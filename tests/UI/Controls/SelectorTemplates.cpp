@@ -25,7 +25,7 @@ namespace {
 // The palette's colours as the data set's source has them.
 std::string dataSetColors()
 {
-    std::ifstream in(ZENTROVA_GFX_DIR "/UserInterface.xml");
+    std::ifstream in(ZENTROVA_SOURCE_DIR "/Gfx/UserInterface.xml");
     std::stringstream text;
     text << in.rdbuf();
     const std::string xml = text.str();

@@ -9,6 +9,7 @@
 // it at the scales 1 and 1.5 that the interface-scale drop-down picks.
 #include "BuildPaths.h"
 #include "RoadFixture.h"
+#include "TargetPaths.h"
 
 #include "support/GlyphReference.h"
 

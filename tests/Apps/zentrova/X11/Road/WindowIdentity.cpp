@@ -4,6 +4,7 @@
 // icon's PNG files; the desktop entry names the same window class and icon.
 #include "BuildPaths.h"
 #include "RoadFixture.h"
+#include "TargetPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -284,6 +284,8 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     const std::vector<uint32_t> cancelButton = viewPixels(question, kErrorCancel);
     EXPECT_NE(continueButton, cancelButton);
     clickView(question, kErrorContinue);
+    EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, damaged).empty(); }, std::chrono::seconds(10)))
+        << "Continue did not close the question";
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(60)));
     expectConverted(mHome / "music/good1_ztv.wav", kShortFrames);
     expectConverted(mHome / "music/good2_ztv.wav", kShortFrames);

@@ -399,14 +399,16 @@ Window ConversionRoad::waitForWindowNamed(const std::string& name, std::chrono::
 void ConversionRoad::waitForSteadyGeometry(Window window)
 {
     Rect last;
+    int sameLooks = 0;
     EXPECT_TRUE(waitFor(
         [&] {
             const Rect now = geometry(mDisplay, window);
-            const bool isSteady = std::tie(now.x, now.y, now.width, now.height) ==
+            const bool isSame = std::tie(now.x, now.y, now.width, now.height) ==
                 std::tie(last.x, last.y, last.width, last.height);
+            sameLooks = isSame ? sameLooks + 1 : 0;
             last = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            return isSteady;
+            return sameLooks == 2;
         },
         std::chrono::seconds(5)));
 }

@@ -4,6 +4,7 @@
 # empty compiler cache of its own that is removed afterwards, or with the cache folder DIR, kept:
 # a second run with the same DIR is the warm one. Prints the wall and CPU time of every pass and
 # of the whole command; the command's log stays in LOG (default: a scratch folder's test.log).
+# When the command fails, the clone stays too, with what the failed tests left in its builds.
 # Usage: time-test-command.sh [--cache DIR] [--cores LIST] [--log LOG] [REV]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,7 +41,8 @@ status=0
 CCACHE_DIR=$cache taskset -c "$cores" bash "$scratch/zentrova/scripts/test.sh" >"$log" 2>&1 || status=$?
 grep -E '^-- [^:]+: [0-9]+m[0-9]+s wall' "$log" || true
 if ((status)); then
-    echo "the test command failed ($status); its log: $log" >&2
+    trap 'rm -rf "$scratch/ccache"' EXIT
+    echo "the test command failed ($status); its log: $log, the clone: $scratch/zentrova" >&2
     exit "$status"
 fi
 echo "log: $log"

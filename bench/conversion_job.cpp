@@ -244,7 +244,9 @@ int main(int argc, char** argv)
             repetitionCount = std::max(1, std::atoi(argv[i] + std::strlen(repetitionsOption)));
     }
 
-    // The first job asks for its transforms to be measured; the later ones take them.
+    // The first job asks for its transforms to be measured (patiently, as the program does); the
+    // later ones take them.
+    ztv::CDSPFFTObject::measurePatiently();
     const double measuringStart = secondsOf(CLOCK_MONOTONIC);
     if (!runJob())
         std::fprintf(stderr, "the first job failed\n");

@@ -27,6 +27,14 @@ bool isSimdAligned(const double* p)
     return fftw_alignment_of(const_cast<double*>(p)) == 0;
 }
 
+// Patient measuring searches the paired (complex) plans of this order and up: FFTW's patient
+// planner finds complex plans of 4096 points and more 7 to 18 % faster than its measuring one
+// does (it also tries twiddle codelets that loop over vectors themselves), in ten times the time
+// (2 to 6 s a plan). Shorter complex plans and real forward ones it finds about as fast; real
+// inverse ones of 8192 points and more 10 % faster, but only stages that cannot pair (factors of
+// 3) run those, so they stay measured quickly.
+constexpr int patientPairsMinOrder = 13;
+
 constexpr const char* wisdomMagic = "ztv-fft-wisdom 1";
 // Imported wisdom is looked up for lengths up to 2^20 points, beyond any the stages use.
 constexpr int maxImportedOrder = 20;
@@ -120,7 +128,7 @@ private:
                 return estimated_[order];
         }
         auto* set = new CDSPFFTPlanSet;
-        planAligned(order, FFTW_ESTIMATE, *set);
+        planAligned(order, FFTW_ESTIMATE, FFTW_ESTIMATE, *set);
         planUnaligned(order, *set);
         makeTwiddles(order, *set);
         std::lock_guard<std::mutex> guard(mutex_);
@@ -130,8 +138,9 @@ private:
 
     // Under the planner lock. The planning arrays are only looked at for their layout and
     // alignment (and written by a measurement): plans are executed on the callers' arrays.
-    // Returns false when flags hold FFTW_WISDOM_ONLY and the wisdom has no plan.
-    static bool planAligned(int order, unsigned flags, CDSPFFTPlanSet& set)
+    // The paired plans are made with pairsFlags. Returns false when the flags hold
+    // FFTW_WISDOM_ONLY and the wisdom has no plan.
+    static bool planAligned(int order, unsigned flags, unsigned pairsFlags, CDSPFFTPlanSet& set)
     {
         const int length = 1 << order;
         CDSPAlignedBuffer real{std::size_t(length)};
@@ -143,8 +152,8 @@ private:
         // Estimated paired plans of the lengths that never take them are not made.
         if (order >= 1 && (flags != FFTW_ESTIMATE || order <= CDSPFFTObject::maxEstimatedPairsOrder)) {
             auto* pairs = reinterpret_cast<fftw_complex*>(real.data());
-            set.pairsForward = fftw_plan_dft_1d(length / 2, pairs, bins, FFTW_FORWARD, flags);
-            set.pairsInverse = fftw_plan_dft_1d(length / 2, bins, pairs, FFTW_BACKWARD, flags);
+            set.pairsForward = fftw_plan_dft_1d(length / 2, pairs, bins, FFTW_FORWARD, pairsFlags);
+            set.pairsInverse = fftw_plan_dft_1d(length / 2, bins, pairs, FFTW_BACKWARD, pairsFlags);
             isMade = isMade && set.pairsForward != nullptr && set.pairsInverse != nullptr;
         }
         if (isMade)
@@ -190,16 +199,23 @@ private:
         set.inverseUnaligned = fftw_plan_dft_c2r_1d(length, bins, real.data(), FFTW_ESTIMATE | FFTW_UNALIGNED);
     }
 
-    // Makes the measured set of an order from flags (a measurement, or wisdom only) and
-    // publishes it under the next generation; false when the planner gave no plan.
+    // Makes the measured set of an order from flags (a measurement, or wisdom only), patient
+    // where measurePatiently asked for it, and publishes it under the next generation; false when
+    // the planner gave no plan.
     bool makeMeasuredSet(int order, unsigned flags)
     {
+        unsigned pairsFlags = flags;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (isPatient_ && order >= patientPairsMinOrder)
+                pairsFlags |= FFTW_PATIENT;
+        }
         auto* set = new CDSPFFTPlanSet;
         set->isMeasured = true;
         bool isMade = false;
         {
             std::lock_guard<std::mutex> planner(plannerMutex_);
-            isMade = planAligned(order, flags, *set);
+            isMade = planAligned(order, flags, pairsFlags, *set);
         }
         if (!isMade) {
             delete set;
@@ -257,6 +273,7 @@ private:
     int queueCount_ = 0;
     int generation_ = CDSPFFTObject::estimatedPlans;
     bool isMeasuringAllowed_ = false;
+    bool isPatient_ = false;
     CDSPFFTObject::ThreadWrapper threadWrapper_;
     bool isMeasuring_ = false;
     bool isStopping_ = false;
@@ -397,6 +414,13 @@ void CDSPFFTObject::allowPlanMeasurement()
     std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
     std::lock_guard<std::mutex> guard(cache->mutex_);
     cache->isMeasuringAllowed_ = true;
+}
+
+void CDSPFFTObject::measurePatiently()
+{
+    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    std::lock_guard<std::mutex> guard(cache->mutex_);
+    cache->isPatient_ = true;
 }
 
 void CDSPFFTObject::requestMeasuredPlans(int order)

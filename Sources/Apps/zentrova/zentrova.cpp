@@ -15,6 +15,7 @@
 #include "Platform/DisplayConnection.h"
 #include "Platform/FileSystem.h"
 #include "Platform/NativeWindow.h"
+#include "resampler/CDSPFFTObject.h"
 
 #include <cstring>
 #include <string>
@@ -82,9 +83,11 @@ CFlexString makeAbsolute(const CFlexString& path)
     return nullptr;
 }
 
-// The FFT measurements of earlier runs serve this one; this run's are kept for the next.
+// The FFT measurements of earlier runs serve this one; this run's are kept for the next, so they
+// may take their time.
 [[nodiscard]] CErrorChain* appMain(CCommandLine& commandLine)
 {
+    ztv::CDSPFFTObject::measurePatiently();
     loadFftWisdom(CAppDataLocal::instance());
     useProgramIcon();
     CErrorChain* error = runUserInterface(commandLine);

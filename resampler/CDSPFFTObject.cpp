@@ -75,15 +75,21 @@ struct CDSPFFTPlanSet
 class CDSPFFTCache
 {
 public:
-    CDSPFFTCache() = default;
+    CDSPFFTCache()
+    {
+        std::lock_guard<std::mutex> planner(plannerMutex_);
+        keepWisdom();
+    }
     ~CDSPFFTCache()
     {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            isStopping_ = true;
+        // A measuring thread holds the cache while it measures, so it has left its body by now;
+        // the cache ends on that very thread when it let go of it last.
+        if (measurer_.joinable()) {
+            if (measurer_.get_id() == std::this_thread::get_id())
+                measurer_.detach();
+            else
+                measurer_.join();
         }
-        if (measurer_.joinable())
-            measurer_.join();
         for (int order = CDSPFFTObject::maxOrder; order >= 0; --order)
             CDSPFFTObject::destroyList(heads_[order]);
         std::lock_guard<std::mutex> planner(plannerMutex_);
@@ -216,6 +222,7 @@ private:
         {
             std::lock_guard<std::mutex> planner(plannerMutex_);
             isMade = planAligned(order, flags, pairsFlags, *set);
+            keepWisdom();
         }
         if (!isMade) {
             delete set;
@@ -240,6 +247,19 @@ private:
         return true;
     }
 
+    // Under the planner lock, after every change of the library's wisdom: a copy that
+    // exportWisdom hands out without the planner lock, which a measurement holds for seconds.
+    void keepWisdom()
+    {
+        std::string text;
+        if (char* exported = fftw_export_wisdom_to_string()) {
+            text = exported;
+            fftw_free(exported);
+        }
+        std::lock_guard<std::mutex> guard(mutex_);
+        wisdom_ = std::move(text);
+    }
+
     // The measuring thread's body: one order at a time until the queue is empty.
     void measureQueued()
     {
@@ -247,7 +267,7 @@ private:
             int order = -1;
             {
                 std::lock_guard<std::mutex> guard(mutex_);
-                if (isStopping_ || queueCount_ == 0) {
+                if (queueCount_ == 0) {
                     isMeasuring_ = false;
                     idle_.notify_all();
                     return;
@@ -274,9 +294,9 @@ private:
     int generation_ = CDSPFFTObject::estimatedPlans;
     bool isMeasuringAllowed_ = false;
     bool isPatient_ = false;
+    std::string wisdom_; // the library's wisdom as keepWisdom last saw it
     CDSPFFTObject::ThreadWrapper threadWrapper_;
     bool isMeasuring_ = false;
-    bool isStopping_ = false;
     std::thread measurer_;
 };
 
@@ -428,7 +448,7 @@ void CDSPFFTObject::requestMeasuredPlans(int order)
     assert(order >= 0 && order <= maxOrder);
     std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
     std::lock_guard<std::mutex> guard(cache->mutex_);
-    if (!cache->isMeasuringAllowed_ || cache->isStopping_ || order < measuredMinOrder ||
+    if (!cache->isMeasuringAllowed_ || order < measuredMinOrder ||
         cache->measured_[order] != nullptr || cache->isQueued_[order])
         return;
     cache->isQueued_[order] = true;
@@ -439,11 +459,14 @@ void CDSPFFTObject::requestMeasuredPlans(int order)
         if (cache->measurer_.joinable())
             cache->measurer_.join();
         cache->isMeasuring_ = true;
-        cache->measurer_ = std::thread([raw = cache.get(), wrapper = cache->threadWrapper_] {
+        // The thread holds the cache until its queue is done: a program that ends meanwhile does
+        // not wait for a measurement (a patient one takes seconds), which it could not keep anyway.
+        cache->measurer_ = std::thread([cache, wrapper = cache->threadWrapper_]() mutable {
             if (wrapper)
-                wrapper([raw] { raw->measureQueued(); });
+                wrapper([&cache] { cache->measureQueued(); });
             else
-                raw->measureQueued();
+                cache->measureQueued();
+            cache.reset();
         });
     }
 }
@@ -460,12 +483,8 @@ std::string CDSPFFTObject::exportWisdom()
     std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
     std::string body;
     {
-        std::lock_guard<std::mutex> planner(cache->plannerMutex_);
-        char* text = fftw_export_wisdom_to_string();
-        if (text != nullptr) {
-            body = text;
-            fftw_free(text);
-        }
+        std::lock_guard<std::mutex> guard(cache->mutex_);
+        body = cache->wisdom_;
     }
     char checksum[32];
     std::snprintf(checksum, sizeof checksum, "%016llx", static_cast<unsigned long long>(checksumOf(body)));
@@ -496,6 +515,7 @@ bool CDSPFFTObject::importWisdom(const std::string& bytes)
         std::lock_guard<std::mutex> planner(cache->plannerMutex_);
         if (fftw_import_wisdom_from_string(body.c_str()) == 0)
             return false;
+        cache->keepWisdom();
     }
     for (int order = measuredMinOrder; order <= maxImportedOrder; ++order) {
         {

@@ -10,7 +10,9 @@
 // An acquired object belongs to one user (one thread) at a time; its work buffers are private to
 // it, so transforms with different objects run in parallel without a lock. Acquiring and giving
 // back lock the cache (the FFT lock); the cache and its idle objects are freed when the last
-// object taken from it has come back and the program ends, whichever is later.
+// object taken from it has come back, the program ends and the measuring thread (below) has
+// measured what was asked of it, whichever is last. The program's end does not wait for that
+// thread.
 //
 // Plans. The objects of one length share one set of transform plans. At first the plans are
 // estimated (made in milliseconds). Once a program allows it, lengths of measuredMinOrder and up
@@ -140,7 +142,8 @@ public:
     static void waitForMeasuredPlans();
 
     // The measurements of this process as bytes: the transform library's wisdom in an envelope
-    // naming the library and its version, with a checksum.
+    // naming the library and its version, with a checksum. Does not wait for a measurement in
+    // progress, which it leaves out.
     static std::string exportWisdom();
 
     // Takes measurements exported by exportWisdom, in this or an earlier run, and publishes the

@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +95,51 @@ TEST(FFTPlans, TheMeasuringThreadRunsInsideTheProgramsWrapper)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(FFTPlans, AProgramEndsWithoutWaitingForAMeasurement)
+{
+    // The child's measuring thread tells through a pipe that it has begun, and that it is done;
+    // once it has begun, the child exports its wisdom and ends as a program does, neither of
+    // which may wait for the measurement.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const int tell = pipeEnds[1];
+        static std::atomic<bool> hasBegun{false};
+        CDSPFFTObject::setThreadWrapper([tell](const std::function<void()>& body) {
+            [[maybe_unused]] const ssize_t begun = write(tell, "b", 1);
+            hasBegun = true;
+            body();
+            [[maybe_unused]] const ssize_t done = write(tell, "d", 1);
+        });
+        // Seconds of patient measuring, of a length no earlier test of this process measured.
+        int order = 16;
+        while (takesMeasuredPlans(order, CDSPFFTObject::planGeneration()))
+            ++order;
+        CDSPFFTObject::measurePatiently();
+        CDSPFFTObject::allowPlanMeasurement();
+        CDSPFFTObject::requestMeasuredPlans(order);
+        while (!hasBegun)
+            std::this_thread::yield();
+        // Past the estimated plans (milliseconds), well inside the measurement.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::string wisdom = CDSPFFTObject::exportWisdom();
+        std::exit(wisdom.empty() ? 1 : 0);
+    }
+    close(pipeEnds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string told;
+    char byte = 0;
+    while (read(pipeEnds[0], &byte, 1) == 1)
+        told += byte;
+    close(pipeEnds[0]);
+    EXPECT_EQ(told, "b") << "the program waited for the measurement to end";
 }
 
 TEST(FFTPlans, ResamplerOnMeasuredPlans)

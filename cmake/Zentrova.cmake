@@ -38,6 +38,18 @@ set(zentrova_app_icon_sizes 16 32 48 64 128 256)
 set(zentrova_gfx_dir ${CMAKE_BINARY_DIR}/tools/gfx)
 set(zentrova_app_icon_dir ${zentrova_gfx_dir}/Icons)
 
+# Unity builds: the files of a layer compile in batches, each batch one translation unit, so the
+# headers they share (the UI and Core headers) are parsed once a batch instead of once a file. Files of a batch share one scope: names of one file's anonymous
+# namespace must not collide with another's. A file that must see options of its own is left out
+# with SKIP_UNITY_BUILD_INCLUSION (CMake leaves out files with their own COMPILE_OPTIONS by itself).
+option(ZENTROVA_UNITY_BUILD "Compile the files of each layer in batches" ON)
+set(ZENTROVA_UNITY_BATCH_SIZE 16 CACHE STRING "Files in one batch of a unity build (0: the whole target)")
+function(zentrova_unity target)
+    if(ZENTROVA_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZENTROVA_UNITY_BATCH_SIZE})
+    endif()
+endfunction()
+
 # One static library (a layer) from the .cpp files of the calling folder and all its subfolders.
 # EXCLUDE takes file names that belong to another target (an executable's main file).
 function(zentrova_layer target)
@@ -60,6 +72,7 @@ function(zentrova_layer target)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${ARG_INCLUDE_ROOT})
         target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+        zentrova_unity(${target})
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE ${ARG_INCLUDE_ROOT})

@@ -811,4 +811,6 @@ void CDSPBlockConvolver::copyOutput(int position, double*& output, int count, in
     produced += kept;
 }
 
+#undef ZTV_INLINE // this file's own: the next file of a unity batch must not see it
+
 } // namespace ztv

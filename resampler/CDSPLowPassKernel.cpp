@@ -14,7 +14,7 @@ namespace ztv {
 namespace {
 
 constexpr int cacheSoftLimit = 96;
-constexpr double logFloor = 1e-300; // keeps log() finite on zero magnitudes
+constexpr double magnitudeLogFloor = 1e-300; // keeps log() finite on zero magnitudes
 
 // Binary digits of x; 1 for 0.
 int binaryDigits(int x)
@@ -53,11 +53,11 @@ double makeMinimumPhase(double* taps, int length)
 
     magnitude[0] = data[0];
     magnitude[half] = data[1];
-    data[0] = std::log(std::fabs(data[0]) + logFloor);
-    data[1] = std::log(std::fabs(data[1]) + logFloor);
+    data[0] = std::log(std::fabs(data[0]) + magnitudeLogFloor);
+    data[1] = std::log(std::fabs(data[1]) + magnitudeLogFloor);
     for (int j = 1; j < half; ++j) {
         magnitude[j] = std::sqrt(data[2 * j] * data[2 * j] + data[2 * j + 1] * data[2 * j + 1]);
-        data[2 * j] = std::log(magnitude[j] + logFloor);
+        data[2 * j] = std::log(magnitude[j] + magnitudeLogFloor);
         data[2 * j + 1] = 0.0;
     }
 

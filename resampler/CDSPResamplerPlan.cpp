@@ -13,7 +13,7 @@ namespace {
 // 1 - transitionFactor·transitionBand of the band below its input's Nyquist frequency.
 constexpr double transitionFactor = 0.0175;
 constexpr double maxSecondTransitionBand = 45.0;
-constexpr int maxDivisorSteps = 50;
+constexpr int maxRatioSearchSteps = 50;
 constexpr double maxWholeRatioTarget = 1500.0;
 
 using Kind = CDSPStagePlan::Kind;
@@ -57,7 +57,7 @@ bool isWhole(double value)
 bool hasSmallWholeRatio(double a, double b)
 {
     double x = a, y = b;
-    for (int step = 0; step < maxDivisorSteps; ++step) {
+    for (int step = 0; step < maxRatioSearchSteps; ++step) {
         if (y <= 0.0) {
             const double g = x;
             return g >= 1.0 && isWhole(a / g) && isWhole(b / g) && b / g <= maxWholeRatioTarget;

@@ -11,7 +11,7 @@ namespace qlx {
 
 namespace {
 
-bool startsWithText(const CFlexString& text, const CFlexString& prefix)
+bool nameStartsWith(const CFlexString& text, const CFlexString& prefix)
 {
     return text.length() >= prefix.length() && CFlexString::compare(text.substring(0, prefix.length()), prefix) == 0;
 }
@@ -182,7 +182,7 @@ void CAudioParamRegistry::release()
 
 bool CAudioParamRegistry::addParam(const CFlexString& fullName, CAudioParam& param)
 {
-    if (fullName.length() <= mHierarchyPrefix.length() || !startsWithText(fullName, mHierarchyPrefix))
+    if (fullName.length() <= mHierarchyPrefix.length() || !nameStartsWith(fullName, mHierarchyPrefix))
         return false;
     {
         CCriticalSectionLock lock(mPendingLock);

@@ -28,7 +28,7 @@ struct CPreparedProgram {
     uint64_t mainModuleBase;
 };
 
-std::atomic<CPreparedProgram*> gPrepared{nullptr};
+std::atomic<CPreparedProgram*> gPreparedProgram{nullptr};
 
 constexpr size_t kModulePathBytes = 1024;
 constexpr size_t kRequestBytes = 40 + kModulePathBytes;
@@ -200,7 +200,7 @@ int exchange(int socket, const CPreparedProgram& prepared, const uint64_t* frame
 bool prepareFrameSources(const std::string& programPath)
 {
     if (programPath.empty() || access(programPath.c_str(), X_OK) != 0) {
-        gPrepared.store(nullptr);
+        gPreparedProgram.store(nullptr);
         return false;
     }
     // This file is linked into the program itself, so its own module is the program's.
@@ -213,13 +213,13 @@ bool prepareFrameSources(const std::string& programPath)
     prepared->argv[0] = prepared->path.data();
     prepared->argv[1] = nullptr;
     // An earlier preparation stays allocated: a crashing thread may be reading it.
-    gPrepared.store(prepared);
+    gPreparedProgram.store(prepared);
     return true;
 }
 
 int findFrameSources(const uint64_t* frames, int frameCount, bool hasContext, CFrameSource* sources)
 {
-    const CPreparedProgram* prepared = gPrepared.load();
+    const CPreparedProgram* prepared = gPreparedProgram.load();
     if (!prepared || frameCount <= 0)
         return 0;
     int ends[2];

@@ -34,7 +34,7 @@ constexpr long kXdndVersion = 5;
 constexpr Time kDoubleClickMs = 500;
 constexpr int kDoubleClickHalfSize = 2; // the 4 x 4 rectangle around the first press
 
-Display* display()
+Display* currentDisplay()
 {
     CDisplayConnection* connection = CDisplayConnection::current();
     return connection ? static_cast<Display*>(connection->nativeDisplay()) : nullptr;
@@ -119,7 +119,7 @@ struct WindowSystem {
         if (inputMethod)
             XCloseIM(inputMethod);
         if (arrowCursor)
-            XFreeCursor(display(), arrowCursor);
+            XFreeCursor(currentDisplay(), arrowCursor);
     }
 
     Atoms atoms;
@@ -162,7 +162,7 @@ void closeWindowSystem()
 
 WindowSystem* windowSystem()
 {
-    Display* d = display();
+    Display* d = currentDisplay();
     if (!d)
         return nullptr;
     if (!gSystem) {
@@ -250,7 +250,7 @@ bool activateOnPress(WindowSystem& system, WindowHandle window, Window xWindow)
     const intptr_t answer = sendMessage(window, WM_MOUSEACTIVATE, 0, 0);
     if (answer == MA_NOACTIVATE || answer == MA_NOACTIVATEANDEAT)
         return answer == MA_NOACTIVATE;
-    XSetInputFocus(display(), xWindow, RevertToParent, CurrentTime);
+    XSetInputFocus(currentDisplay(), xWindow, RevertToParent, CurrentTime);
     return true;
 }
 
@@ -288,7 +288,7 @@ void onButton(WindowSystem& system, const XButtonEvent& event)
     int x = event.x, y = event.y;
     if (CXWindow* target = system.find(window); target && target->id() != event.window) {
         Window child;
-        XTranslateCoordinates(display(), event.root, target->id(), event.x_root, event.y_root, &x, &y, &child);
+        XTranslateCoordinates(currentDisplay(), event.root, target->id(), event.x_root, event.y_root, &x, &y, &child);
     }
     const uint32_t message = !isPress ? up : isDoubleClick(system, window, event) ? doubleClick : down;
     post(window, message, high | flags, makePointParam(x, y));
@@ -298,7 +298,7 @@ void onMotion(WindowSystem& system, XMotionEvent event)
 {
     // Of the moves queued one after the other for the window only the last counts; a move behind
     // another event keeps its place, so that a press or release sees the pointer where it was.
-    Display* d = display();
+    Display* d = currentDisplay();
     XEvent next;
     while (XEventsQueued(d, QueuedAfterReading) > 0) {
         XPeekEvent(d, &next);
@@ -313,7 +313,7 @@ void onMotion(WindowSystem& system, XMotionEvent event)
     int x = event.x, y = event.y;
     if (CXWindow* target = system.find(window); target && target->id() != event.window) {
         Window child;
-        XTranslateCoordinates(display(), event.root, target->id(), event.x_root, event.y_root, &x, &y, &child);
+        XTranslateCoordinates(currentDisplay(), event.root, target->id(), event.x_root, event.y_root, &x, &y, &child);
     }
     post(window, WM_MOUSEMOVE, mouseFlagsAfter(system, event.state, 0, true), makePointParam(x, y));
 }
@@ -514,7 +514,7 @@ void onFocus(WindowSystem& system, const XFocusChangeEvent& event)
         return;
     Window focused = None;
     int revert = 0;
-    XGetInputFocus(display(), &focused, &revert);
+    XGetInputFocus(currentDisplay(), &focused, &revert);
     const WindowHandle next = focused != None && focused != PointerRoot ? handleOf(focused) : WindowHandle::none;
     system.focus = WindowHandle::none;
     post(window, WM_ACTIVATE, WA_INACTIVE, 0);
@@ -585,7 +585,7 @@ std::vector<std::string> localPathsOf(const std::string& uriList)
 
 bool offersUriList(WindowSystem& system, const XClientMessageEvent& enter)
 {
-    Display* d = display();
+    Display* d = currentDisplay();
     const Atom uriList = system.atoms.uriList;
     if (!(enter.data.l[1] & 1))
         return enter.data.l[2] == long(uriList) || enter.data.l[3] == long(uriList) || enter.data.l[4] == long(uriList);
@@ -608,7 +608,7 @@ bool offersUriList(WindowSystem& system, const XClientMessageEvent& enter)
 void finishOffer(WindowSystem& system, bool isAccepted)
 {
     if (CXWindow* target = system.find(system.drop.target))
-        sendClientMessage(display(), system.drop.source, system.atoms.xdndFinished,
+        sendClientMessage(currentDisplay(), system.drop.source, system.atoms.xdndFinished,
                           {long(target->id()), isAccepted ? 1 : 0,
                            long(isAccepted ? system.atoms.xdndActionCopy : None), 0, 0});
     system.drop = {};
@@ -631,7 +631,7 @@ void onClientMessage(WindowSystem& system, const XClientMessageEvent& event)
         system.drop.rootX = int(event.data.l[2] >> 16) & 0xFFFF;
         system.drop.rootY = int(event.data.l[2]) & 0xFFFF;
         const bool isAccepted = system.drop.hasUriList && !isWindowInputDisabled(window);
-        sendClientMessage(display(), system.drop.source, atoms.xdndStatus,
+        sendClientMessage(currentDisplay(), system.drop.source, atoms.xdndStatus,
                           {long(xWindow->id()), isAccepted ? 3 : 0, 0, 0, long(isAccepted ? atoms.xdndActionCopy : None)});
     } else if (event.message_type == atoms.xdndLeave) {
         system.drop = {};
@@ -640,7 +640,7 @@ void onClientMessage(WindowSystem& system, const XClientMessageEvent& event)
             return;
         if (!system.drop.hasUriList || isWindowInputDisabled(window))
             return finishOffer(system, false);
-        XConvertSelection(display(), atoms.xdndSelection, atoms.uriList, atoms.dropProperty, xWindow->id(),
+        XConvertSelection(currentDisplay(), atoms.xdndSelection, atoms.uriList, atoms.dropProperty, xWindow->id(),
                           Time(event.data.l[2]));
     }
 }
@@ -656,7 +656,7 @@ void onSelection(WindowSystem& system, const XSelectionEvent& event)
         int format;
         unsigned long count, remaining;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display(), target->id(), event.property, 0, 1 << 24, True, AnyPropertyType, &type,
+        if (XGetWindowProperty(currentDisplay(), target->id(), event.property, 0, 1 << 24, True, AnyPropertyType, &type,
                                &format, &count, &remaining, &data) == Success && data) {
             if (format == 8)
                 uriList.assign(reinterpret_cast<const char*>(data), count);
@@ -668,7 +668,7 @@ void onSelection(WindowSystem& system, const XSelectionEvent& event)
     if (!paths.empty()) {
         int x = 0, y = 0;
         Window child;
-        XTranslateCoordinates(display(), DefaultRootWindow(display()), target->id(), system.drop.rootX,
+        XTranslateCoordinates(currentDisplay(), DefaultRootWindow(currentDisplay()), target->id(), system.drop.rootX,
                               system.drop.rootY, &x, &y, &child);
         post(window, WM_DROPFILES, static_cast<uintptr_t>(createDrop(std::move(paths), x, y)), 0);
     }
@@ -697,7 +697,7 @@ void handleEvent(const void* xEvent)
     case MapNotify:
         if (CXWindow* window = system->find(handleOf(event.xmap.window)); window && window->isFocusOnMap) {
             window->isFocusOnMap = false;
-            XSetInputFocus(display(), window->id(), RevertToParent, CurrentTime);
+            XSetInputFocus(currentDisplay(), window->id(), RevertToParent, CurrentTime);
         }
         break;
     case ButtonPress:
@@ -727,7 +727,7 @@ bool windowExists(Display* d, Window window)
 
 void setDecorationsAndKind(WindowSystem& system, Window window, const CNativeWindowParams& params)
 {
-    Display* d = display();
+    Display* d = currentDisplay();
     const Atoms& atoms = system.atoms;
     // Motif hints: flags = decorations given, decorations = none.
     const long motifHints[5] = {2, 0, 0, 0, 0};
@@ -752,7 +752,7 @@ std::vector<long> gApplicationIcon;
 // What a desktop matches a window to its launcher and its process by.
 void setProgramIdentity(WindowSystem& system, Window window, const CNativeWindowParams& params)
 {
-    Display* d = display();
+    Display* d = currentDisplay();
     XClassHint classHint{};
     classHint.res_name = program_invocation_short_name;
     classHint.res_class = const_cast<char*>(params.className);
@@ -822,7 +822,7 @@ CSystemError CDisplayWindows::createNativeWindow(const CNativeWindowParams& para
     WindowSystem* system = windowSystem();
     if (!system)
         return {"XCreateWindow", ENXIO};
-    Display* d = display();
+    Display* d = currentDisplay();
     if (params.width < 1 || params.height < 1 || (params.hostNativeId && !windowExists(d, Window(params.hostNativeId))))
         return {"XCreateWindow", EINVAL};
     XVisualInfo visual;
@@ -888,7 +888,7 @@ void CDisplayWindows::showWindow(WindowHandle window, EShowCommand command)
     CXWindow* xWindow = system ? system->find(window) : nullptr;
     if (!xWindow)
         return;
-    Display* d = display();
+    Display* d = currentDisplay();
     switch (command) {
     case EShowCommand::hide: XUnmapWindow(d, xWindow->id()); break;
     case EShowCommand::minimize: XIconifyWindow(d, xWindow->id(), DefaultScreen(d)); break;
@@ -911,7 +911,7 @@ bool CDisplayWindows::getWindowRect(WindowHandle window, CPixelRect& rect)
     CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr;
     if (!xWindow)
         return false;
-    Display* d = display();
+    Display* d = currentDisplay();
     Window root, child;
     int x, y;
     unsigned width, height, border, depth;
@@ -925,7 +925,7 @@ bool CDisplayWindows::getWindowRect(WindowHandle window, CPixelRect& rect)
 void CDisplayWindows::moveWindow(WindowHandle window, const CPixelRect& rect)
 {
     if (CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr)
-        XMoveResizeWindow(display(), xWindow->id(), rect.x, rect.y, unsigned(std::max(rect.width, 1)),
+        XMoveResizeWindow(currentDisplay(), xWindow->id(), rect.x, rect.y, unsigned(std::max(rect.width, 1)),
                           unsigned(std::max(rect.height, 1)));
 }
 
@@ -935,15 +935,15 @@ void CDisplayWindows::setWindowTitle(WindowHandle window, const char* utf8Title)
     if (!xWindow || !utf8Title)
         return;
     const std::string title = utf8Title;
-    setProperty(display(), xWindow->id(), gSystem->atoms.netWmName, gSystem->atoms.utf8String, 8, title.data(),
+    setProperty(currentDisplay(), xWindow->id(), gSystem->atoms.netWmName, gSystem->atoms.utf8String, 8, title.data(),
                 int(title.size()));
-    XStoreName(display(), xWindow->id(), utf8Title);
+    XStoreName(currentDisplay(), xWindow->id(), utf8Title);
 }
 
 void CDisplayWindows::setFocus(WindowHandle window)
 {
     if (CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr)
-        XSetInputFocus(display(), xWindow->id(), RevertToParent, CurrentTime);
+        XSetInputFocus(currentDisplay(), xWindow->id(), RevertToParent, CurrentTime);
 }
 
 WindowHandle CDisplayWindows::getFocus() { return gSystem ? gSystem->focus : WindowHandle::none; }
@@ -968,7 +968,7 @@ void CDisplayWindows::setCapture(WindowHandle window)
     if (!xWindow)
         return;
     // owner_events False: every pointer event is reported to the captured window.
-    if (XGrabPointer(display(), xWindow->id(), False, kPointerGrabMask, GrabModeAsync, GrabModeAsync, None, None,
+    if (XGrabPointer(currentDisplay(), xWindow->id(), False, kPointerGrabMask, GrabModeAsync, GrabModeAsync, None, None,
                      CurrentTime) == GrabSuccess)
         gSystem->capture = window;
 }
@@ -978,20 +978,20 @@ void CDisplayWindows::releaseCapture()
     if (!gSystem || gSystem->capture == WindowHandle::none)
         return;
     gSystem->capture = WindowHandle::none;
-    XUngrabPointer(display(), CurrentTime);
+    XUngrabPointer(currentDisplay(), CurrentTime);
 }
 
 WindowHandle CDisplayWindows::getCapture() { return gSystem ? gSystem->capture : WindowHandle::none; }
 
 void CDisplayWindows::setCursorPos(int32_t screenX, int32_t screenY)
 {
-    if (Display* d = display())
+    if (Display* d = currentDisplay())
         XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, screenX, screenY);
 }
 
 bool CDisplayWindows::getCursorPos(int32_t& screenX, int32_t& screenY)
 {
-    Display* d = display();
+    Display* d = currentDisplay();
     if (!d)
         return false;
     Window root, child;
@@ -1002,7 +1002,7 @@ bool CDisplayWindows::getCursorPos(int32_t& screenX, int32_t& screenY)
 
 void CDisplayWindows::setCursorVisible(bool isVisible)
 {
-    Display* d = display();
+    Display* d = currentDisplay();
     if (!d || !gSystem || gSystem->isCursorHidden == !isVisible)
         return;
     int eventBase, errorBase;

@@ -183,7 +183,7 @@ private:
     bool mInPlace;
 };
 
-std::uint32_t readU32(const std::uint8_t* bytes)
+std::uint32_t readPoolHeaderU32(const std::uint8_t* bytes)
 {
     std::uint32_t value;
     std::memcpy(&value, bytes, sizeof(value));
@@ -219,12 +219,12 @@ CErrorChain* loadXMLDataFromStream(CObject& root, CPosInputStream& stream, bool 
         const std::int64_t available = std::int64_t(byteCount) - position;
         if (available < kPoolHeaderBytes)
             return QLX_XML_MALFORMED(root.getFullName(), "no string pool");
-        const std::uint32_t poolByteCount = readU32(inMemory + 4);
+        const std::uint32_t poolByteCount = readPoolHeaderU32(inMemory + 4);
         if (poolByteCount > available - kPoolHeaderBytes)
             return QLX_XML_MALFORMED(root.getFullName(), "a pool of " + std::to_string(poolByteCount) +
                                                              " bytes exceeds the " +
                                                              std::to_string(available - kPoolHeaderBytes) + " bytes left");
-        if (CErrorChain* error = data->usePoolInPlace(inMemory + kPoolHeaderBytes, readU32(inMemory), poolByteCount))
+        if (CErrorChain* error = data->usePoolInPlace(inMemory + kPoolHeaderBytes, readPoolHeaderU32(inMemory), poolByteCount))
             return QLX_PASS_OBJ(error, root.getFullName());
         cursor = {inMemory + kPoolHeaderBytes + poolByteCount, inMemory + available};
     } else {

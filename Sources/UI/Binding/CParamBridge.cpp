@@ -16,7 +16,7 @@ namespace {
 // The largest element size the bridge carries in one value set.
 constexpr std::int32_t kMaxValues = CUIParamValues::kCount;
 
-void logAndDrop(CErrorChain* error)
+void logBridgeError(CErrorChain* error)
 {
     logError(error);
     discardError(error);
@@ -120,7 +120,7 @@ void CParamBridge::updateParam(const CAudioParamUpdate& update)
     parameters.valueFor("element-offset").setInt(update.elementOffset);
     parameters.valueFor("element-count").setInt(update.elementCount);
     parameters.valueFor("is-replacing").setChars(update.isReplacing ? "true" : "false");
-    logAndDrop(sendEvent("param-change", parameters));
+    logBridgeError(sendEvent("param-change", parameters));
 }
 
 std::int32_t CParamBridge::effectiveGroup(std::int32_t group) const
@@ -346,7 +346,7 @@ void CParamBridge::sendValues(std::int32_t group, std::int32_t firstElement, std
     if (applyLocally)
         updateParam(update);
     if (client && client->getConnector())
-        logAndDrop(client->getConnector()->pollBaseData());
+        logBridgeError(client->getConnector()->pollBaseData());
 }
 
 CFlexString CParamBridge::getGroupName(std::int32_t group)

@@ -19,7 +19,7 @@ namespace qlx {
 
 namespace {
 
-constexpr CFontObject::CNameMessages kFontNameMessages = {
+constexpr CFontObject::CNameMessages kReadOutFontNameMessages = {
     "@qlxstr_CReadOutAlt_attrFontName_FontNameEmpty Attribute 'font-name' is empty",
     "@qlxstr_CReadOutAlt_attrFontName_NoFont Font '%1' not found."};
 
@@ -343,7 +343,7 @@ CErrorChain* CReadOutAlt::attrElement(CAttrValue& value) { return setElement(val
 CErrorChain* CReadOutAlt::attrFontName(CAttrValue& value)
 {
     const CFontObject* font = nullptr;
-    if (CErrorChain* error = CFontObject::findNamed(*this, value.getText(), font, kFontNameMessages))
+    if (CErrorChain* error = CFontObject::findNamed(*this, value.getText(), font, kReadOutFontNameMessages))
         return error;
     if (font == mFont)
         return nullptr;

@@ -8,7 +8,7 @@ namespace qlx {
 
 namespace {
 
-int32_t roundHalfAwayDouble(double value)
+int32_t roundHalfAwayToInt32(double value)
 {
     return int32_t(value >= 0 ? std::floor(value + 0.5) : -std::floor(0.5 - value));
 }
@@ -74,9 +74,9 @@ void CLinearBitmapDC::drawToDC(uint64_t drawable, const CPixelRect& rect)
         mSurface.put(drawable, sourceX, sourceY, width, height, int32_t(left), int32_t(top));
         return;
     }
-    mSurface.stretchPut(drawable, sourceX, sourceY, width, height, roundHalfAwayDouble(double(left) / scale),
-                        roundHalfAwayDouble(double(top) / scale), roundHalfAwayDouble(width / scale),
-                        roundHalfAwayDouble(height / scale));
+    mSurface.stretchPut(drawable, sourceX, sourceY, width, height, roundHalfAwayToInt32(double(left) / scale),
+                        roundHalfAwayToInt32(double(top) / scale), roundHalfAwayToInt32(width / scale),
+                        roundHalfAwayToInt32(height / scale));
 }
 
 } // namespace qlx

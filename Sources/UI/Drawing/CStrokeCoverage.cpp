@@ -16,7 +16,7 @@ namespace qlx {
 namespace {
 
 constexpr double kFixedOne = 1 << 20; // positions are fixed point with 20 fraction bits
-constexpr double kEdgeMargin = 1e-5;
+constexpr double kStrokeEdgeMargin = 1e-5;
 constexpr double kStampsPerSpacing = 3.7;
 // The wide row stamp reads and writes back up to 32 bytes past a stamp's left edge.
 constexpr std::size_t kWideStampSlack = 32;
@@ -65,8 +65,8 @@ void CStrokeCoverage::stroke(const SVectorPoint* points, std::int32_t count, dou
 
     const double dx = offsetX + kMargin - brush.mOrigin;
     const double dy = offsetY + kMargin - brush.mOrigin;
-    const SClipBox box = {kEdgeMargin, kEdgeMargin, mWidth - mSize + 2 * kMargin - kEdgeMargin,
-                          mHeight - mSize + 2 * kMargin - kEdgeMargin};
+    const SClipBox box = {kStrokeEdgeMargin, kStrokeEdgeMargin, mWidth - mSize + 2 * kMargin - kStrokeEdgeMargin,
+                          mHeight - mSize + 2 * kMargin - kStrokeEdgeMargin};
     bool lastKept = false;
     double endX = 0, endY = 0;
     for (std::int32_t i = 0; i + 1 < count; ++i) {

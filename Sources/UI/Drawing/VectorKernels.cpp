@@ -39,13 +39,13 @@ void fillGraphColumnsGeneric(const SGraphFill& fill)
         fill, [&](std::int32_t x, const graph::SFillColumn& column) { graph::drawFillColumn(fill, x, column); });
 }
 
-constexpr SVectorKernels kGeneric = {stampSegmentGeneric, compositeRowGeneric, fillGraphColumnsGeneric};
+constexpr SVectorKernels kGenericVectorKernels = {stampSegmentGeneric, compositeRowGeneric, fillGraphColumnsGeneric};
 
 std::atomic<const SVectorKernels*> sForcedKernels{nullptr};
 
 } // namespace
 
-const SVectorKernels& genericVectorKernels() { return kGeneric; }
+const SVectorKernels& genericVectorKernels() { return kGenericVectorKernels; }
 
 const SVectorKernels& activeVectorKernels()
 {

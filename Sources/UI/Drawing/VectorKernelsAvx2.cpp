@@ -198,11 +198,13 @@ QLX_AVX2_FLAT void fillGraphColumnsAvx2(const SGraphFill& fill)
         graph::drawFillColumn(fill, groupX + i, group[i]);
 }
 
-constexpr SVectorKernels kAvx2 = {stampSegmentAvx2, compositeRowAvx2, fillGraphColumnsAvx2};
+constexpr SVectorKernels kAvx2VectorKernels = {stampSegmentAvx2, compositeRowAvx2, fillGraphColumnsAvx2};
 
 } // namespace
 
-const SVectorKernels& avx2VectorKernels() { return kAvx2; }
+const SVectorKernels& avx2VectorKernels() { return kAvx2VectorKernels; }
+
+#undef QLX_AVX2_FLAT // the next file of a unity batch must not take the target
 
 #else
 

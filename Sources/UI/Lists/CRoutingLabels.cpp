@@ -13,7 +13,7 @@ namespace {
 // Channel numbers are one character: "1" for channel 0.
 void appendChannelNumber(CFlexString& text, std::int32_t channel) { text.appendChar(unsigned('1' + channel)); }
 
-CFlexString decimal(std::int32_t value) { return CFlexString(std::to_string(value).c_str()); }
+CFlexString decimalLabel(std::int32_t value) { return CFlexString(std::to_string(value).c_str()); }
 
 } // namespace
 
@@ -84,7 +84,7 @@ void CRoutingLabels::build(COwnedArray<CFlexString>& items) const
         for (std::int32_t channel = 0; channel < grouping.count(); ++channel) {
             const std::int32_t group = grouping[channel];
             const bool isShown = !muted.find(channel) && (group == currentGroup || showAllGroups) && hasInputs(channel);
-            items.addNew(decimal(isShown ? group : -1));
+            items.addNew(decimalLabel(isShown ? group : -1));
         }
         return;
     }
@@ -171,7 +171,7 @@ void CRoutingLabels::build(COwnedArray<CFlexString>& items) const
         }
         text.append(name);
         text.appendChars(";");
-        text.append(decimal(entry.key + 1));
+        text.append(decimalLabel(entry.key + 1));
         if (entry.key == currentGroup && isSelectableItemTitle(text)) {
             CFlexString marked(kUnavailableMarker);
             marked.append(text);

@@ -7,7 +7,7 @@ namespace qlx {
 
 namespace {
 
-constexpr unsigned kLineBreak = 10;
+constexpr unsigned kParagraphSeparator = 10;
 
 // Each line break of the text written as the tag that makes one.
 CFlexString withBreakTags(const CFlexString& text)
@@ -15,7 +15,7 @@ CFlexString withBreakTags(const CFlexString& text)
     CFlexString tagged;
     for (int at = 0; at < text.length(); ++at) {
         const unsigned code = text.unitAt(at);
-        if (code == kLineBreak)
+        if (code == kParagraphSeparator)
             tagged.appendChars("[BR]");
         else
             tagged.appendChar(code);
@@ -129,7 +129,7 @@ void CTextWrapper::paste()
         text = accepted;
     }
     COwnedArray<CFlexString> parts;
-    text.split(kLineBreak, parts, true, true);
+    text.split(kParagraphSeparator, parts, true, true);
     for (std::int32_t at = 0; at < parts.count(); ++at) {
         CFlexString& part = *parts[at];
         part.replaceAll("\r", "");

@@ -19,8 +19,8 @@ namespace {
 constexpr char kRuleParagraph[] = "[IMG=is.button#HR:Action]";
 constexpr char kRuleSetPath[] = "is.button";
 constexpr char kRuleImageName[] = "HR";
-constexpr unsigned kLineBreak = 10;
-constexpr unsigned kSpace = 32;
+constexpr unsigned kLineBreakUnit = 10;
+constexpr unsigned kSpaceUnit = 32;
 
 enum EStyleFlag : unsigned { kBold = 1, kItalic = 2, kColor1 = 4, kColor2 = 8, kSuperscript = 16 };
 
@@ -70,7 +70,7 @@ const CImageLayerData* firstLayer(const CImage* image)
 
 CImage* glyphOf(const CFont* font, unsigned code)
 {
-    if (!font || code < kSpace || int(code) >= font->getImageCount())
+    if (!font || code < kSpaceUnit || int(code) >= font->getImageCount())
         return nullptr;
     CImage* glyph = font->getImage(std::int32_t(code));
     return firstLayer(glyph) ? glyph : nullptr;
@@ -184,13 +184,13 @@ void CTextWrapper::parseMarkup(std::int32_t index)
     };
 
     for (std::int32_t k = 0; k <= length;) {
-        unsigned c = k < length ? text.unitAt(k) : kLineBreak;
+        unsigned c = k < length ? text.unitAt(k) : kLineBreakUnit;
         std::int32_t next = k + 1;
         CImage* image = nullptr;
         bool isGlyph = false, isRule = false;
         std::int32_t colorNameIndex = -1;
         double imageHeight = 0.0;
-        if (c == kSpace) {
+        if (c == kSpaceUnit) {
             breakState = {k, naturalHeight, raise, q, flags};
             ++spaceCount;
         }
@@ -204,7 +204,7 @@ void CTextWrapper::parseMarkup(std::int32_t index)
                     isTag = true;
                     flags = (flags | tag.setFlags) & ~tag.clearFlags;
                     if (tag.isLineBreak)
-                        c = kLineBreak;
+                        c = kLineBreakUnit;
                 } else if (name.matchesMask("IMG=*")) {
                     COwnedArray<CFlexString> parts, reference;
                     name.substring(4).split(':', parts, true, true);
@@ -237,12 +237,12 @@ void CTextWrapper::parseMarkup(std::int32_t index)
                     next = close + 1;
             }
         }
-        if (!isTag && c != kLineBreak) {
+        if (!isTag && c != kLineBreakUnit) {
             image = glyphOf(mStyles[styleOf(flags)], c);
             isGlyph = image != nullptr;
         }
         if (!image) {
-            if (c == kLineBreak) {
+            if (c == kLineBreakUnit) {
                 endLine(x, false, spaceCount, next);
                 if (next <= length)
                     line = nextLine();
@@ -256,7 +256,7 @@ void CTextWrapper::parseMarkup(std::int32_t index)
         double advance;
         if (isGlyph) {
             const double exact = layer->mAdvance * layer->mInvScale * s;
-            const bool hasNext = next < length && text.unitAt(next) != kLineBreak;
+            const bool hasNext = next < length && text.unitAt(next) != kLineBreakUnit;
             advance = hasNext ? std::floor(exact) : std::round(exact);
         } else if (isRule) {
             advance = 0.0;
@@ -266,7 +266,7 @@ void CTextWrapper::parseMarkup(std::int32_t index)
         const double end = x + advance;
         if (mIsTextWrapped && end > lineWidth) {
             std::int32_t keep = -1;
-            if (c == kSpace) {
+            if (c == kSpaceUnit) {
                 keep = line->mItems.count();
             } else {
                 for (std::int32_t at = line->mItems.count() - 1; at >= 1; --at)
@@ -296,7 +296,7 @@ void CTextWrapper::parseMarkup(std::int32_t index)
         item.followsTextColor = isGlyph || colorNameIndex < 0;
         item.isGlyph = isGlyph;
         item.isRule = isRule;
-        item.isSpace = c == kSpace;
+        item.isSpace = c == kSpaceUnit;
         item.charIndex = k;
         item.verticalShift = shiftBase;
         if (isGlyph)

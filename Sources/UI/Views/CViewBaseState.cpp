@@ -15,7 +15,7 @@ namespace qlx {
 
 namespace {
 
-double parseNumber(const CFlexString& text)
+double parseStateNumber(const CFlexString& text)
 {
     return text.isWide() ? parseDoubleW(text.textW()) : parseDoubleA(text.textA());
 }
@@ -23,7 +23,7 @@ double parseNumber(const CFlexString& text)
 double readDuration(const CAttrMap& map, const char* name)
 {
     const CAttrValue* value = map.findValue(name);
-    return value ? parseNumber(value->getText()) : 0;
+    return value ? parseStateNumber(value->getText()) : 0;
 }
 
 bool isReservedName(const CFlexString& name)
@@ -304,8 +304,8 @@ CErrorChain* CViewBaseState::startAttrMorph(CAttrMorph& morph, const CFlexString
         from = from.substring(0, from.length() - 1);
     if (morph.isTargetPercent)
         to = to.substring(0, to.length() - 1);
-    morph.fromValue = parseNumber(from);
-    morph.toValue = parseNumber(to);
+    morph.fromValue = parseStateNumber(from);
+    morph.toValue = parseStateNumber(to);
     if (morph.isPercent != morph.isTargetPercent) {
         morph.fromValue = morph.toValue;
         morph.isPercent = morph.isTargetPercent;

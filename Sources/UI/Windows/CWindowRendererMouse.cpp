@@ -15,8 +15,8 @@ namespace qlx {
 namespace {
 
 constexpr int32_t kNoButton = '?';
-constexpr int32_t kButtonLeft = 'L';
-constexpr int32_t kButtonRight = 'R';
+constexpr int32_t kMouseButtonLeft = 'L';
+constexpr int32_t kMouseButtonRight = 'R';
 
 CView* findView(const CObject& from, const CFlexString& name)
 {
@@ -182,7 +182,7 @@ CErrorChain* CWindowRenderer::routeRelease(int32_t button, CView*& view, CView* 
     if (pressed && view != pressed) {
         const bool isDropDown = opener && pressed == opener && isSelfOrInside(view, popupRoot);
         if (!isDropDown && !pressed->isDisabledInTree())
-            if (CErrorChain* error = pressed->runEvent(button == kButtonLeft ? "mouse-cancel" : "mouse-cancel-r"))
+            if (CErrorChain* error = pressed->runEvent(button == kMouseButtonLeft ? "mouse-cancel" : "mouse-cancel-r"))
                 return QLX_PASS(error);
     }
     if (pressed)
@@ -213,7 +213,7 @@ CErrorChain* CWindowRenderer::deliverButton(CAttrMap& parameters, int32_t button
     if (isDown) {
         shared->setPressedView(&view);
         // A right press on a text view leaves the key focus where it is (its menu acts on it).
-        if (button == kButtonLeft || (button == kButtonRight && !dynamic_cast<CTextView*>(&view))) {
+        if (button == kMouseButtonLeft || (button == kMouseButtonRight && !dynamic_cast<CTextView*>(&view))) {
             if (!mIsHelperWindow)
                 if (CErrorChain* error = shared->setKeyFocusView(&view, false))
                     return QLX_PASS(error);
@@ -223,7 +223,7 @@ CErrorChain* CWindowRenderer::deliverButton(CAttrMap& parameters, int32_t button
             shared->setCaptureView(&view);
         copyFlag(event, parameters, "is-double-click");
     }
-    const char* name = button == kButtonLeft ? (isDown ? "mouse-press" : "mouse-release")
+    const char* name = button == kMouseButtonLeft ? (isDown ? "mouse-press" : "mouse-release")
                                              : (isDown ? "mouse-press-r" : "mouse-release-r");
     if (const int32_t xbutton = parameters.valueFor("xbutton").getInt(); xbutton > 0) {
         event.valueFor("xbutton").setInt(xbutton);

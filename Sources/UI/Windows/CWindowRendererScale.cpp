@@ -21,7 +21,7 @@ constexpr double kReferenceMonitorSide = 1080; // screen pixels at which the rel
 constexpr double kScaleStep = 0.05;
 constexpr double kMinimumRelativeScale = 0.8;
 
-bool isZero(double value) { return std::abs(value) <= 0x1p-52 * std::abs(value); }
+bool isZeroScale(double value) { return std::abs(value) <= 0x1p-52 * std::abs(value); }
 
 // The setting as a number, 1 when the text is not a complete number.
 double readScaleSetting(CAppData& settings, const char* name)
@@ -38,7 +38,7 @@ double readScaleSetting(CAppData& settings, const char* name)
 double CWindowRenderer::computeVisualScale(double fixedScale, CAppData& settings)
 {
     double scale = fixedScale;
-    if (isZero(scale)) {
+    if (isZeroScale(scale)) {
         CFlexString followsMonitor;
         settings.readString(followsMonitor, "ui-scale-usesr", "true");
         const bool isRelative = followsMonitor != "0" && followsMonitor != "false";

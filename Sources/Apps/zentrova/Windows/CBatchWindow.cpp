@@ -17,7 +17,7 @@ namespace qlx {
 namespace {
 
 // A resampling rate more than this many times above or below the input's cannot be converted.
-constexpr double kMaxRateRatio = 1024;
+constexpr double kMaxBatchRateRatio = 1024;
 
 } // namespace
 
@@ -127,7 +127,7 @@ CErrorChain* CBatchWindow::onPerformBatch()
     if (!(frequency > 0))
         return runCommand("error-bad-resample-freq", nullptr);
     if (const double inputRate = mainWindow->getInputSampleRate())
-        if (std::fabs(inputRate / frequency) > kMaxRateRatio || std::fabs(frequency / inputRate) > kMaxRateRatio)
+        if (std::fabs(inputRate / frequency) > kMaxBatchRateRatio || std::fabs(frequency / inputRate) > kMaxBatchRateRatio)
             return runCommand("error-sample-rate-out-of-range", nullptr);
     CAttrMap parameters;
     parameters.valueFor("popup-tag").setText(getAttrString("process-manager-window-tag"));

@@ -334,8 +334,7 @@ int main()
     const long baseKilobytes = peakKilobytes();
     // The first jobs of a process have the transforms they use measured in the background, a
     // thread beside them that holds the planner while it measures: one job and the measurement
-    // first, so that both timed runs work with the same plans. Patiently, as the program measures.
-    ztv::CDSPFFTObject::measurePatiently();
+    // first, so that both timed runs work with the same plans.
     const double warmUp = runBatch(*ui, 1, 1);
     ztv::CDSPFFTObject::waitForMeasuredPlans();
     std::printf("warm-up: 1 file, then the measured plans: %.2f s\n", warmUp);

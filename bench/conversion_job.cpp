@@ -244,9 +244,7 @@ int main(int argc, char** argv)
             repetitionCount = std::max(1, std::atoi(argv[i] + std::strlen(repetitionsOption)));
     }
 
-    // The first job asks for its transforms to be measured (patiently, as the program does); the
-    // later ones take them.
-    ztv::CDSPFFTObject::measurePatiently();
+    // The first job asks for its transforms to be measured; the later ones take them.
     const double measuringStart = secondsOf(CLOCK_MONOTONIC);
     if (!runJob())
         std::fprintf(stderr, "the first job failed\n");

@@ -648,11 +648,9 @@ private:
     std::vector<Timing> ztv_, soxr_;
 };
 
-// Builds a resampler of every configuration, so its transform lengths are measured (patiently, as
-// the program does), and waits.
+// Builds a resampler of every configuration, so its transform lengths are measured, and waits.
 void measureFFTPlans()
 {
-    ztv::CDSPFFTObject::measurePatiently();
     ztv::CDSPFFTObject::allowPlanMeasurement();
     for (const Bandwidth& b : bandwidths)
         for (const RatePair& p : ratePairs)

@@ -27,14 +27,6 @@ bool isSimdAligned(const double* p)
     return fftw_alignment_of(const_cast<double*>(p)) == 0;
 }
 
-// Patient measuring searches the paired (complex) plans of this order and up: FFTW's patient
-// planner finds complex plans of 4096 points and more 7 to 18 % faster than its measuring one
-// does (it also tries twiddle codelets that loop over vectors themselves), in ten times the time
-// (2 to 6 s a plan). Shorter complex plans and real forward ones it finds about as fast; real
-// inverse ones of 8192 points and more 10 % faster, but only stages that cannot pair (factors of
-// 3) run those, so they stay measured quickly.
-constexpr int patientPairsMinOrder = 13;
-
 constexpr const char* wisdomMagic = "ztv-fft-wisdom 1";
 // Imported wisdom is looked up for lengths up to 2^20 points, beyond any the stages use.
 constexpr int maxImportedOrder = 20;
@@ -134,7 +126,7 @@ private:
                 return estimated_[order];
         }
         auto* set = new CDSPFFTPlanSet;
-        planAligned(order, FFTW_ESTIMATE, FFTW_ESTIMATE, *set);
+        planAligned(order, FFTW_ESTIMATE, *set);
         planUnaligned(order, *set);
         makeTwiddles(order, *set);
         std::lock_guard<std::mutex> guard(mutex_);
@@ -144,9 +136,8 @@ private:
 
     // Under the planner lock. The planning arrays are only looked at for their layout and
     // alignment (and written by a measurement): plans are executed on the callers' arrays.
-    // The paired plans are made with pairsFlags. Returns false when the flags hold
-    // FFTW_WISDOM_ONLY and the wisdom has no plan.
-    static bool planAligned(int order, unsigned flags, unsigned pairsFlags, CDSPFFTPlanSet& set)
+    // Returns false when flags hold FFTW_WISDOM_ONLY and the wisdom has no plan.
+    static bool planAligned(int order, unsigned flags, CDSPFFTPlanSet& set)
     {
         const int length = 1 << order;
         CDSPAlignedBuffer real{std::size_t(length)};
@@ -158,8 +149,8 @@ private:
         // Estimated paired plans of the lengths that never take them are not made.
         if (order >= 1 && (flags != FFTW_ESTIMATE || order <= CDSPFFTObject::maxEstimatedPairsOrder)) {
             auto* pairs = reinterpret_cast<fftw_complex*>(real.data());
-            set.pairsForward = fftw_plan_dft_1d(length / 2, pairs, bins, FFTW_FORWARD, pairsFlags);
-            set.pairsInverse = fftw_plan_dft_1d(length / 2, bins, pairs, FFTW_BACKWARD, pairsFlags);
+            set.pairsForward = fftw_plan_dft_1d(length / 2, pairs, bins, FFTW_FORWARD, flags);
+            set.pairsInverse = fftw_plan_dft_1d(length / 2, bins, pairs, FFTW_BACKWARD, flags);
             isMade = isMade && set.pairsForward != nullptr && set.pairsInverse != nullptr;
         }
         if (isMade)
@@ -205,23 +196,16 @@ private:
         set.inverseUnaligned = fftw_plan_dft_c2r_1d(length, bins, real.data(), FFTW_ESTIMATE | FFTW_UNALIGNED);
     }
 
-    // Makes the measured set of an order from flags (a measurement, or wisdom only), patient
-    // where measurePatiently asked for it, and publishes it under the next generation; false when
-    // the planner gave no plan.
+    // Makes the measured set of an order from flags (a measurement, or wisdom only) and
+    // publishes it under the next generation; false when the planner gave no plan.
     bool makeMeasuredSet(int order, unsigned flags)
     {
-        unsigned pairsFlags = flags;
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            if (isPatient_ && order >= patientPairsMinOrder)
-                pairsFlags |= FFTW_PATIENT;
-        }
         auto* set = new CDSPFFTPlanSet;
         set->isMeasured = true;
         bool isMade = false;
         {
             std::lock_guard<std::mutex> planner(plannerMutex_);
-            isMade = planAligned(order, flags, pairsFlags, *set);
+            isMade = planAligned(order, flags, *set);
             keepWisdom();
         }
         if (!isMade) {
@@ -293,7 +277,6 @@ private:
     int queueCount_ = 0;
     int generation_ = CDSPFFTObject::estimatedPlans;
     bool isMeasuringAllowed_ = false;
-    bool isPatient_ = false;
     std::string wisdom_; // the library's wisdom as keepWisdom last saw it
     CDSPFFTObject::ThreadWrapper threadWrapper_;
     bool isMeasuring_ = false;
@@ -436,13 +419,6 @@ void CDSPFFTObject::allowPlanMeasurement()
     cache->isMeasuringAllowed_ = true;
 }
 
-void CDSPFFTObject::measurePatiently()
-{
-    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
-    std::lock_guard<std::mutex> guard(cache->mutex_);
-    cache->isPatient_ = true;
-}
-
 void CDSPFFTObject::requestMeasuredPlans(int order)
 {
     assert(order >= 0 && order <= maxOrder);
@@ -460,7 +436,8 @@ void CDSPFFTObject::requestMeasuredPlans(int order)
             cache->measurer_.join();
         cache->isMeasuring_ = true;
         // The thread holds the cache until its queue is done: a program that ends meanwhile does
-        // not wait for a measurement (a patient one takes seconds), which it could not keep anyway.
+        // not wait for a measurement (a long transform's takes seconds), which it could not keep
+        // anyway.
         cache->measurer_ = std::thread([cache, wrapper = cache->threadWrapper_]() mutable {
             if (wrapper)
                 wrapper([&cache] { cache->measureQueued(); });

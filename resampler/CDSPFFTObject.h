@@ -121,13 +121,6 @@ public:
     // measurement. Off until a program turns it on, so tests see estimated plans only.
     static void allowPlanMeasurement();
 
-    // From now on, lengths whose paired transforms a patient search makes up to 18 % faster are
-    // measured patiently: for seconds a length, where measuring takes a fraction of one. For a
-    // program that keeps its measurements as wisdom, so that each is made once; call it before
-    // importing wisdom, so that the import leaves those lengths to be measured again where the
-    // wisdom has only quick measurements of them. Measuring is quick until then (tests).
-    static void measurePatiently();
-
     // What the program runs around the body of the thread that measures, so that its threads are
     // set up alike (the program gives each an alternate signal stack for its crash handler). The
     // body runs as it is until one is set; set before measurement is allowed.

@@ -116,11 +116,10 @@ TEST(FFTPlans, AProgramEndsWithoutWaitingForAMeasurement)
             body();
             [[maybe_unused]] const ssize_t done = write(tell, "d", 1);
         });
-        // Seconds of patient measuring, of a length no earlier test of this process measured.
-        int order = 16;
+        // Seconds of measuring, of a length no earlier test of this process measured.
+        int order = 22;
         while (takesMeasuredPlans(order, CDSPFFTObject::planGeneration()))
             ++order;
-        CDSPFFTObject::measurePatiently();
         CDSPFFTObject::allowPlanMeasurement();
         CDSPFFTObject::requestMeasuredPlans(order);
         while (!hasBegun)

@@ -15,7 +15,6 @@
 #include "Platform/DisplayConnection.h"
 #include "Platform/FileSystem.h"
 #include "Platform/NativeWindow.h"
-#include "resampler/CDSPFFTObject.h"
 
 #include <cstring>
 #include <string>
@@ -83,11 +82,9 @@ CFlexString makeAbsolute(const CFlexString& path)
     return nullptr;
 }
 
-// The FFT measurements of earlier runs serve this one; this run's are kept for the next, so they
-// may take their time.
+// The FFT measurements of earlier runs serve this one; this run's are kept for the next.
 [[nodiscard]] CErrorChain* appMain(CCommandLine& commandLine)
 {
-    ztv::CDSPFFTObject::measurePatiently();
     loadFftWisdom(CAppDataLocal::instance());
     useProgramIcon();
     CErrorChain* error = runUserInterface(commandLine);

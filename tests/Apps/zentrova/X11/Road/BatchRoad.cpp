@@ -199,6 +199,8 @@ TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAnd
     EXPECT_LE(int(held.size()), jobs);
     saveScreenshot(mDisplay, batchManager(), shot("paused"));
 
+    // Jobs that ended before Pause held them shrink the window to its rows, centred anew.
+    waitForSteadyGeometry(batchManager(), 2);
     clickView(batchManager(), kPause);
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(240)));
     EXPECT_EQ(watch->most(), std::size_t(jobs)) << "jobs at once";
@@ -277,7 +279,7 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     Window question = waitForWindowNamed(damaged, std::chrono::seconds(30));
     ASSERT_NE(question, 0u);
     // A popup whose message wraps grows to its lines and is centred anew in its first passes.
-    waitForSteadyGeometry(question);
+    waitForSteadyGeometry(question, 2);
     xdotool({"mousemove", "0", "0"});
     saveScreenshot(mDisplay, question, shot("damaged-in-batch"));
     const std::vector<uint32_t> continueButton = viewPixels(question, kErrorContinue);
@@ -298,7 +300,7 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     ASSERT_NE(startBatch(), 0u);
     question = waitForWindowNamed(damaged, std::chrono::seconds(30));
     ASSERT_NE(question, 0u);
-    waitForSteadyGeometry(question);
+    waitForSteadyGeometry(question, 2);
     xdotool({"mousemove", "0", "0"});
     saveScreenshot(mDisplay, question, shot("damaged-alone"));
     EXPECT_EQ(viewPixels(question, kAloneCancel), cancelButton) << "the first button is not Cancel";
@@ -326,7 +328,7 @@ TEST_F(ConversionRoad, AWaveAndAnAiffOfOneNameGiveOneJobAnErrorAndLoseNothing)
     const Window question =
         waitForWindow([&](const std::string& title) { return title == wave || title == aiff; }, std::chrono::seconds(60));
     ASSERT_NE(question, 0u);
-    waitForSteadyGeometry(question);
+    waitForSteadyGeometry(question, 2);
     const std::string failed = windowName(mDisplay, question);
     xdotool({"mousemove", "0", "0"});
     saveScreenshot(mDisplay, question, shot("same-output-name"));

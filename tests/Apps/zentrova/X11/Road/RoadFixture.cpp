@@ -396,7 +396,7 @@ Window ConversionRoad::waitForWindowNamed(const std::string& name, std::chrono::
     return waitForWindow([&](const std::string& title) { return title == name; }, limit);
 }
 
-void ConversionRoad::waitForSteadyGeometry(Window window)
+void ConversionRoad::waitForSteadyGeometry(Window window, int repeats)
 {
     Rect last;
     int sameLooks = 0;
@@ -408,7 +408,7 @@ void ConversionRoad::waitForSteadyGeometry(Window window)
             sameLooks = isSame ? sameLooks + 1 : 0;
             last = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            return sameLooks == 2;
+            return sameLooks == repeats;
         },
         std::chrono::seconds(5)));
 }

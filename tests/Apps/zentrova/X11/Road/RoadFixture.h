@@ -132,10 +132,10 @@ protected:
     Window waitForWindow(const std::function<bool(const std::string&)>& isWanted,
                          std::chrono::milliseconds limit = std::chrono::seconds(20));
     Window waitForWindowNamed(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(20));
-    // Until the window's place and size stay the same over three looks 150 ms apart: on a busy
-    // machine one pass of the program can take longer than 150 ms, and a click at a place read
-    // too early misses a popup that is still being centred.
-    void waitForSteadyGeometry(Window window);
+    // Until the window's place and size stay the same over repeats + 1 looks 150 ms apart. A
+    // popup that is still being centred is given more than one repeat: on a busy machine one pass
+    // of the program can take longer than 150 ms, and a click at a place read too early misses.
+    void waitForSteadyGeometry(Window window, int repeats = 1);
     // The process manager of a batch, 0 when it is not open.
     Window batchManager();
     void xdotool(const std::vector<std::string>& arguments);

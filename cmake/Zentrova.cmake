@@ -41,8 +41,8 @@ set(zentrova_app_icon_dir ${zentrova_gfx_dir}/Icons)
 # Unity builds: the files of a layer compile in batches, each batch one translation unit, so the
 # headers they share (the UI and Core headers) are parsed once a batch instead of once a file.
 # Files of a batch share one scope: names of one file's anonymous namespace must not collide with
-# another's. A file that must see options of its own is left out
-# with SKIP_UNITY_BUILD_INCLUSION (CMake leaves out files with their own COMPILE_OPTIONS by itself).
+# another's. A file that must see options of its own is left out with SKIP_UNITY_BUILD_INCLUSION
+# (CMake leaves out files with their own COMPILE_OPTIONS by itself).
 option(ZENTROVA_UNITY_BUILD "Compile the files of each layer in batches" ON)
 set(ZENTROVA_UNITY_BATCH_SIZE 16 CACHE STRING "Files in one batch of a unity build (0: the whole target)")
 function(zentrova_unity target)

@@ -206,7 +206,9 @@ private:
         {
             std::lock_guard<std::mutex> planner(plannerMutex_);
             isMade = planAligned(order, flags, *set);
-            keepWisdom();
+            // Plans made from wisdom alone add none: the import has kept it.
+            if ((flags & FFTW_WISDOM_ONLY) == 0)
+                keepWisdom();
         }
         if (!isMade) {
             delete set;

@@ -3,6 +3,7 @@
 #include "resampler/CDSPDouble2.h"
 #include "resampler/CDSPLowPassKernel.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -354,6 +355,40 @@ struct CTwiddles
     }
 };
 
+// Half of bin k of the block's real spectrum, split from the h complex bins of z (t the block
+// length's twiddles), times the kernel's bin k.
+ZTV_INLINE CComplex decimatedBin(const double* z, const CKernelBins& kernel, CTwiddles t, int h, int k)
+{
+    const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), t.re(k), t.im(k));
+    return kernel.times(half(x), k);
+}
+
+// w(k) = s + i·conj u(k)·d, and where isPair w(q - k) = conj(s - i·conj u(k)·d) as u(q - k) =
+// -conj u(k), with s, d = a ± conj b for a = Y(k), b = Y(q - k). For k = q/2 both are one bin,
+// which takes the second.
+ZTV_INLINE void foldDecimatedBins(CComplex a, CComplex b, CTwiddles u, int k, int q, bool isPair, double* w)
+{
+    const CComplex s = a + conj(b), p = iConjugateTimes(a - conj(b), u.re(k), u.im(k));
+    const CComplex low = s + p, high = conj(s - p);
+    w[2 * k] = low.re;
+    w[2 * k + 1] = low.im;
+    if (isPair) {
+        w[2 * (q - k)] = high.re;
+        w[2 * (q - k) + 1] = high.im;
+    }
+}
+
+// Bins k and q - k of the decimating product for k from begin to end - 1, a pair at a time: the
+// bins the groups of lanes leave over. A function of the plain form, out of line, so that no
+// vector unit's form fuses its multiply-adds (they round as the scalar forms do on every
+// processor) and its loop is compiled as one, the products inlined.
+__attribute__((noinline)) void decimateSingleBins(const double* z, CKernelBins kernel, CTwiddles t, CTwiddles u, int h,
+                                                  int q, int begin, int end, double* w)
+{
+    for (int k = begin; k < end; ++k)
+        foldDecimatedBins(decimatedBin(z, kernel, t, h, k), decimatedBin(z, kernel, t, h, q - k), u, k, q, true, w);
+}
+
 // The decimating product on the half-length complex spectra. z holds the forward transform of
 // the block's samples taken in pairs (f/2 complex bins), w receives q bins (w may be z: each
 // step writes only bins it has read, and none that a later step reads), whose backward
@@ -370,21 +405,6 @@ ZTV_INLINE void decimatePairedSpectrumIn(const double* z, CKernelBins kernel, CT
 {
     constexpr int n = lanes<V>;
     const int h = f / 2; // complex bins of z
-    const auto product = [&](int k) {
-        const CComplex x = splitRealBin(binAt(z, k), conj(binAt(z, (h - k) & (h - 1))), t.re(k), t.im(k));
-        return kernel.times(half(x), k);
-    };
-    // w(k) = s + i·conj u(k)·d, and w(q - k) = conj(s - i·conj u(k)·d) as u(q - k) = -conj u(k).
-    const auto fold = [&](int k, CComplex a, CComplex b, bool isPair) {
-        const CComplex s = a + conj(b), p = iConjugateTimes(a - conj(b), u.re(k), u.im(k));
-        const CComplex low = s + p, high = conj(s - p);
-        w[2 * k] = low.re;
-        w[2 * k + 1] = low.im;
-        if (isPair) {
-            w[2 * (q - k)] = high.re;
-            w[2 * (q - k) + 1] = high.im;
-        }
-    };
     // Half the real bins from a = z(j) and b = z(h - j), t(j) = (re, im), times the kernel's bins:
     // splitRealBin, half and CKernelBins::times.
     const auto kernelProduct = [&](CSplit<V> a, CSplit<V> b, V re, V im, CSplit<V> k) __attribute__((always_inline)) {
@@ -397,12 +417,11 @@ ZTV_INLINE void decimatePairedSpectrumIn(const double* z, CKernelBins kernel, CT
     };
 
     // Bin 0 and bin q are real here, as the real inverse transform takes them; w(q) is not kept.
-    fold(0, {product(0).re, 0.0}, {product(q).re, 0.0}, false);
-    // The groups start at bin n, aligned as the bins are; the bins before are left to the scalar
-    // form.
-    int k = 1;
-    for (; k < n && k <= q / 2; ++k)
-        fold(k, product(k), product(q - k), true);
+    foldDecimatedBins({decimatedBin(z, kernel, t, h, 0).re, 0.0}, {decimatedBin(z, kernel, t, h, q).re, 0.0}, u, 0, q,
+                      false, w);
+    // The groups start at bin n, aligned as the bins are; the bins before are made one by one.
+    int k = std::min(n, q / 2 + 1);
+    decimateSingleBins(z, kernel, t, u, h, q, 1, k, w);
     // Halving, t(q - k) = -i·conj t(k): the same table entries, which the table holds bit for bit.
     const bool isHalving = 4 * q == f;
     for (; k + n <= q / 2; k += n) {
@@ -420,8 +439,7 @@ ZTV_INLINE void decimatePairedSpectrumIn(const double* z, CKernelBins kernel, CT
         storeSplit(w + 2 * k, CSplit<V>{sr + pr, si + pi});
         storeSplitBackwards(w + 2 * mirror, CSplit<V>{sr - pr, -(si - pi)});
     }
-    for (; k <= q / 2; ++k)
-        fold(k, product(k), product(q - k), true);
+    decimateSingleBins(z, kernel, t, u, h, q, k, q / 2 + 1, w);
 }
 
 // The product for a kernel whose stop band covers the upper half of the inverse transform's

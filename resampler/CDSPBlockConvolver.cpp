@@ -584,12 +584,16 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
 
     // The block and the last block's result in buffers of their own: the forward transforms
     // leave their input as it was, so the history moves once a block, within the block, and the
-    // result needs no second buffer while its outputs are emitted.
+    // result needs no second buffer while its outputs are emitted. A paired decimating product
+    // forms the inverse transform's input in the forward bins' first inverse_->length() doubles;
+    // the result goes to the next ones, which the forward transform rewrites only after the
+    // result's last output is emitted: one buffer less in the cache.
     assert(newSampleCount() + overlap_ == forward_->length() && overlap_ <= newSampleCount());
-    const int resultSpan = (blockLength_ + 7) & ~7; // the block starts aligned, as the transforms want
+    const bool isResultInBins = isPaired_ && downShift_ > 0;
+    const int resultSpan = isResultInBins ? 0 : (blockLength_ + 7) & ~7; // the block starts aligned, as the transforms want
     blockMemory_.allocate(std::size_t(resultSpan + forward_->length()));
-    result_ = blockMemory_.data();
-    block_ = result_ + resultSpan;
+    result_ = isResultInBins ? forward_->bins() + inverse_->length() : blockMemory_.data();
+    block_ = blockMemory_.data() + resultSpan;
     reset();
 }
 

@@ -98,7 +98,8 @@ private:
     bool isPaired_ = false;
     int prefill_ = 0;
     double* block_;  // forwardLength() samples: the new ones, then the history
-    double* result_; // blockLength() samples: the last block's filtered output
+    double* result_; // the last block's filtered output: blockLength() samples, or inverseLength() when down is
+                     // a power of two; in the forward bins when paired and decimating
     int need_ = 0;
     int skip_ = 0;
     int pendingZeros_ = 0;

@@ -31,8 +31,6 @@ namespace zentrova_test {
 
 namespace {
 
-constexpr int kInputRate = 44100;
-
 std::vector<ViewName> gViews;
 
 void printBox(const std::string& window, const std::string& path, const qlx::CView& view)

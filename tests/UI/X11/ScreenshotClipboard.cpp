@@ -10,7 +10,7 @@
 #include "X11WindowFixture.h"
 #include "support/PngFile.h"
 
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 #include <png.h>
 
 #include <atomic>

@@ -13,8 +13,7 @@
 #include "Core/App/CAppData.h"
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Streams/CWriteSeqBuffer.h"

@@ -24,8 +24,7 @@
 #include <sched.h>
 
 // After gtest and our headers: Xlib's macros (None, Bool) clash with their names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 
 namespace zentrova_test {
 

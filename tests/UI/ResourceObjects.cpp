@@ -46,8 +46,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ResourceObjects, FontStylesGoToTheirSlots)
 {
     std::string error;
@@ -116,3 +114,5 @@ TEST_F(ResourceObjects, FindImageByPathAndRange)
     EXPECT_EQ(CImageSetObject::findImage("shared::plain", "", true), nullptr);
     EXPECT_EQ(CImageSetObject::findImage("shared::missing", "", true), nullptr);
 }
+
+} // namespace

@@ -209,8 +209,6 @@ std::string storedLocalSetting(const testsupport::TempFolder& home, const char* 
     return value.toUtf8();
 }
 
-} // namespace
-
 TEST_F(ProgramOnDisplay, TheMainWindowOpensCentredAndACloseRequestEndsTheProgram)
 {
     openAndClose({}, ZENTROVA_BINARY_DIR "/main-window.png");
@@ -324,3 +322,5 @@ TEST_F(ProgramOnDisplay, TheDesktopEntryOpensTheFileItIsGiven)
     EXPECT_EQ(storedLocalSetting(home, "input-file"), input);
     EXPECT_EQ(testsupport::readWholeFile(log), "");
 }
+
+} // namespace

@@ -258,8 +258,6 @@ protected:
     std::map<Window, std::string> mCaptions;
 };
 
-} // namespace
-
 TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
 {
     const std::filesystem::path home = mHome.path();
@@ -465,3 +463,5 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
             faults += line + "\n";
     EXPECT_EQ(faults, "") << "lines of error chains in the debug log";
 }
+
+} // namespace

@@ -38,12 +38,13 @@ set(zentrova_app_icon_sizes 16 32 48 64 128 256)
 set(zentrova_gfx_dir ${CMAKE_BINARY_DIR}/tools/gfx)
 set(zentrova_app_icon_dir ${zentrova_gfx_dir}/Icons)
 
-# Unity builds: the files of a layer compile in batches, each batch one translation unit, so the
-# headers they share (the UI and Core headers) are parsed once a batch instead of once a file.
-# Files of a batch share one scope: names of one file's anonymous namespace must not collide with
-# another's. A file that must see options of its own is left out with SKIP_UNITY_BUILD_INCLUSION
-# (CMake leaves out files with their own COMPILE_OPTIONS by itself).
-option(ZENTROVA_UNITY_BUILD "Compile the files of each layer in batches" ON)
+# Unity builds: the files of a layer or a test binary compile in batches, each batch one
+# translation unit, so the headers they share (the UI and Core headers, the tests' support) are
+# parsed once a batch instead of once a file. Files of a batch share one scope: names of one file's
+# anonymous namespace must not collide with another's, and a file's macros and using-directives
+# reach the files after it. A file that must see options of its own is left out with
+# SKIP_UNITY_BUILD_INCLUSION (CMake leaves out files with their own COMPILE_OPTIONS by itself).
+option(ZENTROVA_UNITY_BUILD "Compile the files of each layer and test binary in batches" ON)
 set(ZENTROVA_UNITY_BATCH_SIZE 16 CACHE STRING "Files in one batch of a unity build (0: the whole target)")
 function(zentrova_unity target)
     if(ZENTROVA_UNITY_BUILD)
@@ -112,6 +113,7 @@ function(zentrova_test_folder target)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_options(${target} PRIVATE ${zentrova_test_file_options})
     target_precompile_headers(${target} REUSE_FROM test_precompiled_headers)
+    zentrova_unity(${target})
     if(ARG_RESOURCES)
         target_link_libraries(${target} PRIVATE qlx_resources)
     endif()

@@ -33,8 +33,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ParamConverters, EnumTextsAndValuesOverNamedStates)
 {
     CAudioParamInfo info;
@@ -183,3 +181,5 @@ TEST(ParamNumbers, WholeNumbersSaturateAndNaNIsZero)
     EXPECT_EQ(roundToInt64(std::nan("")), 0);
     EXPECT_EQ(roundToInt64(1e300), INT64_MAX);
 }
+
+} // namespace

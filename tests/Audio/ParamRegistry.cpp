@@ -58,8 +58,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ParamRegistry, RemappingTexts)
 {
     const struct {
@@ -313,3 +311,5 @@ TEST_F(ParamFixture, ProcessDefinitionEntryNames)
         EXPECT_EQ(error, testCase.error);
     }
 }
+
+} // namespace

@@ -17,8 +17,8 @@ using namespace paramtest;
 
 namespace {
 
-constexpr char kPalette[] = "plugin.modMain.uicolor-params.palette";
-constexpr char kName[] = "plugin.modMain.uicolor-params.name";
+constexpr char kPalettePath[] = "plugin.modMain.uicolor-params.palette";
+constexpr char kNamePath[] = "plugin.modMain.uicolor-params.name";
 
 CInlineBuf<std::uint8_t> bytesOfText(const char* text)
 {
@@ -78,8 +78,8 @@ std::string walkTheRoad(CObject& root)
     auto* registry = dynamic_cast<CAudioParamRegistry*>(root.findObject("plugin.param-registry-uicolor"));
     if (!collector || !registry)
         return "no collector or registry\n";
-    CAudioParam* palette = collector->findParam(kPalette);
-    CAudioParam* name = collector->findParam(kName);
+    CAudioParam* palette = collector->findParam(kPalettePath);
+    CAudioParam* name = collector->findParam(kNamePath);
     if (!palette || !name || !palette->getDescription() || !name->getDescription())
         return "colour parameters not defined\n";
     seen << "palette type " << palette->getDescription()->dataType << " storable " << palette->getDescription()->isStorable

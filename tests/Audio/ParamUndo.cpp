@@ -58,8 +58,6 @@ protected:
     CAudioParam* width = nullptr;
 };
 
-} // namespace
-
 TEST_F(ParamUndo, MaximumFromTheAttribute)
 {
     const struct {
@@ -172,3 +170,5 @@ TEST_F(ParamUndo, ItemValuesAndCopiesOfTheHistory)
     EXPECT_EQ(maps[0]->count(), 1);
     EXPECT_EQ(maps[0]->first()->key, (2 << 8) | 1);
 }
+
+} // namespace

@@ -50,8 +50,6 @@ CAudioParamUpdate numberUpdate(const CAudioParam& param, int group, int offset, 
 
 class ParamValues : public ParamFixture {};
 
-} // namespace
-
 TEST_F(ParamValues, NewNamesMakeEmptyParametersOnce)
 {
     CAudioParam& param = collector->getParam("plugin.x");
@@ -315,3 +313,5 @@ TEST_F(ParamValues, SharedParametersFollowTheirItems)
     EXPECT_EQ(listener.seen.size(), 2u);
     EXPECT_EQ(listener.seen.back().source, collector->getSharedParams()[0]);
 }
+
+} // namespace

@@ -145,8 +145,6 @@ protected:
     RegistryCounter counter;
 };
 
-} // namespace
-
 TEST_F(RegistryPrograms, SwitchingPrograms)
 {
     ASSERT_EQ(master->getProgramBank()->getPresetCount(), 3);
@@ -348,3 +346,5 @@ TEST_F(RegistryPrograms, TheCurrentProgramFollowsItsNameParameter)
     name->setString(0, 0, "By the registry", master, nullptr, {});
     EXPECT_EQ(text(master->getProgramBank()->getPreset(0)->getName()), "cz:Typed");
 }
+
+} // namespace

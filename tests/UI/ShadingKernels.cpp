@@ -14,9 +14,12 @@
 #include <random>
 #include <vector>
 
+// In the kernels' namespace, so that genericKernels() and avx2Kernels() name the shading kernels
+// here: the pixel kernels' test brings in its own by a using-directive, which reaches the files
+// after it in its unity batch.
+namespace qlx::shading {
 namespace {
 
-using namespace qlx::shading;
 using Pixel = std::array<int, 4>; // B, G, R, A
 
 // A falling table of strengths from amplitude at t = 0, as the spotlight makes it.
@@ -141,3 +144,4 @@ TEST(ShadingKernels, Avx2EqualsGeneric)
 }
 
 } // namespace
+} // namespace qlx::shading

@@ -22,7 +22,7 @@ using qlx::CStrokeBrush;
 using qlx::CVectorShape;
 using qlx::SVectorPoint;
 
-constexpr int kWidth = 61, kHeight = 37;
+constexpr int kPatternWidth = 61, kPatternHeight = 37;
 
 // Draws with both forms into bitmaps of the same pattern and compares them; whether the drawing
 // changed the pattern.
@@ -30,8 +30,8 @@ template <class Draw>
 bool formsEqual(unsigned seed, Draw draw, const char* what)
 {
     CLinearBitmap generic, avx2;
-    EXPECT_EQ(generic.resize(kWidth, kHeight, true), nullptr);
-    EXPECT_EQ(avx2.resize(kWidth, kHeight, true), nullptr);
+    EXPECT_EQ(generic.resize(kPatternWidth, kPatternHeight, true), nullptr);
+    EXPECT_EQ(avx2.resize(kPatternWidth, kPatternHeight, true), nullptr);
     fillPattern(generic, seed);
     fillPattern(avx2, seed);
     {
@@ -44,7 +44,7 @@ bool formsEqual(unsigned seed, Draw draw, const char* what)
     }
     EXPECT_EQ(bitmapBytes(avx2), bitmapBytes(generic)) << what << " " << seed;
     CLinearBitmap pattern;
-    EXPECT_EQ(pattern.resize(kWidth, kHeight, true), nullptr);
+    EXPECT_EQ(pattern.resize(kPatternWidth, kPatternHeight, true), nullptr);
     fillPattern(pattern, seed);
     return bitmapBytes(generic) != bitmapBytes(pattern);
 }
@@ -75,7 +75,7 @@ TEST(VectorKernels, StrokesAvx2EqualGeneric)
         double spacing;
     } brushes[] = {{1, 0, 1.0},   {3, 2, 1.0},  {5, 1, 9.0},  {7, 3, 0.5},  {16, 2, 1.0},
                    {17, 0, 40.0}, {31, 2, 3.0}, {32, 1, 1.0}, {33, 2, 1.0}, {40, 0, 12.0}};
-    const CIntRect clips[] = {{0, 0, kWidth, kHeight}, {3, 2, 41, 29}, {20, 11, 1, 13}};
+    const CIntRect clips[] = {{0, 0, kPatternWidth, kPatternHeight}, {3, 2, 41, 29}, {20, 11, 1, 13}};
     std::mt19937 random(17);
     int round = 0, drawn = 0;
     for (const auto& b : brushes)
@@ -116,7 +116,7 @@ TEST(VectorKernels, StrokesAvx2EqualGeneric)
         CStrokeBrush brush = own;
         brush.mExternalMask = external.data();
         std::vector<SVectorPoint> samples;
-        for (int x = -20; x < kWidth + 20; ++x)
+        for (int x = -20; x < kPatternWidth + 20; ++x)
             samples.push_back({x + 0.3, double(int(random() % 5000)) / 100.0 - 6});
         CVectorShape shape;
         shape.mPoints = samples.data();
@@ -127,7 +127,7 @@ TEST(VectorKernels, StrokesAvx2EqualGeneric)
         EXPECT_TRUE(formsEqual(
             b.size,
             [&](CLinearBitmap& bitmap) {
-                bitmap.strokeGraph(shape, 0, 0, {5, 0, 50, kHeight});
+                bitmap.strokeGraph(shape, 0, 0, {5, 0, 50, kPatternHeight});
             },
             "graph"));
     }
@@ -146,7 +146,7 @@ TEST(VectorKernels, FillGraphAvx2EqualsGeneric)
     } kinds[] = {{false, false, false, 1.0}, {false, false, false, 0.6}, {false, true, false, 1.0},
                  {false, true, false, 0.45}, {false, false, true, 1.0},  {false, true, true, 0.7},
                  {true, false, false, 1.0},  {true, true, false, 0.8}};
-    const CIntRect clips[] = {{0, 0, kWidth, kHeight}, {7, 3, 43, 30}, {2, 5, 9, 1}};
+    const CIntRect clips[] = {{0, 0, kPatternWidth, kPatternHeight}, {7, 3, 43, 30}, {2, 5, 9, 1}};
     std::mt19937 random(23);
     int round = 0, drawn = 0;
     for (const auto& kind : kinds)

@@ -24,13 +24,13 @@ using qlx::CVectorShape;
 using qlx::SVectorPoint;
 using qlx::pixels::blendByte;
 
-constexpr int kWidth = 48, kHeight = 32;
+constexpr int kCanvasWidth = 48, kCanvasHeight = 32;
 
 struct CCanvas {
     CLinearBitmap bitmap;
     explicit CCanvas(unsigned seed = 0)
     {
-        EXPECT_EQ(bitmap.resize(kWidth, kHeight, true), nullptr);
+        EXPECT_EQ(bitmap.resize(kCanvasWidth, kCanvasHeight, true), nullptr);
         if (seed)
             fillPattern(bitmap, seed);
     }
@@ -73,7 +73,7 @@ TEST(ThinPolyline, FollowsTheMidpointLine)
     const std::uint8_t* entry = color.getEntryOrWhite(200);
     std::mt19937 random(7);
     for (int round = 0; round < 40; ++round) {
-        const CIntRect clip = {2, 3, kWidth - 5, kHeight - 7};
+        const CIntRect clip = {2, 3, kCanvasWidth - 5, kCanvasHeight - 7};
         std::vector<SVectorPoint> points;
         for (int i = 0, n = 2 + round % 5; i < n; ++i)
             points.push_back({clip.x + 0.5 + random() % (clip.width - 1) + (random() % 100) / 200.0,
@@ -110,7 +110,7 @@ TEST(ThinPolyline, FollowsTheMidpointLine)
 TEST(ThinPolyline, EdgeCases)
 {
     const qlx::CColor white; // no table: white
-    const CIntRect all = {0, 0, kWidth, kHeight};
+    const CIntRect all = {0, 0, kCanvasWidth, kCanvasHeight};
     // One point draws nothing; a zero-length segment plots its pixel, then again as the final one.
     CCanvas one, zero;
     const std::vector<SVectorPoint> single = {{5.5, 5.5}}, dot = {{5.5, 5.5}, {5.7, 5.2}};
@@ -122,18 +122,18 @@ TEST(ThinPolyline, EdgeCases)
 
     // Ending in the last column: the end pixel is plotted in the segment and as the final pixel.
     CCanvas edge;
-    const std::vector<SVectorPoint> toEdge = {{40.5, 10.5}, {kWidth - 0.5, 10.5}};
+    const std::vector<SVectorPoint> toEdge = {{40.5, 10.5}, {kCanvasWidth - 0.5, 10.5}};
     edge.bitmap.drawPolyline(shapeOf(toEdge, white, 0.5), 0, 0, all);
-    EXPECT_EQ(pixelOf(edge.bitmap, kWidth - 1, 10)[0], twice);
-    EXPECT_EQ(pixelOf(edge.bitmap, kWidth - 2, 10)[0], blendByte(0, 255, 16384));
+    EXPECT_EQ(pixelOf(edge.bitmap, kCanvasWidth - 1, 10)[0], twice);
+    EXPECT_EQ(pixelOf(edge.bitmap, kCanvasWidth - 2, 10)[0], blendByte(0, 255, 16384));
 
     // A segment crossing the clip changes nothing outside it.
     CCanvas crossing(3), reference(3);
     const CIntRect clip = {10, 8, 12, 9};
     const std::vector<SVectorPoint> across = {{-20.0, -5.0}, {70.0, 40.0}, {30.0, -10.0}};
     crossing.bitmap.drawPolyline(shapeOf(across, white, 1.0), 0, 0, clip);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < kCanvasHeight; ++y)
+        for (int x = 0; x < kCanvasWidth; ++x)
             if (!(x >= clip.x && x < clip.x + clip.width && y >= clip.y && y < clip.y + clip.height)) {
                 ASSERT_EQ(pixelOf(crossing.bitmap, x, y), pixelOf(reference.bitmap, x, y)) << x << "," << y;
             }
@@ -145,9 +145,9 @@ TEST(ThinPolyline, EdgeCases)
 // The rows [top, end) drawn in each column, read from the changed pixels.
 std::vector<std::pair<int, int>> columnRuns(const CLinearBitmap& drawn, const CLinearBitmap& before)
 {
-    std::vector<std::pair<int, int>> runs(kWidth, {0, 0});
-    for (int x = 0; x < kWidth; ++x)
-        for (int y = 0; y < kHeight; ++y)
+    std::vector<std::pair<int, int>> runs(kCanvasWidth, {0, 0});
+    for (int x = 0; x < kCanvasWidth; ++x)
+        for (int y = 0; y < kCanvasHeight; ++y)
             if (pixelOf(drawn, x, y) != pixelOf(before, x, y)) {
                 if (runs[x].first == runs[x].second)
                     runs[x] = {y, y + 1};
@@ -160,7 +160,7 @@ std::vector<std::pair<int, int>> columnRuns(const CLinearBitmap& drawn, const CL
 TEST(GraphLine, JoinsSamplesByHalfSteps)
 {
     const qlx::CColor white;
-    const CIntRect all = {0, 0, kWidth, kHeight};
+    const CIntRect all = {0, 0, kCanvasWidth, kCanvasHeight};
     // Rows 2, 2, 6, 3 from column 4 on (offset 3, 1): each column reaches halfway to its neighbours.
     const std::vector<SVectorPoint> samples = {{1.2, 1.4}, {2.0, 0.6}, {3.0, 5.2}, {4.0, 1.9}};
     CCanvas graph;
@@ -177,22 +177,22 @@ TEST(GraphLine, JoinsSamplesByHalfSteps)
     std::mt19937 random(11);
     for (int round = 0; round < 30; ++round) {
         std::vector<SVectorPoint> points;
-        for (int x = 0; x < kWidth; ++x)
-            points.push_back({double(x), double(random() % (kHeight * 100)) / 100.0 - 0.5});
+        for (int x = 0; x < kCanvasWidth; ++x)
+            points.push_back({double(x), double(random() % (kCanvasHeight * 100)) / 100.0 - 0.5});
         CCanvas whole, clipped;
         whole.bitmap.drawGraphLine(shapeOf(points, white, 1.0), 0, 0, all);
         const CIntRect clip = {int(random() % 20), int(random() % 10), 20, 15};
         clipped.bitmap.drawGraphLine(shapeOf(points, white, 1.0), 0, 0, clip);
         const auto r = columnRuns(whole.bitmap, CCanvas().bitmap);
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < kCanvasWidth; ++x) {
             const int row = int(std::trunc(points[x].y + 0.5));
             ASSERT_TRUE(row >= r[x].first && row < r[x].second) << "column " << x;
             if (x > 0) {
                 ASSERT_TRUE(r[x].first <= r[x - 1].second && r[x - 1].first <= r[x].second) << "column " << x;
             }
         }
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < kCanvasHeight; ++y)
+            for (int x = 0; x < kCanvasWidth; ++x) {
                 const bool inside = x >= clip.x && x < clip.x + clip.width && y >= clip.y && y < clip.y + clip.height;
                 ASSERT_EQ(pixelOf(clipped.bitmap, x, y), inside ? pixelOf(whole.bitmap, x, y) : Bytes(4, 0));
             }
@@ -201,7 +201,7 @@ TEST(GraphLine, JoinsSamplesByHalfSteps)
     // A graph starting right of the clip draws nothing.
     CCanvas right;
     const std::vector<SVectorPoint> far = {{30.0, 5.0}, {31.0, 6.0}};
-    right.bitmap.drawGraphLine(shapeOf(far, white, 1.0), 0, 0, {0, 0, 20, kHeight});
+    right.bitmap.drawGraphLine(shapeOf(far, white, 1.0), 0, 0, {0, 0, 20, kCanvasHeight});
     EXPECT_EQ(bitmapBytes(right.bitmap), bitmapBytes(CCanvas().bitmap));
 }
 
@@ -214,13 +214,13 @@ void referenceStroke(CLinearBitmap& bitmap, const std::vector<SVectorPoint>& poi
                      int offsetX, int offsetY, const CIntRect& clip, const std::uint8_t* colour, int factor)
 {
     const int c = brush.mSize, d = brush.mSubPixelBits, stride = c << d;
-    std::vector<int> coverage(std::size_t(kWidth + 32) * (kHeight + 32), 0);
+    std::vector<int> coverage(std::size_t(kCanvasWidth + 32) * (kCanvasHeight + 32), 0);
     auto stamp = [&](long long x, long long y) {
         const long long fx = x >> (20 - d), fy = y >> (20 - d);
         const int px = int(fx & ((1 << d) - 1)), py = int(fy & ((1 << d) - 1));
         for (int k = 0; k < c; ++k)
             for (int i = 0; i < c; ++i) {
-                int& at = coverage[std::size_t((fy >> d) + k) * (kWidth + 32) + std::size_t((fx >> d) + i)];
+                int& at = coverage[std::size_t((fy >> d) + k) * (kCanvasWidth + 32) + std::size_t((fx >> d) + i)];
                 at = std::max<int>(at, brush.mMask[c * (px + py * stride) + k * stride + i]);
             }
     };
@@ -238,7 +238,7 @@ void referenceStroke(CLinearBitmap& bitmap, const std::vector<SVectorPoint>& poi
     }
     for (int y = clip.y; y < clip.y + clip.height; ++y)
         for (int x = clip.x; x < clip.x + clip.width; ++x) {
-            const int v = coverage[std::size_t(y + 16) * (kWidth + 32) + std::size_t(x + 16)];
+            const int v = coverage[std::size_t(y + 16) * (kCanvasWidth + 32) + std::size_t(x + 16)];
             if (v > 2)
                 for (int ch = 0; ch < 4; ++ch)
                     bitmap.pixelAt(x, y)[ch] = blendByte(bitmap.pixelAt(x, y)[ch], colour[ch], factor * v);
@@ -292,7 +292,7 @@ TEST(Stroke, CoverageThresholdsAndWeights)
         CVectorShape shape = shapeOf(dot, white, c.opacity);
         shape.mBrush = &brush;
         CCanvas canvas;
-        canvas.bitmap.strokePolyline(shape, 0, 0, {0, 0, kWidth, kHeight});
+        canvas.bitmap.strokePolyline(shape, 0, 0, {0, 0, kCanvasWidth, kCanvasHeight});
         EXPECT_EQ(pixelOf(canvas.bitmap, 10, 10)[1], c.expected) << c.coverage << " at " << c.opacity;
     }
     // One point strokes nothing; strokes reaching past the bitmap stay inside the clip.
@@ -301,13 +301,13 @@ TEST(Stroke, CoverageThresholdsAndWeights)
     CCanvas none, edges;
     CVectorShape shape = shapeOf(single, white, 1.0);
     shape.mBrush = &brush;
-    none.bitmap.strokePolyline(shape, 0, 0, {0, 0, kWidth, kHeight});
+    none.bitmap.strokePolyline(shape, 0, 0, {0, 0, kCanvasWidth, kCanvasHeight});
     EXPECT_EQ(bitmapBytes(none.bitmap), bitmapBytes(CCanvas().bitmap));
     shape = shapeOf(wild, white, 1.0);
     shape.mBrush = &brush;
     edges.bitmap.strokePolyline(shape, 0, 0, {4, 4, 20, 10});
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < kCanvasHeight; ++y)
+        for (int x = 0; x < kCanvasWidth; ++x)
             if (x < 4 || x >= 24 || y < 4 || y >= 14) {
                 ASSERT_EQ(pixelOf(edges.bitmap, x, y), Bytes(4, 0));
             }
@@ -351,7 +351,7 @@ TEST(FillGraph, ColourRampUnderTheGraph)
         shape.mRampPeakValue = 1.0;
         shape.mPeakPosition = peak;
         CCanvas canvas;
-        canvas.bitmap.fillGraph(shape, 5, 0, {0, 0, kWidth, 10});
+        canvas.bitmap.fillGraph(shape, 5, 0, {0, 0, kCanvasWidth, 10});
         for (int y = 0; y < 10; ++y) {
             // Rounded from the exact ramp value; an exact tie may go either way by the summed slope.
             const int tenths = peak == 0 ? 10 - y : y;
@@ -371,7 +371,7 @@ TEST(FillGraph, ColourRampUnderTheGraph)
     between.mIsBetweenGraphs = true;
     between.mAreaHeight = 10;
     CCanvas canvas;
-    canvas.bitmap.fillGraph(between, 0, 0, {0, 0, kWidth, kHeight});
+    canvas.bitmap.fillGraph(between, 0, 0, {0, 0, kCanvasWidth, kCanvasHeight});
     const Bytes solid = {entry[0], entry[1], entry[2], 255};
     for (int y = 0; y < 10; ++y)
         EXPECT_EQ(pixelOf(canvas.bitmap, 1, y), y >= 3 && y <= 6 ? solid : Bytes(4, 0)) << y;
@@ -380,7 +380,7 @@ TEST(FillGraph, ColourRampUnderTheGraph)
     soft.mAreaHeight = 10;
     soft.mIsSoftLine = true;
     CCanvas line;
-    line.bitmap.fillGraph(soft, 0, 0, {0, 0, kWidth, kHeight});
+    line.bitmap.fillGraph(soft, 0, 0, {0, 0, kCanvasWidth, kCanvasHeight});
     // The line's row 6 at weight 32767 (the weight from 1.0), the rows below filled.
     EXPECT_EQ(pixelOf(line.bitmap, 0, 6)[0], blendByte(0, entry[0], 32767));
     EXPECT_EQ(pixelOf(line.bitmap, 0, 9), solid);
@@ -410,7 +410,7 @@ TEST(FillGraph, RampProductsAreLimitedToTheirRange)
         shape.mRampPeakValue = test.peak;
         shape.mPeakPosition = test.position;
         CCanvas canvas;
-        canvas.bitmap.fillGraph(shape, 0, 0, {0, 0, kWidth, kHeight});
+        canvas.bitmap.fillGraph(shape, 0, 0, {0, 0, kCanvasWidth, kCanvasHeight});
         Bytes expected(4, 255);
         for (int c = 0; c < 3; ++c)
             expected[c] = std::uint8_t(std::min(255.0, test.value == 0 ? 0.0 : std::round(entry[c] * test.value)));
@@ -434,7 +434,7 @@ TEST(FillGraph, OpacityRampBetweenGraphAndPeak)
         shape.mRampPeakValue = 1.0;
         shape.mPeakPosition = 0.5;
         CCanvas canvas(2), expected(2);
-        canvas.bitmap.fillGraph(shape, 0, 0, {0, 0, kWidth, kHeight});
+        canvas.bitmap.fillGraph(shape, 0, 0, {0, 0, kCanvasWidth, kCanvasHeight});
         const int from = row < 6 ? 3 : 6, to = row < 6 ? 6 : 10;
         for (int y = from; y < to; ++y) {
             const double value = 1 - std::abs(y - 6) / 6.0;
@@ -442,7 +442,7 @@ TEST(FillGraph, OpacityRampBetweenGraphAndPeak)
             for (int c = 0; c < 4; ++c)
                 expected.bitmap.pixelAt(0, y)[c] = blendByte(expected.bitmap.pixelAt(0, y)[c], colour[c], weight);
         }
-        for (int y = 0; y < kHeight; ++y)
+        for (int y = 0; y < kCanvasHeight; ++y)
             EXPECT_EQ(pixelOf(canvas.bitmap, 0, y), pixelOf(expected.bitmap, 0, y)) << "graph " << row << " row " << y;
     }
 }
@@ -458,7 +458,8 @@ TEST(VectorPrimitives, TableByKind)
     const std::vector<SVectorPoint> line = {{1.0, 1.0}, {20.0, 9.0}};
     for (int kind : {0, 6, -1}) {
         CCanvas canvas;
-        (canvas.bitmap.*CLinearBitmap::vectorPrimitive(kind))(shapeOf(line, white, 1.0), 0, 0, {0, 0, kWidth, kHeight});
+        (canvas.bitmap.*CLinearBitmap::vectorPrimitive(kind))(shapeOf(line, white, 1.0), 0, 0,
+                                                              {0, 0, kCanvasWidth, kCanvasHeight});
         EXPECT_EQ(bitmapBytes(canvas.bitmap), bitmapBytes(CCanvas().bitmap)) << kind;
     }
 }

@@ -13,8 +13,6 @@
 namespace ztv {
 namespace {
 
-constexpr double attenuationDb = 180.15;
-
 struct Factors
 {
     int up, down, phase;
@@ -28,7 +26,8 @@ std::ostream& operator<<(std::ostream& out, const Factors& f)
 
 CDSPBlockConvolver* makeConvolver(const Factors& f, double band = 20.0)
 {
-    CDSPLowPassKernel* kernel = getLowPassKernel(1.0 / std::max(f.up, f.down), band, attenuationDb, f.phase, double(f.up));
+    CDSPLowPassKernel* kernel =
+        getLowPassKernel(1.0 / std::max(f.up, f.down), band, test::jobAttenuationDb, f.phase, double(f.up));
     return new CDSPBlockConvolver(kernel, f.up, f.down, f.previousFraction);
 }
 
@@ -76,7 +75,8 @@ TEST(BlockConvolver, EqualsDirectConvolutionForEveryFactorPair)
         ASSERT_GT(produced.size(), input.size() * f.up / f.down / 2);
         EXPECT_LE(produced.size(), input.size() * f.up / f.down);
 
-        CDSPLowPassKernel* kernel = getLowPassKernel(1.0 / std::max(f.up, f.down), 20.0, attenuationDb, f.phase, double(f.up));
+        CDSPLowPassKernel* kernel =
+            getLowPassKernel(1.0 / std::max(f.up, f.down), 20.0, test::jobAttenuationDb, f.phase, double(f.up));
         const std::vector<double> expected = directConvolution(*kernel, f, input, produced.size());
         releaseLowPassKernel(kernel);
         double worst = 0.0;
@@ -128,7 +128,7 @@ TEST(BlockConvolver, NeverExceedsItsMaximalOutputLength)
 
 TEST(BlockConvolver, NarrowKernelGeometryAndFirstOutput)
 {
-    CDSPLowPassKernel* kernel = getLowPassKernel(1.0, 1.0, attenuationDb, 0, 1.0);
+    CDSPLowPassKernel* kernel = getLowPassKernel(1.0, 1.0, test::jobAttenuationDb, 0, 1.0);
     ASSERT_EQ(kernel->length(), 1417);
     CDSPBlockConvolver same(kernel, 1, 1, 0.0);
     EXPECT_EQ(same.blockLength(), 8192);
@@ -145,7 +145,7 @@ TEST(BlockConvolver, NarrowKernelGeometryAndFirstOutput)
         EXPECT_EQ(same.process(ones.data(), 1, output), 1);
     }
 
-    CDSPBlockConvolver doubling(getLowPassKernel(1.0, 1.0, attenuationDb, 0, 1.0), 2, 1, 0.0);
+    CDSPBlockConvolver doubling(getLowPassKernel(1.0, 1.0, test::jobAttenuationDb, 0, 1.0), 2, 1, 0.0);
     EXPECT_EQ(doubling.overlap(), 708);
     EXPECT_EQ(doubling.step(), 6776);
     EXPECT_EQ(doubling.forwardLength(), 4096);

@@ -19,8 +19,6 @@ namespace {
 
 using namespace stagetest;
 
-const double jobAttenuationDb = 180.15;
-
 constexpr CDSPFracKernelFlavour allFlavours[] = {CDSPFracKernelFlavour::scalar, CDSPFracKernelFlavour::twoWide,
                                                  CDSPFracKernelFlavour::avx2Fma, CDSPFracKernelFlavour::avx512};
 

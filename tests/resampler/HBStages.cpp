@@ -18,8 +18,6 @@ namespace {
 
 using namespace stagetest;
 
-const double jobAttenuationDb = 180.15;
-
 struct CStageSetup
 {
     bool isUp;

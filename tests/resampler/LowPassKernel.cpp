@@ -11,8 +11,6 @@
 namespace ztv {
 namespace {
 
-constexpr double jobAttenuationDb = 180.15;
-
 // Holds one reference for the length of a test.
 struct KernelRef
 {
@@ -34,7 +32,7 @@ TEST(LowPassKernel, WorkedDesignsGiveTheirLengthsAndOrders)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.band);
-        KernelRef kernel(c.cutoff, c.band, jobAttenuationDb, 0, 1.0);
+        KernelRef kernel(c.cutoff, c.band, test::jobAttenuationDb, 0, 1.0);
         EXPECT_EQ(kernel->length(), c.length);
         EXPECT_EQ(kernel->order(), c.order);
         EXPECT_EQ(kernel->spectrumLength(), 2 << c.order);
@@ -53,7 +51,7 @@ TEST(LowPassKernel, MeasuredResponseMeetsTheAttenuationFromTheCutoffOn)
         for (double band : bands) {
             SCOPED_TRACE(testing::Message() << "cutoff " << cutoff << ", band " << band);
             const double gain = 2.0;
-            KernelRef kernel(cutoff, band, jobAttenuationDb, 0, gain);
+            KernelRef kernel(cutoff, band, test::jobAttenuationDb, 0, gain);
             const std::vector<double> magnitude = test::magnitudeResponse(*kernel.kernel);
             const double last = double(magnitude.size() - 1);
             EXPECT_NEAR(magnitude[0], gain, 1e-12);
@@ -65,7 +63,7 @@ TEST(LowPassKernel, MeasuredResponseMeetsTheAttenuationFromTheCutoffOn)
                 if (f <= cutoff * (1.0 - 2.0 * band / 100.0))
                     passDeviation = std::max(passDeviation, std::fabs(magnitude[i] / gain - 1.0));
             }
-            EXPECT_LE(test::decibels(stopPeak / gain), -jobAttenuationDb);
+            EXPECT_LE(test::decibels(stopPeak / gain), -test::jobAttenuationDb);
             EXPECT_LT(passDeviation, 1e-9);
             // Spectra of linear-phase kernels are real, duplicated into the imaginary slots.
             for (int slot = 2; slot < kernel->spectrumLength(); slot += 2)
@@ -96,8 +94,8 @@ TEST(LowPassKernel, ReachesTheAskedAttenuationAcrossItsRange)
 TEST(LowPassKernel, MinimumPhaseKeepsTheMagnitudeAndShortensTheDelay)
 {
     const double cutoff = 0.5, band = 10.0;
-    KernelRef linear(cutoff, band, jobAttenuationDb, 0, 1.0);
-    KernelRef minimum(cutoff, band, jobAttenuationDb, 1, 1.0);
+    KernelRef linear(cutoff, band, test::jobAttenuationDb, 0, 1.0);
+    KernelRef minimum(cutoff, band, test::jobAttenuationDb, 1, 1.0);
     EXPECT_FALSE(minimum->isLinear());
     EXPECT_EQ(minimum->length(), linear->length());
     EXPECT_LT(minimum->latency(), linear->latency() / 4);
@@ -118,7 +116,7 @@ TEST(LowPassKernel, MinimumPhaseKeepsTheMagnitudeAndShortensTheDelay)
     // The cepstrum of 16 times the kernel length aliases a little: the pass band keeps the
     // magnitude to about -100 dB, the stop band stays below the attenuation.
     EXPECT_LT(passDeviation, 2e-5);
-    EXPECT_LE(test::decibels(stopPeak), -jobAttenuationDb);
+    EXPECT_LE(test::decibels(stopPeak), -test::jobAttenuationDb);
 
     // The delay the design reports is the group delay at 0 Hz of its taps.
     const std::vector<double> taps = test::kernelTaps(*minimum.kernel);

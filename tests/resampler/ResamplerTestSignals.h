@@ -1,9 +1,10 @@
 #pragma once
 
 // Signals and measurements for the resampler's tests: seeded noise, exact sines, feeding a
-// stage in blocks, and levels in dB against a known signal.
+// stage in blocks, and levels in dB against a known signal; the attenuation the job's stages have.
 
 #include "resampler/CDSPProcessor.h"
+#include "resampler/CDSPResampler24.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace ztv::test {
+
+// The conversion job's attenuation, which its stages and kernels are tested at.
+constexpr double jobAttenuationDb = CDSPResampler24::attenuationDb;
 
 inline std::vector<double> seededNoise(std::size_t count, unsigned seed)
 {

@@ -17,6 +17,7 @@
 namespace ztv::stagetest {
 
 using test::decibels;
+using test::jobAttenuationDb;
 using test::seededNoise;
 using test::sine;
 

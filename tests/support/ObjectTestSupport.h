@@ -10,6 +10,7 @@
 #include "Core/Objects/CObject.h"
 #include "Core/Objects/CStdEventBridge.h"
 #include "Platform/MessageLoop.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,8 @@ inline void ensureBaseTable()
         CObject::registerHandlers(table);
 }
 
-inline std::string text(const CFlexString& value)
-{
-    return value.toUtf8();
-}
+using testsupport::takeFirstLine;
+using testsupport::text;
 
 // The error's lines, one string each; the chain is deleted. Null gives no lines.
 inline std::vector<std::string> takeLines(CErrorChain* error)
@@ -51,12 +50,6 @@ inline std::vector<std::string> takeLines(CErrorChain* error)
             lines.push_back(line->toUtf8());
     discardError(error);
     return lines;
-}
-
-inline std::string takeFirstLine(CErrorChain* error)
-{
-    const std::vector<std::string> lines = takeLines(error);
-    return lines.empty() ? std::string() : lines.front();
 }
 
 // Records debug-log lines while it lives.

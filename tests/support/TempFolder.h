@@ -46,6 +46,16 @@ private:
     std::filesystem::path mPath;
 };
 
+// Whether a file under folder, at any depth, is a writer's temporary file: the output's name, then
+// ".temporary_" and its digits (WholeFileWriter).
+inline bool hasTemporaryFile(const std::filesystem::path& folder)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find(".temporary_") != std::string::npos)
+            return true;
+    return false;
+}
+
 inline std::string readWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

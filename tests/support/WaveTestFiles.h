@@ -72,6 +72,21 @@ inline Bytes counting(std::size_t count)
     return bytes;
 }
 
+// The first count bytes: a file cut short.
+inline Bytes firstBytes(const Bytes& bytes, std::size_t count)
+{
+    return Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(count));
+}
+
+// What a reader hands out for stereo 16-bit samples that count up from first.
+inline std::vector<double> stereo16Values(int frameCount, int first = 1)
+{
+    std::vector<double> values;
+    for (int sample = 0; sample < 2 * frameCount; ++sample)
+        values.push_back((first + sample) / 32768.0);
+    return values;
+}
+
 // A RIFF chunk: id, size (the body's unless given), body, and the pad byte of an odd body.
 inline Bytes riffChunk(const char* id, const Bytes& body, std::optional<std::uint32_t> declaredSize = {},
                        bool withPad = true)

@@ -3,8 +3,7 @@
 // test opens the peer on its own Xvfb.
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 #include <X11/extensions/XTest.h>
 
 #include <cstdint>

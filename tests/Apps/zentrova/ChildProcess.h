@@ -17,6 +17,9 @@ extern char** environ;
 
 namespace zentrova_test {
 
+// How long a child that runs the program or its start-up may take: far longer than any should.
+constexpr std::chrono::seconds kChildTimeout{20};
+
 struct ChildResult {
     bool timedOut = false;
     int exitCode = -1;     // when it exited

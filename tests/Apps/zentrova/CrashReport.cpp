@@ -19,8 +19,6 @@ using namespace zentrova_test;
 
 namespace {
 
-constexpr std::chrono::seconds kTimeout{20};
-
 // Exported (the test binary keeps its dynamic symbols) so that the report can name it.
 extern "C" __attribute__((noinline, no_sanitize("undefined"))) void zentrovaTestCrashByNullWrite()
 {
@@ -76,7 +74,7 @@ ChildResult crashInChild(void (*crash)(), bool onThread, const char* symbolProgr
             joinThread(handle);
             return 3;
         },
-        kTimeout);
+        kChildTimeout);
 }
 
 } // namespace
@@ -100,7 +98,7 @@ TEST(CrashReport, ACrashSignalShowsCodeAddressAndANumberedBacktraceThenEndsThePr
                 test.crash();
                 return 3;
             },
-            kTimeout);
+            kChildTimeout);
         ASSERT_FALSE(result.timedOut);
         EXPECT_EQ(result.signalNumber, test.signalNumber) << "exit code " << result.exitCode;
         const std::string& report = result.errors;
@@ -238,7 +236,7 @@ TEST(CrashReport, ErrorReportShowsEveryLineOfTheChainOrNoDetails)
                 showErrorReport(test.makeChain());
                 return 0;
             },
-            kTimeout);
+            kChildTimeout);
         ASSERT_EQ(result.exitCode, 0);
         const std::string expected = std::string("Application Message\n\n") + kErrorReportGeneralText + "\n\n" + test.report;
         // Line numbers of this file vary; compare them as one.

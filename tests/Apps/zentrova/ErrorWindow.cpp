@@ -23,7 +23,6 @@ namespace {
 // No test of this binary reaches a real dialog: the ones that want a dialog program set up a stub.
 const bool kWithoutDisplay = [] { return unsetenv("DISPLAY") == 0; }();
 
-constexpr std::chrono::seconds kTimeout{20};
 const std::vector<std::string> kWindowArguments{"--text-info", "--title", "Application Message",
                                                 "--width",     "600",     "--height",
                                                 "600"};
@@ -44,7 +43,7 @@ TEST(ErrorWindow, AStartUpErrorIsShownWithTheTextAndTheReportOnStandardInput)
                 return QLX_ERROR("@qlxstr_Test_appMain_Failed Main failed with %1.", 42);
             });
         },
-        kTimeout);
+        kChildTimeout);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1);
     ASSERT_EQ(stub.runCount(), 1);
@@ -86,7 +85,7 @@ TEST(ErrorWindow, ACrashIsShownByAProgramPreparedAtStartUpAndStillEndsByItsSigna
                 zentrovaTestErrorWindowCrash();
                 return 3;
             },
-            kTimeout);
+            kChildTimeout);
         ASSERT_FALSE(result.timedOut);
         EXPECT_EQ(result.signalNumber, SIGSEGV) << "exit code " << result.exitCode;
         EXPECT_NE(result.errors.find("Exception code: 0000000B\r\n"), std::string::npos) << "standard error first";
@@ -127,7 +126,7 @@ TEST(ErrorWindow, AReportWhileAWindowIsOpenGoesToStandardErrorAndTheDebugLogOnly
                                         lines[index + 1].starts_with("Second report.\r\n"));
             return isLogged ? 0 : 3;
         },
-        kTimeout);
+        kChildTimeout);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << "the debug log holds the second report";
     EXPECT_EQ(stub.runCount(), 1);

@@ -24,7 +24,6 @@ using namespace zentrova_test;
 namespace {
 
 const std::string kProgram = ZENTROVA_BINARY_DIR "/bin/zentrova";
-constexpr std::chrono::seconds kTimeout{20};
 
 } // namespace
 
@@ -51,7 +50,7 @@ TEST(StartUp, WithoutADisplayTheProgramSaysSoOnStandardErrorAndExitsWithOne)
         for (std::string& entry : entries)
             environment.push_back(entry.data());
         environment.push_back(nullptr);
-        const ChildResult result = runProgram({kProgram, "input.wav"}, kTimeout, environment.data());
+        const ChildResult result = runProgram({kProgram, "input.wav"}, kChildTimeout, environment.data());
         ASSERT_FALSE(result.timedOut);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.errors.rfind("Application Message\n\nAn issue has happened when executing the vendor's", 0), 0u);
@@ -83,7 +82,7 @@ TEST(StartUp, ApplicationMainRunsFlushingDenormalsAndCrashFilterIsRestoredAfterw
             raise(SIGSEGV);
             return 4;
         },
-        kTimeout);
+        kChildTimeout);
     ASSERT_FALSE(result.timedOut);
     // Whatever handled SIGSEGV before handles it again: the default action, or a sanitizer's handler,
     // which exits with 1 or aborts (abort_on_error).
@@ -107,7 +106,7 @@ TEST(StartUp, ClashingCreatorTablesAreAStartUpError)
             });
             return appMainRan ? 3 : exitCode;
         },
-        kTimeout);
+        kChildTimeout);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.errors.find("Application Message\n\nAn issue has happened when executing the vendor's"),
@@ -137,7 +136,7 @@ TEST(StartUp, AUserInterfaceSetUpErrorIsAStartUpError)
             });
             return appMainRan || !hadCrashFilter ? 3 : exitCode;
         },
-        kTimeout);
+        kChildTimeout);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.errors.rfind("Application Message\n\n", 0), 0u) << result.errors;
@@ -154,7 +153,7 @@ TEST(StartUp, AnApplicationMainErrorIsShownAndExitsWithOne)
                 return QLX_ERROR("@qlxstr_Test_appMain_Failed Main failed with %1.", 42);
             });
         },
-        kTimeout);
+        kChildTimeout);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.errors.find("\n\nMain failed with 42.\r\ntests/Apps/zentrova/StartUp( "), std::string::npos);
@@ -189,7 +188,7 @@ TEST(StartUp, ABrokenSharedDataSetIsAStartUpError)
                 });
                 return appMainRan ? 3 : exitCode;
             },
-            kTimeout);
+            kChildTimeout);
         std::filesystem::remove(path);
         ASSERT_FALSE(result.timedOut);
         EXPECT_EQ(result.exitCode, 1);

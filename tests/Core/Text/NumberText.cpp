@@ -21,7 +21,7 @@ std::u16string widened(const std::string& text)
     return units;
 }
 
-std::string textOf(const CFlexString& text)
+std::string narrowText(const CFlexString& text)
 {
     EXPECT_FALSE(text.isWide());
     return std::string(text.textA(), size_t(text.length()));
@@ -56,14 +56,14 @@ TEST(NumberFormat, IntegerForms)
         {formatInt64(std::numeric_limits<int64_t>::min(), 0, 2), "-1" + std::string(63, '0')},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(textOf(c.text), c.expected);
+        EXPECT_EQ(narrowText(c.text), c.expected);
 }
 
 TEST(NumberFormat, MinWidthIsCappedAt129)
 {
-    EXPECT_EQ(textOf(formatInt(-1, 500, 10)), "-" + std::string(127, '0') + "1");
-    EXPECT_EQ(textOf(formatUInt(0, 129, 10)), std::string(129, '0'));
-    EXPECT_EQ(textOf(formatInt64(std::numeric_limits<int64_t>::min(), 1000, 2)),
+    EXPECT_EQ(narrowText(formatInt(-1, 500, 10)), "-" + std::string(127, '0') + "1");
+    EXPECT_EQ(narrowText(formatUInt(0, 129, 10)), std::string(129, '0'));
+    EXPECT_EQ(narrowText(formatInt64(std::numeric_limits<int64_t>::min(), 1000, 2)),
               "-" + std::string(64, '0') + "1" + std::string(63, '0'));
 }
 
@@ -86,7 +86,8 @@ TEST(NumberFormat, FixedPoint)
         {std::numeric_limits<int64_t>::min(), 20, "-0.09223372036854775808"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(textOf(formatFixed(c.value, c.fractionDigits)), c.expected) << c.value << " / 10^" << c.fractionDigits;
+        EXPECT_EQ(narrowText(formatFixed(c.value, c.fractionDigits)), c.expected)
+            << c.value << " / 10^" << c.fractionDigits;
 }
 
 TEST(NumberParse, Integers)

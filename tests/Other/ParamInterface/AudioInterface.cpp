@@ -63,8 +63,6 @@ CParamMessage gridBody(std::uint32_t cellCount, std::vector<std::int32_t> sides,
     return takeBytes(out);
 }
 
-} // namespace
-
 TEST(VizData, RecordsRoundTripAndUnknownTypesAreSkipped)
 {
     CAudioVizDataMeter meter;
@@ -156,8 +154,6 @@ TEST(VizData, GridsFitTheirCellsAndCountsTheBytesLeft)
     delete holder;
 }
 
-namespace {
-
 class AudioInterface : public ParamLinkFixture {
 protected:
     void SetUp() override
@@ -217,8 +213,6 @@ protected:
     CAudioInterfaceBase* audioBase = nullptr;
     CAudioInterfaceClient* client = nullptr;
 };
-
-} // namespace
 
 TEST_F(AudioInterface, ClientHoldsTheBaseAnswersAfterItsRequests)
 {
@@ -378,3 +372,5 @@ TEST_F(AudioInterface, ASampleRateOvertakenByALaterOneIsDropped)
     deliver(7, 88200);
     EXPECT_EQ(client->sampleRate, 88200.0) << "the same sequence again is current";
 }
+
+} // namespace

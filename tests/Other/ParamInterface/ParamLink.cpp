@@ -59,8 +59,6 @@ protected:
     RecordingConnector* recorder = nullptr;
 };
 
-} // namespace
-
 TEST_F(ParamLink, GoldenMessageBytesReadBackByTheirHandlers)
 {
     CParamInterfaceClient* client = addRecordedClient();
@@ -364,7 +362,6 @@ TEST_F(ParamLink, ARunGoesOnAfterAFailingMessageAndKeepsItsOrder)
     EXPECT_NE(logText(log).find("Premature end of memory resource"), std::string::npos);
 }
 
-
 TEST_F(ParamLink, APollInsideAHandlerKeepsTheOrder)
 {
     // A listener that fetches more inside its handler (as a bridge's send does) and records after.
@@ -454,3 +451,5 @@ TEST_F(ParamLink, AnEndOutlivingTheConnectorItUsesSendsNothing)
     EXPECT_EQ(client->getConnector(), nullptr);
     EXPECT_FALSE(request());
 }
+
+} // namespace

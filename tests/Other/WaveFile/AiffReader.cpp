@@ -96,16 +96,6 @@ Bytes stereo16Frames(int frameCount)
     return frames.bytes;
 }
 
-std::vector<double> stereo16Values(int frameCount)
-{
-    std::vector<double> values;
-    for (int sample = 0; sample < 2 * frameCount; ++sample)
-        values.push_back((1 + sample) / 32768.0);
-    return values;
-}
-
-Bytes firstBytes(const Bytes& bytes, std::size_t count) { return Bytes(bytes.begin(), bytes.begin() + count); }
-
 Bytes textChunk(const char* id, const std::string& text) { return aiffChunk(id, Bytes(text.begin(), text.end())); }
 
 // --- The format chunk ---

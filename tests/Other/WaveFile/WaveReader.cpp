@@ -24,16 +24,6 @@ Bytes stereo16Data(int frameCount, int first = 1)
     return data.bytes;
 }
 
-Bytes firstBytes(const Bytes& bytes, std::size_t count) { return Bytes(bytes.begin(), bytes.begin() + count); }
-
-std::vector<double> stereo16Values(int frameCount, int first = 1)
-{
-    std::vector<double> values;
-    for (int sample = 0; sample < 2 * frameCount; ++sample)
-        values.push_back((first + sample) / 32768.0);
-    return values;
-}
-
 Bytes fmtChunk() { return riffChunk("fmt ", stereo16Format()); }
 Bytes dataChunk(int frameCount = 2, int first = 1) { return riffChunk("data", stereo16Data(frameCount, first)); }
 

@@ -5,7 +5,7 @@
 
 #include "Platform/BitmapSurface.h"
 
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 
 #include <cstring>
 

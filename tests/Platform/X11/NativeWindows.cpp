@@ -7,7 +7,7 @@
 #include "Platform/Monitors.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 
 namespace qlx::test {
 namespace {

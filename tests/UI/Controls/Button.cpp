@@ -282,16 +282,6 @@ TEST_F(Button, ActivityParameterMirrorsTheActiveFlag)
     EXPECT_DOUBLE_EQ(param->getValues(0)[0], 0.0);
 }
 
-// A value list "main.list" of the titles, one paragraph child each.
-std::string valueList(std::initializer_list<const char*> titles)
-{
-    std::string xml = R"(<ui:value-list-manual name="list">)";
-    int index = 0;
-    for (const char* title : titles)
-        xml += R"(<ui:textview-p name="i)" + std::to_string(index++) + R"(" content=")" + std::string(title) + R"("/>)";
-    return xml + "</ui:value-list-manual>";
-}
-
 class ButtonItemList : public Button {
 protected:
     // A drop-down over the titles (no list for none) whose choices go to the recorder.

@@ -18,7 +18,7 @@ namespace {
 
 using testsupport::CTestRenderPass;
 
-constexpr const char* kColors = R"(<ui:dynamic-color name="CapText" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/><ui:dynamic-color name="CapShadow" palette="ui.palette" gradient-size="1" tone="102030" contrast="0.5" opacity="1"/>)"
+constexpr const char* kCaptionColors = R"(<ui:dynamic-color name="CapText" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/><ui:dynamic-color name="CapShadow" palette="ui.palette" gradient-size="1" tone="102030" contrast="0.5" opacity="1"/>)"
                                 R"(<ui:dynamic-color name="Accent" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/>)";
 
 class Caption : public ControlFixture {
@@ -33,7 +33,7 @@ protected:
     {
         const std::string sized =
             attributes.find("width=") == std::string::npos ? R"(width="compact" height="compact" )" + attributes : attributes;
-        mRoot = load(kColors, R"(width="400" height="200")",
+        mRoot = load(kCaptionColors, R"(width="400" height="200")",
                      R"(<ui:caption name="c" font-name="shared::font" text-color="/CapText" )" + sized + "/>");
         if (!mRoot)
             return nullptr;

@@ -280,4 +280,14 @@ protected:
     std::unique_ptr<testsupport::CTestRenderPass> mPass;
 };
 
+// A value list "main.list" of the titles, one paragraph child each.
+inline std::string valueList(std::initializer_list<const char*> titles)
+{
+    std::string xml = R"(<ui:value-list-manual name="list">)";
+    int index = 0;
+    for (const char* title : titles)
+        xml += R"(<ui:textview-p name="i)" + std::to_string(index++) + R"(" content=")" + std::string(title) + R"("/>)";
+    return xml + "</ui:value-list-manual>";
+}
+
 } // namespace controltest

@@ -14,7 +14,7 @@ namespace {
 
 using testsupport::CTestRenderPass;
 
-constexpr const char* kColors = R"(<core:object name="Panel" tone="d02010"/><core:object name="CapText" tone="102030"/>)";
+constexpr const char* kFrameColors = R"(<core:object name="Panel" tone="d02010"/><core:object name="CapText" tone="102030"/>)";
 
 // The nine pieces: edges 4 long, left corners 10 wide, right ones 14, top and bottom 14 high; the
 // centre texture's first two columns are covered, the other two empty.
@@ -41,7 +41,7 @@ protected:
     }
     CFrame* loadFrame(const std::string& attributes, int width, int height, const std::string& extra = "")
     {
-        mRoot = load(kColors, R"(width="200" height="100")",
+        mRoot = load(kFrameColors, R"(width="200" height="100")",
                      R"(<ui:frame-base name="f" image-set="shared::frameis" placement="left" width=")" +
                          std::to_string(width) + R"(" height=")" + std::to_string(height) + R"(" )" + attributes +
                          "/>" + extra);
@@ -158,7 +158,7 @@ TEST_F(Frame, FixedFrameIsDrawnAroundItsVisiblePart)
 {
     // A frame 100 wide of which a parent 60 wide shows the left part.
     for (const bool isFixed : {false, true}) {
-        mRoot = load(kColors, R"(width="200" height="100")",
+        mRoot = load(kFrameColors, R"(width="200" height="100")",
                      R"(<ui:view name="clip" placement="left" width="60" height="60">)"
                      R"(<ui:frame-base name="f" image-set="shared::frameis" placement="left" width="100" height="60" )"
                      R"(has-borders="true" is-fixed-frame=")" + std::string(isFixed ? "true" : "false") + R"("/></ui:view>)");

@@ -16,7 +16,7 @@ namespace {
 using testsupport::CTestRenderPass;
 
 constexpr int kWidth = 40, kHeight = 200; // the gradient's
-constexpr int kTop = 100, kWindowHeight = 300; // where the gradient starts in the window
+constexpr int kGradientTop = 100, kGradientWindowHeight = 300; // where the gradient starts in the window
 constexpr std::uint32_t kUnder = 0xffc8d564; // red 200, green 213, blue 100
 
 class GradientAndFill : public ControlFixture {
@@ -31,7 +31,7 @@ protected:
         mPass.reset();
         ControlFixture::TearDown();
     }
-    // A gradient of the attributes at kTop, above a picture of kUnder when asked.
+    // A gradient of the attributes at kGradientTop, above a picture of kUnder when asked.
     bool draw(const std::string& attributes, bool isOverPicture)
     {
         const std::string under = isOverPicture
@@ -44,11 +44,11 @@ protected:
                 + "/></ui:view>");
         if (!mRoot)
             return false;
-        mPass = std::make_unique<CTestRenderPass>(*mRoot, kWidth, kWindowHeight);
+        mPass = std::make_unique<CTestRenderPass>(*mRoot, kWidth, kGradientWindowHeight);
         mPass->run();
         return true;
     }
-    std::uint32_t gradientRow(int y) { return rowColour(kTop + y); }
+    std::uint32_t gradientRow(int y) { return rowColour(kGradientTop + y); }
     // 0xRRGGBB of the window pixel; every pixel of a row is checked to be the same.
     std::uint32_t rowColour(int y)
     {
@@ -132,7 +132,7 @@ TEST_F(GradientAndFill, AColourFillPaintsItsBuiltColourOrWhite)
 {
     mRoot = load("", R"(width="40" height="200")", R"(<ui:color-fill name="f" width="40" height="100"/>)");
     ASSERT_NE(mRoot, nullptr);
-    mPass = std::make_unique<CTestRenderPass>(*mRoot, kWidth, kWindowHeight);
+    mPass = std::make_unique<CTestRenderPass>(*mRoot, kWidth, kGradientWindowHeight);
     mPass->run();
     EXPECT_EQ(rowColour(50), 0xffffffu);
     EXPECT_EQ(rowColour(150), 0u) << "outside its area";

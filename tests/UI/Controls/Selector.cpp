@@ -25,15 +25,6 @@ constexpr const char* kRowAttributes =
     R"(button-tag="sel-button" run-event-params-tag="sel-params" param-data-tag="ui:param-data" )"
     R"(view-command-tag="sel-command" button-width="30" width="300" height="20" )";
 
-std::string valueList(std::initializer_list<const char*> entries)
-{
-    std::string xml = R"(<ui:value-list-manual name="list">)";
-    int index = 0;
-    for (const char* entry : entries)
-        xml += R"(<ui:textview-p name="i)" + std::to_string(index++) + R"(" content=")" + entry + R"("/>)";
-    return xml + "</ui:value-list-manual>";
-}
-
 class Selector : public ControlFixture {
 protected:
     void SetUp() override

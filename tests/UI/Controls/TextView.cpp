@@ -20,7 +20,7 @@ namespace {
 
 using testsupport::CTestRenderPass;
 
-constexpr const char* kColors = R"(<ui:dynamic-color name="Ink" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/><ui:dynamic-color name="Pick" palette="ui.palette" gradient-size="1" tone="102030" contrast="0.5" opacity="1"/>)"
+constexpr const char* kInkAndPickColors = R"(<ui:dynamic-color name="Ink" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/><ui:dynamic-color name="Pick" palette="ui.palette" gradient-size="1" tone="102030" contrast="0.5" opacity="1"/>)"
                                 R"(<ui:dynamic-color name="PickText" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/><ui:dynamic-color name="Over" palette="ui.palette" gradient-size="1" tone="404040" contrast="0.5" opacity="1"/>)";
 
 // Three titles without item states; counts how often it lists them.
@@ -45,7 +45,7 @@ protected:
     CTextView* loadView(const std::string& attributes, double scale = 1.0, int height = 200,
                         const std::string& before = "", const std::string& children = "")
     {
-        mRoot = load(kColors, R"(width="400" height=")" + std::to_string(height) + "\"",
+        mRoot = load(kInkAndPickColors, R"(width="400" height=")" + std::to_string(height) + "\"",
                      before + R"(<ui:textview name="t" font-name="shared::font" text-color="/Ink" )" + attributes + ">" +
                          children + "</ui:textview>");
         if (!mRoot)

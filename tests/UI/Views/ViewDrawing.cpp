@@ -90,7 +90,7 @@ Pixel blendRule(const Pixel& d, const Pixel& s, double opacity)
     return out;
 }
 
-constexpr const char* kColors = R"(<ui:dynamic-color name="Panel" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/><ui:dynamic-color name="Panel_Hover" palette="ui.palette" gradient-size="1" tone="1040e0" contrast="0.5" opacity="1"/>)"
+constexpr const char* kPanelAndHoverColors = R"(<ui:dynamic-color name="Panel" palette="ui.palette" gradient-size="1" tone="d02010" contrast="0.5" opacity="1"/><ui:dynamic-color name="Panel_Hover" palette="ui.palette" gradient-size="1" tone="1040e0" contrast="0.5" opacity="1"/>)"
                                 R"(<ui:dynamic-color name="Panel_Pushed" palette="ui.palette" gradient-size="1" tone="20c040" contrast="0.5" opacity="1"/>)";
 
 class ViewDrawing : public ViewFixture {
@@ -104,7 +104,7 @@ protected:
     // A root of 400 x 200 holding one test view "v" with the given attributes, 100 x 50 at (20, 10).
     CTestDrawingView* loadOne(const std::string& attributes)
     {
-        mRoot = load(kColors, R"(width="400" height="200" inner-border="L20 T10")",
+        mRoot = load(kPanelAndHoverColors, R"(width="400" height="200" inner-border="L20 T10")",
                      R"(<test:drawing-view name="v" width="100" height="50" )" +
                          attributes + "/>");
         return mRoot ? find<CTestDrawingView>(mRoot, "main.v") : nullptr;
@@ -190,7 +190,7 @@ TEST_F(ViewDrawing, MorphCrossFadesTheLooksInTheirColourStates)
 
 TEST_F(ViewDrawing, ViewWithoutStateDataDrawsInTheEmptyStateAndASharedSetInItsOwnersState)
 {
-    mRoot = load(kColors, R"(width="400" height="200")",
+    mRoot = load(kPanelAndHoverColors, R"(width="400" height="200")",
                  R"(<test:drawing-view name="owner" placement="overlay" width="50" height="50"/>)"
                  R"(<test:drawing-view name="user" placement="overlay" width="50" height="50" shared-color="^.owner"/>)");
     ASSERT_TRUE(mRoot);
@@ -211,7 +211,7 @@ TEST_F(ViewDrawing, ViewWithoutStateDataDrawsInTheEmptyStateAndASharedSetInItsOw
 // view lying above it again.
 TEST_F(ViewDrawing, TheBackgroundCacheStopsAtTheFirstDynamicView)
 {
-    mRoot = load(kColors, R"(width="400" height="200")",
+    mRoot = load(kPanelAndHoverColors, R"(width="400" height="200")",
                  R"(<test:drawing-view name="ground" placement="overlay" width="250" height="100%"/>)"
                  R"(<test:drawing-view name="mover" placement="overlay" width="20" height="20" outer-border="L10 T10" )"
                  R"(is-dynamic="true"/>)"
@@ -447,7 +447,7 @@ TEST_F(ViewDrawing, AlignedImageCoordinates)
 
 TEST_F(ViewDrawing, OneMorphingViewOnSeveralThreadsEqualsOneThread)
 {
-    mRoot = load(kColors, R"(width="700" height="400" inner-border="L15 T12")",
+    mRoot = load(kPanelAndHoverColors, R"(width="700" height="400" inner-border="L15 T12")",
                  R"(<test:drawing-view name="v" width="650" height="360" )"
                  R"(opacity="0.7" debug-area="true" color-slots="|/Panel_Pushed"/>)");
     ASSERT_TRUE(mRoot);

@@ -13,13 +13,11 @@
 namespace viewtest {
 namespace {
 
-constexpr const char* kColors = R"(<ui:dynamic-color name="Panel" palette="ui.palette" gradient-size="1" tone="808080" contrast="0.5" opacity="1"/>)";
-
 class ViewPlacement : public ViewFixture {};
 
 TEST_F(ViewPlacement, ZIndexFromParentPositionAndText)
 {
-    CView* root = load(kColors, R"(width="400" height="300")", R"(
+    CView* root = load(kGreyPanelColors, R"(width="400" height="300")", R"(
         <ui:view name="a" width="10" height="10"/>
         <ui:view name="b" width="10" height="10"/>
         <ui:view name="c" width="10" height="10" z-index="topmost 5"/>
@@ -46,7 +44,7 @@ TEST_F(ViewPlacement, ZIndexFromParentPositionAndText)
 
 TEST_F(ViewPlacement, BorderSyntax)
 {
-    CView* root = load(kColors, R"(width="400" height="300")", "");
+    CView* root = load(kGreyPanelColors, R"(width="400" height="300")", "");
     ASSERT_TRUE(root);
     const struct {
         const char* text;
@@ -75,7 +73,8 @@ TEST_F(ViewPlacement, BorderSyntax)
 
 TEST_F(ViewPlacement, WidthFormsAndTheirErrors)
 {
-    CView* root = load(kColors, R"(width="400" height="300")", R"(<ui:view name="v" width="10" height="10"/>)");
+    CView* root =
+        load(kGreyPanelColors, R"(width="400" height="300")", R"(<ui:view name="v" width="10" height="10"/>)");
     ASSERT_TRUE(root);
     CView* view = find<CView>(root, "main.v");
     const struct {
@@ -100,8 +99,9 @@ TEST_F(ViewPlacement, WidthFormsAndTheirErrors)
 
 TEST_F(ViewPlacement, OpacityFormsAndTheirProductDownTheTree)
 {
-    CView* root = load(kColors, R"(width="400" height="300")",
-                       R"(<ui:view name="v" width="10" height="10"><ui:view name="w" width="5" height="5" opacity="0.5"/></ui:view>)");
+    CView* root = load(
+        kGreyPanelColors, R"(width="400" height="300")",
+        R"(<ui:view name="v" width="10" height="10"><ui:view name="w" width="5" height="5" opacity="0.5"/></ui:view>)");
     ASSERT_TRUE(root);
     CView* view = find<CView>(root, "main.v");
     CView* child = find<CView>(root, "main.v.w");
@@ -122,7 +122,7 @@ TEST_F(ViewPlacement, OpacityFormsAndTheirProductDownTheTree)
 // absent reads as true, so its "false" must still hide the view.
 TEST_F(ViewPlacement, DataSetHidesThroughEitherVisibilityAttribute)
 {
-    CView* root = load(kColors, R"(width="400" height="300")", R"(
+    CView* root = load(kGreyPanelColors, R"(width="400" height="300")", R"(
         <ui:view name="shown" width="10" height="10" is-visible="true" is-hidden="false"/>
         <ui:view name="hidden" width="10" height="10" is-hidden="true"/>
         <ui:view name="invisible" width="10" height="10" is-visible="false"/>)");
@@ -137,7 +137,7 @@ TEST_F(ViewPlacement, DataSetHidesThroughEitherVisibilityAttribute)
 
 TEST_F(ViewPlacement, AreaReportSnapsDrawRectanglesAndSetsAutoRatios)
 {
-    CView* root = load(kColors, R"(width="400" height="300")",
+    CView* root = load(kGreyPanelColors, R"(width="400" height="300")",
                        R"(<ui:view name="v" width="10" height="10" is-scrollable="true" is-auto-ratio-x="true"/>)");
     ASSERT_TRUE(root);
     CView* view = find<CView>(root, "main.v");
@@ -195,7 +195,7 @@ TEST_F(ViewPlacement, InitErrors)
     }
     // A root view ignores "shared-color"; a colour slot under an object that is not a view fails.
     std::string error;
-    EXPECT_TRUE(load(kColors, R"(shared-color="main.none")", ""));
+    EXPECT_TRUE(load(kGreyPanelColors, R"(shared-color="main.none")", ""));
     EXPECT_FALSE(loadXml(R"(<root><core:object name="x"><ui:view-color-slot name="s"/></core:object></root>)", &error));
     EXPECT_EQ(error, "Parent object is not a view.");
 }

@@ -14,15 +14,13 @@
 namespace viewtest {
 namespace {
 
-constexpr const char* kColors = R"(<ui:dynamic-color name="Panel" palette="ui.palette" gradient-size="1" tone="808080" contrast="0.5" opacity="1"/>)";
-
 class ViewStates : public ViewFixture {
 protected:
     // The button "main.b": states "active" and "hover" (which fades the opacity over a second), a
     // press that sets "active" and a release that toggles "hover" on its sibling "main.o".
     CView* loadButton()
     {
-        CView* root = load(kColors, R"(width="400" height="300")", R"(
+        CView* root = load(kGreyPanelColors, R"(width="400" height="300")", R"(
             <ui:view name="b" width="50" height="20" opacity="50%" has-view-states="true">
                 <ui:view-state name="s1" state-name="active" state-attrs="color-state" color-state="Active"/>
                 <ui:view-state name="s2" state-name="hover" state-attrs="color-state opacity" color-state="Hover"
@@ -86,7 +84,7 @@ TEST_F(ViewStates, OpacityMorphsOnTheClock)
 // 0.95 of its way, and one asked for before then takes the waiting one's place.
 TEST_F(ViewStates, ALookWaitsForTheRunningMorphAndTheLastAskedForWins)
 {
-    CView* root = load(kColors, R"(width="400" height="300")", R"(
+    CView* root = load(kGreyPanelColors, R"(width="400" height="300")", R"(
         <ui:view name="v" width="50" height="20" has-view-states="true">
             <ui:view-state name="s1" state-name="active" state-attrs="color-state" color-state="Active" morph-duration="1"/>
             <ui:view-state name="s2" state-name="hover" state-attrs="color-state" color-state="Hover" morph-duration="1"/>
@@ -118,7 +116,7 @@ TEST_F(ViewStates, ALookWaitsForTheRunningMorphAndTheLastAskedForWins)
 // toggled, and an event posted through the target's bridge instead of run at once.
 TEST_F(ViewStates, CommandsCheckTheirConditionToggleAndPostBridgedEvents)
 {
-    CView* root = load(kColors, R"(width="400" height="300")", R"(
+    CView* root = load(kGreyPanelColors, R"(width="400" height="300")", R"(
         <ui:view name="v" width="50" height="20" has-view-states="true">
             <ui:view-state name="s" state-name="pushed" state-attrs="color-state" color-state="Pushed" morph-duration="1"/>
             <ui:view-command name="c1" on-event="test-condition" condition-state-set="pushed" set-attr="seen" set-attr-value="yes"/>
@@ -191,7 +189,7 @@ TEST_F(ViewStates, OnlyTheButtonMoveAndHoverEventsRunTheirCommands)
     for (const auto& [event, isRun] : events)
         commands += std::string("<ui:view-command name=\"") + event + "\" on-event=\"" + event + "\" set-attr=\"seen-" +
                     event + "\" set-attr-value=\"yes\"/>";
-    CView* root = load(kColors, R"(width="400" height="300")",
+    CView* root = load(kGreyPanelColors, R"(width="400" height="300")",
                        R"(<ui:view name="v" width="50" height="20">)" + commands + "</ui:view>");
     ASSERT_TRUE(root);
     CView* view = find<CView>(root, "main.v");

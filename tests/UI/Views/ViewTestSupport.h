@@ -23,6 +23,10 @@ namespace viewtest {
 
 using namespace qlx;
 
+// A palette of one colour: the views' ground "Panel" in mid grey.
+constexpr const char* kGreyPanelColors =
+    R"(<ui:dynamic-color name="Panel" palette="ui.palette" gradient-size="1" tone="808080" contrast="0.5" opacity="1"/>)";
+
 class ViewFixture : public objecttest::ObjectFixture {
 protected:
     void SetUp() override

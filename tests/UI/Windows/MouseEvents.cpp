@@ -10,6 +10,7 @@
 #include "UI/Windows/CWindowProc.h"
 
 #include "SharedDataFixture.h"
+#include "support/UnusedWindowProc.h"
 
 #include <cstring>
 
@@ -17,11 +18,10 @@ namespace shareddatatest {
 namespace {
 
 using Trace = std::vector<std::string>;
-
-intptr_t unusedProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
+using testsupport::unusedProc;
 
 constexpr int kOriginX = 50, kOriginY = 40; // the window's top-left corner on the screen
-constexpr int kWidth = 300, kHeight = 200;
+constexpr int kWindowWidth = 300, kWindowHeight = 200;
 
 constexpr uintptr_t withHigh(uint16_t high, uintptr_t low) { return (uintptr_t(high) << 16) | low; }
 
@@ -124,7 +124,7 @@ protected:
     // window's are, at (kOriginX, kOriginY) on the screen.
     void open(const std::string& views = kViews, const std::string& rootAttributes = "")
     {
-        build(windowXml("main", size(kWidth, kHeight) + rootAttributes, views, "test:headless-renderer"));
+        build(windowXml("main", size(kWindowWidth, kWindowHeight) + rootAttributes, views, "test:headless-renderer"));
         ASSERT_NO_FATAL_FAILURE(layOut("main", kOriginX, kOriginY));
         mWindow = window("main");
     }
@@ -219,7 +219,7 @@ TEST_F(MouseEvents, EachPointReachesTheTopmostVisibleViewInItsPixels)
         {"the parent beside its children", at("main.right", 20, 100),
          {"right:mouse-press@20,100", "right:mouse-release@20,100"}},
         {"left of the window", {kOriginX - 1, kOriginY + 10}, {}},
-        {"on the right edge", {kOriginX + kWidth, kOriginY + 10}, {}},
+        {"on the right edge", {kOriginX + kWindowWidth, kOriginY + 10}, {}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -4,6 +4,7 @@
 #include "UI/Windows/CWindowClass.h"
 
 #include "support/ObjectTestSupport.h"
+#include "support/UnusedWindowProc.h"
 
 #include <memory>
 
@@ -11,8 +12,7 @@ namespace qlx {
 namespace {
 
 using objecttest::takeFirstLine;
-
-intptr_t unusedProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
+using testsupport::unusedProc;
 
 bool isRegistered(const char* name)
 {

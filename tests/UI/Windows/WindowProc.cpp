@@ -11,6 +11,7 @@
 #include "RecordingRenderer.h"
 #include "support/FakeKeyboardInput.h"
 #include "support/ObjectTestSupport.h"
+#include "support/UnusedWindowProc.h"
 
 #include <string>
 #include <vector>
@@ -21,8 +22,7 @@ namespace {
 using objecttest::ensureCreator;
 using objecttest::takeFirstLine;
 using test::CRecordingRenderer;
-
-intptr_t unusedProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
+using testsupport::unusedProc;
 
 class WindowProc : public objecttest::ObjectFixture {
 protected:

@@ -28,7 +28,7 @@ namespace {
 
 using namespace shareddatatest;
 
-constexpr int kWidth = 330, kHeight = 276, kSide = 256;
+constexpr int kPickerWidth = 330, kPickerHeight = 276, kSide = 256;
 constexpr int kSquareX = 10, kSquareY = 10, kStripX = 286, kStripWidth = 32;
 
 // Red, green, blue in 0..1 of hue h (0..1), saturation s and value v.
@@ -64,8 +64,8 @@ TEST_F(ColorSquare, SquareAndStripShowTheHsvModel)
     mPaletteColors = testsupport::paletteColor("GradWhite", "ffffff") + testsupport::paletteColor("GradBlack", "000000");
     const std::string picture = "image-set=\"shared::is.colorpicker\" pic-alignment-h=\"left\" pic-alignment-v=\"top\" "
                                 "width=\"256\" height=\"256\" ";
-    build("<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
-          std::to_string(kHeight) + "\" window-alignment=\"center\">" +
+    build("<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(kPickerWidth) + "\" height=\"" +
+          std::to_string(kPickerHeight) + "\" window-alignment=\"center\">" +
           rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
           "<ui:picture name=\"grad\" placement=\"overlay\" outer-border=\"L" + std::to_string(kSquareX) + " T" +
           std::to_string(kSquareY) + "\" " + picture +
@@ -92,11 +92,11 @@ TEST_F(ColorSquare, SquareAndStripShowTheHsvModel)
         fill->invalidate();
         ASSERT_EQ(takeFirstLine(window->renderWindow(true)), "");
         pumpUntil([] { return false; }, 200);
-        const std::vector<uint32_t> shown = readPixels(native, kWidth, kHeight);
-        ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight);
+        const std::vector<uint32_t> shown = readPixels(native, kPickerWidth, kPickerHeight);
+        ASSERT_EQ(shown.size(), size_t(kPickerWidth) * kPickerHeight);
         EXPECT_TRUE(testsupport::writePng(std::string(ZENTROVA_BINARY_DIR) + "/colour-square-" +
                                               std::to_string(int(hue * 100)) + ".png",
-                                          kWidth, kHeight, shown));
+                                          kPickerWidth, kPickerHeight, shown));
         // The hue's own bytes stand for the fill, as the picker rounds them.
         const double base[3] = {(hueColour >> 16) / 255.0, (hueColour >> 8 & 255) / 255.0, (hueColour & 255) / 255.0};
         // The gradients are scaled down from the generator's 512 pixels; within the filter's reach
@@ -105,7 +105,7 @@ TEST_F(ColorSquare, SquareAndStripShowTheHsvModel)
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
                 const double s = (x + 0.5) / kSide, v = 1 - (y + 0.5) / kSide;
-                const uint32_t pixel = shown[size_t(kSquareY + y) * kWidth + kSquareX + x];
+                const uint32_t pixel = shown[size_t(kSquareY + y) * kPickerWidth + kSquareX + x];
                 const int edge = std::min({x, y, kSide - 1 - x, kSide - 1 - y}) < 4 ? 1 : 0;
                 for (int channel = 0; channel < 3; ++channel) {
                     const double expected = 255 * v * (1 - s * (1 - base[channel]));
@@ -118,17 +118,17 @@ TEST_F(ColorSquare, SquareAndStripShowTheHsvModel)
             EXPECT_LE(worst[edge], edge ? 6 : 3)
                 << "hue " << hue << (edge ? " at the edges" : " inside") << ": worst at " << worstX[edge] << ","
                 << worstY[edge] << std::hex << " shown "
-                << shown[size_t(kSquareY + worstY[edge]) * kWidth + kSquareX + worstX[edge]];
+                << shown[size_t(kSquareY + worstY[edge]) * kPickerWidth + kSquareX + worstX[edge]];
     }
 
     // The strip: its rows from hue 1 down to 0, the same across its width.
-    const std::vector<uint32_t> shown = readPixels(native, kWidth, kHeight);
-    ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight);
+    const std::vector<uint32_t> shown = readPixels(native, kPickerWidth, kPickerHeight);
+    ASSERT_EQ(shown.size(), size_t(kPickerWidth) * kPickerHeight);
     int worst = 0, worstY = 0;
     for (int y = 0; y < kSide; ++y) {
         const std::array<double, 3> expected = hsvToRgb(1 - (y + 0.5) / kSide, 1, 1);
         for (int x = 0; x < kStripWidth; ++x) {
-            const uint32_t pixel = shown[size_t(kSquareY + y) * kWidth + kStripX + x];
+            const uint32_t pixel = shown[size_t(kSquareY + y) * kPickerWidth + kStripX + x];
             for (int channel = 0; channel < 3; ++channel) {
                 const int difference =
                     int(std::lround(std::fabs((pixel >> (16 - 8 * channel) & 255) - 255 * expected[size_t(channel)])));
@@ -139,7 +139,7 @@ TEST_F(ColorSquare, SquareAndStripShowTheHsvModel)
     }
     // A row spans 6 of 255 levels of a changing channel: within one row's step.
     EXPECT_LE(worst, 6) << "worst at row " << worstY << std::hex << " shown "
-                        << shown[size_t(kSquareY + worstY) * kWidth + kStripX];
+                        << shown[size_t(kSquareY + worstY) * kPickerWidth + kStripX];
 }
 
 // The data set's colour editor (its list, square, strip and boxes) in a root view at display scale

@@ -17,7 +17,7 @@
 
 #include "Core/System/CWorkerThreadPool.h"
 
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 
 #include <chrono>
 #include <map>

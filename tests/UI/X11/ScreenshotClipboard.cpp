@@ -10,7 +10,7 @@
 #include "X11WindowFixture.h"
 #include "support/PngFile.h"
 
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 #include <png.h>
 
 #include <atomic>
@@ -23,7 +23,7 @@ namespace {
 
 using namespace shareddatatest;
 
-constexpr int kWidth = 160, kHeight = 100;
+constexpr int kShotWidth = 160, kShotHeight = 100;
 
 // Fills its part of each sector with the colour of its attribute "fill" (0xRRGGBB), opaque.
 class CSolidView : public CView {
@@ -82,12 +82,12 @@ protected:
     std::vector<uint32_t> readWindow(uint64_t nativeId)
     {
         XSync(peer, False);
-        XImage* image = XGetImage(peer, Window(nativeId), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(peer, Window(nativeId), 0, 0, kShotWidth, kShotHeight, AllPlanes, ZPixmap);
         std::vector<uint32_t> pixels;
         if (!image)
             return pixels;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < kShotHeight; ++y)
+            for (int x = 0; x < kShotWidth; ++x)
                 pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
         XDestroyImage(image);
         return pixels;
@@ -114,14 +114,14 @@ protected:
 TEST_F(ScreenshotClipboard, DoubleClickPutsTheWindowImageBesideItsText)
 {
     build("<template name=\"note\" tag=\"core:object\"><core:object name=\"timer\"/></template>"
-          "<test:solid-view name=\"main\" is-root-view=\"true\" fill=\"0x203040\" width=\"" + std::to_string(kWidth) +
-          "\" height=\"" + std::to_string(kHeight) + "\" window-alignment=\"center\">" +
-          rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
-          "<test:solid-view name=\"a\" fill=\"0xD02010\" width=\"70\" height=\"40\"/>"
-          "<test:solid-view name=\"shot\" fill=\"0x10E040\" width=\"50\" height=\"30\" placement=\"bottom\" "
-          "is-screenshot-on-double-click=\".screenshot-saver\">"
-          "<ui:screenshot-saver name=\"screenshot-saver\" title=\"zentrova 0.1\" notification-parent=\"ui.main\" "
-          "notification-tag=\"note\"/></test:solid-view></test:solid-view>");
+          "<test:solid-view name=\"main\" is-root-view=\"true\" fill=\"0x203040\" width=\""
+          + std::to_string(kShotWidth) + "\" height=\"" + std::to_string(kShotHeight)
+          + "\" window-alignment=\"center\">" + rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"")
+          + "<test:solid-view name=\"a\" fill=\"0xD02010\" width=\"70\" height=\"40\"/>"
+            "<test:solid-view name=\"shot\" fill=\"0x10E040\" width=\"50\" height=\"30\" placement=\"bottom\" "
+            "is-screenshot-on-double-click=\".screenshot-saver\">"
+            "<ui:screenshot-saver name=\"screenshot-saver\" title=\"zentrova 0.1\" notification-parent=\"ui.main\" "
+            "notification-tag=\"note\"/></test:solid-view></test:solid-view>");
     CWindowRenderer* window = find<CWindowRenderer>("ui.main.window");
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return window->mIsPainted; })) << "no paint came";
@@ -142,15 +142,15 @@ TEST_F(ScreenshotClipboard, DoubleClickPutsTheWindowImageBesideItsText)
 
     int width = 0, height = 0;
     const std::vector<uint32_t> decoded = decodePng(readClipboard("image/png"), width, height);
-    ASSERT_EQ(width, kWidth);
-    ASSERT_EQ(height, kHeight);
+    ASSERT_EQ(width, kShotWidth);
+    ASSERT_EQ(height, kShotHeight);
     const std::vector<uint32_t> shown = readWindow(getWindowNativeId(WindowHandle(window->mWindowHandle)));
     ASSERT_EQ(shown.size(), decoded.size());
     int differing = 0;
     for (size_t at = 0; at < shown.size(); ++at)
         if (shown[at] != decoded[at] && ++differing <= 5)
-            ADD_FAILURE() << "at " << at % kWidth << ", " << at / kWidth << ": " << std::hex << decoded[at] << " for "
-                          << shown[at];
+            ADD_FAILURE() << "at " << at % kShotWidth << ", " << at / kShotWidth << ": " << std::hex << decoded[at]
+                          << " for " << shown[at];
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(testsupport::writePng(std::string(ZENTROVA_BINARY_DIR) + "/screenshot-clipboard.png", width, height, decoded));
 }

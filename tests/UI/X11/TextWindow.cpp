@@ -22,7 +22,7 @@ namespace {
 
 using namespace shareddatatest;
 
-constexpr int kWidth = 480, kHeight = 200; // window pixels at pixel factor 1
+constexpr int kTextWindowWidth = 480, kTextWindowHeight = 200; // window pixels at pixel factor 1
 
 // The local store with the output rate the rate boxes edit, and the template of their parameter.
 const std::string kRateStore =
@@ -35,7 +35,7 @@ protected:
     // The window's ground everywhere, then every paragraph of the views on one line.
     CPicture reference(uint32_t ground, std::initializer_list<CTextView*> views, uint32_t colour)
     {
-        CReference picture = startReference(kWidth, kHeight, ground);
+        CReference picture = startReference(kTextWindowWidth, kTextWindowHeight, ground);
         for (CTextView* view : views)
             for (int32_t i = 0; i < view->getWrapper()->getParagraphCount(); ++i) {
                 const CTextParagraph& paragraph = view->getWrapper()->getParagraph(i);
@@ -48,9 +48,10 @@ protected:
     // what the tree holds beside the root.
     void openWindow(const std::string& before, const std::string& views)
     {
-        build(before + "<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(int(kWidth / kScale)) +
-              "\" height=\"" + std::to_string(int(kHeight / kScale)) + "\" window-alignment=\"center\">" +
-              rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") + views + "</ui:view>");
+        build(before + "<ui:view name=\"main\" is-root-view=\"true\" width=\""
+              + std::to_string(int(kTextWindowWidth / kScale)) + "\" height=\""
+              + std::to_string(int(kTextWindowHeight / kScale)) + "\" window-alignment=\"center\">"
+              + rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") + views + "</ui:view>");
         mWindow = find<CWindowRenderer>("ui.main.window");
         ASSERT_NE(mWindow, nullptr);
         ASSERT_TRUE(mWindow->mIsWindowOpen);
@@ -115,8 +116,9 @@ TEST_F(TextWindow, TypedTextAndAPickedItemShowAsFreeTypeDrawsThem)
     ASSERT_EQ(takeFirstLine(mWindow->renderWindow(true)), "");
     settle();
     const CPicture shown = readWindow(*mWindow);
-    ASSERT_EQ(shown.pixels.size(), size_t(kWidth) * kHeight);
-    const uint32_t ground = shown.pixels[size_t(kHeight - 1) * kWidth + kWidth - 1]; // below the views
+    ASSERT_EQ(shown.pixels.size(), size_t(kTextWindowWidth) * kTextWindowHeight);
+    const uint32_t ground =
+        shown.pixels[size_t(kTextWindowHeight - 1) * kTextWindowWidth + kTextWindowWidth - 1]; // below the views
     EXPECT_EQ(compare(shown, reference(ground, {label, box, list}, paletteRgb("Ink")),
                       {label->mArea->getClipRect(), box->mArea->getClipRect(), list->mArea->getClipRect()},
                       "text-window-texts"),
@@ -150,13 +152,15 @@ TEST_F(TextWindow, ATypedEditBoxShowsItsFrameTextAndCaretAsPixmanDrawsThem)
     ASSERT_EQ(takeFirstLine(mWindow->renderWindow(true)), "");
     settle();
     const CPicture shown = readWindow(*mWindow);
-    ASSERT_EQ(shown.pixels.size(), size_t(kWidth) * kHeight);
+    ASSERT_EQ(shown.pixels.size(), size_t(kTextWindowWidth) * kTextWindowHeight);
 
     // The reference: the frame, then the text on the centre's ground, left in the box's inner
     // border and centred on the font's line height, then the caret: two pixels wide over the line,
     // its left one pixel before the pen's end, flipping what lies under it as the views' marks do
     // (red and green inverted, blue XOR 64).
-    CReference picture = startReference(kWidth, kHeight, shown.pixels[size_t(kHeight - 1) * kWidth + kWidth - 1]);
+    CReference picture =
+        startReference(kTextWindowWidth, kTextWindowHeight,
+                       shown.pixels[size_t(kTextWindowHeight - 1) * kTextWindowWidth + kTextWindowWidth - 1]);
     const CImageSet* set = imageSet("editbox");
     ASSERT_NE(set, nullptr);
     test::drawFrameReference(picture.image, *frame, *set, 0, *find<CDynamicPalette>("ui.palette")->findColor("Button", 0));
@@ -171,7 +175,7 @@ TEST_F(TextWindow, ATypedEditBoxShowsItsFrameTextAndCaretAsPixmanDrawsThem)
     const int caretX = int(std::round(penEnd - 1)), caretY = int(std::round(top));
     for (int y = caretY; y < caretY + int(std::round(lineHeight)); ++y)
         for (int x = caretX; x < caretX + int(2 * kScale); ++x)
-            expected.pixels[size_t(y) * kWidth + x] ^= 0xFFFF40;
+            expected.pixels[size_t(y) * kTextWindowWidth + x] ^= 0xFFFF40;
     EXPECT_EQ(compare(shown, expected, {frame->mArea->getClipRect()}, "text-window-editbox"), 0);
 }
 
@@ -222,8 +226,10 @@ TEST_F(TextWindow, ButtonStatesShowTheirRangeAndColourAsPixmanDrawsThem)
         ASSERT_EQ(takeFirstLine(mWindow->renderWindow(true)), "");
         settle(150);
         const CPicture shown = readWindow(*mWindow);
-        ASSERT_EQ(shown.pixels.size(), size_t(kWidth) * kHeight);
-        CReference picture = startReference(kWidth, kHeight, shown.pixels[size_t(kHeight - 1) * kWidth + kWidth - 1]);
+        ASSERT_EQ(shown.pixels.size(), size_t(kTextWindowWidth) * kTextWindowHeight);
+        CReference picture =
+            startReference(kTextWindowWidth, kTextWindowHeight,
+                           shown.pixels[size_t(kTextWindowHeight - 1) * kTextWindowWidth + kTextWindowWidth - 1]);
         const CColor* colour = find<CDynamicPalette>("ui.palette")->findColor(step.colour, 0);
         ASSERT_NE(colour, nullptr) << step.colour;
         test::drawFrameReference(picture.image, *button, *set, set->findRange(step.range), *colour);

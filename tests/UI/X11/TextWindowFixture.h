@@ -23,7 +23,7 @@
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
 
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 #include <X11/keysym.h>
 #include <pixman.h>
 

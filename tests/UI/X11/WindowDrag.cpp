@@ -14,7 +14,7 @@ namespace {
 
 using namespace shareddatatest;
 
-constexpr int kWidth = 200, kHeight = 120;
+constexpr int kDragWindowWidth = 200, kDragWindowHeight = 120;
 constexpr int kScreenWidth = 1920; // the server's screen
 
 class WindowDrag : public X11WindowFixture {
@@ -28,10 +28,10 @@ protected:
     // The window, centred and painted, with its real timers (the position is read back by one).
     CWindowRenderer* openWindow()
     {
-        build("<ui:window-drag name=\"main\" is-root-view=\"true\" is-window-draggable=\"true\" width=\"" +
-                  std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
-                  "\" window-alignment=\"center\">" +
-                  rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") + "</ui:window-drag>",
+        build("<ui:window-drag name=\"main\" is-root-view=\"true\" is-window-draggable=\"true\" width=\""
+                  + std::to_string(kDragWindowWidth) + "\" height=\"" + std::to_string(kDragWindowHeight)
+                  + "\" window-alignment=\"center\">"
+                  + rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") + "</ui:window-drag>",
               "", "core:timer");
         CWindowRenderer* window = find<CWindowRenderer>("ui.main.window");
         EXPECT_NE(window, nullptr);
@@ -65,7 +65,7 @@ TEST_F(WindowDrag, MovesExactlyByThePointersWay)
     CWindowRenderer* window = openWindow();
     ASSERT_NE(window, nullptr);
     const double x0 = actual(*window, "x"), y0 = actual(*window, "y");
-    EXPECT_EQ(x0, (kScreenWidth - kWidth) / 2);
+    EXPECT_EQ(x0, (kScreenWidth - kDragWindowWidth) / 2);
     const int pressX = int(x0) + 40, pressY = int(y0) + 30;
     drag(pressX, pressY, {{pressX + 6, pressY + 4}, {pressX + 15, pressY - 10}});
     EXPECT_TRUE(pumpUntil([&] { return actual(*window, "x") == x0 + 15 && actual(*window, "y") == y0 - 10; }))
@@ -89,10 +89,11 @@ TEST_F(WindowDrag, AWindowDraggedMostlyOffTheScreenComesBackOnRelease)
     // The native window comes back to the right edge, and the position attributes follow it.
     CPixelRect rect;
     EXPECT_TRUE(pumpUntil([&] {
-        return getWindowRect(WindowHandle(window->mWindowHandle), rect) && rect.x == kScreenWidth - kWidth;
-    })) << "the window stayed at x " << rect.x;
+        return getWindowRect(WindowHandle(window->mWindowHandle), rect) && rect.x == kScreenWidth - kDragWindowWidth;
+    })) << "the window stayed at x "
+        << rect.x;
     EXPECT_EQ(rect.y, int(y0));
-    EXPECT_TRUE(pumpUntil([&] { return actual(*window, "x") == kScreenWidth - kWidth; }))
+    EXPECT_TRUE(pumpUntil([&] { return actual(*window, "x") == kScreenWidth - kDragWindowWidth; }))
         << "actual-x stayed at " << actual(*window, "x");
     EXPECT_EQ(actual(*window, "y"), y0);
 }
@@ -103,12 +104,12 @@ TEST_F(WindowDrag, APopupCentredAtItsWindowStaysWhereItIsDragged)
 {
     build("<template name=\"test:centred-popup\" tag=\"ui:window-drag\" is-root-view=\"true\" is-popup-window=\"true\" "
           "is-modal-window=\"true\" is-window-centered-at-parent=\"true\" is-window-draggable=\"true\" "
-          "window-alignment=\"center\" width=\"120\" height=\"60\">" +
-              rendererXml(true, "ui:window-renderer") +
-              "</template><ui:window-drag name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(kWidth) +
-              "\" height=\"" + std::to_string(kHeight) + "\" window-alignment=\"center\">" +
-              rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +
-              "<ui:view name=\"opener\" placement=\"top\" width=\"50\" height=\"20\"/></ui:window-drag>",
+          "window-alignment=\"center\" width=\"120\" height=\"60\">"
+              + rendererXml(true, "ui:window-renderer")
+              + "</template><ui:window-drag name=\"main\" is-root-view=\"true\" width=\""
+              + std::to_string(kDragWindowWidth) + "\" height=\"" + std::to_string(kDragWindowHeight)
+              + "\" window-alignment=\"center\">" + rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"")
+              + "<ui:view name=\"opener\" placement=\"top\" width=\"50\" height=\"20\"/></ui:window-drag>",
           "", "core:timer");
     CWindowRenderer* main = find<CWindowRenderer>("ui.main.window");
     ASSERT_NE(main, nullptr);
@@ -120,7 +121,7 @@ TEST_F(WindowDrag, APopupCentredAtItsWindowStaysWhereItIsDragged)
     ASSERT_TRUE(pumpUntil([&] { return (popup = sharedData()->getPopupWindow()) && popup->mIsPainted; }));
     pumpUntil([] { return false; }, 300);
     const double x0 = actual(*popup, "x"), y0 = actual(*popup, "y");
-    EXPECT_EQ(x0, actual(*main, "x") + (kWidth - 120) / 2);
+    EXPECT_EQ(x0, actual(*main, "x") + (kDragWindowWidth - 120) / 2);
     drag(int(x0) + 20, int(y0) + 20, {{int(x0) + 30, int(y0) + 25}, {int(x0) + 45, int(y0) + 5}});
     EXPECT_TRUE(pumpUntil([&] { return actual(*popup, "x") == x0 + 25 && actual(*popup, "y") == y0 - 15; }))
         << actual(*popup, "x") - x0 << ", " << actual(*popup, "y") - y0;

@@ -14,7 +14,7 @@ namespace {
 
 using namespace shareddatatest;
 
-constexpr int kWidth = 200, kHeight = 120;
+constexpr int kDropWindowWidth = 200, kDropWindowHeight = 120;
 
 // Notes each drop: "name:drop-files@x,y count=N 0=... 1=...".
 class CDropProbe : public CProbeView {
@@ -50,8 +50,8 @@ protected:
     // "plain" (the right half) takes none, nor does the root above it.
     CWindowRenderer* openWindow()
     {
-        build("<test:probe-view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(kWidth) +
-                  "\" height=\"" + std::to_string(kHeight) + "\" window-alignment=\"center\">" +
+        build("<test:probe-view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(kDropWindowWidth) +
+                  "\" height=\"" + std::to_string(kDropWindowHeight) + "\" window-alignment=\"center\">" +
                   rendererXml(false, "ui:window-renderer", "is-main-window=\"true\" is-drop-files-enabled=\"true\"") +
                   "<test:drop-probe name=\"target\" placement=\"left\" width=\"100\" height=\"100%\" "
                   "is-drop-files-enabled=\"true\">"

@@ -32,6 +32,7 @@ namespace {
 using namespace qlx;
 using eventtest::pumpMessages;
 using eventtest::text;
+using testsupport::hasTemporaryFile;
 using testsupport::readWholeFile;
 using testsupport::TempFolder;
 using apptest::LocalSettings;
@@ -110,14 +111,6 @@ Judged judge(const std::string& path)
     EXPECT_EQ(sf_readf_double(file, judged.frames.data(), judged.info.frames), judged.info.frames);
     sf_close(file);
     return judged;
-}
-
-bool hasTemporaryFile(const fs::path& folder)
-{
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.path().filename().string().find(".temporary_") != std::string::npos)
-            return true;
-    return false;
 }
 
 class ConversionJob : public eventtest::EventFixture {

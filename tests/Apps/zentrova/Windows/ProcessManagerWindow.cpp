@@ -27,6 +27,7 @@ namespace {
 using namespace qlx;
 using apptest::CFakeJob;
 using apptest::FakeJobControl;
+using testsupport::hasTemporaryFile;
 using testsupport::takeAllLines;
 using testsupport::takeFirstLine;
 using testsupport::text;
@@ -102,14 +103,6 @@ void writeSine(const std::string& path, sf_count_t frameCount)
             short(16000 * std::sin(2 * M_PI * 997.0 * double(frame) / 44100.0));
     EXPECT_EQ(sf_writef_short(file, frames.data(), frameCount), frameCount);
     sf_close(file);
-}
-
-bool hasTemporaryFile(const std::filesystem::path& folder)
-{
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().find(".temporary_") != std::string::npos)
-            return true;
-    return false;
 }
 
 class ProcessManagerWindow : public controltest::ControlFixture {

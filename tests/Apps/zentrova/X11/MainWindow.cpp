@@ -13,8 +13,7 @@
 #include "Core/App/CAppData.h"
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Streams/CWriteSeqBuffer.h"
@@ -210,8 +209,6 @@ std::string storedLocalSetting(const testsupport::TempFolder& home, const char* 
     return value.toUtf8();
 }
 
-} // namespace
-
 TEST_F(ProgramOnDisplay, TheMainWindowOpensCentredAndACloseRequestEndsTheProgram)
 {
     openAndClose({}, ZENTROVA_BINARY_DIR "/main-window.png");
@@ -325,3 +322,5 @@ TEST_F(ProgramOnDisplay, TheDesktopEntryOpensTheFileItIsGiven)
     EXPECT_EQ(storedLocalSetting(home, "input-file"), input);
     EXPECT_EQ(testsupport::readWholeFile(log), "");
 }
+
+} // namespace

@@ -19,12 +19,8 @@ using namespace zentrova_test;
 
 namespace {
 
-constexpr int kRate = 44100;
-// Long enough for a click to land while the jobs run: a job converts such a file in about a second
-// on an idle machine once the transforms are measured.
-constexpr int kLongFrames = 480 * kRate;
-constexpr int kShortFrames = 2 * kRate;
-constexpr int kMinuteFrames = 60 * kRate;
+constexpr int kShortFrames = 2 * kInputRate;
+constexpr int kMinuteFrames = 60 * kInputRate;
 
 const ViewName kPause{"ui:process-manager-window", ".c.buttons.pause"};
 const ViewName kCancel{"ui:process-manager-window", ".c.buttons.cancel"};
@@ -132,7 +128,7 @@ void expectConverted(const std::string& path, int inputFrames)
     EXPECT_EQ(info.samplerate, 48000);
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
-    EXPECT_EQ(info.frames, std::llround(48000.0 * inputFrames / kRate));
+    EXPECT_EQ(info.frames, std::llround(48000.0 * inputFrames / kInputRate));
     const ChildResult soxi = runProgram({"/usr/bin/soxi", "-r", path}, std::chrono::seconds(10));
     EXPECT_EQ(soxi.output, "48000\n") << soxi.errors;
 }
@@ -161,7 +157,7 @@ std::map<std::string, std::uintmax_t> pauseUntilHeld(const std::filesystem::path
     return {};
 }
 
-std::string shot(const char* name)
+std::string batchShot(const char* name)
 {
     return std::string(ZENTROVA_BINARY_DIR "/batch-road-") + name + ".png";
 }
@@ -181,12 +177,12 @@ TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAnd
     }
     const auto before = hashes(inputs);
     openBatchWindow(inputs.front());
-    saveScreenshot(mDisplay, mBatchWindow, shot("batch-window"));
+    saveScreenshot(mDisplay, mBatchWindow, batchShot("batch-window"));
     std::optional<CTemporaryWatch> watch(std::in_place, mHome.path() / "music");
     ASSERT_NE(startBatch(), 0u);
     ASSERT_TRUE(waitFor([&] { return int(temporaries(mHome.path() / "music").size()) == jobs; }));
     waitForSteadyGeometry(batchManager());
-    saveScreenshot(mDisplay, batchManager(), shot("running"));
+    saveScreenshot(mDisplay, batchManager(), batchShot("running"));
 
     const std::map<std::string, std::uintmax_t> held = pauseUntilHeld(mHome.path() / "music", [&] {
         ASSERT_NE(batchManager(), 0u) << "the batch ended before Pause held it";
@@ -197,7 +193,7 @@ TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAnd
     EXPECT_EQ(temporaries(mHome.path() / "music"), held) << "the work files grew while paused";
     // A job may have ended before the click; the one started then is held from its start.
     EXPECT_LE(int(held.size()), jobs);
-    saveScreenshot(mDisplay, batchManager(), shot("paused"));
+    saveScreenshot(mDisplay, batchManager(), batchShot("paused"));
 
     // Jobs that ended before Pause held them shrink the window to its rows, centred anew.
     waitForSteadyGeometry(batchManager(), 2);
@@ -205,7 +201,7 @@ TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAnd
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(240)));
     EXPECT_EQ(watch->most(), std::size_t(jobs)) << "jobs at once";
     watch.reset();
-    saveScreenshot(mDisplay, mMainWindow, shot("finished"));
+    saveScreenshot(mDisplay, mMainWindow, batchShot("finished"));
     closeProgram();
 
     EXPECT_EQ(hashes(inputs), before);
@@ -237,7 +233,7 @@ TEST_F(ConversionRoad, CancelInABatchKeepsTheFinishedOutputsAndLeavesNoWorkFile)
         return std::filesystem::exists(shortOutput) && int(temporaries(mHome.path() / "music").size()) == jobCount();
     }));
     waitForSteadyGeometry(batchManager());
-    saveScreenshot(mDisplay, batchManager(), shot("before-cancel"));
+    saveScreenshot(mDisplay, batchManager(), batchShot("before-cancel"));
     const std::vector<std::string> finishedBefore = filesUnder(mHome.path() / "music");
     clickView(batchManager(), kCancel);
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(20)));
@@ -281,7 +277,7 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     // A popup whose message wraps grows to its lines and is centred anew in its first passes.
     waitForSteadyGeometry(question, 2);
     xdotool({"mousemove", "0", "0"});
-    saveScreenshot(mDisplay, question, shot("damaged-in-batch"));
+    saveScreenshot(mDisplay, question, batchShot("damaged-in-batch"));
     const std::vector<uint32_t> continueButton = viewPixels(question, kErrorContinue);
     const std::vector<uint32_t> cancelButton = viewPixels(question, kErrorCancel);
     EXPECT_NE(continueButton, cancelButton);
@@ -302,7 +298,7 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     ASSERT_NE(question, 0u);
     waitForSteadyGeometry(question, 2);
     xdotool({"mousemove", "0", "0"});
-    saveScreenshot(mDisplay, question, shot("damaged-alone"));
+    saveScreenshot(mDisplay, question, batchShot("damaged-alone"));
     EXPECT_EQ(viewPixels(question, kAloneCancel), cancelButton) << "the first button is not Cancel";
     const std::vector<uint32_t> secondPlace = viewPixels(question, kErrorCancel);
     EXPECT_EQ(std::count(secondPlace.begin(), secondPlace.end(), secondPlace.front()), std::ptrdiff_t(secondPlace.size()))
@@ -331,7 +327,7 @@ TEST_F(ConversionRoad, AWaveAndAnAiffOfOneNameGiveOneJobAnErrorAndLoseNothing)
     waitForSteadyGeometry(question, 2);
     const std::string failed = windowName(mDisplay, question);
     xdotool({"mousemove", "0", "0"});
-    saveScreenshot(mDisplay, question, shot("same-output-name"));
+    saveScreenshot(mDisplay, question, batchShot("same-output-name"));
     clickView(question, kErrorContinue);
     std::size_t questions = 0;
     EXPECT_TRUE(waitFor(
@@ -367,7 +363,7 @@ TEST_F(ConversionRoad, ASecondBatchLeavesTheFirstOnesResultsAndSaysSo)
     const Window message = waitForWindowNamed("Files left out", std::chrono::seconds(60));
     ASSERT_NE(message, 0u);
     waitForSteadyGeometry(message);
-    saveScreenshot(mDisplay, message, shot("files-left-out"));
+    saveScreenshot(mDisplay, message, batchShot("files-left-out"));
     EXPECT_EQ(batchManager(), 0u);
     closeProgram();
     EXPECT_EQ(filesUnder(mHome.path() / "music"), (std::vector<std::string>{"b_ztv.wav", "c.wav", "c_ztv.wav"}));

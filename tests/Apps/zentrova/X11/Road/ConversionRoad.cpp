@@ -19,15 +19,13 @@ using namespace zentrova_test;
 namespace {
 
 constexpr double kFrequency = 997;
-constexpr int kInputRate = 44100;
 constexpr int kInputFrames = 2 * kInputRate;
 
-const ViewName kDepths{"", ".c.view1.view2.frame1.view5.bit-depth.object0"};
 const ViewName kProbedRate{"", ".c.view1.frame.input-caption.in-sample-rate"};
 const ViewName kProbedDepth{"", ".c.view1.frame.input-caption.in-sample-depth"};
 
 // 44100 Hz stereo float: a 997 Hz sine of amplitude 0.5, in phase on both channels.
-void writeInput(const std::string& path)
+void writeFloatInput(const std::string& path)
 {
     SF_INFO info{};
     info.samplerate = kInputRate;
@@ -73,7 +71,7 @@ TEST_F(ConversionRoad, AFileGivenOnTheCommandLineIsConvertedToTheRateAndDepthPic
 {
     const std::string input = mHome / "music/in.wav";
     std::filesystem::create_directories(mHome.path() / "music");
-    writeInput(input);
+    writeFloatInput(input);
     mBoxes = layOutViews(mServer.displayName(), {{"", ""}, kRateList, kDepths, kPerform});
     ASSERT_EQ(mBoxes.size(), 4u);
 
@@ -124,7 +122,7 @@ TEST_F(ConversionRoad, TheProbedRateAndDepthShowAsFreeTypeDrawsThem)
 {
     const std::string input = mHome / "music/in.wav";
     std::filesystem::create_directories(mHome.path() / "music");
-    writeInput(input);
+    writeFloatInput(input);
     storeLocalSetting(mHome.path() / ".config", "ui-scale2", "2.0");
     FontMetrics font;
     mBoxes = layOutViews(mServer.displayName(), {{"", ""}, kProbedRate, kProbedDepth}, "2.0", &font);

@@ -13,7 +13,7 @@ using namespace zentrova_test;
 namespace {
 
 const ViewName kReplace{"ui:replace-question", ".buttons.replace"};
-const ViewName kCancel{"ui:replace-question", ".buttons.cancel"};
+const ViewName kReplaceCancel{"ui:replace-question", ".buttons.cancel"};
 
 std::string contentOf(const std::string& path)
 {
@@ -25,7 +25,7 @@ std::string contentOf(const std::string& path)
 
 TEST_F(ConversionRoad, AnExistingOutputIsReplacedOnlyAfterTheUserSaysReplace)
 {
-    const std::vector<ViewName> views{{"", ""}, kPerform, {"ui:replace-question", ""}, kReplace, kCancel};
+    const std::vector<ViewName> views{{"", ""}, kPerform, {"ui:replace-question", ""}, kReplace, kReplaceCancel};
     mBoxes = layOutViews(mServer.displayName(), views);
     ASSERT_EQ(mBoxes.size(), views.size());
     const std::string input = mHome / "in.wav", output = mHome / "in_ztv.wav";
@@ -39,7 +39,7 @@ TEST_F(ConversionRoad, AnExistingOutputIsReplacedOnlyAfterTheUserSaysReplace)
     waitForSteadyGeometry(question);
     xdotool({"mousemove", "0", "0"});
     saveScreenshot(mDisplay, question, ZENTROVA_BINARY_DIR "/replace-road-question.png");
-    clickView(question, kCancel);
+    clickView(question, kReplaceCancel);
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Replace file?").empty(); }, std::chrono::seconds(5)));
     EXPECT_TRUE(windowsNamed(mDisplay, "Processing").empty());
     EXPECT_EQ(contentOf(output), "an earlier result");

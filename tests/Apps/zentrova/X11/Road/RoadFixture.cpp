@@ -24,14 +24,11 @@
 #include <sched.h>
 
 // After gtest and our headers: Xlib's macros (None, Bool) clash with their names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 
 namespace zentrova_test {
 
 namespace {
-
-constexpr int kInputRate = 44100;
 
 std::vector<ViewName> gViews;
 

@@ -51,6 +51,7 @@ struct ViewName {
 inline const ViewName kMain{"", ""};
 inline const ViewName kPerform{"", ".c.buttons.perform"};
 inline const ViewName kRateList{"", ".c.view1.view2.frame1.view3.resample-freq-list.object0"};
+inline const ViewName kDepths{"", ".c.view1.view2.frame1.view5.bit-depth.object0"};
 inline const ViewName kBatchButton{"", ".c.buttons.batch"};
 inline const ViewName kBatchStart{"ui:batch-window", ".buttons.start"};
 inline const ViewName kMessage{"ui:win-message", ""};
@@ -66,7 +67,13 @@ struct FontMetrics {
 // metrics go.
 std::map<ViewName, Rect> layOutViews(const std::string& display, const std::vector<ViewName>& views,
                                      const char* scale2 = "", FontMetrics* font = nullptr);
-// 16-bit stereo at 44100 Hz: a 997 Hz sine, the channels a quarter period apart.
+// The rate of the input files the tests write.
+constexpr int kInputRate = 44100;
+// Long enough for a click to land while the jobs run: a job converts such an input in about a
+// second on an idle machine once the transforms are measured.
+constexpr int kLongFrames = 480 * kInputRate;
+
+// 16-bit stereo at kInputRate: a 997 Hz sine, the channels a quarter period apart.
 void writeInput(const std::string& path, int frames, int format = SF_FORMAT_WAV);
 // A wave file as writeInput writes it, with a format tag in its header that no reader knows.
 void writeDamagedInput(const std::string& path, int frames);

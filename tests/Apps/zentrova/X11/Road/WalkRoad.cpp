@@ -29,7 +29,6 @@ const ViewName kTitle{"", ".title-bar.title"};
 const ViewName kMainClose{"", ".title-bar.close"};
 const ViewName kSettings{"", ".c.buttons.settings"};
 const ViewName kOutRate{"", ".c.view1.view2.frame1.view4.out-sample-rate.readout"};
-const ViewName kDepths{"", ".c.view1.view2.frame1.view5.bit-depth.object0"};
 const ViewName kBandwidths{"", ".c.view1.view2.frame1.view6.bandwidth.object0"};
 const std::vector<ViewName> kMainControls{{"", ".c.view1.frame.input-file.browse"},
                                           {"", ".c.view1.frame.output-file.browse"},
@@ -77,7 +76,7 @@ const ViewName kBatchWindowBox{"ui:batch-window", ""};
 const ViewName kBatchClose{"ui:batch-window", ".title-bar.close"};
 const ViewName kBatchTitle{"ui:batch-window", ".title-bar.title"};
 
-std::string shot(const char* name) { return std::string(ZENTROVA_BINARY_DIR "/walk-road-") + name + ".png"; }
+std::string walkShot(const char* name) { return std::string(ZENTROVA_BINARY_DIR "/walk-road-") + name + ".png"; }
 
 void writeScript(const std::filesystem::path& path, const std::string& body)
 {
@@ -176,7 +175,7 @@ protected:
         if (window) {
             mCaptions[window] = caption;
             waitForSteadyGeometry(window);
-            saveScreenshot(mDisplay, window, shot(name));
+            saveScreenshot(mDisplay, window, walkShot(name));
         }
         return window;
     }
@@ -209,7 +208,7 @@ protected:
         Window popup = 0;
         ASSERT_TRUE(waitFor([&] { return (popup = newPopup()) != 0; }, std::chrono::seconds(5))) << name;
         waitForSteadyGeometry(popup);
-        saveScreenshot(mDisplay, popup, shot(name));
+        saveScreenshot(mDisplay, popup, walkShot(name));
         const Rect list = geometry(mDisplay, popup);
         clickAt(int(list.x + list.width / 2), int(std::lround(list.y + (item + 0.5) * list.height / itemCount)));
         EXPECT_TRUE(waitFor([&] { return newPopup() == 0; }, std::chrono::seconds(5))) << name;
@@ -259,8 +258,6 @@ protected:
     std::map<Window, std::string> mCaptions;
 };
 
-} // namespace
-
 TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
 {
     const std::filesystem::path home = mHome.path();
@@ -303,7 +300,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     mMainBox = geometry(mDisplay, mMainWindow);
     mCaptions[mMainWindow] = "zentrova";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    saveScreenshot(mDisplay, mMainWindow, shot("main"));
+    saveScreenshot(mDisplay, mMainWindow, walkShot("main"));
     // A button's ground: a column inside its right end, where no caption reaches.
     const auto buttonGround = [&](const ViewName& button) {
         const std::vector<uint32_t> all = windowPixels(mDisplay, mMainWindow);
@@ -349,7 +346,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     click(settings, kRate60);
     click(settings, kTabletMode);
     click(settings, kTabletMode);
-    saveScreenshot(mDisplay, settings, shot("settings-used"));
+    saveScreenshot(mDisplay, settings, walkShot("settings-used"));
 
     // Interface: every scale picked shows the main window at that scale; 150 % and 100 % are
     // compared with FreeType.
@@ -368,7 +365,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
         },
         std::chrono::seconds(5)))
         << "the version-check page was not opened";
-    saveScreenshot(mDisplay, interface, shot("interface-checked"));
+    saveScreenshot(mDisplay, interface, walkShot("interface-checked"));
     const double scales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
     const auto pickScale = [&](Window from, int item) {
         pick(from, kScale, item, 7, "scales");
@@ -396,7 +393,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     xdotool(
         {"mousemove", std::to_string(list.centreX()), std::to_string(list.centreY()), "click", "--repeat", "6", "5"});
     clickAt(list.centreX(), list.centreY());
-    saveScreenshot(mDisplay, editor, shot("editor-scrolled"));
+    saveScreenshot(mDisplay, editor, walkShot("editor-scrolled"));
     click(editor, kWebColour);
     xdotool({"type", "6a7a8a"});
     xdotool({"key", "BackSpace", "key", "b", "key", "Return"});
@@ -409,7 +406,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     clickAt(int(schemesBox.x + 44 * unit), int(schemesBox.y + 219 * unit));
     xdotool({"type", "Walk"});
     xdotool({"key", "Return"});
-    saveScreenshot(mDisplay, schemes, shot("schemes-new-bank"));
+    saveScreenshot(mDisplay, schemes, walkShot("schemes-new-bank"));
     clickAt(int(schemesBox.x + schemesBox.width - 52 * unit), int(schemesBox.y + schemesBox.height - 24 * unit));
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Colour Schemes").empty(); }, std::chrono::seconds(5)));
     mCaptions.erase(schemes);
@@ -423,7 +420,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     close(interface, kInterfaceClose);
     close(settings, kGlobalClose);
     expectTitleAsFreeTypeDraws(1.5);
-    saveScreenshot(mDisplay, mMainWindow, shot("main-150"));
+    saveScreenshot(mDisplay, mMainWindow, walkShot("main-150"));
 
     // Back to 100 %; the Settings button looks as the Batch button at rest once its window closed.
     const Window settingsAgain = open(mMainWindow, kSettings, "Settings", "settings-150");
@@ -434,7 +431,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     close(interfaceAgain, kInterfaceClose);
     close(settingsAgain, kGlobalClose);
     expectTitleAsFreeTypeDraws(1);
-    saveScreenshot(mDisplay, mMainWindow, shot("main-after-settings"));
+    saveScreenshot(mDisplay, mMainWindow, walkShot("main-after-settings"));
     EXPECT_EQ(buttonGround(kSettings), buttonGround(kBatchButton)) << "the Settings button kept its hover look";
 
     // The batch window and the process manager of a one-file batch.
@@ -466,3 +463,5 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
             faults += line + "\n";
     EXPECT_EQ(faults, "") << "lines of error chains in the debug log";
 }
+
+} // namespace

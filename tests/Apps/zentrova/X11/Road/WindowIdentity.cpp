@@ -12,8 +12,7 @@
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/XlibUtilities.h"
 
 #include <climits>
 #include <fstream>

@@ -18,12 +18,10 @@ const ViewName kError{"ui:win-error-message", ""};
 const ViewName kErrorClose{"ui:win-error-message", ".buttons.close"};
 
 // A tenth of a second, long enough for the probe that makes its folder the batch folder.
-constexpr int kShortFrames = 4410;
+constexpr int kProbeFrames = 4410;
 
-// A job converts a file of these 480 seconds in about a second on an idle machine.
-constexpr int kLongFrames = 480 * 44100;
 
-std::string shot(const char* name)
+std::string windowsShot(const char* name)
 {
     return std::string(ZENTROVA_BINARY_DIR "/windows-road-") + name + ".png";
 }
@@ -48,7 +46,7 @@ TEST_F(ConversionRoad, AnOpenMessageBlocksTheMainWindow)
     clickView(mMainWindow, kPerform);
     const Window message = waitForWindowNamed("No input file selected for processing");
     ASSERT_NE(message, 0u);
-    saveScreenshot(mDisplay, message, shot("no-input-file"));
+    saveScreenshot(mDisplay, message, windowsShot("no-input-file"));
     clickView(mMainWindow, kBatchButton);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(windowsNamed(mDisplay, "No input file selected for processing").size(), 1u);
@@ -66,11 +64,11 @@ TEST_F(ConversionRoad, WindowsMoveWhenTheirTitlesOrFreeAreasAreDragged)
     mBoxes = layOutViews(mServer.displayName(), {kMain, title, label, kBatchButton, kBatchWindow, batchTitle});
     ASSERT_EQ(mBoxes.size(), 6u);
     const std::string input = mHome / "music/take.wav";
-    writeInput(input, kShortFrames);
+    writeInput(input, kProbeFrames);
     launchProgram({}, {input});
     dragWindow(mMainWindow, title, 60, 40);
     dragWindow(mMainWindow, label, -30, 25);
-    saveScreenshot(mDisplay, mMainWindow, shot("dragged"));
+    saveScreenshot(mDisplay, mMainWindow, windowsShot("dragged"));
 
     clickView(mMainWindow, kBatchButton);
     mBatchWindow = waitForWindowNamed("Batch processing");
@@ -113,7 +111,7 @@ TEST_F(ConversionRoad, TheProcessManagerAndItsErrorStayWhereTheyAreDragged)
         clickView(window, title);
         EXPECT_EQ(geometry(mDisplay, window).x, dragged.x) << name;
         EXPECT_EQ(geometry(mDisplay, window).y, dragged.y) << name;
-        saveScreenshot(mDisplay, window, shot(name));
+        saveScreenshot(mDisplay, window, windowsShot(name));
     };
     dragAndClick(shown, managerTitle, -70, 45, "process-manager-dragged");
     clickView(shown, cancel);
@@ -122,7 +120,7 @@ TEST_F(ConversionRoad, TheProcessManagerAndItsErrorStayWhereTheyAreDragged)
     // A damaged file alone: its error can only be cancelled, and the manager waits behind it.
     std::filesystem::remove(folder / "long.wav");
     const std::string damaged = folder / "bad.wav";
-    writeDamagedInput(damaged, kShortFrames);
+    writeDamagedInput(damaged, kProbeFrames);
     ASSERT_NE(startBatch(), 0u);
     const Window popup = waitForWindowNamed(damaged, std::chrono::seconds(30));
     ASSERT_NE(popup, 0u);
@@ -144,7 +142,7 @@ TEST_F(ConversionRoad, ABatchOnAnEmptyOrMissingFolderSaysWhy)
                          {kMain, kRateList, kBatchButton, kBatchWindow, kBatchStart, kMessage, kMessageClose, kError, kErrorClose});
     ASSERT_EQ(mBoxes.size(), 9u);
     const std::filesystem::path folder = mHome.path() / "music";
-    writeInput(folder / "take.wav", kShortFrames);
+    writeInput(folder / "take.wav", kProbeFrames);
     openBatchWindow(folder / "take.wav");
     const struct {
         const char* name;
@@ -168,7 +166,7 @@ TEST_F(ConversionRoad, ABatchOnAnEmptyOrMissingFolderSaysWhy)
         const Window shown = waitForWindowNamed(test.title);
         ASSERT_NE(shown, 0u);
         waitForSteadyGeometry(shown);
-        saveScreenshot(mDisplay, shown, shot(test.name));
+        saveScreenshot(mDisplay, shown, windowsShot(test.name));
         EXPECT_EQ(batchManager(), 0u);
         EXPECT_EQ(geometry(mDisplay, shown).width, test.width);
         // Modal: another click on Start opens nothing more.
@@ -194,7 +192,7 @@ TEST_F(ConversionRoad, BrowseWithoutADialogProgramOpensTheErrorWindow)
     const Window shown = waitForWindowNamed("No file dialog program");
     ASSERT_NE(shown, 0u);
     waitForSteadyGeometry(shown);
-    saveScreenshot(mDisplay, shown, shot("no-file-dialog"));
+    saveScreenshot(mDisplay, shown, windowsShot("no-file-dialog"));
     clickView(shown, kErrorClose);
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "No file dialog program").empty(); },
                         std::chrono::seconds(5)));
@@ -209,7 +207,7 @@ TEST_F(ConversionRoad, TheMainWindowClosesByItsTitleGlyph)
     ASSERT_EQ(mBoxes.size(), 2u);
     launchProgram({}, {});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    saveScreenshot(mDisplay, mMainWindow, shot("main-window"));
+    saveScreenshot(mDisplay, mMainWindow, windowsShot("main-window"));
     clickView(mMainWindow, close);
     const ChildResult ended = collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
     mProgram = {};
@@ -233,7 +231,7 @@ TEST_F(ConversionRoad, AButtonReleasedOutsideTheWindowLosesItsHoverLook)
     xdotool({"mousedown", "1"});
     xdotool({"mousemove", "0", "0"});
     xdotool({"mouseup", "1"});
-    saveScreenshot(mDisplay, mMainWindow, shot("released-outside"));
+    saveScreenshot(mDisplay, mMainWindow, windowsShot("released-outside"));
     EXPECT_TRUE(viewPixels(mMainWindow, settings) == plain) << "still hovered";
     EXPECT_TRUE(windowsNamed(mDisplay, "Settings").empty()) << "the cancelled press opened its window";
     closeProgram();

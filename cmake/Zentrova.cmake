@@ -140,9 +140,7 @@ endfunction()
 
 # GoogleTest's headers took a third of a test file's compile time: one target precompiles them for
 # every test binary (zentrova_test_folder). It has the test files' options, which the compiler
-# checks against its own, but not the binaries' definitions, which hold the clone's paths: a clone
-# in another folder gets the same precompiled headers from the compiler cache, and so hits on
-# every test file.
+# checks against its own, but not the binaries' definitions, which differ from binary to binary.
 function(zentrova_test_precompiled_headers)
     find_package(GTest REQUIRED)
     set(source ${CMAKE_CURRENT_BINARY_DIR}/test_precompiled_headers.cpp)
@@ -153,28 +151,42 @@ function(zentrova_test_precompiled_headers)
     target_precompile_headers(test_precompiled_headers PRIVATE <gtest/gtest.h>)
 endfunction()
 
-# The source and build folders for tests and benchmarks that read the data sets or run the program,
-# in a generated header that only the files using them include. As definitions on the command line
-# they would be hashed into every test file's compiler-cache key (the precompiled header makes the
-# cache hash the preprocessor options), so a clone in another folder would hit on none of them.
+# The source and build folders for tests and benchmarks that read the data sets or run the program.
+# Their values are compiled once, into a small library of the build: as definitions on the command
+# line or in a header they would be hashed into the compiler-cache key of every file using them (of
+# every unity batch holding one), so a clone in another folder would hit on none of those.
 function(zentrova_build_paths target)
-    set(folder ${CMAKE_BINARY_DIR}/build-paths)
-    file(CONFIGURE OUTPUT ${folder}/BuildPaths.h CONTENT
-        "// Generated: the folders of this build.\n#pragma once\n#define ZENTROVA_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"\n#define ZENTROVA_BINARY_DIR \"${CMAKE_BINARY_DIR}\"\n")
-    target_include_directories(${target} PRIVATE ${folder})
+    if(NOT TARGET zentrova_build_paths)
+        set(folder ${CMAKE_BINARY_DIR}/build-paths)
+        file(CONFIGURE OUTPUT ${folder}/BuildPaths.h CONTENT
+            "// Generated: the folders of this build.\n#pragma once\n\nnamespace buildpaths {\nextern const char kSourceDir[];\nextern const char kBinaryDir[];\n}\n")
+        file(CONFIGURE OUTPUT ${folder}/BuildPaths.cpp CONTENT
+            "// Generated: the folders of this build.\n#include \"BuildPaths.h\"\n\nnamespace buildpaths {\nconst char kSourceDir[] = \"${CMAKE_SOURCE_DIR}\";\nconst char kBinaryDir[] = \"${CMAKE_BINARY_DIR}\";\n}\n")
+        add_library(zentrova_build_paths STATIC ${folder}/BuildPaths.cpp)
+        target_include_directories(zentrova_build_paths PUBLIC ${folder})
+    endif()
+    target_link_libraries(${target} PRIVATE zentrova_build_paths)
 endfunction()
 
 # Further paths of the build that one target's files take (a program of the build, a generated
-# folder), for the same reason in a generated header of the target's own, TargetPaths.h.
-# Arguments: NAME VALUE pairs; a value may be a generator expression.
+# folder), for the same reason declared in a generated header of the target's own, TargetPaths.h,
+# and defined in a generated file compiled on its own, outside the target's unity batches.
+# Arguments: NAME VALUE pairs, each a constant targetpaths::NAME; a value may be a generator expression.
 function(zentrova_target_paths target)
-    set(content "// Generated: the paths of this build that ${target} takes.\n#pragma once\n")
+    set(comment "// Generated: the paths of this build that ${target} takes.\n")
+    set(declarations "${comment}#pragma once\n\nnamespace targetpaths {\n")
+    set(definitions "${comment}#include \"TargetPaths.h\"\n\nnamespace targetpaths {\n")
     set(pairs ${ARGN})
     while(pairs)
         list(POP_FRONT pairs name value)
-        string(APPEND content "#define ${name} \"${value}\"\n")
+        string(APPEND declarations "extern const char ${name}[];\n")
+        string(APPEND definitions "const char ${name}[] = \"${value}\";\n")
     endwhile()
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}-paths)
-    file(GENERATE OUTPUT ${folder}/TargetPaths.h CONTENT "${content}")
+    file(GENERATE OUTPUT ${folder}/TargetPaths.h CONTENT "${declarations}}\n")
+    file(GENERATE OUTPUT ${folder}/TargetPaths.cpp CONTENT "${definitions}}\n")
+    target_sources(${target} PRIVATE ${folder}/TargetPaths.cpp)
+    set_source_files_properties(${folder}/TargetPaths.cpp TARGET_DIRECTORY ${target} PROPERTIES
+        GENERATED ON SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
     target_include_directories(${target} PRIVATE ${folder})
 endfunction()

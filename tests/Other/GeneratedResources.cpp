@@ -98,8 +98,8 @@ TEST(GeneratedResources, GeneratingTwiceGivesTheEmbeddedBytes)
 {
     testsupport::TempFolder first("gfx-first"), second("gfx-second");
     for (const testsupport::TempFolder* folder : {&first, &second}) {
-        const std::string command = std::string(ZENTROVA_GFXGEN) + " " + folder->path().string() + " " +
-                                    ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf " ZENTROVA_DEJAVU_DIR "/DejaVuSans-Bold.ttf";
+        const std::string command = std::string(targetpaths::kGfxgen) + " " + folder->path().string() + " "
+            + ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf " ZENTROVA_DEJAVU_DIR "/DejaVuSans-Bold.ttf";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     std::vector<const char*> names;

@@ -21,7 +21,7 @@ inline int compileXml(const std::string& xml, CompiledBytes& compiled)
     const std::string input = folder.makeFile("in.xml", xml);
     const std::string output = folder / "out.bin";
     const std::string command =
-        std::string(ZENTROVA_BINARY_DIR) + "/tools/xmlc '" + input + "' '" + output + "' 2>/dev/null";
+        std::string(buildpaths::kBinaryDir) + "/tools/xmlc '" + input + "' '" + output + "' 2>/dev/null";
     const int status = std::system(command.c_str());
     const std::string content = readWholeFile(output);
     compiled.assign(content.begin(), content.end());

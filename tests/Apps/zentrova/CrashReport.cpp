@@ -131,7 +131,7 @@ TEST(CrashReport, AStackOverflowIsReportedOnTheMainThreadAndOnThreadsOfTheLayer)
 {
     for (const bool onThread : {false, true}) {
         SCOPED_TRACE(onThread ? "thread" : "main thread");
-        const ChildResult result = crashInChild([] { overflowTheStack(0); }, onThread, ZENTROVA_SYMBOL_PROGRAM);
+        const ChildResult result = crashInChild([] { overflowTheStack(0); }, onThread, targetpaths::kSymbolProgram);
         ASSERT_FALSE(result.timedOut);
         EXPECT_EQ(result.signalNumber, SIGSEGV) << "exit code " << result.exitCode;
         EXPECT_NE(result.errors.find("Exception code: 0000000B\r\n"), std::string::npos) << result.errors;
@@ -153,9 +153,9 @@ TEST(CrashReport, TheSymbolProgramNamesFramesWithTheirSourceLines)
         bool onThread;
         std::string innermostEnd;
     } cases[] = {
-        {"main thread", ZENTROVA_SYMBOL_PROGRAM, false,
+        {"main thread", targetpaths::kSymbolProgram, false,
          "] (anonymous namespace)::CCrashProbe::writeThroughNull(int) "},
-        {"thread", ZENTROVA_SYMBOL_PROGRAM, true, "] (anonymous namespace)::CCrashProbe::writeThroughNull(int) "},
+        {"thread", targetpaths::kSymbolProgram, true, "] (anonymous namespace)::CCrashProbe::writeThroughNull(int) "},
         {"no answer", "/bin/true", false, ""},
     };
     for (const auto& test : cases) {

@@ -175,7 +175,7 @@ TEST_P(RenderedWindow, ReadsBackAsTheAreasGive)
     ASSERT_EQ(shown.size(), size_t(kWidth * kHeight));
     const std::vector<uint32_t> picture = areaPicture(*window, kWidth, kHeight, window->mRootView->mArea->getScaleRecord()[0]);
     const std::string name = std::string(testCase.isRetina ? "j2" : "j1") + (testCase.isSharedMemory ? "-shm" : "-put");
-    EXPECT_TRUE(testsupport::writePng(std::string(ZENTROVA_BINARY_DIR) + "/rendered-window-" + name + ".png", kWidth,
+    EXPECT_TRUE(testsupport::writePng(std::string(buildpaths::kBinaryDir) + "/rendered-window-" + name + ".png", kWidth,
                                       kHeight, shown));
     int differing = 0;
     for (int y = 0; y < kHeight; ++y)

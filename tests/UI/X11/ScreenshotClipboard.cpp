@@ -152,7 +152,8 @@ TEST_F(ScreenshotClipboard, DoubleClickPutsTheWindowImageBesideItsText)
             ADD_FAILURE() << "at " << at % kShotWidth << ", " << at / kShotWidth << ": " << std::hex << decoded[at]
                           << " for " << shown[at];
     EXPECT_EQ(differing, 0);
-    EXPECT_TRUE(testsupport::writePng(std::string(ZENTROVA_BINARY_DIR) + "/screenshot-clipboard.png", width, height, decoded));
+    EXPECT_TRUE(testsupport::writePng(std::string(buildpaths::kBinaryDir) + "/screenshot-clipboard.png", width, height,
+                                      decoded));
 }
 
 } // namespace

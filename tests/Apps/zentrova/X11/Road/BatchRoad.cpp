@@ -157,10 +157,7 @@ std::map<std::string, std::uintmax_t> pauseUntilHeld(const std::filesystem::path
     return {};
 }
 
-std::string batchShot(const char* name)
-{
-    return std::string(ZENTROVA_BINARY_DIR "/batch-road-") + name + ".png";
-}
+std::string batchShot(const char* name) { return std::string(buildpaths::kBinaryDir) + "/batch-road-" + name + ".png"; }
 
 } // namespace
 

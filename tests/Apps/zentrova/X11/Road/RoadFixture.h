@@ -29,7 +29,7 @@ typedef unsigned long Window;
 
 namespace zentrova_test {
 
-inline const std::string kProgram = ZENTROVA_BINARY_DIR "/bin/zentrova";
+inline const std::string kProgram = std::string(buildpaths::kBinaryDir) + "/bin/zentrova";
 
 struct Rect {
     double x = 0, y = 0, width = 0, height = 0;

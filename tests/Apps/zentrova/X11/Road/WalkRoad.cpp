@@ -76,7 +76,7 @@ const ViewName kBatchWindowBox{"ui:batch-window", ""};
 const ViewName kBatchClose{"ui:batch-window", ".title-bar.close"};
 const ViewName kBatchTitle{"ui:batch-window", ".title-bar.title"};
 
-std::string walkShot(const char* name) { return std::string(ZENTROVA_BINARY_DIR "/walk-road-") + name + ".png"; }
+std::string walkShot(const char* name) { return std::string(buildpaths::kBinaryDir) + "/walk-road-" + name + ".png"; }
 
 void writeScript(const std::filesystem::path& path, const std::string& body)
 {
@@ -268,7 +268,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     writeScript(home / "bin/zenity",
                 "case \"$*\" in *--directory*) echo \"$HOME/music\" ;;\n"
                 "*--save*) echo \"$HOME/music/walk-out.wav\" ;; *) echo \"$HOME/music/walk.wav\" ;; esac\n");
-    std::filesystem::remove(ZENTROVA_WALK_LOG);
+    std::filesystem::remove(targetpaths::kWalkLog);
 
     std::vector<ViewName> views{
         kMain,           kTitle,           kMainClose,    kMessage,         kMessageClose,   kRateList,
@@ -292,7 +292,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
         if (entry.rfind("PATH=", 0) == 0)
             entry = "PATH=" + (home / "bin").string() + ":" + entry.substr(5);
     const auto started = std::chrono::steady_clock::now();
-    mProgram = startProgram({ZENTROVA_LOGGED_PROGRAM, input}, pointers(environment).data());
+    mProgram = startProgram({targetpaths::kLoggedProgram, input}, pointers(environment).data());
     ASSERT_GT(mProgram.pid, 0);
     std::vector<Window> mains;
     ASSERT_TRUE(waitFor([&] { return !(mains = windowsNamed(mDisplay, "zentrova")).empty(); }));
@@ -452,7 +452,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     EXPECT_EQ(ended.exitCode, 0) << ended.errors;
     std::printf("walk: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
-    std::ifstream log(ZENTROVA_WALK_LOG);
+    std::ifstream log(targetpaths::kWalkLog);
     std::stringstream lines;
     lines << log.rdbuf();
     ASSERT_FALSE(lines.str().empty()) << "the program wrote no debug log";

@@ -23,7 +23,8 @@ using namespace zentrova_test;
 namespace {
 
 constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
-const std::string kDesktopEntry = ZENTROVA_SOURCE_DIR "/Sources/Apps/zentrova/Desktop/zentrova.desktop";
+const std::string kDesktopEntry =
+    std::string(buildpaths::kSourceDir) + "/Sources/Apps/zentrova/Desktop/zentrova.desktop";
 
 // The icon property a window should carry: per size, width, height and 0xAARRGGBB pixels, from the
 // generated PNG files.
@@ -31,7 +32,7 @@ std::vector<unsigned long> iconFromPngs()
 {
     std::vector<unsigned long> words;
     for (const int size : kIconSizes) {
-        const std::string path = ZENTROVA_APP_ICON_DIR "/zentrova-" + std::to_string(size) + ".png";
+        const std::string path = std::string(targetpaths::kAppIconDir) + "/zentrova-" + std::to_string(size) + ".png";
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_file(&image, path.c_str())) {

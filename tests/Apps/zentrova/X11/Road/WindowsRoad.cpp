@@ -23,7 +23,7 @@ constexpr int kProbeFrames = 4410;
 
 std::string windowsShot(const char* name)
 {
-    return std::string(ZENTROVA_BINARY_DIR "/windows-road-") + name + ".png";
+    return std::string(buildpaths::kBinaryDir) + "/windows-road-" + name + ".png";
 }
 
 // The window's centre lies on its parent's, within a pixel.

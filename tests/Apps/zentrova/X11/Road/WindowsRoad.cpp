@@ -95,9 +95,10 @@ TEST_F(ConversionRoad, TheProcessManagerAndItsErrorStayWhereTheyAreDragged)
     mBoxes = layOutViews(mServer.displayName(), {kMain, kRateList, kBatchButton, kBatchWindow, kBatchStart, manager,
                                                  managerTitle, pause, cancel, error, errorTitle, errorCancel});
     ASSERT_EQ(mBoxes.size(), 12u);
-    // A job long enough for Pause to land while it runs.
+    // A job long enough for Pause to land while it runs: the click comes about half a second after
+    // Start, and a fast idle machine converts an input of kLongFrames in less than a second.
     const std::filesystem::path folder = mHome.path() / "music";
-    writeInput(folder / "long.wav", kLongFrames);
+    writeInput(folder / "long.wav", 4 * kLongFrames);
     openBatchWindow(folder / "long.wav");
     const Window shown = startBatch();
     ASSERT_NE(shown, 0u);

@@ -63,7 +63,7 @@ public:
     // The renderer "window" with the program's renderer timers, for the root view's body.
     static std::string rendererXml(const std::string& attributes)
     {
-        std::ifstream file(std::string(buildpaths::kSourceDir) + "/Gfx/UserInterface.xml");
+        std::ifstream file(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
         const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         const size_t element = xml.find("<template name=\"ui:window-renderer\"");
         const size_t begin = xml.find('>', element);

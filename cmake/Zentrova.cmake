@@ -158,8 +158,12 @@ endfunction()
 function(zentrova_build_paths target)
     if(NOT TARGET zentrova_build_paths)
         set(folder ${CMAKE_BINARY_DIR}/build-paths)
-        file(CONFIGURE OUTPUT ${folder}/BuildPaths.h CONTENT
-            "// Generated: the folders of this build.\n#pragma once\n\nnamespace buildpaths {\nextern const char kSourceDir[];\nextern const char kBinaryDir[];\n}\n")
+        string(CONCAT header "// Generated: the folders of this build.\n#pragma once\n\n#include <string>\n\n"
+            "namespace buildpaths {\nextern const char kSourceDir[];\nextern const char kBinaryDir[];\n\n"
+            "// A path below the source or the build folder; relative starts with a slash.\n"
+            "inline std::string sourcePath(const std::string& relative) { return kSourceDir + relative; }\n"
+            "inline std::string binaryPath(const std::string& relative) { return kBinaryDir + relative; }\n}\n")
+        file(CONFIGURE OUTPUT ${folder}/BuildPaths.h CONTENT "${header}")
         file(CONFIGURE OUTPUT ${folder}/BuildPaths.cpp CONTENT
             "// Generated: the folders of this build.\n#include \"BuildPaths.h\"\n\nnamespace buildpaths {\nconst char kSourceDir[] = \"${CMAKE_SOURCE_DIR}\";\nconst char kBinaryDir[] = \"${CMAKE_BINARY_DIR}\";\n}\n")
         add_library(zentrova_build_paths STATIC ${folder}/BuildPaths.cpp)

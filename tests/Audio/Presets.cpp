@@ -62,7 +62,7 @@ std::string runCommand(const std::string& command, int& exitCode)
     return output;
 }
 
-const std::string kJudge = std::string("python3 ") + buildpaths::kSourceDir + "/tests/Audio/preset_files.py";
+const std::string kJudge = "python3 " + buildpaths::sourcePath("/tests/Audio/preset_files.py");
 
 // The file form of a preset or bank, as writeFile writes it.
 template <typename TPresetOrBank>

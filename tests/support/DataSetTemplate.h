@@ -17,7 +17,7 @@ namespace testsupport {
 // font and set unless the test loads the real ones (isKeepingResources).
 inline std::string dataSetTemplate(const std::string& name, bool isKeepingResources = false)
 {
-    std::ifstream in(std::string(buildpaths::kSourceDir) + "/Gfx/UserInterface.xml");
+    std::ifstream in(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
     std::stringstream text;
     text << in.rdbuf();
     const std::string xml = text.str();

@@ -20,8 +20,7 @@ inline int compileXml(const std::string& xml, CompiledBytes& compiled)
     TempFolder folder("xmlc");
     const std::string input = folder.makeFile("in.xml", xml);
     const std::string output = folder / "out.bin";
-    const std::string command =
-        std::string(buildpaths::kBinaryDir) + "/tools/xmlc '" + input + "' '" + output + "' 2>/dev/null";
+    const std::string command = buildpaths::binaryPath("/tools/xmlc") + " '" + input + "' '" + output + "' 2>/dev/null";
     const int status = std::system(command.c_str());
     const std::string content = readWholeFile(output);
     compiled.assign(content.begin(), content.end());

@@ -23,7 +23,7 @@ using namespace zentrova_test;
 
 namespace {
 
-const std::string kProgram = std::string(buildpaths::kBinaryDir) + "/bin/zentrova";
+const std::string kProgram = buildpaths::binaryPath("/bin/zentrova");
 
 } // namespace
 
@@ -162,7 +162,7 @@ TEST(StartUp, AnApplicationMainErrorIsShownAndExitsWithOne)
 TEST(StartUp, ABrokenSharedDataSetIsAStartUpError)
 {
     // A name that is not embedded is read from the file of that name.
-    const std::string folder = std::string(buildpaths::kBinaryDir) + "/test-tmp";
+    const std::string folder = buildpaths::binaryPath("/test-tmp");
     std::filesystem::create_directories(folder);
     const struct {
         const char* name;

@@ -25,7 +25,7 @@ using namespace objecttest;
 // The program's "global-data" object and the "global-settings" that follows it.
 std::string settingsBlock()
 {
-    std::ifstream file(std::string(buildpaths::kSourceDir) + "/Gfx/UserInterface.xml");
+    std::ifstream file(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
     const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const size_t begin = xml.find("<core:object name=\"global-data\">");
     const size_t settings = xml.find("<ui:global-settings name=\"global-settings\"", begin);

@@ -28,7 +28,7 @@ std::string readFile(const std::filesystem::path& path)
 // not part of this test).
 std::string paletteBlock()
 {
-    const std::string xml = readFile(std::string(buildpaths::kSourceDir) + "/Gfx/UserInterface.xml");
+    const std::string xml = readFile(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
     const size_t begin = xml.find("<ui:dynamic-palette name=\"palette\"");
     const std::string end = "</ui:dynamic-palette>";
     const size_t stop = xml.find(end, begin);
@@ -66,7 +66,7 @@ TEST_F(PaletteDataSet, EveryColourNameOfTheDataSetsIsInThePalette)
                                 "RealisticPanel", "RealisticPanelGradient", "ListItemMarker", "Invisible",
                                 "DisabledText", "DisabledTransparent"};
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(buildpaths::kSourceDir) + "/Gfx"))
+    for (const auto& entry : std::filesystem::directory_iterator(buildpaths::sourcePath("/Gfx")))
         if (entry.path().extension() == ".xml") {
             ++files;
             names.merge(colorNames(readFile(entry.path())));

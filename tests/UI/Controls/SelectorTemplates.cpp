@@ -25,7 +25,7 @@ namespace {
 // The palette's colours as the data set's source has them.
 std::string dataSetColors()
 {
-    std::ifstream in(std::string(buildpaths::kSourceDir) + "/Gfx/UserInterface.xml");
+    std::ifstream in(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
     std::stringstream text;
     text << in.rdbuf();
     const std::string xml = text.str();
@@ -92,7 +92,7 @@ protected:
                 const uint8_t* pixel = bitmap.pixelAt(x, y);
                 pixels.push_back(uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0]);
             }
-        EXPECT_TRUE(testsupport::writePng(std::string(buildpaths::kBinaryDir) + "/" + name + ".png", bitmap.getWidth(),
+        EXPECT_TRUE(testsupport::writePng(buildpaths::binaryPath(std::string("/") + name + ".png"), bitmap.getWidth(),
                                           bitmap.getHeight(), pixels));
     }
     static std::string setting(CAppData& store, const char* name)

@@ -382,7 +382,7 @@ TEST_F(PresetManager, APresetTheOwnerRefusesRunsItsFailureCommand)
 // as a view inside the fixture's window.
 TEST_F(PresetManager, TheColourSchemePanelOfTheDataSetWorks)
 {
-    std::ifstream in(std::string(buildpaths::kSourceDir) + "/Gfx/UserInterface.xml");
+    std::ifstream in(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
     std::stringstream source;
     source << in.rdbuf();
     const std::string all = source.str();

@@ -219,7 +219,7 @@ inline void ensureCreators()
 inline const std::string& rendererTimers()
 {
     static const std::string timers = [] {
-        std::ifstream file(std::string(buildpaths::kSourceDir) + "/Gfx/UserInterface.xml");
+        std::ifstream file(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
         const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         const size_t element = xml.find("<template name=\"ui:window-renderer\"");
         const size_t begin = xml.find('>', element);

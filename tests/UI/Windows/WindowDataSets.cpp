@@ -20,7 +20,7 @@ TEST(WindowDataSets, EveryRootViewSetsAValidWindowAlignment)
     const std::regex alignment(R"re(\bwindow-alignment="([^"]*)")re");
     const std::regex mainWindow(R"(\bname="main-window")");
     int rootViews = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(buildpaths::kSourceDir) + "/Gfx")) {
+    for (const auto& entry : std::filesystem::directory_iterator(buildpaths::sourcePath("/Gfx"))) {
         if (entry.path().extension() != ".xml")
             continue;
         std::ifstream file(entry.path());

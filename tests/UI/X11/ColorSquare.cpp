@@ -94,9 +94,9 @@ TEST_F(ColorSquare, SquareAndStripShowTheHsvModel)
         pumpUntil([] { return false; }, 200);
         const std::vector<uint32_t> shown = readPixels(native, kPickerWidth, kPickerHeight);
         ASSERT_EQ(shown.size(), size_t(kPickerWidth) * kPickerHeight);
-        EXPECT_TRUE(testsupport::writePng(std::string(buildpaths::kBinaryDir) + "/colour-square-"
-                                              + std::to_string(int(hue * 100)) + ".png",
-                                          kPickerWidth, kPickerHeight, shown));
+        EXPECT_TRUE(
+            testsupport::writePng(buildpaths::binaryPath("/colour-square-" + std::to_string(int(hue * 100)) + ".png"),
+                                  kPickerWidth, kPickerHeight, shown));
         // The hue's own bytes stand for the fill, as the picker rounds them.
         const double base[3] = {(hueColour >> 16) / 255.0, (hueColour >> 8 & 255) / 255.0, (hueColour & 255) / 255.0};
         // The gradients are scaled down from the generator's 512 pixels; within the filter's reach

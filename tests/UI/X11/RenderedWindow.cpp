@@ -175,8 +175,8 @@ TEST_P(RenderedWindow, ReadsBackAsTheAreasGive)
     ASSERT_EQ(shown.size(), size_t(kWidth * kHeight));
     const std::vector<uint32_t> picture = areaPicture(*window, kWidth, kHeight, window->mRootView->mArea->getScaleRecord()[0]);
     const std::string name = std::string(testCase.isRetina ? "j2" : "j1") + (testCase.isSharedMemory ? "-shm" : "-put");
-    EXPECT_TRUE(testsupport::writePng(std::string(buildpaths::kBinaryDir) + "/rendered-window-" + name + ".png", kWidth,
-                                      kHeight, shown));
+    EXPECT_TRUE(
+        testsupport::writePng(buildpaths::binaryPath("/rendered-window-" + name + ".png"), kWidth, kHeight, shown));
     int differing = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {

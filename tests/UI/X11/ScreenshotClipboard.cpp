@@ -152,8 +152,7 @@ TEST_F(ScreenshotClipboard, DoubleClickPutsTheWindowImageBesideItsText)
             ADD_FAILURE() << "at " << at % kShotWidth << ", " << at / kShotWidth << ": " << std::hex << decoded[at]
                           << " for " << shown[at];
     EXPECT_EQ(differing, 0);
-    EXPECT_TRUE(testsupport::writePng(std::string(buildpaths::kBinaryDir) + "/screenshot-clipboard.png", width, height,
-                                      decoded));
+    EXPECT_TRUE(testsupport::writePng(buildpaths::binaryPath("/screenshot-clipboard.png"), width, height, decoded));
 }
 
 } // namespace

@@ -208,10 +208,10 @@ protected:
     static int compare(const CPicture& shown, const CPicture& reference, const std::vector<CAreaRect>& rects,
                        const std::string& name)
     {
-        EXPECT_TRUE(testsupport::writePng(std::string(buildpaths::kBinaryDir) + "/" + name + ".png", shown.width,
-                                          shown.height, shown.pixels));
-        EXPECT_TRUE(testsupport::writePng(std::string(buildpaths::kBinaryDir) + "/" + name + "-reference.png",
-                                          reference.width, reference.height, reference.pixels));
+        EXPECT_TRUE(testsupport::writePng(buildpaths::binaryPath("/" + name + ".png"), shown.width, shown.height,
+                                          shown.pixels));
+        EXPECT_TRUE(testsupport::writePng(buildpaths::binaryPath("/" + name + "-reference.png"), reference.width,
+                                          reference.height, reference.pixels));
         EXPECT_EQ(shown.width, reference.width);
         EXPECT_EQ(shown.height, reference.height);
         if (shown.width != reference.width || shown.height != reference.height)

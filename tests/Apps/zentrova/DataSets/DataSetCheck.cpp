@@ -429,9 +429,9 @@ CErrorChain* checkTree(CCommandLine&)
     if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
         return error;
     CReferenceCheck check;
-    const auto shared = readSource(std::string(buildpaths::kSourceDir) + "/Gfx/SharedData.xml");
+    const auto shared = readSource(buildpaths::sourcePath("/Gfx/SharedData.xml"));
     check.check(*shared->children.at(0), *CObject::getSharedObject(), "shared:");
-    const auto source = readSource(std::string(buildpaths::kSourceDir) + "/Gfx/UserInterface.xml");
+    const auto source = readSource(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
     const Element& document = *source->children.at(0);
     check.check(document, *root, "");
     findWindowFaults(document, check.faults);

@@ -30,7 +30,7 @@ using namespace zentrova_test;
 
 namespace {
 
-const std::string kProgram = std::string(buildpaths::kBinaryDir) + "/bin/zentrova";
+const std::string kProgram = buildpaths::binaryPath("/bin/zentrova");
 
 // This process's environment with the display and the user's folders replaced, and pathPrefix (if
 // any) searched first for programs.
@@ -211,7 +211,7 @@ std::string storedLocalSetting(const testsupport::TempFolder& home, const char* 
 
 TEST_F(ProgramOnDisplay, TheMainWindowOpensCentredAndACloseRequestEndsTheProgram)
 {
-    openAndClose({}, std::string(buildpaths::kBinaryDir) + "/main-window.png");
+    openAndClose({}, buildpaths::binaryPath("/main-window.png"));
 }
 
 // The scale relative to the monitor's height doubles every size of the window.
@@ -221,7 +221,7 @@ TEST_F(ProgramOnDisplay, TheMainWindowFollowsTheScaleSetting)
     const int width = mShownWidth, height = mShownHeight;
     testsupport::TempFolder home("main-window-scale");
     storeLocalSetting(home, "ui-scale2", "2.0");
-    openAndClose({}, home, std::string(buildpaths::kBinaryDir) + "/main-window-scale2.png");
+    openAndClose({}, home, buildpaths::binaryPath("/main-window-scale2.png"));
     EXPECT_EQ(mShownWidth, 2 * width);
     EXPECT_EQ(mShownHeight, 2 * height);
 }
@@ -293,14 +293,13 @@ TEST_F(ProgramOnDisplay, TheDesktopEntryOpensTheFileItIsGiven)
     testsupport::TempFolder home("desktop-entry");
     const std::string input = home.makeFile("music/take.wav", "not audio");
     const std::string log = home / "launch.log";
-    const ProgramEnvironment environment(mServer.displayName(), home.path().string(),
-                                         std::string(buildpaths::kBinaryDir) + "/bin");
+    const ProgramEnvironment environment(mServer.displayName(), home.path().string(), buildpaths::binaryPath("/bin"));
     // The launched program keeps the launcher's output open: sent to a file, so the launcher's end
     // can be waited for.
-    const ChildResult launched = runProgram(
-        {"/bin/sh", "-c", "exec gio launch \"$0\" \"$1\" >\"$2\" 2>&1",
-         std::string(buildpaths::kSourceDir) + "/Sources/Apps/zentrova/Desktop/zentrova.desktop", input, log},
-        std::chrono::seconds(10), environment.get());
+    const ChildResult launched =
+        runProgram({"/bin/sh", "-c", "exec gio launch \"$0\" \"$1\" >\"$2\" 2>&1",
+                    buildpaths::sourcePath("/Sources/Apps/zentrova/Desktop/zentrova.desktop"), input, log},
+                   std::chrono::seconds(10), environment.get());
     ASSERT_EQ(launched.exitCode, 0) << testsupport::readWholeFile(log);
 
     Window window = None;

@@ -157,8 +157,6 @@ std::map<std::string, std::uintmax_t> pauseUntilHeld(const std::filesystem::path
     return {};
 }
 
-std::string batchShot(const char* name) { return std::string(buildpaths::kBinaryDir) + "/batch-road-" + name + ".png"; }
-
 } // namespace
 
 TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAndResumeFinishes)
@@ -174,12 +172,12 @@ TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAnd
     }
     const auto before = hashes(inputs);
     openBatchWindow(inputs.front());
-    saveScreenshot(mDisplay, mBatchWindow, batchShot("batch-window"));
+    saveScreenshot(mDisplay, mBatchWindow, roadShot("batch", "batch-window"));
     std::optional<CTemporaryWatch> watch(std::in_place, mHome.path() / "music");
     ASSERT_NE(startBatch(), 0u);
     ASSERT_TRUE(waitFor([&] { return int(temporaries(mHome.path() / "music").size()) == jobs; }));
     waitForSteadyGeometry(batchManager());
-    saveScreenshot(mDisplay, batchManager(), batchShot("running"));
+    saveScreenshot(mDisplay, batchManager(), roadShot("batch", "running"));
 
     const std::map<std::string, std::uintmax_t> held = pauseUntilHeld(mHome.path() / "music", [&] {
         ASSERT_NE(batchManager(), 0u) << "the batch ended before Pause held it";
@@ -190,7 +188,7 @@ TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAnd
     EXPECT_EQ(temporaries(mHome.path() / "music"), held) << "the work files grew while paused";
     // A job may have ended before the click; the one started then is held from its start.
     EXPECT_LE(int(held.size()), jobs);
-    saveScreenshot(mDisplay, batchManager(), batchShot("paused"));
+    saveScreenshot(mDisplay, batchManager(), roadShot("batch", "paused"));
 
     // Jobs that ended before Pause held them shrink the window to its rows, centred anew.
     waitForSteadyGeometry(batchManager(), 2);
@@ -198,7 +196,7 @@ TEST_F(ConversionRoad, AFolderWithSubfoldersRunsAtMostFourJobsWhichPauseHoldsAnd
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(240)));
     EXPECT_EQ(watch->most(), std::size_t(jobs)) << "jobs at once";
     watch.reset();
-    saveScreenshot(mDisplay, mMainWindow, batchShot("finished"));
+    saveScreenshot(mDisplay, mMainWindow, roadShot("batch", "finished"));
     closeProgram();
 
     EXPECT_EQ(hashes(inputs), before);
@@ -230,7 +228,7 @@ TEST_F(ConversionRoad, CancelInABatchKeepsTheFinishedOutputsAndLeavesNoWorkFile)
         return std::filesystem::exists(shortOutput) && int(temporaries(mHome.path() / "music").size()) == jobCount();
     }));
     waitForSteadyGeometry(batchManager());
-    saveScreenshot(mDisplay, batchManager(), batchShot("before-cancel"));
+    saveScreenshot(mDisplay, batchManager(), roadShot("batch", "before-cancel"));
     const std::vector<std::string> finishedBefore = filesUnder(mHome.path() / "music");
     clickView(batchManager(), kCancel);
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(20)));
@@ -274,7 +272,7 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     // A popup whose message wraps grows to its lines and is centred anew in its first passes.
     waitForSteadyGeometry(question, 2);
     xdotool({"mousemove", "0", "0"});
-    saveScreenshot(mDisplay, question, batchShot("damaged-in-batch"));
+    saveScreenshot(mDisplay, question, roadShot("batch", "damaged-in-batch"));
     const std::vector<uint32_t> continueButton = viewPixels(question, kErrorContinue);
     const std::vector<uint32_t> cancelButton = viewPixels(question, kErrorCancel);
     EXPECT_NE(continueButton, cancelButton);
@@ -295,7 +293,7 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     ASSERT_NE(question, 0u);
     waitForSteadyGeometry(question, 2);
     xdotool({"mousemove", "0", "0"});
-    saveScreenshot(mDisplay, question, batchShot("damaged-alone"));
+    saveScreenshot(mDisplay, question, roadShot("batch", "damaged-alone"));
     EXPECT_EQ(viewPixels(question, kAloneCancel), cancelButton) << "the first button is not Cancel";
     const std::vector<uint32_t> secondPlace = viewPixels(question, kErrorCancel);
     EXPECT_EQ(std::count(secondPlace.begin(), secondPlace.end(), secondPlace.front()), std::ptrdiff_t(secondPlace.size()))
@@ -324,7 +322,7 @@ TEST_F(ConversionRoad, AWaveAndAnAiffOfOneNameGiveOneJobAnErrorAndLoseNothing)
     waitForSteadyGeometry(question, 2);
     const std::string failed = windowName(mDisplay, question);
     xdotool({"mousemove", "0", "0"});
-    saveScreenshot(mDisplay, question, batchShot("same-output-name"));
+    saveScreenshot(mDisplay, question, roadShot("batch", "same-output-name"));
     clickView(question, kErrorContinue);
     std::size_t questions = 0;
     EXPECT_TRUE(waitFor(
@@ -360,7 +358,7 @@ TEST_F(ConversionRoad, ASecondBatchLeavesTheFirstOnesResultsAndSaysSo)
     const Window message = waitForWindowNamed("Files left out", std::chrono::seconds(60));
     ASSERT_NE(message, 0u);
     waitForSteadyGeometry(message);
-    saveScreenshot(mDisplay, message, batchShot("files-left-out"));
+    saveScreenshot(mDisplay, message, roadShot("batch", "files-left-out"));
     EXPECT_EQ(batchManager(), 0u);
     closeProgram();
     EXPECT_EQ(filesUnder(mHome.path() / "music"), (std::vector<std::string>{"b_ztv.wav", "c.wav", "c_ztv.wav"}));

@@ -79,18 +79,18 @@ TEST_F(ConversionRoad, AFileGivenOnTheCommandLineIsConvertedToTheRateAndDepthPic
     EXPECT_EQ(mMainBox.width, mBoxes.at({"", ""}).width);
     EXPECT_EQ(mMainBox.height, mBoxes.at({"", ""}).height);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    saveScreenshot(mDisplay, mMainWindow, std::string(buildpaths::kBinaryDir) + "/conversion-road-probed.png");
+    saveScreenshot(mDisplay, mMainWindow, roadShot("conversion", "probed"));
 
     // 48000 is the seventh of the thirteen standard rates, which the window copies into the output
     // rate; "32 bit float" the fifth of the six depths.
-    pickFromDropDown(mBoxes.at(kRateList), 6, 13, std::string(buildpaths::kBinaryDir) + "/conversion-road-rates.png");
-    pickFromDropDown(mBoxes.at(kDepths), 4, 6, std::string(buildpaths::kBinaryDir) + "/conversion-road-depths.png");
-    saveScreenshot(mDisplay, mMainWindow, std::string(buildpaths::kBinaryDir) + "/conversion-road-picked.png");
+    pickFromDropDown(mBoxes.at(kRateList), 6, 13, roadShot("conversion", "rates"));
+    pickFromDropDown(mBoxes.at(kDepths), 4, 6, roadShot("conversion", "depths"));
+    saveScreenshot(mDisplay, mMainWindow, roadShot("conversion", "picked"));
     clickView(mMainWindow, kPerform);
     const std::string output = mHome / "music/in_ztv.wav";
     EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(output) && windowsNamed(mDisplay, "Processing").empty(); },
                         std::chrono::seconds(60)));
-    saveScreenshot(mDisplay, mMainWindow, std::string(buildpaths::kBinaryDir) + "/conversion-road-done.png");
+    saveScreenshot(mDisplay, mMainWindow, roadShot("conversion", "done"));
     closeProgram();
 
     for (const auto& entry : std::filesystem::directory_iterator(mHome.path() / "music"))
@@ -134,7 +134,7 @@ TEST_F(ConversionRoad, TheProbedRateAndDepthShowAsFreeTypeDrawsThem)
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     const std::vector<uint32_t> shown = windowPixels(mDisplay, mMainWindow);
     ASSERT_EQ(shown.size(), size_t(mMainBox.width) * size_t(mMainBox.height));
-    EXPECT_TRUE(testsupport::writePng(std::string(buildpaths::kBinaryDir) + "/probed-texts.png", int(mMainBox.width),
+    EXPECT_TRUE(testsupport::writePng(buildpaths::binaryPath("/probed-texts.png"), int(mMainBox.width),
                                       int(mMainBox.height), shown));
     const int width = int(mMainBox.width);
 
@@ -180,7 +180,7 @@ TEST_F(ConversionRoad, TheProbedRateAndDepthShowAsFreeTypeDrawsThem)
             }
         EXPECT_EQ(differing, 0) << text;
     }
-    EXPECT_TRUE(testsupport::writePng(std::string(buildpaths::kBinaryDir) + "/probed-texts-reference.png", width,
+    EXPECT_TRUE(testsupport::writePng(buildpaths::binaryPath("/probed-texts-reference.png"), width,
                                       int(mMainBox.height), reference));
     FT_Done_Face(face);
     FT_Done_FreeType(library);

@@ -38,7 +38,7 @@ TEST_F(ConversionRoad, AnExistingOutputIsReplacedOnlyAfterTheUserSaysReplace)
     ASSERT_NE(question, 0u);
     waitForSteadyGeometry(question);
     xdotool({"mousemove", "0", "0"});
-    saveScreenshot(mDisplay, question, std::string(buildpaths::kBinaryDir) + "/replace-road-question.png");
+    saveScreenshot(mDisplay, question, roadShot("replace", "question"));
     clickView(question, kReplaceCancel);
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Replace file?").empty(); }, std::chrono::seconds(5)));
     EXPECT_TRUE(windowsNamed(mDisplay, "Processing").empty());

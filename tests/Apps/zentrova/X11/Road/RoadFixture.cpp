@@ -457,7 +457,7 @@ void ConversionRoad::openBatchWindow(const std::string& input)
         list += (list.empty() ? "" : ",") + std::to_string(processors[std::size_t(index)]);
     launchProgram({"/usr/bin/taskset", "-c", list}, {input});
     // 48000 is the seventh of the thirteen standard rates; the window copies it into the output rate.
-    pickFromDropDown(mBoxes.at(kRateList), 6, 13, std::string(buildpaths::kBinaryDir) + "/batch-road-rates.png");
+    pickFromDropDown(mBoxes.at(kRateList), 6, 13, roadShot("batch", "rates"));
     clickView(mMainWindow, kBatchButton);
     mBatchWindow = waitForWindowNamed("Batch processing");
     ASSERT_NE(mBatchWindow, 0u);

@@ -29,7 +29,13 @@ typedef unsigned long Window;
 
 namespace zentrova_test {
 
-inline const std::string kProgram = std::string(buildpaths::kBinaryDir) + "/bin/zentrova";
+inline const std::string kProgram = buildpaths::binaryPath("/bin/zentrova");
+
+// Where a road test's screenshot goes: the build folder's <road>-road-<name>.png.
+inline std::string roadShot(const std::string& road, const std::string& name)
+{
+    return buildpaths::binaryPath("/" + road + "-road-" + name + ".png");
+}
 
 struct Rect {
     double x = 0, y = 0, width = 0, height = 0;

@@ -76,8 +76,6 @@ const ViewName kBatchWindowBox{"ui:batch-window", ""};
 const ViewName kBatchClose{"ui:batch-window", ".title-bar.close"};
 const ViewName kBatchTitle{"ui:batch-window", ".title-bar.title"};
 
-std::string walkShot(const char* name) { return std::string(buildpaths::kBinaryDir) + "/walk-road-" + name + ".png"; }
-
 void writeScript(const std::filesystem::path& path, const std::string& body)
 {
     std::ofstream(path) << "#!/bin/sh\n" << body;
@@ -175,7 +173,7 @@ protected:
         if (window) {
             mCaptions[window] = caption;
             waitForSteadyGeometry(window);
-            saveScreenshot(mDisplay, window, walkShot(name));
+            saveScreenshot(mDisplay, window, roadShot("walk", name));
         }
         return window;
     }
@@ -208,7 +206,7 @@ protected:
         Window popup = 0;
         ASSERT_TRUE(waitFor([&] { return (popup = newPopup()) != 0; }, std::chrono::seconds(5))) << name;
         waitForSteadyGeometry(popup);
-        saveScreenshot(mDisplay, popup, walkShot(name));
+        saveScreenshot(mDisplay, popup, roadShot("walk", name));
         const Rect list = geometry(mDisplay, popup);
         clickAt(int(list.x + list.width / 2), int(std::lround(list.y + (item + 0.5) * list.height / itemCount)));
         EXPECT_TRUE(waitFor([&] { return newPopup() == 0; }, std::chrono::seconds(5))) << name;
@@ -300,7 +298,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     mMainBox = geometry(mDisplay, mMainWindow);
     mCaptions[mMainWindow] = "zentrova";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    saveScreenshot(mDisplay, mMainWindow, walkShot("main"));
+    saveScreenshot(mDisplay, mMainWindow, roadShot("walk", "main"));
     // A button's ground: a column inside its right end, where no caption reaches.
     const auto buttonGround = [&](const ViewName& button) {
         const std::vector<uint32_t> all = windowPixels(mDisplay, mMainWindow);
@@ -346,7 +344,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     click(settings, kRate60);
     click(settings, kTabletMode);
     click(settings, kTabletMode);
-    saveScreenshot(mDisplay, settings, walkShot("settings-used"));
+    saveScreenshot(mDisplay, settings, roadShot("walk", "settings-used"));
 
     // Interface: every scale picked shows the main window at that scale; 150 % and 100 % are
     // compared with FreeType.
@@ -365,7 +363,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
         },
         std::chrono::seconds(5)))
         << "the version-check page was not opened";
-    saveScreenshot(mDisplay, interface, walkShot("interface-checked"));
+    saveScreenshot(mDisplay, interface, roadShot("walk", "interface-checked"));
     const double scales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
     const auto pickScale = [&](Window from, int item) {
         pick(from, kScale, item, 7, "scales");
@@ -393,7 +391,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     xdotool(
         {"mousemove", std::to_string(list.centreX()), std::to_string(list.centreY()), "click", "--repeat", "6", "5"});
     clickAt(list.centreX(), list.centreY());
-    saveScreenshot(mDisplay, editor, walkShot("editor-scrolled"));
+    saveScreenshot(mDisplay, editor, roadShot("walk", "editor-scrolled"));
     click(editor, kWebColour);
     xdotool({"type", "6a7a8a"});
     xdotool({"key", "BackSpace", "key", "b", "key", "Return"});
@@ -406,7 +404,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     clickAt(int(schemesBox.x + 44 * unit), int(schemesBox.y + 219 * unit));
     xdotool({"type", "Walk"});
     xdotool({"key", "Return"});
-    saveScreenshot(mDisplay, schemes, walkShot("schemes-new-bank"));
+    saveScreenshot(mDisplay, schemes, roadShot("walk", "schemes-new-bank"));
     clickAt(int(schemesBox.x + schemesBox.width - 52 * unit), int(schemesBox.y + schemesBox.height - 24 * unit));
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Colour Schemes").empty(); }, std::chrono::seconds(5)));
     mCaptions.erase(schemes);
@@ -420,7 +418,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     close(interface, kInterfaceClose);
     close(settings, kGlobalClose);
     expectTitleAsFreeTypeDraws(1.5);
-    saveScreenshot(mDisplay, mMainWindow, walkShot("main-150"));
+    saveScreenshot(mDisplay, mMainWindow, roadShot("walk", "main-150"));
 
     // Back to 100 %; the Settings button looks as the Batch button at rest once its window closed.
     const Window settingsAgain = open(mMainWindow, kSettings, "Settings", "settings-150");
@@ -431,7 +429,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     close(interfaceAgain, kInterfaceClose);
     close(settingsAgain, kGlobalClose);
     expectTitleAsFreeTypeDraws(1);
-    saveScreenshot(mDisplay, mMainWindow, walkShot("main-after-settings"));
+    saveScreenshot(mDisplay, mMainWindow, roadShot("walk", "main-after-settings"));
     EXPECT_EQ(buttonGround(kSettings), buttonGround(kBatchButton)) << "the Settings button kept its hover look";
 
     // The batch window and the process manager of a one-file batch.

@@ -23,8 +23,7 @@ using namespace zentrova_test;
 namespace {
 
 constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
-const std::string kDesktopEntry =
-    std::string(buildpaths::kSourceDir) + "/Sources/Apps/zentrova/Desktop/zentrova.desktop";
+const std::string kDesktopEntry = buildpaths::sourcePath("/Sources/Apps/zentrova/Desktop/zentrova.desktop");
 
 // The icon property a window should carry: per size, width, height and 0xAARRGGBB pixels, from the
 // generated PNG files.

@@ -20,12 +20,6 @@ const ViewName kErrorClose{"ui:win-error-message", ".buttons.close"};
 // A tenth of a second, long enough for the probe that makes its folder the batch folder.
 constexpr int kProbeFrames = 4410;
 
-
-std::string windowsShot(const char* name)
-{
-    return std::string(buildpaths::kBinaryDir) + "/windows-road-" + name + ".png";
-}
-
 // The window's centre lies on its parent's, within a pixel.
 void expectCentredAt(Display* display, Window window, Window parent)
 {
@@ -46,7 +40,7 @@ TEST_F(ConversionRoad, AnOpenMessageBlocksTheMainWindow)
     clickView(mMainWindow, kPerform);
     const Window message = waitForWindowNamed("No input file selected for processing");
     ASSERT_NE(message, 0u);
-    saveScreenshot(mDisplay, message, windowsShot("no-input-file"));
+    saveScreenshot(mDisplay, message, roadShot("windows", "no-input-file"));
     clickView(mMainWindow, kBatchButton);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(windowsNamed(mDisplay, "No input file selected for processing").size(), 1u);
@@ -68,7 +62,7 @@ TEST_F(ConversionRoad, WindowsMoveWhenTheirTitlesOrFreeAreasAreDragged)
     launchProgram({}, {input});
     dragWindow(mMainWindow, title, 60, 40);
     dragWindow(mMainWindow, label, -30, 25);
-    saveScreenshot(mDisplay, mMainWindow, windowsShot("dragged"));
+    saveScreenshot(mDisplay, mMainWindow, roadShot("windows", "dragged"));
 
     clickView(mMainWindow, kBatchButton);
     mBatchWindow = waitForWindowNamed("Batch processing");
@@ -112,7 +106,7 @@ TEST_F(ConversionRoad, TheProcessManagerAndItsErrorStayWhereTheyAreDragged)
         clickView(window, title);
         EXPECT_EQ(geometry(mDisplay, window).x, dragged.x) << name;
         EXPECT_EQ(geometry(mDisplay, window).y, dragged.y) << name;
-        saveScreenshot(mDisplay, window, windowsShot(name));
+        saveScreenshot(mDisplay, window, roadShot("windows", name));
     };
     dragAndClick(shown, managerTitle, -70, 45, "process-manager-dragged");
     clickView(shown, cancel);
@@ -167,7 +161,7 @@ TEST_F(ConversionRoad, ABatchOnAnEmptyOrMissingFolderSaysWhy)
         const Window shown = waitForWindowNamed(test.title);
         ASSERT_NE(shown, 0u);
         waitForSteadyGeometry(shown);
-        saveScreenshot(mDisplay, shown, windowsShot(test.name));
+        saveScreenshot(mDisplay, shown, roadShot("windows", test.name));
         EXPECT_EQ(batchManager(), 0u);
         EXPECT_EQ(geometry(mDisplay, shown).width, test.width);
         // Modal: another click on Start opens nothing more.
@@ -193,7 +187,7 @@ TEST_F(ConversionRoad, BrowseWithoutADialogProgramOpensTheErrorWindow)
     const Window shown = waitForWindowNamed("No file dialog program");
     ASSERT_NE(shown, 0u);
     waitForSteadyGeometry(shown);
-    saveScreenshot(mDisplay, shown, windowsShot("no-file-dialog"));
+    saveScreenshot(mDisplay, shown, roadShot("windows", "no-file-dialog"));
     clickView(shown, kErrorClose);
     EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "No file dialog program").empty(); },
                         std::chrono::seconds(5)));
@@ -208,7 +202,7 @@ TEST_F(ConversionRoad, TheMainWindowClosesByItsTitleGlyph)
     ASSERT_EQ(mBoxes.size(), 2u);
     launchProgram({}, {});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    saveScreenshot(mDisplay, mMainWindow, windowsShot("main-window"));
+    saveScreenshot(mDisplay, mMainWindow, roadShot("windows", "main-window"));
     clickView(mMainWindow, close);
     const ChildResult ended = collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
     mProgram = {};
@@ -232,7 +226,7 @@ TEST_F(ConversionRoad, AButtonReleasedOutsideTheWindowLosesItsHoverLook)
     xdotool({"mousedown", "1"});
     xdotool({"mousemove", "0", "0"});
     xdotool({"mouseup", "1"});
-    saveScreenshot(mDisplay, mMainWindow, windowsShot("released-outside"));
+    saveScreenshot(mDisplay, mMainWindow, roadShot("windows", "released-outside"));
     EXPECT_TRUE(viewPixels(mMainWindow, settings) == plain) << "still hovered";
     EXPECT_TRUE(windowsNamed(mDisplay, "Settings").empty()) << "the cancelled press opened its window";
     closeProgram();

@@ -56,8 +56,11 @@ IDialogPrograms& CServiceSlot<IDialogPrograms>::realBackend() noexcept;
 // Any thread; isDisplayUnreachable is signal-safe.
 void setDisplayUnreachable(bool isUnreachable);
 bool isDisplayUnreachable();
+// $DISPLAY names a display that this process has not failed to open.
+bool hasReachableDisplay();
 
-// The first executable file of that name in the folders of PATH; false when there is none.
+// The first executable file of that name in the folders of PATH, or the name itself when it holds a
+// slash; false when there is none.
 bool findProgramOnPath(const char* name, std::string& path);
 
 } // namespace qlx

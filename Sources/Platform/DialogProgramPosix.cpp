@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -171,19 +172,12 @@ int spawnProgram(const CDialogCommand& command, CRunningProgram& program)
     return 0;
 }
 
-// $DISPLAY names a display that this process has not failed to open.
-bool hasDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display && *display && !isDisplayUnreachable();
-}
-
 class CDialogProgramsPosix final : public IDialogPrograms {
 public:
     EDialogProgram findDialogProgram() override
     {
         std::string path;
-        if (!hasDisplay())
+        if (!hasReachableDisplay())
             return EDialogProgram::none;
         if (findProgramOnPath("zenity", path))
             return EDialogProgram::zenity;
@@ -268,8 +262,24 @@ bool isDisplayUnreachable()
     return gIsDisplayUnreachable.load();
 }
 
+bool hasReachableDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display && !isDisplayUnreachable();
+}
+
 bool findProgramOnPath(const char* name, std::string& path)
 {
+    const auto isProgram = [](const std::string& candidate) {
+        struct stat status = {};
+        return stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0;
+    };
+    if (name && std::strchr(name, '/')) {
+        if (!isProgram(name))
+            return false;
+        path = name;
+        return true;
+    }
     const char* folders = std::getenv("PATH");
     if (!folders || !name || !*name)
         return false;
@@ -281,8 +291,7 @@ bool findProgramOnPath(const char* name, std::string& path)
         std::string candidate = end == start ? std::string(".") : std::string(start, end);
         candidate += '/';
         candidate += name;
-        struct stat status = {};
-        if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+        if (isProgram(candidate)) {
             path = candidate;
             return true;
         }

@@ -95,6 +95,10 @@ TEST(DialogPrograms, ProgramsAreFoundOnPathAndOnlyWhereThereIsADisplay)
     EXPECT_TRUE(path.ends_with("/sh")) << path;
     EXPECT_FALSE(findProgramOnPath("zentrova-no-such-program", path));
     EXPECT_FALSE(findProgramOnPath("", path));
+    // A name with a slash is the program itself, as for the shell.
+    EXPECT_TRUE(findProgramOnPath("/bin/sh", path));
+    EXPECT_EQ(path, "/bin/sh");
+    EXPECT_FALSE(findProgramOnPath("/bin/zentrova-no-such-program", path));
 
     const char* display = std::getenv("DISPLAY");
     const std::string saved = display ? display : "";

@@ -29,8 +29,10 @@ const char kErrorReportGeneralText[] =
 namespace {
 
 constexpr int kMaxSymbolNameChars = 255;
-// The program that names the frames of a backtrace, found beside the running program.
+// The programs that name the frames of a backtrace and show the window where the desktop has no
+// dialog program, found beside the running program.
 constexpr char kSymbolProgramName[] = "zentrova-symbols";
+constexpr char kPlainWindowProgramName[] = "zentrova-error-window";
 constexpr size_t kReportBytes = 64 * 1024;
 
 // Text built in a buffer that the caller provides: usable inside a signal handler. What does not fit
@@ -158,14 +160,24 @@ void writeReport(const char* title, const char* generalText, const char* report,
         writeStandardError("\n", 1);
 }
 
+std::string programFolder()
+{
+    std::string folder = queryModulePath();
+    folder.erase(folder.rfind('/') + 1);
+    return folder;
+}
+
 // The window is a dialog program showing the general text, a blank line and the report: a text box
-// that scrolls and lets the user select and copy, 600 by 600 pixels.
+// that scrolls and lets the user select and copy, 600 by 600 pixels. Without zenity or kdialog it is
+// our own plain window, which needs no more of the desktop than the display.
 std::vector<std::string> errorWindowArguments(EDialogProgram program, const char* title)
 {
     if (program == EDialogProgram::zenity)
         return {"zenity", "--text-info", "--title", title, "--width", "600", "--height", "600"};
     if (program == EDialogProgram::kdialog)
         return {"kdialog", "--title", title, "--textbox", "/dev/stdin", "600", "600"};
+    if (hasReachableDisplay())
+        return {programFolder() + kPlainWindowProgramName, title};
     return {};
 }
 
@@ -198,9 +210,7 @@ void topLevelExceptionFilter(const CCrashInfo& info)
 
 void prepareCrashWindow()
 {
-    std::string symbolProgram = queryModulePath();
-    symbolProgram.erase(symbolProgram.rfind('/') + 1);
-    prepareFrameSources(symbolProgram + kSymbolProgramName);
+    prepareFrameSources(programFolder() + kSymbolProgramName);
     prepareCrashDialog(errorWindowArguments(CServiceSlot<IDialogPrograms>::current().findDialogProgram(),
                                             kErrorWindowTitle));
 }

@@ -1,8 +1,8 @@
 // How a failure reaches the user without the object trees: the crash filter, which turns a crash
 // signal into a report with the signal, the address and a backtrace, and the error report of an
 // error chain that reached the top of the program. Both show their text under the title
-// "Application Message" on standard error and, when the desktop has a dialog program and a
-// display, in a window of that program. Any thread may report.
+// "Application Message" on standard error and, when there is a display, in a window: the desktop's
+// dialog program, else a plain window of our own beside the program. Any thread may report.
 #pragma once
 
 #include "Core/Text/CFlexString.h"

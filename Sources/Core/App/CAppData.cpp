@@ -78,6 +78,22 @@ CFlexString joined(const CFlexString& first, const CFlexString& second)
     return path;
 }
 
+// A folder named as the program cannot lie beside the program file "zentrova", so the program
+// side of an installed program (<prefix>/bin/zentrova) is its installation's data folder,
+// <prefix>/share/zentrova/; a program run from the build's bin/ reads the build's share/ alike. A
+// program elsewhere keeps the folder beside it (a renamed program file). programFolder ends in "/".
+CFlexString programSideFolderPath(const CFlexString& programFolder, const CFlexString& sideFolder)
+{
+    constexpr char kProgramsFolder[] = "/bin/";
+    constexpr int kProgramsFolderLength = sizeof(kProgramsFolder) - 1;
+    const int programsStart = programFolder.length() - kProgramsFolderLength;
+    if (programsStart < 0 || programFolder.findLastTextA(kProgramsFolder, kProgramsFolderLength) != programsStart)
+        return joined(programFolder, sideFolder);
+    CFlexString dataFolder = programFolder.substring(0, programsStart + 1);
+    dataFolder.appendChars("share/");
+    return joined(dataFolder, sideFolder);
+}
+
 // Reads one record of the id into payload; a failure leaves payload as it was and is logged with
 // the file's name (a damaged or foreign item file is read as empty and left as it is).
 bool readRecord(CInputStream& stream, CInlineBuf<std::uint8_t>& payload, std::int32_t recordId, const CFlexString& fileName)
@@ -187,7 +203,7 @@ void CAppData::resolveFolders()
     mProgramAlternativeFolder = CFlexString();
     if (!programFolder.isEmpty()) {
         if (!mProgramSideFolder.isEmpty()) {
-            mProgramAlternativeFolder = joined(programFolder, mProgramSideFolder);
+            mProgramAlternativeFolder = programSideFolderPath(programFolder, mProgramSideFolder);
             if (!CSystem::directoryExists(mProgramAlternativeFolder))
                 mProgramAlternativeFolder = CFlexString();
         }

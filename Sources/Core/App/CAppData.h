@@ -36,7 +36,8 @@ class CAppData : public CUpdateNotifier {
 public:
     // relativeFolder: below the base folder, ending in "/" ("Quenlar/Corvallo/"); its first
     // segment is the maker folder, which names the portable settings folder (maker + " Settings").
-    // programSideFolder: below the program folder, ending in "/", read as a last folder; or "".
+    // programSideFolder: below the program folder, ending in "/", read as a last folder; or "". For a
+    // program in a folder "bin" it lies in the installation's data folder: <prefix>/share/.
     // prefix: of the item files and the embedded defaults ("AppDataLocal_").
     CAppData(const char* relativeFolder, const char* programSideFolder, const char* prefix);
     ~CAppData() override;

@@ -266,6 +266,30 @@ TEST_F(AppData, PortableSettingsFolderTakesPrecedenceAndOtherFoldersAreStillRead
     EXPECT_TRUE(fs::exists(temp / "program/Quenlar Settings/AppDataGlobal_uicolor-presets"));
 }
 
+// An installed program is the file zentrova in <prefix>/bin/, where no folder of that name can be:
+// its program side is the installation's data folder. Elsewhere it is the folder beside the program.
+TEST_F(AppData, TheProgramSideFolderOfAnInstalledProgramIsItsDataFolder)
+{
+    const struct {
+        const char* name;
+        std::string programFolder;
+        std::string itemFile;
+    } cases[] = {
+        {"installed", "usr/bin/", "usr/share/zentrova/AppDataLocal_side"},
+        {"run from the build", "build/test/bin/", "build/test/share/zentrova/AppDataLocal_side"},
+        {"a program folder of its own", "opt/zentrova-1/", "opt/zentrova-1/zentrova/AppDataLocal_side"},
+        {"a folder that only ends in bin", "opt/cabin/", "opt/cabin/zentrova/AppDataLocal_side"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        temp.makeFile(testCase.itemFile, stringRecord(testCase.name));
+        CAppDataLocal store;
+        store.setBaseFolders((temp / testCase.programFolder).c_str(), userFolder().c_str());
+        EXPECT_EQ(readString(store, "side"), testCase.name);
+        fs::remove(temp / testCase.itemFile);
+    }
+}
+
 // What a reporter of unsaved settings hears: "folder | reason" per report.
 std::vector<std::string> unsavedReports;
 

@@ -727,6 +727,33 @@ const bool kSchemesFailures = addCheck("the schemes' failures and scheme files",
     EXPECT_EQ(storedSchemeName(), "Rust");
 });
 
+// The selector's file commands have buttons of their own beside it; a scheme file it loads goes to
+// the colour registry, becomes the live scheme and names its current program, and the live scheme
+// saves as one.
+const bool kSelectorFileButtons =
+    addCheck("the colour-scheme selector's file buttons", "ui:win-settings", [](CObject& root, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        for (const char* button : {".color-scheme-file.load", ".color-scheme-file.save"})
+            expectTheMissingDialogExplained(*window, button, kClick, kInstallOnly);
+        CObject* selector = window->findObject(".color-scheme.selector");
+        auto* registry = dynamic_cast<CAudioParamRegistry*>(root.findObject("plugin.param-registry-uicolor"));
+        ASSERT_TRUE(selector && registry && registry->getFactoryBank());
+        deliverLink(root);
+        testsupport::TempFolder folder{"selector"};
+        const CAudioPreset* plum = registry->getFactoryBank()->getPreset(4);
+        ASSERT_NE(plum, nullptr);
+        ASSERT_EQ(takeFirstLine(writePresetFile((folder.path() / "plum.cpf").c_str(), *plum)), "");
+        runFileEvent(*selector, "perform-load-preset", folder, "plum.cpf");
+        deliverLink(root);
+        EXPECT_EQ(storedSchemeName(), "Plum");
+        EXPECT_EQ(text(registry->getProgramBank()->getPreset(0)->getName()), "uicolor:Plum");
+        runFileEvent(*selector, "perform-save-preset", folder, "saved.cpf");
+        deliverLink(root);
+        CAudioPreset saved;
+        ASSERT_EQ(takeFirstLine(saved.loadFile((folder.path() / "saved.cpf").c_str())), "");
+        EXPECT_EQ(text(saved.getName()), "uicolor:Plum");
+    });
+
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {
     paramtest::TempAppData appData;

@@ -19,6 +19,7 @@
 #include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CPluginInfoList.h"
 #include "UI/Controls/CQuickPresetSelector.h"
+#include "UI/Controls/CReadOutAlt.h"
 #include "UI/Controls/CScreenshotSaver.h"
 #include "UI/Controls/CSelectorFPS.h"
 #include "UI/Layout/CViewArea.h"
@@ -753,6 +754,29 @@ const bool kSelectorFileButtons =
         ASSERT_EQ(takeFirstLine(saved.loadFile((folder.path() / "saved.cpf").c_str())), "");
         EXPECT_EQ(text(saved.getName()), "uicolor:Plum");
     });
+
+// The view of the tree whose attribute has that value, depth first.
+CObject* findByAttribute(CObject& object, const char* attribute, const char* value)
+{
+    if (text(object.getAttrString(attribute)) == value)
+        return &object;
+    for (CObject* child : object.getChildren())
+        if (CObject* found = findByAttribute(*child, attribute, value))
+            return found;
+    return nullptr;
+}
+
+// "Set sample Hz" shows the setting as stored, the "-1" of a bad frequency text included.
+const bool kOutSampleRate = addCheck("Set sample Hz shows what is stored", "", [](CObject& root, CObject*) {
+    auto* box = dynamic_cast<CReadOutAlt*>(
+        findByAttribute(*root.findObject("ui.main-window"), "shared-attribute", "ui.local-data.out-sample-rate"));
+    ASSERT_NE(box, nullptr);
+    for (const char* stored : {"-1", "48000"}) {
+        CAppDataLocal::instance().writeString("out-sample-rate", stored, nullptr);
+        eventtest::pumpMessages();
+        EXPECT_EQ(text(box->getEditText()), stored);
+    }
+});
 
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {

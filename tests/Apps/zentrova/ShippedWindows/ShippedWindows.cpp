@@ -14,6 +14,7 @@
 #include "Core/Objects/CObject.h"
 #include "Core/Streams/CompressedRecord.h"
 #include "Other/ParamInterface/CParamInterfaceClient.h"
+#include "Platform/Clipboard.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CGradientBase.h"
@@ -776,6 +777,36 @@ const bool kOutSampleRate = addCheck("Set sample Hz shows what is stored", "", [
         eventtest::pumpMessages();
         EXPECT_EQ(text(box->getEditText()), stored);
     }
+});
+
+// "caf\xe9.wav": a name whose fourth byte, a Latin-1 é, is not UTF-8, as file names come from the
+// system.
+const CFlexString kLatin1Name = CFlexString::fromUtf8("caf\xe9.wav", -1);
+
+// A job's question names the file with the byte shown as U+FFFD instead of leaving it out; the
+// input field keeps the name exact and copies it as valid text.
+const bool kNonUtf8Names = addCheck("a name that is not UTF-8 shows and copies U+FFFD", "", [](CObject& root, CObject*) {
+    CObject* main = root.findObject("ui.main-window");
+    CView* question = nullptr;
+    CAttrMap assignments;
+    assignments.valueFor("title").setLiteral(kLatin1Name);
+    ASSERT_EQ(takeFirstLine(main->createChild(question, "ui:process-manager-question", "question", true, &assignments, nullptr)), "");
+    ASSERT_EQ(takeFirstLine(question->mArea->updateLayout()), "");
+    auto* title = dynamic_cast<CCaption*>(question->findObject(".title"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(title->prepareDraw());
+    EXPECT_EQ(title->getRuns().count(), 8) << "the byte is left out";
+    CObject::destroyObject(question);
+
+    auto* input = dynamic_cast<CReadOutAlt*>(root.findObject("ui.main-window.c.view1.frame.input-file.editbox.readout"));
+    ASSERT_NE(input, nullptr);
+    CAppDataLocal::instance().writeString("input-file", kLatin1Name, nullptr);
+    eventtest::pumpMessages();
+    EXPECT_EQ(input->getEditText().toUtf8(), "caf\xe9.wav") << "the path is not kept exact";
+    CMemoryClipboard clipboard;
+    CScopedService<IClipboard> scoped(clipboard);
+    ASSERT_EQ(takeFirstLine(input->runEvent("copy")), "");
+    EXPECT_EQ(clipboard.getText(0), u"caf\uFFFD.wav");
 });
 
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)

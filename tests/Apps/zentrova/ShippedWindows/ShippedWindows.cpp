@@ -731,7 +731,7 @@ const bool kSchemesFailures = addCheck("the schemes' failures and scheme files",
 
 // The selector's file commands have buttons of their own beside it; a scheme file it loads goes to
 // the colour registry, becomes the live scheme and names its current program, and the live scheme
-// saves as one.
+// saves as one; a load that fails says so.
 const bool kSelectorFileButtons =
     addCheck("the colour-scheme selector's file buttons", "ui:win-settings", [](CObject& root, CObject* window) {
         ASSERT_NE(window, nullptr);
@@ -754,6 +754,20 @@ const bool kSelectorFileButtons =
         CAudioPreset saved;
         ASSERT_EQ(takeFirstLine(saved.loadFile((folder.path() / "saved.cpf").c_str())), "");
         EXPECT_EQ(text(saved.getName()), "uicolor:Plum");
+
+        // A file it cannot read, or a scheme the registry refuses, opens the error window.
+        CAudioPreset foreign;
+        foreign.setName("other:Red");
+        ASSERT_EQ(takeFirstLine(writePresetFile((folder.path() / "foreign.cpf").c_str(), foreign)), "");
+        std::ofstream(folder.path() / "damaged.cpf") << "not a scheme";
+        toggles().clear();
+        runFileEvent(*selector, "perform-load-preset", folder, "damaged.cpf");
+        runFileEvent(*selector, "perform-load-preset", folder, "foreign.cpf");
+        ASSERT_EQ(toggles().size(), 2u) << "a failed load says nothing";
+        EXPECT_EQ(toggles()[0]["popup-tag"], "ui:win-error-message");
+        EXPECT_EQ(toggles()[0]["title"], "Scheme not loaded");
+        EXPECT_EQ(toggles()[1]["title"], "Scheme not applied");
+        EXPECT_EQ(storedSchemeName(), "Plum");
     });
 
 // The view of the tree whose attribute has that value, depth first.

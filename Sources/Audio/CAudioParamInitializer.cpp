@@ -17,6 +17,10 @@ CErrorChain* CAudioParamInitializer::init()
         return QLX_PASS_OBJ(error, getFullName());
     definition->registerParams(getAttrString("base-name"), *collector);
     collector->linkParams();
+    // After the registries' initial state: a master applies its first program to every parameter,
+    // which would otherwise overwrite the user's stored items with that program's values. The
+    // stored values win, and a missing item keeps the program's value.
+    definition->registerSharedStorages(getAttrString("base-name"), *collector);
     return nullptr;
 }
 

@@ -166,7 +166,7 @@ CErrorChain* CAudioParamRegistry::initChilds()
 void CAudioParamRegistry::release()
 {
     if (mPresetNameParam) {
-        if (!mIsMaster && !mIsEnumerated) {
+        if (!mIsEnumerated) {
             CCriticalSectionLock lock(mParamLock);
             mergePendingParams();
             for (auto& node : mParams)
@@ -188,7 +188,9 @@ bool CAudioParamRegistry::addParam(const CFlexString& fullName, CAudioParam& par
         CCriticalSectionLock lock(mPendingLock);
         mPendingParams.append({&param, &fullName});
     }
-    if (!mIsMaster && !mIsEnumerated && mPresetNameParam && &param != mPresetNameParam)
+    // A master's edited program is no longer the one its name says either: its edits name it
+    // "User" as a plain registry's do.
+    if (!mIsEnumerated && mPresetNameParam && &param != mPresetNameParam)
         param.addPresetRegistry(*this);
     return true;
 }

@@ -66,6 +66,10 @@ void CAudioProcessDefBaseInit::registerParams(const CFlexString& baseName, CAudi
         name.append(entry->name);
         collector.getParam(name).setDefinition(&entry->object->getInfo(), nullptr, immediate);
     }
+}
+
+void CAudioProcessDefBaseInit::registerSharedStorages(const CFlexString& baseName, CAudioParamCollector& collector)
+{
     for (const auto* entry : mSharedStorages) {
         if (!entry->object->getStore())
             continue;

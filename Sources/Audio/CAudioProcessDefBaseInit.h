@@ -23,9 +23,10 @@ public:
 
     // Lists the children once they exist.
     [[nodiscard]] CErrorChain* initChilds() override;
-    // The global definitions become parameters base name + entry name; the shared storages become
-    // shared parameters of the collector.
+    // The global definitions become parameters base name + entry name.
     void registerParams(const CFlexString& baseName, CAudioParamCollector& collector);
+    // The shared storages become shared parameters of the collector, which take their items' values.
+    void registerSharedStorages(const CFlexString& baseName, CAudioParamCollector& collector);
 
     const COwnedArray<Entry<CAudioParamDef>>& getParamDefs() const { return mParamDefs; }
     const COwnedArray<Entry<CAudioParamSharedStorage>>& getSharedStorages() const { return mSharedStorages; }

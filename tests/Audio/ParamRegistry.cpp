@@ -291,6 +291,7 @@ TEST_F(ParamFixture, ProcessDefinitionEntryNames)
     EXPECT_EQ(names, (std::vector<std::string>{".gain", ".local", ".eq.freq", ".eq.colour"}));
     TempAppData appData;
     definition->registerParams("plugin.mod", *collector);
+    definition->registerSharedStorages("plugin.mod", *collector);
     EXPECT_NE(collector->findParam("plugin.mod.gain"), nullptr);
     EXPECT_NE(collector->findParam("plugin.mod.eq.freq"), nullptr);
     EXPECT_EQ(collector->findParam("plugin.mod.local"), nullptr) << "not global";

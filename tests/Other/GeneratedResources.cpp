@@ -222,7 +222,7 @@ TEST(GeneratedResources, GlyphsAreFreeTypesBitmapsAtTheirBearings)
         int glyphCount = 0;
         for (int slot = 0; slot < font->getImageCount(); ++slot)
             glyphCount += font->getImage(slot) != nullptr;
-        EXPECT_EQ(glyphCount, 189);
+        EXPECT_EQ(glyphCount, 190);
         EXPECT_EQ(font->getAtlas()->getTextureCount(), 1);
 
         FT_Face face = nullptr;
@@ -231,7 +231,7 @@ TEST(GeneratedResources, GlyphsAreFreeTypesBitmapsAtTheirBearings)
         ASSERT_EQ(FT_New_Face(library, path.c_str(), 0, &face), 0);
         ASSERT_EQ(FT_Set_Char_Size(face, 0, gfxgen::glyphCharSize(definition.emPixels), 72, 72), 0);
         for (unsigned code : codes) {
-            const qlx::CImage* image = font->getImage(std::int32_t(code));
+            const qlx::CImage* image = font->getImage(qlx::CFont::glyphSlot(code));
             ASSERT_NE(image, nullptr) << code;
             ASSERT_EQ(image->getLayerCount(), 1);
             const qlx::CImageLayer& glyph = *image->getLayer(0);

@@ -37,7 +37,7 @@ void addGlyph(qlx::CFont& font, unsigned code, const FT_GlyphSlot glyph)
             for (int column = 0; column < width; ++column)
                 pixels.insert(pixels.end(), {255, 255, 255, bitmap.buffer[row * bitmap.pitch + column]});
     }
-    qlx::CImageLayer* layer = font.addImage(std::int32_t(code))->addLayer();
+    qlx::CImageLayer* layer = font.addImage(qlx::CFont::glyphSlot(code))->addLayer();
     layer->encode(0, pixels.data(), width, height, 32, x, y, 0, 0, 0, glyph->advance.x / 64.0, 1, kDesignScale, true, 0, -1);
 }
 

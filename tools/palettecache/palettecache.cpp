@@ -7,8 +7,9 @@
 // defaults (an empty version-1 palette value) and writes, each as the compressed record the item
 // file would hold, OUTPUT_DIR/AppDataLocal_ui-palette-cache (the palette cache),
 // AppDataLocal_uicolor-palette (the palette value of those defaults), AppDataLocal_uicolor-name
-// (the scheme's name, "Gray") and AppDataGlobal_uicolor-presets (one bank of colour schemes, each
-// a preset the colour registry stores from its parameters). The output holds no dates or paths,
+// (the scheme's name, "Gray"), AppDataGlobal_uicolor-presets (one bank of colour schemes, each
+// a preset the colour registry stores from its parameters) and uicolor-factory.cbf (the same
+// schemes as the bank file of the registry's factory presets). The output holds no dates or paths,
 // so two runs give the same bytes; each file appears only when complete.
 #include "Audio/AudioCreatorTable.h"
 #include "Audio/CAudioParamCollector.h"
@@ -151,8 +152,9 @@ bool formatSchemeValue(CDynamicPalette& palette, const SScheme& scheme, CInlineB
 }
 
 // One bank of the schemes, each stored by the colour registry from its palette and name
-// parameters, as the payload of the shared preset list.
-bool formatSchemePresets(CObject& tree, CDynamicPalette& palette, CInlineBuf<std::uint8_t>& payload)
+// parameters, as the payload of the shared preset list and of the factory bank file.
+bool formatSchemePresets(CObject& tree, CDynamicPalette& palette, CInlineBuf<std::uint8_t>& payload,
+                         CInlineBuf<std::uint8_t>& factoryPayload)
 {
     auto* registry = dynamic_cast<CAudioParamRegistry*>(tree.findObject(kRegistryPath));
     auto* collector = dynamic_cast<CAudioParamCollector*>(tree.findObject(kCollectorPath));
@@ -172,12 +174,18 @@ bool formatSchemePresets(CObject& tree, CDynamicPalette& palette, CInlineBuf<std
             return false;
         paletteParam->setRaw(0, 0, value, nullptr, nullptr, {});
         nameParam->setString(0, 0, scheme.name, nullptr, nullptr, {});
-        registry->storeToPreset(*bank->appendPreset(), -1);
+        // A master registry names what it stores after its current program, not after the scheme.
+        CAudioPreset* preset = bank->appendPreset();
+        registry->storeToPreset(*preset, -1);
+        preset->setName(CPresetBankList::makePresetName(registry->getId(), CFlexString(scheme.name)));
     }
-    CWriteSeqBuffer buffer(32768);
+    CWriteSeqBuffer buffer(32768), factory(32768);
     if (CErrorChain* error = list.write(buffer))
         return fail("writing the colour schemes", error);
+    if (CErrorChain* error = bank->write(factory))
+        return fail("writing the factory schemes", error);
     buffer.takeData(payload);
+    factory.takeData(factoryPayload);
     return true;
 }
 
@@ -198,8 +206,8 @@ bool writeDefaults(CObject& tree, const std::filesystem::path& folder)
     palette->formatCache(cache);
     if (CErrorChain* error = palette->formatValue(value))
         return fail("writing the palette value", error);
-    CInlineBuf<std::uint8_t> presets;
-    if (!formatSchemePresets(tree, *palette, presets))
+    CInlineBuf<std::uint8_t> presets, factory;
+    if (!formatSchemePresets(tree, *palette, presets, factory))
         return false;
     CWriteSeqBuffer nameBuffer(2048);
     if (CErrorChain* error = nameBuffer.writeString(kSchemeName))
@@ -209,7 +217,8 @@ bool writeDefaults(CObject& tree, const std::filesystem::path& folder)
     return writeRecord(folder, "AppDataLocal_ui-palette-cache", cache, recordIdAppData) &&
            writeRecord(folder, "AppDataLocal_uicolor-palette", value, recordIdAppData) &&
            writeRecord(folder, "AppDataLocal_uicolor-name", name, recordIdString) &&
-           writeRecord(folder, "AppDataGlobal_uicolor-presets", presets, recordIdList);
+           writeRecord(folder, "AppDataGlobal_uicolor-presets", presets, recordIdList) &&
+           writeRecord(folder, "uicolor-factory.cbf", factory, recordIdBank);
 }
 
 } // namespace

@@ -137,7 +137,9 @@ public:
     bool matchesMask(const CFlexString& mask) const;
 
     // The system clipboard (Platform/Clipboard.h): copy puts the text there as UTF-16, replacing its
-    // content; paste replaces the string by the clipboard's text, empty when it holds none.
+    // content, each lone surrogate (the byte escapes of fromUtf8 among them) as U+FFFD, so that other
+    // programs get valid text; paste replaces the string by the clipboard's text, empty when it
+    // holds none.
     void copyToClipboard() const;
     void pasteFromClipboard();
 

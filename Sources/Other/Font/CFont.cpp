@@ -18,11 +18,21 @@ void CFont::setMetrics(double ascent, double descent, double thirdMetric, double
     mFontHeight = fontHeight;
 }
 
+std::int32_t CFont::glyphSlot(std::uint32_t code)
+{
+    constexpr std::uint32_t kFirstByteEscape = 0xDC80, kLastByteEscape = 0xDCFF, kReplacement = 0xFFFD;
+    constexpr std::int32_t kReplacementSlot = 0x1A;
+    if (code == kReplacement || (code >= kFirstByteEscape && code <= kLastByteEscape))
+        return kReplacementSlot;
+    return code > std::uint32_t(kMaxSlot) ? -1 : std::int32_t(code);
+}
+
 CImageLayer* CFont::findGlyph(std::uint32_t code) const
 {
-    if (std::int64_t(code) >= getImageCount())
+    const std::int32_t slot = glyphSlot(code);
+    if (slot < 0 || slot >= getImageCount())
         return nullptr;
-    const CImage* glyph = getImage(std::int32_t(code));
+    const CImage* glyph = getImage(slot);
     return glyph && glyph->getLayerCount() > 0 ? glyph->getLayer(0) : nullptr;
 }
 

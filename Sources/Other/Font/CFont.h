@@ -29,6 +29,11 @@ public:
     // The first layer of the glyph of a character code; null when the font has no glyph with a
     // layer for it.
     CImageLayer* findGlyph(std::uint32_t code) const;
+    // The image slot of a character's glyph: its code, except that U+FFFD keeps its glyph in the
+    // slot of the substitute control U+001A (so that the glyph table stays short) and that a byte
+    // of a name that is not UTF-8 (the escapes U+DC80 to U+DCFF of CFlexString::fromUtf8) shows
+    // as U+FFFD, the text keeping the byte.
+    static std::int32_t glyphSlot(std::uint32_t code);
     // A glyph's advance in window pixels at display scale s, as a line of text places it: floored,
     // but rounded half away from zero for the text's last character.
     static double lineAdvance(const CImageLayer& glyph, double s, bool isLast);

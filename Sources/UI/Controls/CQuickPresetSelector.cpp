@@ -291,8 +291,13 @@ CErrorChain* CQuickPresetSelector::onPerformLoadPreset(CAttrMap& parameters)
     if (path.isEmpty())
         return nullptr;
     CAudioPreset preset;
-    if (CErrorChain* error = preset.loadFile(path))
-        return QLX_PASS_OBJ(error, getFullName());
+    if (CErrorChain* error = preset.loadFile(path)) {
+        // The user is told; the log keeps the reason.
+        logAndDiscardError(error);
+        if (CErrorChain* commandError = runCommand("error-preset-load", nullptr))
+            return QLX_PASS_OBJ(commandError, getFullName());
+        return nullptr;
+    }
     CParamInterfaceClient* client = mRegistryListenerId == -1 ? nullptr : mInterfaceClient.resolve();
     if (!client || client->activatePreset(mRegistryListenerId, preset, -1))
         return nullptr;

@@ -463,7 +463,8 @@ CErrorChain* CPresetManager::onPresetActivate()
     } else {
         const CAudioPresetBank* bank = mUserBanks.getBank(getShownUserBank());
         if (const CAudioPreset* preset = bank ? bank->getPreset(selected) : nullptr)
-            client->activatePreset(mRegistryListenerId, *preset, getGroupIndex());
+            if (!client->activatePreset(mRegistryListenerId, *preset, getGroupIndex()))
+                return runFailureCommand("error-preset-type");
     }
     return nullptr;
 }
@@ -529,7 +530,9 @@ void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
         return;
     CInlineBuf<std::uint8_t> payload;
     buffer.takeData(payload);
-    getStore().write(kDefaultPresetItem, payload, this, recordIdPreset);
+    // The registry reads its default preset from the local store only, whatever store keeps the
+    // user banks.
+    CAppDataLocal::instance().write(kDefaultPresetItem, payload, this, recordIdPreset);
 }
 
 // --- Registry answers ---

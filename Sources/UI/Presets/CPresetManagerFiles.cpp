@@ -129,17 +129,31 @@ CErrorChain* CPresetManager::onPerformPresetLoad(CAttrMap& parameters)
     CAudioPresetBank* bank = mBankList && row == 1 ? nullptr : mUserBanks.getBank(getShownUserBank());
     if (!bank || selected >= bank->getPresetCount())
         return nullptr;
-    CAudioPresetBank grown;
-    grown.setName(bank->getName());
-    for (int index = 0; index <= bank->getPresetCount(); ++index) {
-        if (index == selected + 1)
-            grown.appendPreset()->assign(loaded);
-        if (index < bank->getPresetCount())
-            grown.appendPreset()->assign(*bank->getPreset(index));
+    // A file of a preset the bank holds (saved from it, say) takes that preset's place instead of
+    // adding a second of the same name.
+    std::int32_t position = -1;
+    for (int index = 0; index < bank->getPresetCount() && position < 0; ++index)
+        if (bank->getPreset(index)->getName() == loaded.getName())
+            position = index;
+    if (position < 0) {
+        position = selected + 1;
+        CAudioPresetBank grown;
+        grown.setName(bank->getName());
+        for (int index = 0; index <= bank->getPresetCount(); ++index) {
+            if (index == position)
+                grown.appendPreset();
+            if (index < bank->getPresetCount())
+                grown.appendPreset()->assign(*bank->getPreset(index));
+        }
+        bank->assign(grown);
     }
-    bank->assign(grown);
+    bank->getPreset(position)->assign(loaded);
     storeSharedBanks();
-    selectAndReveal(mPresetList, selected + 1);
+    selectAndReveal(mPresetList, position);
+    // Loading a scheme is asked for to see it: it is applied as well as kept.
+    if (CParamInterfaceClient* client = getListeningClient())
+        if (!client->activatePreset(mRegistryListenerId, loaded, getGroupIndex()))
+            return runFailureCommand("error-preset-type");
     return nullptr;
 }
 

@@ -70,9 +70,10 @@ const CImageLayerData* firstLayer(const CImage* image)
 
 CImage* glyphOf(const CFont* font, unsigned code)
 {
-    if (!font || code < kSpaceUnit || int(code) >= font->getImageCount())
+    const std::int32_t slot = CFont::glyphSlot(code);
+    if (!font || code < kSpaceUnit || slot < 0 || slot >= font->getImageCount())
         return nullptr;
-    CImage* glyph = font->getImage(std::int32_t(code));
+    CImage* glyph = font->getImage(slot);
     return firstLayer(glyph) ? glyph : nullptr;
 }
 

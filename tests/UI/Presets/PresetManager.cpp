@@ -417,8 +417,17 @@ TEST_F(PresetManager, TheColourSchemePanelOfTheDataSetWorks)
     settle();
     EXPECT_EQ(rows(manager->getBankList()), (Rows{"Session Bank", "Factory ROM", "New bank"}));
     EXPECT_FALSE(isDisabled(manager, ".preset-buttons.add"));
-    ASSERT_EQ(takeFirstLine(manager->runCommand("error-bank-load", nullptr)), "");
-    EXPECT_NE(text(manager->findObject(".message")->getAttrString("title")).find("could not be read"), std::string::npos);
+    // Each failure opens the panel's error window, which says what failed.
+    for (const char* command : {"error-bank-load", "error-bank-save", "error-preset-load", "error-preset-save", "error-preset-type"}) {
+        SCOPED_TRACE(command);
+        const CObject* failure = manager->findObject(CFlexString((std::string(".") + command).c_str()));
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(text(failure->getAttrString("run-event")), "popup-toggle");
+        const CObject* params = failure->findObject(failure->getAttrString("run-event-params"));
+        ASSERT_NE(params, nullptr);
+        EXPECT_EQ(params->getAttrString("popup-tag"), manager->getAttrString("win-error-message-tag"));
+        EXPECT_NE(params->findObject(".title-message"), nullptr);
+    }
 }
 
 } // namespace

@@ -5,17 +5,22 @@
 #include "Apps/zentrova/Windows/CAppMainWindow.h"
 #include "Apps/zentrova/Windows/CBatchWindow.h"
 #include "Apps/zentrova/InterfaceScale.h"
+#include "Audio/CAudioParamRegistry.h"
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
+#include "Core/Streams/CompressedRecord.h"
+#include "Other/ParamInterface/CParamInterfaceClient.h"
+#include "Platform/Clipboard.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CPluginInfoList.h"
 #include "UI/Controls/CQuickPresetSelector.h"
+#include "UI/Controls/CReadOutAlt.h"
 #include "UI/Controls/CScreenshotSaver.h"
 #include "UI/Controls/CSelectorFPS.h"
 #include "UI/Layout/CViewArea.h"
@@ -33,9 +38,12 @@
 #include "support/EventTestSupport.h"
 #include "support/FakeDialogPrograms.h"
 #include "support/MemoryWindows.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -536,6 +544,284 @@ const bool kSelectorFiles =
         for (const char* event : {"load-preset", "save-preset"})
             expectTheMissingDialogExplained(*window, ".color-scheme.selector", {event}, kInstallOnly);
     });
+
+// The parameter link's answers delivered: the base's replies and the events they post.
+void deliverLink(CObject& root)
+{
+    auto* client = dynamic_cast<CParamInterfaceClient*>(root.findObject("ui.interface-client"));
+    ASSERT_NE(client, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        eventtest::pumpMessages();
+        ASSERT_EQ(takeFirstLine(client->getConnector()->pollBaseData()), "");
+    }
+}
+
+// The colour schemes as the colour editor's "Schemes" opens them, the registry's lists arrived.
+CPresetManager* openSchemes(CObject& root)
+{
+    CObject* editor = nullptr;
+    CView* schemes = nullptr;
+    CErrorChain* error =
+        root.findObject("ui.main-window")->createChild(editor, "ui:uicolor-editor", "editor", true, nullptr, nullptr);
+    if (!error)
+        error = editor->findObject(".window-title")->createChild(schemes, "ui:presets", "schemes", true, nullptr, nullptr);
+    EXPECT_EQ(takeFirstLine(error), "");
+    if (schemes)
+        deliverLink(root);
+    return dynamic_cast<CPresetManager*>(schemes);
+}
+
+// The rows a list shows; none while it shows its no-items title.
+std::vector<std::string> shownRows(const CTextView& list)
+{
+    std::vector<std::string> rows;
+    for (int32_t index = 0; !list.isNoItems() && index < list.getWrapper()->getParagraphCount(); ++index)
+        rows.push_back(list.getWrapper()->getParagraph(index).mStoredText.toUtf8());
+    return rows;
+}
+
+// A click on a bank row, then on a scheme row of it (-1: none), as the lists report them.
+void selectRows(CPresetManager& schemes, int32_t bankRow, int32_t presetRow)
+{
+    for (auto [list, row] : {std::pair{schemes.getBankList(), bankRow}, std::pair{schemes.getPresetList(), presetRow}}) {
+        list->getWrapper()->selectParagraph(row);
+        ASSERT_EQ(takeFirstLine(schemes.runEvent("preset-update")), "");
+    }
+}
+
+bool isButtonDisabled(CPresetManager& schemes, const char* path)
+{
+    const auto* button = dynamic_cast<const CView*>(schemes.findObject(path));
+    EXPECT_NE(button, nullptr) << path;
+    return !button || button->isDisabledInTree();
+}
+
+std::string storedSchemeName()
+{
+    CFlexString name;
+    CAppDataLocal::instance().readString(name, "uicolor-name", "");
+    return name.toUtf8();
+}
+
+// A file event as the dialog raises it for a file of the folder.
+void runFileEvent(CObject& target, const char* event, const testsupport::TempFolder& folder, const char* fileName)
+{
+    CAttrMap parameters;
+    parameters.valueFor("filename").setText(fileName);
+    parameters.valueFor("path").setText((folder.path().string() + "/").c_str());
+    ASSERT_EQ(takeFirstLine(target.runEvent(event, parameters)), "") << event;
+}
+
+const std::vector<std::string> kShippedSchemes{"Gray", "Slate", "Moss", "Rust", "Plum"};
+
+// "Session Bank" holds the registry's programs, "Factory ROM" the shipped schemes. Apply, Save and the bank's Save act on them.
+const bool kSchemesRegistryRows = addCheck("the schemes' registry rows act", "", [](CObject& root, CObject*) {
+    CPresetManager* schemes = openSchemes(root);
+    ASSERT_NE(schemes, nullptr);
+    toggles().clear();
+    EXPECT_EQ(shownRows(*schemes->getBankList()).size() >= 3, true);
+    // The programs start as copies of the shipped schemes; the current one is named after the live
+    // scheme.
+    selectRows(*schemes, 0, 0);
+    std::vector<std::string> programs = kShippedSchemes;
+    programs[0] = storedSchemeName();
+    EXPECT_EQ(shownRows(*schemes->getPresetList()), programs);
+    EXPECT_EQ(schemes->getPresetList()->getWrapper()->mActiveParagraph, 0);
+    selectRows(*schemes, 1, 2);
+    EXPECT_EQ(shownRows(*schemes->getPresetList()), kShippedSchemes);
+    for (const char* button : {".preset-buttons.activate", ".preset-buttons.save", ".preset-buttons.set-default"})
+        EXPECT_FALSE(isButtonDisabled(*schemes, button)) << button;
+    ASSERT_EQ(takeFirstLine(schemes->runEvent("preset-activate")), "");
+    deliverLink(root);
+    EXPECT_EQ(storedSchemeName(), "Moss");
+
+    selectRows(*schemes, 0, 0);
+    programs[0] = "Moss";
+    EXPECT_EQ(shownRows(*schemes->getPresetList()), programs);
+    EXPECT_FALSE(isButtonDisabled(*schemes, ".preset-buttons.load")) << "the current program takes a file";
+    testsupport::TempFolder folder{"schemes"};
+    runFileEvent(*schemes, "perform-bank-save", folder, "session.cbf");
+    runFileEvent(*schemes, "perform-preset-save", folder, "session.cpf");
+    deliverLink(root);
+    CAudioPresetBank bank;
+    ASSERT_EQ(takeFirstLine(bank.loadFile((folder.path() / "session.cbf").c_str())), "");
+    ASSERT_EQ(bank.getPresetCount(), 5);
+    EXPECT_EQ(text(bank.getPreset(0)->getName()), "uicolor:Moss");
+    CAudioPreset preset;
+    ASSERT_EQ(takeFirstLine(preset.loadFile((folder.path() / "session.cpf").c_str())), "");
+    EXPECT_EQ(text(preset.getName()), "uicolor:Moss");
+    EXPECT_NE(preset.getEntries().find("palette"), nullptr);
+    EXPECT_TRUE(toggles().empty()) << "an error window";
+});
+
+// "Default" stores the scheme where the registry reads it at the next start: its first program
+// holds that scheme's colours, while the live scheme stays the user's.
+const bool kSchemesDefault = addCheck("the schemes' Default is read at the next start", "", [](CObject& root, CObject*) {
+    CPresetManager* schemes = openSchemes(root);
+    ASSERT_NE(schemes, nullptr);
+    selectRows(*schemes, 1, 2);
+    ASSERT_EQ(takeFirstLine(schemes->runEvent("preset-activate")), "");
+    selectRows(*schemes, 1, 1);
+    ASSERT_EQ(takeFirstLine(schemes->runEvent("preset-set-default")), "");
+    deliverLink(root);
+    CInlineBuf<std::uint8_t> global;
+    CAppDataGlobal::instance().read("default-preset", global, recordIdPreset, true);
+    EXPECT_EQ(global.size(), 0) << "written where nothing reads it";
+    CInlineBuf<std::uint8_t> palette;
+    CAppDataLocal::instance().read("uicolor-palette", palette, recordIdAppData, true);
+
+    CObject* restarted = nullptr;
+    ASSERT_EQ(takeFirstLine(getApplication()->initRootObject(restarted, "UserInterface.xml")), "");
+    auto* registry = dynamic_cast<CAudioParamRegistry*>(restarted->findObject("plugin.param-registry-uicolor"));
+    ASSERT_NE(registry, nullptr);
+    const CAudioPresetBank* factory = registry->getFactoryBank();
+    ASSERT_TRUE(factory && factory->getPresetCount() == 5);
+    const auto* slate = factory->getPreset(1)->getEntries().find("palette");
+    const auto* first = registry->getProgramBank()->getPreset(0)->getEntries().find("palette");
+    ASSERT_TRUE(slate && first) << "no default scheme read";
+    EXPECT_TRUE(first->value.size() == slate->value.size() &&
+                std::equal(first->value.begin(), first->value.end(), slate->value.begin()));
+    // The user's scheme survives the start.
+    EXPECT_EQ(storedSchemeName(), "Moss");
+    CInlineBuf<std::uint8_t> after;
+    CAppDataLocal::instance().read("uicolor-palette", after, recordIdAppData, true);
+    EXPECT_TRUE(after.size() == palette.size() && std::equal(after.begin(), after.end(), palette.begin()));
+    CObject::destroyObject(restarted);
+});
+
+// A failure opens the error window, which says why; nothing of it stays up. A scheme file of a
+// scheme the bank holds takes its place and is applied; a scheme the registry refuses says so.
+const bool kSchemesFailures = addCheck("the schemes' failures and scheme files", "", [](CObject& root, CObject*) {
+    CPresetBankList foreign;
+    ASSERT_EQ(takeFirstLine(foreign.load(CAppDataGlobal::instance(), "uicolor-presets", true)), "");
+    foreign.getBank(0)->appendPreset()->setName("other:Foreign");
+    foreign.store(CAppDataGlobal::instance(), "uicolor-presets", nullptr);
+    CPresetManager* schemes = openSchemes(root);
+    ASSERT_NE(schemes, nullptr);
+    testsupport::TempFolder folder{"schemes"};
+    std::ofstream(folder.path() / "damaged.cpf") << "not a scheme";
+    selectRows(*schemes, 2, 3);
+    const CAudioPreset* rust = schemes->getUserBanks().getBank(0)->getPreset(3);
+    ASSERT_EQ(text(rust->getName()), "uicolor:Rust");
+    ASSERT_EQ(takeFirstLine(writePresetFile((folder.path() / "rust.cpf").c_str(), *rust)), "");
+    selectRows(*schemes, 2, 0);
+
+    toggles().clear();
+    runFileEvent(*schemes, "perform-preset-load", folder, "damaged.cpf");
+    ASSERT_EQ(toggles().size(), 1u) << "no error window";
+    EXPECT_EQ(toggles()[0]["popup-tag"], "ui:win-error-message");
+    EXPECT_EQ(toggles()[0]["title"], "Scheme not loaded");
+    EXPECT_EQ(schemes->findObject(".message"), nullptr) << "a message that stays up";
+
+    runFileEvent(*schemes, "perform-preset-load", folder, "rust.cpf");
+    deliverLink(root);
+    std::vector<std::string> expected = kShippedSchemes;
+    expected.push_back("Foreign");
+    EXPECT_EQ(shownRows(*schemes->getPresetList()), expected) << "a second entry of the same name";
+    EXPECT_EQ(schemes->getPresetList()->getWrapper()->mSelectedParagraph, 3);
+    EXPECT_EQ(storedSchemeName(), "Rust") << "not applied";
+    EXPECT_EQ(toggles().size(), 1u);
+
+    selectRows(*schemes, 2, 5);
+    ASSERT_EQ(takeFirstLine(schemes->runEvent("preset-activate")), "");
+    ASSERT_EQ(toggles().size(), 2u) << "a refused scheme says nothing";
+    EXPECT_EQ(toggles()[1]["title"], "Scheme not applied");
+    EXPECT_EQ(storedSchemeName(), "Rust");
+});
+
+// The selector's file commands have buttons of their own beside it; a scheme file it loads goes to
+// the colour registry, becomes the live scheme and names its current program, and the live scheme
+// saves as one; a load that fails says so.
+const bool kSelectorFileButtons =
+    addCheck("the colour-scheme selector's file buttons", "ui:win-settings", [](CObject& root, CObject* window) {
+        ASSERT_NE(window, nullptr);
+        for (const char* button : {".color-scheme-file.load", ".color-scheme-file.save"})
+            expectTheMissingDialogExplained(*window, button, kClick, kInstallOnly);
+        CObject* selector = window->findObject(".color-scheme.selector");
+        auto* registry = dynamic_cast<CAudioParamRegistry*>(root.findObject("plugin.param-registry-uicolor"));
+        ASSERT_TRUE(selector && registry && registry->getFactoryBank());
+        deliverLink(root);
+        testsupport::TempFolder folder{"selector"};
+        const CAudioPreset* plum = registry->getFactoryBank()->getPreset(4);
+        ASSERT_NE(plum, nullptr);
+        ASSERT_EQ(takeFirstLine(writePresetFile((folder.path() / "plum.cpf").c_str(), *plum)), "");
+        runFileEvent(*selector, "perform-load-preset", folder, "plum.cpf");
+        deliverLink(root);
+        EXPECT_EQ(storedSchemeName(), "Plum");
+        EXPECT_EQ(text(registry->getProgramBank()->getPreset(0)->getName()), "uicolor:Plum");
+        runFileEvent(*selector, "perform-save-preset", folder, "saved.cpf");
+        deliverLink(root);
+        CAudioPreset saved;
+        ASSERT_EQ(takeFirstLine(saved.loadFile((folder.path() / "saved.cpf").c_str())), "");
+        EXPECT_EQ(text(saved.getName()), "uicolor:Plum");
+
+        // A file it cannot read, or a scheme the registry refuses, opens the error window.
+        CAudioPreset foreign;
+        foreign.setName("other:Red");
+        ASSERT_EQ(takeFirstLine(writePresetFile((folder.path() / "foreign.cpf").c_str(), foreign)), "");
+        std::ofstream(folder.path() / "damaged.cpf") << "not a scheme";
+        toggles().clear();
+        runFileEvent(*selector, "perform-load-preset", folder, "damaged.cpf");
+        runFileEvent(*selector, "perform-load-preset", folder, "foreign.cpf");
+        ASSERT_EQ(toggles().size(), 2u) << "a failed load says nothing";
+        EXPECT_EQ(toggles()[0]["popup-tag"], "ui:win-error-message");
+        EXPECT_EQ(toggles()[0]["title"], "Scheme not loaded");
+        EXPECT_EQ(toggles()[1]["title"], "Scheme not applied");
+        EXPECT_EQ(storedSchemeName(), "Plum");
+    });
+
+// The view of the tree whose attribute has that value, depth first.
+CObject* findByAttribute(CObject& object, const char* attribute, const char* value)
+{
+    if (text(object.getAttrString(attribute)) == value)
+        return &object;
+    for (CObject* child : object.getChildren())
+        if (CObject* found = findByAttribute(*child, attribute, value))
+            return found;
+    return nullptr;
+}
+
+// "Set sample Hz" shows the setting as stored, the "-1" of a bad frequency text included.
+const bool kOutSampleRate = addCheck("Set sample Hz shows what is stored", "", [](CObject& root, CObject*) {
+    auto* box = dynamic_cast<CReadOutAlt*>(
+        findByAttribute(*root.findObject("ui.main-window"), "shared-attribute", "ui.local-data.out-sample-rate"));
+    ASSERT_NE(box, nullptr);
+    for (const char* stored : {"-1", "48000"}) {
+        CAppDataLocal::instance().writeString("out-sample-rate", stored, nullptr);
+        eventtest::pumpMessages();
+        EXPECT_EQ(text(box->getEditText()), stored);
+    }
+});
+
+// "caf\xe9.wav": a name whose fourth byte, a Latin-1 é, is not UTF-8, as file names come from the
+// system.
+const CFlexString kLatin1Name = CFlexString::fromUtf8("caf\xe9.wav", -1);
+
+// A job's question names the file with the byte shown as U+FFFD instead of leaving it out; the
+// input field keeps the name exact and copies it as valid text.
+const bool kNonUtf8Names = addCheck("a name that is not UTF-8 shows and copies U+FFFD", "", [](CObject& root, CObject*) {
+    CObject* main = root.findObject("ui.main-window");
+    CView* question = nullptr;
+    CAttrMap assignments;
+    assignments.valueFor("title").setLiteral(kLatin1Name);
+    ASSERT_EQ(takeFirstLine(main->createChild(question, "ui:process-manager-question", "question", true, &assignments, nullptr)), "");
+    ASSERT_EQ(takeFirstLine(question->mArea->updateLayout()), "");
+    auto* title = dynamic_cast<CCaption*>(question->findObject(".title"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(title->prepareDraw());
+    EXPECT_EQ(title->getRuns().count(), 8) << "the byte is left out";
+    CObject::destroyObject(question);
+
+    auto* input = dynamic_cast<CReadOutAlt*>(root.findObject("ui.main-window.c.view1.frame.input-file.editbox.readout"));
+    ASSERT_NE(input, nullptr);
+    CAppDataLocal::instance().writeString("input-file", kLatin1Name, nullptr);
+    eventtest::pumpMessages();
+    EXPECT_EQ(input->getEditText().toUtf8(), "caf\xe9.wav") << "the path is not kept exact";
+    CMemoryClipboard clipboard;
+    CScopedService<IClipboard> scoped(clipboard);
+    ASSERT_EQ(takeFirstLine(input->runEvent("copy")), "");
+    EXPECT_EQ(clipboard.getText(0), u"caf\uFFFD.wav");
+});
 
 TEST(ShippedWindows, ShowWhatTheirPartsDescribe)
 {

@@ -33,7 +33,8 @@ struct ChildResult {
 // every program it started.
 inline void killChild(pid_t child)
 {
-    kill(getpgid(child) == child ? -child : child, SIGKILL);
+    if (child > 0)
+        kill(getpgid(child) == child ? -child : child, SIGKILL);
 }
 
 // Reads both pipes until they close or the deadline passes (then the child is killed), and reaps it.
@@ -72,12 +73,12 @@ inline ChildResult collectChild(pid_t child, int outputPipe, int errorPipe, std:
         if (pipe.fd >= 0)
             close(pipe.fd);
     }
-    // Ended but not reaped, its id still names its own group alone.
+    // Ended but not reaped, its id still names its own group alone: what it left running ends.
     siginfo_t ended{};
     while (waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
-    if (getpgid(child) == child)
-        killChild(child);
+    if (child > 0 && getpgid(child) == child)
+        kill(-child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status))
@@ -142,9 +143,13 @@ inline ChildResult runInChild(const std::function<int()>& body, std::chrono::sec
         return {};
     std::fflush(nullptr);
     const pid_t child = fork();
+    if (child < 0) {
+        for (const int descriptor : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]})
+            close(descriptor);
+        return {};
+    }
     // Both sides set it: neither may start or kill anything before the group exists.
-    if (child >= 0)
-        setpgid(child, child);
+    setpgid(child, child);
     if (child == 0) {
         dup2(outputPipe[1], STDOUT_FILENO);
         dup2(errorPipe[1], STDERR_FILENO);

@@ -33,14 +33,4 @@ IMonitors& CServiceSlot<IMonitors>::realBackend() noexcept;
 // backend gives its list through this rule.
 void choosePrimaryMonitor(std::vector<CMonitorInfo>& monitors);
 
-// A fixed list for tests.
-class CFakeMonitors final : public IMonitors {
-public:
-    explicit CFakeMonitors(std::vector<CMonitorInfo> monitors) : mMonitors(std::move(monitors)) {}
-    std::vector<CMonitorInfo> listMonitors() override { return mMonitors; }
-
-private:
-    std::vector<CMonitorInfo> mMonitors;
-};
-
 } // namespace qlx

@@ -1,7 +1,7 @@
 // Windows on the display for handles of a window class, and the input the layer turns into their
 // messages (WindowMessages.h): buttons, double clicks, wheel, pointer leave, keys through an input
 // method, focus, close requests and file drops. A service (CServiceSlot.h): the real backend puts
-// the windows on the X display, a test sets one that keeps them in memory (FakeNativeWindows.h);
+// the windows on the X display, a test sets one that keeps them in memory (tests/support);
 // the functions below act on the current instance. Everything runs on the user-interface thread
 // that opened the display (DisplayConnection.h); the procedures see only handles and messages.
 #pragma once

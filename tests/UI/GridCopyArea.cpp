@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 using qlx::CIntRect;
@@ -22,6 +24,8 @@ TEST(GridCopyArea, WidensToTheGridInsideTheBitmap)
         // A bitmap placed off the grid: widening stops at its edges instead of reading before or past it.
         {"placement off the grid", {3, 5, 7, 7}, {0, 0, 40, 40}, 4, {3, 5, 7, 7}},
         {"right edge off the grid", {0, 0, 10, 10}, {5, 5, 5, 5}, 4, {4, 4, 6, 6}},
+        {"a request to the end of the range", {0, 0, 20, 20}, {5, 5, INT32_MAX, INT32_MAX}, 1, {5, 5, 15, 15}},
+        {"a placement at negative coordinates", {-3, 0, 20, 20}, {0, 0, 10, 10}, 2, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         const CIntRect area = qlx::gridCopyArea(c.placement, c.rect, c.grid);

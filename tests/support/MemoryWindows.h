@@ -4,10 +4,10 @@
 #pragma once
 
 #include "Core/App/Application.h"
-#include "Platform/FakeNativeWindows.h"
 #include "Platform/MessageLoop.h"
-#include "Platform/Monitors.h"
 #include "UI/Windows/CWindowClass.h"
+#include "support/FakeMonitors.h"
+#include "support/FakeNativeWindows.h"
 #include "support/ProgramCreators.h"
 
 #include <vector>

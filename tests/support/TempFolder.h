@@ -1,5 +1,8 @@
 // A temporary folder for tests that touch the file system: under $ZENTROVA_TEST_TMP (set by
-// CTest) or /tmp, unique per object, removed with everything in it at the end of the test.
+// CTest) or /tmp, unique per object, removed with everything in it at the end of the test. A
+// folder for a test that drops root's rights lies in the system's temporary folder instead, which
+// every user may pass wherever the clone lies (a clone in root's 0700 home puts the build folder
+// out of that user's reach).
 #pragma once
 
 #include <atomic>
@@ -11,13 +14,16 @@
 
 namespace testsupport {
 
+// Who is to reach the folder.
+enum class EFolderUsers { thisUser, anyUser };
+
 class TempFolder {
 public:
-    explicit TempFolder(const char* purpose)
+    explicit TempFolder(const char* purpose, EFolderUsers users = EFolderUsers::thisUser) : mUsers(users)
     {
-        const char* root = std::getenv("ZENTROVA_TEST_TMP");
+        const char* root = users == EFolderUsers::thisUser ? std::getenv("ZENTROVA_TEST_TMP") : nullptr;
         static std::atomic<int> counter{0};
-        mPath = std::filesystem::path(root && *root ? root : "/tmp") /
+        mPath = (root && *root ? std::filesystem::path(root) : std::filesystem::temp_directory_path()) /
             (std::string("zentrova-") + purpose + "-" + std::to_string(std::random_device{}()) + "-" +
              std::to_string(counter++));
         std::filesystem::create_directories(mPath);
@@ -31,6 +37,7 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& path() const { return mPath; }
+    EFolderUsers users() const { return mUsers; }
     // The path of an entry inside, as a string.
     std::string operator/(const std::string& name) const { return (mPath / name).string(); }
     // Makes a file with that content (and the folders above it).
@@ -44,6 +51,7 @@ public:
 
 private:
     std::filesystem::path mPath;
+    EFolderUsers mUsers;
 };
 
 // Whether a file under folder, at any depth, is a writer's temporary file: the output's name, then

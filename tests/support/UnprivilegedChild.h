@@ -5,6 +5,8 @@
 // assertions, which the child prints; the test fails when any of them failed.
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,10 +18,12 @@
 
 namespace testsupport {
 
-// folder (and everything in it) becomes the unprivileged user's; its parents must let that user
-// pass (the test folders of the build do).
-inline void runUnprivileged(const std::filesystem::path& folder, const std::function<void()>& body)
+// The folder (and everything in it) becomes the unprivileged user's; it is one made for any user,
+// whose parents let that user pass.
+inline void runUnprivileged(const TempFolder& temp, const std::function<void()>& body)
 {
+    ASSERT_EQ(temp.users(), EFolderUsers::anyUser) << "the folder of a test that drops root's rights is made for any user";
+    const std::filesystem::path& folder = temp.path();
     uid_t userId = ::getuid();
     gid_t groupId = ::getgid();
     if (::geteuid() == 0) {

@@ -13,8 +13,8 @@ namespace qlx {
 
 namespace {
 
-// The two "ui:" tags stand for views still to be built, as plain objects so the data sets load
-// meanwhile.
+// "ui:param-data" (an attribute and its value among a command's parameters) and "ui:textview-p" (a
+// paragraph of a value list's item texts, read by the list) carry attributes only: plain objects.
 const CCreatorEntry kAppCreators[] = {
     {"ui:batch-window", createObject<CBatchWindow>, CBatchWindow::registerHandlers},
     {"ui:param-data", CObject::create, CObject::registerHandlers},

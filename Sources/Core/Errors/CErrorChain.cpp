@@ -5,6 +5,7 @@
 #include "Platform/SystemError.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qlx {
 namespace {
@@ -30,15 +31,19 @@ CFlexString sourceName(const CFlexString& sourcePath)
     return dot > sourcePath.findLast('/') ? sourcePath.substring(0, dot) : sourcePath;
 }
 
+// The pieces of a location line around its line number and object name.
+constexpr char kLineOpen[] = "( ";
+constexpr char kLineClose[] = " )";
+constexpr char kObjectMark[] = " // ";
+
 CFlexString locationLine(const CFlexString& sourcePath, int32_t line, const CFlexString& objectFullName)
 {
     CFlexString text = sourceName(sourcePath);
-    text.appendChars("( ");
+    text.appendChars(kLineOpen);
     text.append(formatInt(line));
-    if (objectFullName.isEmpty()) {
-        text.appendChars(" )");
-    } else {
-        text.appendChars(" ) // ");
+    text.appendChars(kLineClose);
+    if (!objectFullName.isEmpty()) {
+        text.appendChars(kObjectMark);
         text.append(objectFullName);
     }
     return text;
@@ -129,6 +134,31 @@ void logAndDiscardError(CErrorChain* chain)
 {
     logError(chain);
     discardError(chain);
+}
+
+bool isLocationLine(const std::string& line)
+{
+    // Split where the formatter joins, then format the parts again: only a line it wrote comes back.
+    const std::size_t open = line.find(kLineOpen);
+    const std::size_t close = open == std::string::npos ? open : line.find(kLineClose, open);
+    if (open == 0 || close == std::string::npos)
+        return false;
+    const std::size_t numberStart = open + sizeof kLineOpen - 1;
+    const std::string number = line.substr(numberStart, close - numberStart);
+    char* numberEnd = nullptr;
+    const long value = std::strtol(number.c_str(), &numberEnd, 10);
+    if (number.empty() || *numberEnd != '\0' || value != long(int32_t(value)))
+        return false;
+    const std::size_t rest = close + sizeof kLineClose - 1;
+    std::string objectName;
+    if (rest < line.size()) {
+        if (line.compare(rest, sizeof kObjectMark - 1, kObjectMark) != 0)
+            return false;
+        objectName = line.substr(rest + sizeof kObjectMark - 1);
+    }
+    const CFlexString formatted = locationLine(CFlexString(line.substr(0, open).c_str()), int32_t(value),
+                                               CFlexString(objectName.c_str()));
+    return formatted.toLowBytes() == line;
 }
 
 std::string narrowForDebugLog(const CFlexString& text, int maxByteCount)

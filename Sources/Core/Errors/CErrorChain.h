@@ -90,6 +90,9 @@ bool discardError(CErrorChain* chain);
 void logError(const CErrorChain* chain);
 // logError, then discardError: for errors that are dropped.
 void logAndDiscardError(CErrorChain* chain);
+// Whether a line (as the debug log holds it) is a location line that makeError writes: a logged
+// chain is found in the log by these.
+bool isLocationLine(const std::string& line);
 // The first maxByteCount units of text as 8-bit bytes (UTF-16 units narrowed to their low byte), as
 // the debug log writes them.
 std::string narrowForDebugLog(const CFlexString& text, int maxByteCount = 1023);

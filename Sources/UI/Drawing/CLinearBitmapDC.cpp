@@ -1,7 +1,8 @@
 // The device-context bitmap over the layer's bitmap surface.
 #include "UI/Drawing/CLinearBitmapDC.h"
 
-#include <algorithm>
+#include "UI/Drawing/GridCopyArea.h"
+
 #include <cmath>
 
 namespace qlx {
@@ -55,28 +56,22 @@ void CLinearBitmapDC::releaseBitmapDC()
 
 void CLinearBitmapDC::drawToDC(uint64_t drawable, const CPixelRect& rect)
 {
-    const CPixelRect& placed = mPlacementRect;
-    const int64_t x0 = std::max<int64_t>(placed.x, rect.x);
-    const int64_t y0 = std::max<int64_t>(placed.y, rect.y);
-    const int64_t x1 = std::min<int64_t>(int64_t(placed.x) + placed.width, int64_t(rect.x) + rect.width);
-    const int64_t y1 = std::min<int64_t>(int64_t(placed.y) + placed.height, int64_t(rect.y) + rect.height);
-    if (x1 <= x0 || y1 <= y0 || mSurface.isEmpty() || x0 < 0 || y0 < 0)
+    if (mSurface.isEmpty())
         return;
-    const int64_t grid = std::max(mPixelGrid, 1);
-    const int64_t left = grid * (x0 / grid), top = grid * (y0 / grid);
-    // Widening stays inside the bitmap, also one not sized to the grid.
-    const int64_t right = std::min(grid * ((x1 + grid - 1) / grid), int64_t(placed.x) + mWidth);
-    const int64_t bottom = std::min(grid * ((y1 + grid - 1) / grid), int64_t(placed.y) + mHeight);
-    const int32_t width = int32_t(right - left), height = int32_t(bottom - top);
-    const int32_t sourceX = int32_t(left - placed.x), sourceY = int32_t(top - placed.y);
+    const CPixelRect& placed = mPlacementRect;
+    const CIntRect area =
+        gridCopyArea({placed.x, placed.y, mWidth, mHeight}, {rect.x, rect.y, rect.width, rect.height}, mPixelGrid);
+    if (area.isEmpty())
+        return;
+    const int32_t sourceX = area.x - placed.x, sourceY = area.y - placed.y;
     const double scale = mDisplayScale;
     if (scale == 1.0) {
-        mSurface.put(drawable, sourceX, sourceY, width, height, int32_t(left), int32_t(top));
+        mSurface.put(drawable, sourceX, sourceY, area.width, area.height, area.x, area.y);
         return;
     }
-    mSurface.stretchPut(drawable, sourceX, sourceY, width, height, roundHalfAwayToInt32(double(left) / scale),
-                        roundHalfAwayToInt32(double(top) / scale), roundHalfAwayToInt32(width / scale),
-                        roundHalfAwayToInt32(height / scale));
+    mSurface.stretchPut(drawable, sourceX, sourceY, area.width, area.height, roundHalfAwayToInt32(double(area.x) / scale),
+                        roundHalfAwayToInt32(double(area.y) / scale), roundHalfAwayToInt32(area.width / scale),
+                        roundHalfAwayToInt32(area.height / scale));
 }
 
 } // namespace qlx

@@ -8,8 +8,9 @@
 
 namespace qlx {
 
-// placement: where the bitmap lies in window pixels (x, y >= 0; its size is the bitmap's); rect: the
-// requested window rectangle; grid >= 1. The result is in window pixels; empty when nothing is copied.
+// placement: where the bitmap lies in window pixels (its size is the bitmap's; one at negative
+// coordinates copies nothing); rect: the requested window rectangle; grid >= 1. The result is in
+// window pixels; empty when nothing is copied.
 CIntRect gridCopyArea(const CIntRect& placement, const CIntRect& rect, int grid);
 
 } // namespace qlx

@@ -2,6 +2,7 @@
 // and standard error and how it ended.
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,7 +29,16 @@ struct ChildResult {
     std::string errors;    // standard error
 };
 
+// Ends the child, or, when it leads a process group of its own (runInChild's do), the child and
+// every program it started.
+inline void killChild(pid_t child)
+{
+    if (child > 0)
+        kill(getpgid(child) == child ? -child : child, SIGKILL);
+}
+
 // Reads both pipes until they close or the deadline passes (then the child is killed), and reaps it.
+// The programs a child of runInChild started and left running end with it, pass or fail.
 inline ChildResult collectChild(pid_t child, int outputPipe, int errorPipe, std::chrono::seconds timeout)
 {
     ChildResult result;
@@ -40,7 +50,7 @@ inline ChildResult collectChild(pid_t child, int outputPipe, int errorPipe, std:
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
-            kill(child, SIGKILL);
+            killChild(child);
             break;
         }
         if (poll(pipes, 2, int(left.count())) < 0)
@@ -63,6 +73,12 @@ inline ChildResult collectChild(pid_t child, int outputPipe, int errorPipe, std:
         if (pipe.fd >= 0)
             close(pipe.fd);
     }
+    // Ended but not reaped, its id still names its own group alone: what it left running ends.
+    siginfo_t ended{};
+    while (waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    if (child > 0 && getpgid(child) == child)
+        kill(-child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status))
@@ -118,7 +134,8 @@ inline ChildResult runProgram(const std::vector<std::string>& arguments, std::ch
     return collectChild(child.pid, child.outputPipe, child.errorPipe, timeout);
 }
 
-// Runs body in a forked child, whose exit code is body's result.
+// Runs body in a forked child, whose exit code is body's result. The child leads a process group
+// of its own, so that what it starts ends with it.
 inline ChildResult runInChild(const std::function<int()>& body, std::chrono::seconds timeout)
 {
     int outputPipe[2], errorPipe[2];
@@ -126,11 +143,20 @@ inline ChildResult runInChild(const std::function<int()>& body, std::chrono::sec
         return {};
     std::fflush(nullptr);
     const pid_t child = fork();
+    if (child < 0) {
+        for (const int descriptor : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]})
+            close(descriptor);
+        return {};
+    }
+    // Both sides set it: neither may start or kill anything before the group exists.
+    setpgid(child, child);
     if (child == 0) {
         dup2(outputPipe[1], STDOUT_FILENO);
         dup2(errorPipe[1], STDERR_FILENO);
-        close(outputPipe[0]);
-        close(errorPipe[0]);
+        // Only standard output and error hold the pipes: a program the child starts with others
+        // does not keep its result waiting.
+        for (const int descriptor : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]})
+            close(descriptor);
         const int exitCode = body();
         std::fflush(nullptr);
         _exit(exitCode);

@@ -52,6 +52,9 @@ struct CCrashProbe {
 
 using testsupport::overflowTheStack;
 
+// The line where crashInChild calls the crash on the main thread.
+constexpr int kCallLine = __LINE__ + 15;
+
 // The crash filter installed, f run in a child process on the main thread or on a thread started by
 // the platform layer; the child's result.
 ChildResult crashInChild(void (*crash)(), bool onThread, const char* symbolProgram = nullptr)
@@ -64,6 +67,7 @@ ChildResult crashInChild(void (*crash)(), bool onThread, const char* symbolProgr
             if (symbolProgram)
                 prepareFrameSources(symbolProgram);
             if (!onThread) {
+                static_assert(kCallLine == __LINE__ + 1);
                 sCrash();
                 return 3;
             }
@@ -174,12 +178,13 @@ TEST(CrashReport, TheSymbolProgramNamesFramesWithTheirSourceLines)
         EXPECT_NE(lines[0].find(test.innermostEnd), std::string::npos) << lines[0];
         EXPECT_TRUE(lines[0].ends_with(where)) << lines[0];
         // The frame that called it (the thread's entry calls it at its end: no frame of its own), by
-        // the line of the call.
+        // the line of the call: a return address looked up as it is names the code after the call.
         const std::string caller = test.onThread ? "threadMain(void*)" : "crashInChild";
+        const std::string callLine = test.onThread ? " )" : "CrashReport.cpp( " + std::to_string(kCallLine) + " )";
         bool isCallerNamed = false;
         for (const std::string& line : lines)
-            isCallerNamed = isCallerNamed || (line.find(caller) != std::string::npos && line.ends_with(" )"));
-        EXPECT_TRUE(isCallerNamed) << result.errors;
+            isCallerNamed = isCallerNamed || (line.find(caller) != std::string::npos && line.ends_with(callLine));
+        EXPECT_TRUE(isCallerNamed) << "caller by " << callLine << "\n" << result.errors;
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <thread>
 
 using namespace qlx;
@@ -102,6 +103,45 @@ TEST(ErrorWindow, ACrashIsShownByAProgramPreparedAtStartUpAndStillEndsByItsSigna
         EXPECT_NE(input.find("] zentrovaTestErrorWindowCrash "), std::string::npos);
         EXPECT_TRUE(input.ends_with("-----\r\n"));
     }
+}
+
+// Whether the process runs (has not ended, nor ended waiting to be reaped).
+bool isRunning(pid_t process)
+{
+    const std::string stat = testsupport::readWholeFile("/proc/" + std::to_string(process) + "/stat");
+    const std::size_t nameEnd = stat.rfind(") ");
+    return nameEnd != std::string::npos && stat[nameEnd + 2] != 'Z';
+}
+
+// A window that a failing child leaves open does not outlive the test.
+TEST(ErrorWindow, AWindowLeftOpenByTheChildEndsWithIt)
+{
+    testsupport::DialogStub stub("zenity");
+    stub.hold(1);
+    const std::string program = stub.folder() + "/zenity";
+    const ChildResult result = runInChild(
+        [&] {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_RDWR, 0);
+            char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+            pid_t window = -1;
+            const int failed = posix_spawn(&window, program.c_str(), &actions, nullptr, arguments, environ);
+            posix_spawn_file_actions_destroy(&actions);
+            std::printf("%d", int(window));
+            // Left open while the child ends, as a failing test's child may.
+            while (!failed && stub.runCount() == 0)
+                usleep(2000);
+            return failed;
+        },
+        kChildTimeout);
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const pid_t window = std::stoi(result.output);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (isRunning(window) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(isRunning(window));
 }
 
 TEST(ErrorWindow, AReportWhileAWindowIsOpenGoesToStandardErrorAndTheDebugLogOnly)

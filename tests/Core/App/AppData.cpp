@@ -98,7 +98,7 @@ protected:
         return names;
     }
 
-    TempFolder temp{"appdata"};
+    TempFolder temp{"appdata", testsupport::EFolderUsers::anyUser};
     const std::string localFolder = "Quenlar/Corvallo/zentrova/";
 };
 
@@ -328,7 +328,7 @@ TEST_F(AppData, FailedWriteHoldsForTheRunAndIsReportedOnce)
 
     // A read-only folder: the new file cannot be made.
     const std::string folder = userFolder() + localFolder;
-    testsupport::runUnprivileged(temp.path(), [&] {
+    testsupport::runUnprivileged(temp, [&] {
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         store->writeString("input-file", "/new.wav", nullptr);
         store->writeString("output-file", "/new_ztv.wav", nullptr);

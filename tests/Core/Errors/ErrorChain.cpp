@@ -105,7 +105,12 @@ TEST(ErrorChainLocation, LineForms)
         CErrorChain* chain = makeError(nullptr, c.sourcePath, c.line, c.objectFullName, "@id m");
         EXPECT_EQ(linesOf(chain), (std::vector<std::string>{"m", c.expected}));
         EXPECT_TRUE(discardError(chain));
+        EXPECT_TRUE(isLocationLine(c.expected)) << c.expected;
     }
+    // What the log holds besides: message lines, and texts that only look like a location.
+    for (const char* line : {"m", "Value( 3 ) too large", "UI/CView( 3 )) ", "UI/CView( 03 )", "UI/CView( 3x )",
+                             "( 3 )", "UI/CView.cpp( 3 )", "UI/CView( 3 ) // ", "UI/CView( 99999999999 )"})
+        EXPECT_FALSE(isLocationLine(line)) << line;
 }
 
 TEST(ErrorChainLocation, MacrosNameThisSourceAndLine)

@@ -258,7 +258,10 @@ TEST(BlockPoolChunks, GrowInTheSequenceUpToTheLimitAndKeepTheLayout)
 
         const std::vector<std::uint64_t> sequence = expectedChunkCounts(pool.getGrowthLimit());
         std::vector<std::uint64_t> observedCounts;
-        while (std::count(observedCounts.begin(), observedCounts.end(), sequence.back()) < 2) {
+        // The sequence and its last size once more at most: a wrong step fails below at once
+        // instead of growing chunks for ever.
+        while (std::count(observedCounts.begin(), observedCounts.end(), sequence.back()) < 2 &&
+               observedCounts.size() <= sequence.size()) {
             const std::uint64_t chunkCount = pool.getNextChunkBlockCount();
             const void* previousChunk = pool.getNewestChunk();
             void* firstBlock = poolAlloc(blockBytes);

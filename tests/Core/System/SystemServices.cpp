@@ -117,10 +117,10 @@ TEST(CollectFiles, AMissingFolderFailsWithItsCode)
 
 TEST(CollectFiles, AnUnreadableSubfolderEndsTheScanAndKeepsWhatWasFound)
 {
-    TempFolder folder("collect-locked");
+    TempFolder folder("collect-locked", testsupport::EFolderUsers::anyUser);
     folder.makeFile("top.wav");
     folder.makeFile("locked/x.wav");
-    testsupport::runUnprivileged(folder.path(), [&] {
+    testsupport::runUnprivileged(folder, [&] {
         std::filesystem::permissions(folder.path() / "locked", std::filesystem::perms::none);
         CFileList list;
         const std::vector<std::string> lines =
@@ -134,6 +134,24 @@ TEST(CollectFiles, AnUnreadableSubfolderEndsTheScanAndKeepsWhatWasFound)
             EXPECT_EQ(list.first()->value.name.toUtf8(), "top.wav");
         }
     });
+}
+
+// The tests that drop root's rights still reach their folders when the test run's folder lies
+// below one closed to others (a clone in root's home, mode 0700).
+TEST(UnprivilegedChild, ReachesItsFolderWhenTheTestRunsFolderIsClosedToOthers)
+{
+    TempFolder closed("closed-home");
+    std::filesystem::permissions(closed.path(), std::filesystem::perms::owner_all);
+    const std::string testRun = closed.makeFile("clone/build/test-tmp/.keep");
+    const char* previous = std::getenv("ZENTROVA_TEST_TMP");
+    const std::string kept = previous ? previous : "";
+    setenv("ZENTROVA_TEST_TMP", std::filesystem::path(testRun).parent_path().c_str(), 1);
+    TempFolder folder("reach", testsupport::EFolderUsers::anyUser);
+    if (previous)
+        setenv("ZENTROVA_TEST_TMP", kept.c_str(), 1);
+    else
+        unsetenv("ZENTROVA_TEST_TMP");
+    testsupport::runUnprivileged(folder, [&] { EXPECT_TRUE(std::ofstream(folder / "made").good()); });
 }
 
 TEST(CollectFiles, TheEmptyFolderIsTheCurrentOne)

@@ -355,12 +355,19 @@ TEST_F(ClipboardX11, PasteGivesUpOnASilentOwnerAndAnOwnerThatIsGone)
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count(), 0.5);
 }
 
-TEST_F(ClipboardX11, AtTheCloseAClipboardManagerKeepsTheTextAndTheImage)
+// 17 MB, above the server's largest request: it goes in parts.
+std::string imageInParts()
 {
-    // An image above the server's largest request goes in parts, inside the MULTIPLE request.
     std::string png(17 << 20, '\0');
     for (std::size_t at = 0; at < png.size(); ++at)
         png[at] = char(at * 7 / 5);
+    return png;
+}
+
+TEST_F(ClipboardX11, AtTheCloseAClipboardManagerKeepsTheTextAndTheImage)
+{
+    // The image goes in parts, inside the MULTIPLE request.
+    const std::string png = imageInParts();
     CStandInManager manager(server.displayName(), false);
     ASSERT_TRUE(clipboard().setText(u"kept caf\u00e9"));
     ASSERT_TRUE(clipboard().addImagePng(std::vector<std::uint8_t>(png.begin(), png.end())));
@@ -377,6 +384,26 @@ TEST_F(ClipboardX11, AtTheCloseAClipboardManagerKeepsTheTextAndTheImage)
     while (!xclip.poll() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(xclip.output, "kept caf\xc3\xa9");
+}
+
+// Every target of the MULTIPLE request in parts, to one requestor: the end of one transfer leaves
+// the others running.
+TEST_F(ClipboardX11, AClipboardManagerTakesSeveralTransfersInPartsAtOnce)
+{
+    const std::string png = imageInParts();
+    std::string text(17 << 20, 'x');
+    for (std::size_t at = 0; at < text.size(); at += 4099)
+        text[at] = char('a' + at % 26);
+    CStandInManager manager(server.displayName(), false);
+    ASSERT_TRUE(clipboard().setText(u16(text)));
+    ASSERT_TRUE(clipboard().addImagePng(std::vector<std::uint8_t>(png.begin(), png.end())));
+    CDisplayConnection::close();
+
+    const std::map<std::string, std::string> kept = manager.kept();
+    ASSERT_EQ(kept.size(), 3u) << "UTF8_STRING, STRING and image/png";
+    for (const char* target : {"UTF8_STRING", "STRING"})
+        EXPECT_TRUE(kept.at(target) == text) << target << ": " << kept.at(target).size() << " bytes";
+    EXPECT_TRUE(kept.at("image/png") == png) << kept.at("image/png").size() << " bytes";
 }
 
 TEST_F(ClipboardX11, TheCloseWaitsForNoManagerAndBoundedForASilentOne)

@@ -4,9 +4,9 @@
 // the failure without a display.
 #include "X11Fixture.h"
 
-#include "Platform/Monitors.h"
 
 #include <X11/Xatom.h>
+#include "support/FakeMonitors.h"
 #include "support/XlibUtilities.h"
 
 namespace qlx::test {

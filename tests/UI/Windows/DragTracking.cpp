@@ -2,9 +2,10 @@
 // back around a drag, program moves of the pointer (centring, wrapping) that count as no movement.
 #include "SharedDataFixture.h"
 
-#include "Platform/Monitors.h"
 #include "UI/Windows/CDragInfo.h"
 #include "UI/Windows/CHIDInfoUpdateHandler.h"
+
+#include "support/FakeMonitors.h"
 
 namespace shareddatatest {
 namespace {

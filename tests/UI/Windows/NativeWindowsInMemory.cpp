@@ -3,9 +3,10 @@
 // pixels a bitmap surface puts land in the window they were put on; with the real backend back,
 // windows need the display again.
 #include "Platform/BitmapSurface.h"
-#include "Platform/FakeNativeWindows.h"
 #include "Platform/NativeWindow.h"
 #include "Platform/WindowMessages.h"
+
+#include "support/FakeNativeWindows.h"
 
 #include <gtest/gtest.h>
 

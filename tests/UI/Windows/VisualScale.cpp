@@ -1,9 +1,9 @@
 // The visual scale from a host's fixed scale, the user's settings and the primary monitor, on fake
 // monitors and a settings store of the test's own.
 #include "Core/App/CAppData.h"
-#include "Platform/Monitors.h"
 #include "UI/Windows/CWindowRenderer.h"
 
+#include "support/FakeMonitors.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

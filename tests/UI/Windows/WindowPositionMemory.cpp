@@ -3,11 +3,11 @@
 // its parent in the parent's logical pixels ("200 27" at a visual scale of 1.5), and a stored
 // point on a monitor that has gone.
 #include "Core/App/CAppData.h"
-#include "Platform/Monitors.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CSectorMap.h"
 
 #include "SharedDataFixture.h"
+#include "support/FakeMonitors.h"
 #include "support/TempFolder.h"
 
 namespace shareddatatest {

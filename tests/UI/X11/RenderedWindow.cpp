@@ -230,8 +230,8 @@ TEST_P(RenderedWindowPass, AWorkerThatCannotStartLeavesItsSectorsToTheOthers)
     // the parent's display connection, which it must leave without replies to wait for.
     CWorkerThreadPool::destroyFreeThreads();
     window->mRootView->mSectorMap->mWindowBitmap.flush();
-    testsupport::TempFolder folder("render-threads");
-    testsupport::runUnprivileged(folder.path(), [&] {
+    testsupport::TempFolder folder("render-threads", testsupport::EFolderUsers::anyUser);
+    testsupport::runUnprivileged(folder, [&] {
         const rlimit none{0, 0};
         ASSERT_EQ(setrlimit(RLIMIT_NPROC, &none), 0);
         CWindowRenderer::sWorkerLimitOverride = 4;

@@ -14,6 +14,7 @@
 #include "Core/App/Application.h"
 #include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
+#include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
@@ -417,13 +418,17 @@ CErrorChain* checkTree(CCommandLine&)
     testsupport::DebugLogRecorder log;
     std::vector<std::string> faults;
     // The lines of the log that tell of a fault, with where they were written from: a missing
-    // object or colour, or a location line ("UI/CView( 120 )") of an error chain.
+    // object or colour, or an error chain, named by its message and first location line.
     auto drainLog = [&](const std::string& where) {
-        const std::regex location(R"(^\w+/\w+\( \d+ \))");
-        for (const std::string& line : log.take())
+        const std::vector<std::string> lines = log.take();
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            const std::string& line = lines[index];
+            const bool opensChain = isLocationLine(line) && (index == 0 || !isLocationLine(lines[index - 1]));
             if (line.find("Creating CObject") != std::string::npos || line.find("not found") != std::string::npos ||
-                line.find("NULL pointer") != std::string::npos || std::regex_search(line, location))
-                faults.push_back((where.empty() ? "" : where + " ") + "log: " + line);
+                line.find("NULL pointer") != std::string::npos || opensChain)
+                faults.push_back((where.empty() ? "" : where + " ") + "log: " +
+                                 (opensChain && index > 0 ? lines[index - 1] + " / " : "") + line);
+        }
     };
     CObject* root = nullptr;
     if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))

@@ -210,7 +210,7 @@ protected:
         return {};
     }
 
-    TempFolder folder{"conversion-job"};
+    TempFolder folder{"conversion-job", testsupport::EFolderUsers::anyUser};
     std::string input;
     CProcessorParams task;
     CObject* window = nullptr;
@@ -846,7 +846,7 @@ TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
         const std::string inputBytes = readWholeFile(input);
         fs::create_directories(folder.path() / "out");
         setOutput(folder / "out/out.wav.temporary_0a1b2c3d", folder / "out/out.wav");
-        testsupport::runUnprivileged(folder.path(), [&] {
+        testsupport::runUnprivileged(folder, [&] {
             if (name == "read-only folder")
                 fs::permissions(folder.path() / "out", fs::perms::owner_read | fs::perms::owner_exec);
             if (name == "disk full") {

@@ -1,6 +1,6 @@
 // Windows in memory: the handles are the message loop's own, so that paint requests, posted input
 // and destruction run as with the display's windows.
-#include "Platform/FakeNativeWindows.h"
+#include "support/FakeNativeWindows.h"
 
 #include "Platform/WindowMessages.h"
 

@@ -7,9 +7,9 @@
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
 #include "Core/App/CApplication.h"
+#include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
 #include "Platform/FakeNativeWindows.h"
-#include "Core/Objects/CCreatorRegistry.h"
 #include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Controls/CSimpleSlider.h"
 #include "UI/Layout/CViewArea.h"
@@ -116,7 +116,7 @@ CView* windowOpenedBy(CObject& root, const CView& opener)
 // window, sent to that window's renderer in screen pixels, with the left button as it stands.
 class CPointer {
 public:
-    explicit CPointer(CObject& root) : mRoot(root) {}
+    explicit CPointer(CObject& root) : mRoot(root) { }
 
     void moveTo(const CView& view, double x, double y)
     {
@@ -183,9 +183,10 @@ private:
 CView* openUnderMain(CObject& root, const char* templateName)
 {
     CView* window = nullptr;
-    EXPECT_EQ(takeFirstLine(root.findObject("ui.main-window")
-                                ->createChild(window, templateName, "window", true, nullptr, nullptr)),
-              "");
+    EXPECT_EQ(
+        takeFirstLine(
+            root.findObject("ui.main-window")->createChild(window, templateName, "window", true, nullptr, nullptr)),
+        "");
     if (window)
         renderAll(root);
     return window;
@@ -219,7 +220,8 @@ void dragThumb(CObject& root, CSimpleSlider& slider, bool isLeaving)
 const bool kSliderDrags = addPointerCase("a slider dragged off itself lets go of the cursor", [](CObject& root) {
     CView* settings = openUnderMain(root, "ui:win-global-settings");
     ASSERT_NE(settings, nullptr);
-    for (const char* path : {".mouse-wheel-precision.slider", ".shift-key-precision.slider", ".drag-precision.slider"}) {
+    for (const char* path :
+         {".mouse-wheel-precision.slider", ".shift-key-precision.slider", ".drag-precision.slider"}) {
         SCOPED_TRACE(path);
         auto* slider = dynamic_cast<CSimpleSlider*>(settings->findObject(path));
         ASSERT_NE(slider, nullptr);
@@ -232,8 +234,8 @@ const bool kSliderDrags = addPointerCase("a slider dragged off itself lets go of
 // turn by their own buttons: each opener is back at rest once the windows it led to are closed.
 const bool kOpenersAtRest = addPointerCase("opener buttons rest after nested windows close", [](CObject& root) {
     struct SStep {
-        const char* opener;  // below the window opened last (the main window first)
-        const char* closer;  // below the window it opens
+        const char* opener; // below the window opened last (the main window first)
+        const char* closer; // below the window it opens
     };
     const SStep steps[] = {{".c.buttons.settings", ".buttons.close"},
                            {".buttons.interface", ".buttons.close"},
@@ -275,52 +277,53 @@ const bool kOpenersAtRest = addPointerCase("opener buttons rest after nested win
 
 // The colour list scrolled down by the wheel: the pointer over the third row it shows (or the first
 // colour below it, headings take no clicks) hovers that row, and a click and an auto-click pick it.
-const bool kScrolledList = addPointerCase("a click in the scrolled colour list picks the row under it", [](CObject& root) {
-    CView* editor = openUnderMain(root, "ui:uicolor-editor");
-    ASSERT_NE(editor, nullptr);
-    auto* list = dynamic_cast<CTextView*>(editor->findObject(".picker.color-selector.list"));
-    ASSERT_NE(list, nullptr);
-    CPointer pointer(root);
-    const CAreaRect& shown = list->mArea->getClipRect();
-    const double x = shown.x + 30;
-    for (int turn = 0; turn < 4; ++turn) {
-        pointer.wheel(*list, x, shown.y + shown.height / 2, -1);
+const bool kScrolledList =
+    addPointerCase("a click in the scrolled colour list picks the row under it", [](CObject& root) {
+        CView* editor = openUnderMain(root, "ui:uicolor-editor");
+        ASSERT_NE(editor, nullptr);
+        auto* list = dynamic_cast<CTextView*>(editor->findObject(".picker.color-selector.list"));
+        ASSERT_NE(list, nullptr);
+        CPointer pointer(root);
+        const CAreaRect& shown = list->mArea->getClipRect();
+        const double x = shown.x + 30;
+        for (int turn = 0; turn < 4; ++turn) {
+            pointer.wheel(*list, x, shown.y + shown.height / 2, -1);
+            renderAll(root);
+        }
+        const CAreaRect& content = list->mArea->getTotalRect();
+        ASSERT_LT(content.y, shown.y - 20) << "the wheel did not scroll the list";
+        // The rows wholly shown, top down, in content pixels.
+        CTextWrapper& wrapper = *list->getWrapper();
+        const double top = shown.y - content.y;
+        std::vector<const CTextLine*> rows;
+        for (int32_t index = 0; index < wrapper.getParagraphCount(); ++index)
+            for (const CTextLine* line : wrapper.getParagraph(index).mLines)
+                if (line->mY >= top && line->mY + line->mHeight <= top + shown.height)
+                    rows.push_back(line);
+        ASSERT_GE(rows.size(), 6u);
+        std::size_t row = 2;
+        while (row < rows.size() && wrapper.getParagraph(rows[row]->mParagraphIndex).mIsDisabled)
+            ++row;
+        ASSERT_LT(row, rows.size());
+        const int32_t expected = rows[row]->mParagraphIndex;
+        const double y = content.y + rows[row]->mY + rows[row]->mHeight / 2;
+        pointer.moveTo(*list, x, y);
+        EXPECT_EQ(wrapper.mHoverParagraph, expected) << "hovers another row";
+        pointer.press(*list, x, y);
+        pointer.release(*list, x, y);
         renderAll(root);
-    }
-    const CAreaRect& content = list->mArea->getTotalRect();
-    ASSERT_LT(content.y, shown.y - 20) << "the wheel did not scroll the list";
-    // The rows wholly shown, top down, in content pixels.
-    CTextWrapper& wrapper = *list->getWrapper();
-    const double top = shown.y - content.y;
-    std::vector<const CTextLine*> rows;
-    for (int32_t index = 0; index < wrapper.getParagraphCount(); ++index)
-        for (const CTextLine* line : wrapper.getParagraph(index).mLines)
-            if (line->mY >= top && line->mY + line->mHeight <= top + shown.height)
-                rows.push_back(line);
-    ASSERT_GE(rows.size(), 6u);
-    std::size_t row = 2;
-    while (row < rows.size() && wrapper.getParagraph(rows[row]->mParagraphIndex).mIsDisabled)
-        ++row;
-    ASSERT_LT(row, rows.size());
-    const int32_t expected = rows[row]->mParagraphIndex;
-    const double y = content.y + rows[row]->mY + rows[row]->mHeight / 2;
-    pointer.moveTo(*list, x, y);
-    EXPECT_EQ(wrapper.mHoverParagraph, expected) << "hovers another row";
-    pointer.press(*list, x, y);
-    pointer.release(*list, x, y);
-    renderAll(root);
-    EXPECT_EQ(wrapper.mSelectedParagraph, expected) << "picked another row";
-    // The auto-click of a row the pointer rests on, with the view's coordinates as the window
-    // hands them, on the row below.
-    const CTextLine* next = rows[row + 1 < rows.size() ? row + 1 : row - 1];
-    if (wrapper.getParagraph(next->mParagraphIndex).mIsDisabled)
-        return;
-    CAttrMap rest;
-    rest.valueFor("x").setDouble(x - list->mArea->getValue(varX));
-    rest.valueFor("y").setDouble(content.y + next->mY + next->mHeight / 2 - list->mArea->getValue(varY));
-    EXPECT_EQ(takeFirstLine(list->runEvent("auto-click", rest)), "");
-    EXPECT_EQ(wrapper.mSelectedParagraph, next->mParagraphIndex) << "the auto-click picked another row";
-});
+        EXPECT_EQ(wrapper.mSelectedParagraph, expected) << "picked another row";
+        // The auto-click of a row the pointer rests on, with the view's coordinates as the window
+        // hands them, on the row below.
+        const CTextLine* next = rows[row + 1 < rows.size() ? row + 1 : row - 1];
+        if (wrapper.getParagraph(next->mParagraphIndex).mIsDisabled)
+            return;
+        CAttrMap rest;
+        rest.valueFor("x").setDouble(x - list->mArea->getValue(varX));
+        rest.valueFor("y").setDouble(content.y + next->mY + next->mHeight / 2 - list->mArea->getValue(varY));
+        EXPECT_EQ(takeFirstLine(list->runEvent("auto-click", rest)), "");
+        EXPECT_EQ(wrapper.mSelectedParagraph, next->mParagraphIndex) << "the auto-click picked another row";
+    });
 
 // The steps the colour-scheme selector took: it shows a scheme once the parameter side loaded it.
 int gSchemeSteps = 0;
@@ -359,7 +362,9 @@ const bool kWheelOnLists = addPointerCase("the wheel and the extra buttons step 
             windowPath = text(window->getFullName());
         }
         // A new scale makes the drop-down anew: it is looked up at each step.
-        auto dropDown = [&] { return dynamic_cast<CView*>(root.findObject(CFlexString((windowPath + entry.path).c_str()))); };
+        auto dropDown = [&] {
+            return dynamic_cast<CView*>(root.findObject(CFlexString((windowPath + entry.path).c_str())));
+        };
         ASSERT_NE(dropDown(), nullptr);
         auto shown = [&] {
             if (!entry.shows)
@@ -387,7 +392,8 @@ const bool kWheelOnLists = addPointerCase("the wheel and the extra buttons step 
         };
         for (const bool isOn : {false, true}) {
             SCOPED_TRACE(isOn ? "setting on" : "setting off");
-            ASSERT_EQ(takeFirstLine(settings->setAttrText("is-mouse-wheel-on-lists", isOn ? "true" : "false", true)), "");
+            ASSERT_EQ(takeFirstLine(settings->setAttrText("is-mouse-wheel-on-lists", isOn ? "true" : "false", true)),
+                      "");
             const std::string first = shown();
             for (const int step : {-1, -1, 1, 1})
                 EXPECT_EQ(steps(step, true), isOn) << "wheel " << step;
@@ -423,9 +429,10 @@ const bool kKeyboardRenames = addPointerCase("the on-screen keyboard names a new
     CView* editor = openUnderMain(root, "ui:uicolor-editor");
     ASSERT_NE(editor, nullptr);
     CView* schemes = nullptr;
-    ASSERT_EQ(takeFirstLine(editor->findObject(".window-title")
-                                ->createChild(schemes, "ui:presets", "schemes", true, nullptr, nullptr)),
-              "");
+    ASSERT_EQ(
+        takeFirstLine(
+            editor->findObject(".window-title")->createChild(schemes, "ui:presets", "schemes", true, nullptr, nullptr)),
+        "");
     renderAll(root);
     CAttrMap none;
     ASSERT_EQ(takeFirstLine(schemes->runEvent("bank-add", none)), "");
@@ -437,8 +444,8 @@ const bool kKeyboardRenames = addPointerCase("the on-screen keyboard names a new
     ASSERT_NE(keyboard, nullptr) << "no keyboard";
     EXPECT_EQ(sharedDataOf(root).getKeyFocusView(), box) << "the box lost the key focus";
     CPointer pointer(root);
-    for (const char* key : {".main.alpha.key-b", ".main.alpha.key-a", ".main.alpha.key-s", ".main.alpha.key-s",
-                            ".main.special.key-ok"}) {
+    for (const char* key :
+         {".main.alpha.key-b", ".main.alpha.key-a", ".main.alpha.key-s", ".main.alpha.key-s", ".main.special.key-ok"}) {
         SCOPED_TRACE(key);
         auto* button = dynamic_cast<CView*>(keyboard->findObject(key));
         ASSERT_NE(button, nullptr);

@@ -36,16 +36,23 @@ const std::vector<ViewName> kGlobalSliders{{kGlobalTemplate, ".mouse-wheel-preci
 const std::string kInterfaceTemplate = "ui:win-settings";
 const ViewName kEditorOpener{kInterfaceTemplate, ".color-scheme.edit"};
 const ViewName kInterfaceCloser{kInterfaceTemplate, ".buttons.close"};
-const std::vector<ViewName> kInterfaceButtons{
-    kEditorOpener, kInterfaceCloser, {kInterfaceTemplate, ".whatsnew.open"}, {kInterfaceTemplate, ".update-check.check"}};
+const std::vector<ViewName> kInterfaceButtons{kEditorOpener,
+                                              kInterfaceCloser,
+                                              {kInterfaceTemplate, ".whatsnew.open"},
+                                              {kInterfaceTemplate, ".update-check.check"}};
+
+const std::string kNotesTemplate = "ui:win-whatsnew";
+const ViewName kNotesOpener{kInterfaceTemplate, ".whatsnew.open"};
+const ViewName kNotesCloser{kNotesTemplate, ".buttons.close"};
 
 const std::string kEditorTemplate = "ui:uicolor-editor";
 const ViewName kColours{kEditorTemplate, ".picker.color-selector.list"};
 const ViewName kColoursBar{kEditorTemplate, ".picker.color-selector.list.scroller-v.bar"};
 const ViewName kEditorCloser{kEditorTemplate, ".window-title.close"};
-const std::vector<ViewName> kEditorSliders{{kEditorTemplate, ".picker.color-editor.color-frame.brightness-slider.slider"},
-                                           {kEditorTemplate, ".picker.color-editor.color-frame.contrast-slider.slider"},
-                                           {kEditorTemplate, ".picker.color-editor.color-frame.opacity-slider.slider"}};
+const std::vector<ViewName> kEditorSliders{
+    {kEditorTemplate, ".picker.color-editor.color-frame.brightness-slider.slider"},
+    {kEditorTemplate, ".picker.color-editor.color-frame.contrast-slider.slider"},
+    {kEditorTemplate, ".picker.color-editor.color-frame.opacity-slider.slider"}};
 
 // Where a control's thumb is along its axis, in pixels from the control's leading edge: the middle
 // of the run of columns (rows for a vertical control) that differ from the ground across much of
@@ -99,8 +106,14 @@ protected:
     // The thumb of a slider or a scroll bar on screen, as the window shows it now.
     double thumbOf(Window window, const ViewName& control, bool isVertical) const
     {
-        const Rect box = viewOnScreen(window, control);
-        return thumbAt(viewPixels(window, control), int(box.width), int(box.height), isVertical);
+        const Rect shown = geometry(mDisplay, window), box = viewOnScreen(window, control);
+        // As many columns and rows as viewPixels takes.
+        const int width = int(box.x - shown.x + box.width) - int(box.x - shown.x);
+        const int height = int(box.y - shown.y + box.height) - int(box.y - shown.y);
+        const std::vector<uint32_t> pixels = viewPixels(window, control);
+        if (width < 3 || height < 3 || pixels.size() != std::size_t(width) * std::size_t(height))
+            return -1;
+        return thumbAt(pixels, width, height, isVertical);
     }
     // A drag of the control's thumb along its axis (away from the nearer end), in steps; with
     // isLeaving the pointer leaves the control across its axis before the release. Expects the
@@ -113,7 +126,8 @@ protected:
         ASSERT_GE(thumb, 0) << "no thumb shows";
         const double length = isVertical ? box.height : box.width;
         const int direction = thumb < length / 2 ? 1 : -1;
-        int x = int(box.x + (isVertical ? box.width / 2 : thumb)), y = int(box.y + (isVertical ? thumb : box.height / 2));
+        int x = int(box.x + (isVertical ? box.width / 2 : thumb)),
+            y = int(box.y + (isVertical ? thumb : box.height / 2));
         std::vector<std::string> steps{"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"};
         for (int step = 0; step < 3; ++step) {
             (isVertical ? y : x) += 8 * direction;
@@ -155,8 +169,8 @@ protected:
             const Rect box = viewOnScreen(kept.first, button);
             if (std::any_of(mOpenWindows.begin(), mOpenWindows.end(), [&](Window other) {
                     const Rect over = geometry(mDisplay, other);
-                    return other != kept.first && over.x < box.x + box.width && box.x < over.x + over.width &&
-                           over.y < box.y + box.height && box.y < over.y + over.height;
+                    return other != kept.first && over.x < box.x + box.width && box.x < over.x + over.width
+                        && over.y < box.y + box.height && box.y < over.y + over.height;
                 }))
                 continue;
             EXPECT_TRUE(viewPixels(kept.first, button) == kept.second)
@@ -193,8 +207,17 @@ protected:
 
 TEST_F(WalkPointerRoad, DragsGiveTheCursorBackAndLooksReturnToRest)
 {
-    std::vector<ViewName> views{kMain, {kGlobalTemplate, ""}, {kInterfaceTemplate, ""}, {kEditorTemplate, ""}, kInterfaceOpener, kGlobalCloser,
-                                kColours, kColoursBar, kEditorCloser};
+    std::vector<ViewName> views{kMain,
+                                {kGlobalTemplate, ""},
+                                {kInterfaceTemplate, ""},
+                                {kEditorTemplate, ""},
+                                {kNotesTemplate, ""},
+                                kInterfaceOpener,
+                                kGlobalCloser,
+                                kColours,
+                                kColoursBar,
+                                kEditorCloser,
+                                kNotesCloser};
     for (const auto* group : {&kMainButtons, &kGlobalSliders, &kInterfaceButtons, &kEditorSliders})
         views.insert(views.end(), group->begin(), group->end());
     std::sort(views.begin(), views.end());
@@ -226,7 +249,8 @@ TEST_F(WalkPointerRoad, DragsGiveTheCursorBackAndLooksReturnToRest)
     // The colour list scrolled by the wheel, then its third row shown clicked: the rows that
     // change their look (the pointer away) are the one picked and the one left.
     const Rect list = viewOnScreen(editor, kColours);
-    xdotool({"mousemove", std::to_string(list.centreX()), std::to_string(list.centreY()), "click", "--repeat", "4", "5"});
+    xdotool(
+        {"mousemove", std::to_string(list.centreX()), std::to_string(list.centreY()), "click", "--repeat", "4", "5"});
     pointerAway();
     const std::vector<uint32_t> before = viewPixels(editor, kColours);
     const double rowHeight = std::ceil(font.ascent + font.descent);
@@ -237,13 +261,17 @@ TEST_F(WalkPointerRoad, DragsGiveTheCursorBackAndLooksReturnToRest)
     const std::vector<uint32_t> after = viewPixels(editor, kColours);
     const int stride = int(list.width);
     const int row = clickY - int(list.y);
-    const bool isPickedRowChanged = !std::equal(before.begin() + std::ptrdiff_t(row) * stride,
-                                                before.begin() + std::ptrdiff_t(row + 1) * stride,
-                                                after.begin() + std::ptrdiff_t(row) * stride);
+    const bool isPickedRowChanged =
+        !std::equal(before.begin() + std::ptrdiff_t(row) * stride, before.begin() + std::ptrdiff_t(row + 1) * stride,
+                    after.begin() + std::ptrdiff_t(row) * stride);
     EXPECT_TRUE(isPickedRowChanged) << "the row under the pointer was not picked";
 
     closeBy(editor, kEditorCloser, "UI Color Editor");
     expectRestLooks({kSettingsButton, kInterfaceOpener}, "the colour editor");
+    const Window notes = openBy(interface, kNotesOpener, "What's New");
+    ASSERT_NE(notes, 0u);
+    closeBy(notes, kNotesCloser, "What's New");
+    expectRestLooks({kSettingsButton, kInterfaceOpener}, "the release notes");
     closeBy(interface, kInterfaceCloser, "Interface");
     expectRestLooks({kSettingsButton}, "Interface");
     closeBy(settings, kGlobalCloser, "Settings");

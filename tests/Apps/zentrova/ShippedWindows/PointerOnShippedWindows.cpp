@@ -20,6 +20,7 @@
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
+#include "ProgramTreeChecks.h"
 #include "support/ErrorText.h"
 #include "support/EventTestSupport.h"
 #include "support/MemoryWindows.h"
@@ -39,37 +40,19 @@ using testsupport::text;
 
 CFakeNativeWindows* gPointerWindows = nullptr;
 
-// One case: its name and what it does on a fresh tree of the program's data set.
-struct SPointerCase {
-    const char* name;
-    std::function<void(CObject& root)> run;
-};
-
-std::vector<SPointerCase>& pointerCases()
+// Each case opens the windows it walks itself, as the program's buttons do, laid out and drawn.
+apptest::CProgramTreeChecks& pointerCases()
 {
-    static std::vector<SPointerCase> cases;
+    static apptest::CProgramTreeChecks cases;
     return cases;
 }
 
 bool addPointerCase(const char* name, std::function<void(CObject&)> run)
 {
-    pointerCases().push_back({name, std::move(run)});
-    return true;
+    return pointerCases().add(name, "", [run = std::move(run)](CObject& root, CObject*) { run(root); });
 }
 
-CErrorChain* runPointerCases(CCommandLine&)
-{
-    for (const SPointerCase& entry : pointerCases()) {
-        SCOPED_TRACE(entry.name);
-        CObject* root = nullptr;
-        if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
-            return error;
-        entry.run(*root);
-        CObject::destroyObject(root);
-        testsupport::dispatchWaitingMessages();
-    }
-    return nullptr;
-}
+CErrorChain* runPointerCases(CCommandLine&) { return pointerCases().run(); }
 
 CWindowRenderer* rendererOf(const CView& view)
 {
@@ -179,14 +162,13 @@ private:
     bool mIsLeftDown = false;
 };
 
-// A window of the program made from its template under the main window, opened and laid out.
-CView* openUnderMain(CObject& root, const char* templateName)
+// A window of the program made from its template under a view of another (the main window by
+// default), as its buttons make them, opened and laid out.
+CView* openWindow(CObject& root, const char* templateName, const char* under = "ui.main-window")
 {
     CView* window = nullptr;
     EXPECT_EQ(
-        takeFirstLine(
-            root.findObject("ui.main-window")->createChild(window, templateName, "window", true, nullptr, nullptr)),
-        "");
+        takeFirstLine(root.findObject(under)->createChild(window, templateName, "window", true, nullptr, nullptr)), "");
     if (window)
         renderAll(root);
     return window;
@@ -218,7 +200,7 @@ void dragThumb(CObject& root, CSimpleSlider& slider, bool isLeaving)
 
 // The settings window's three sliders, each dragged off itself, then dragged again.
 const bool kSliderDrags = addPointerCase("a slider dragged off itself lets go of the cursor", [](CObject& root) {
-    CView* settings = openUnderMain(root, "ui:win-global-settings");
+    CView* settings = openWindow(root, "ui:win-global-settings");
     ASSERT_NE(settings, nullptr);
     for (const char* path :
          {".mouse-wheel-precision.slider", ".shift-key-precision.slider", ".drag-precision.slider"}) {
@@ -279,7 +261,7 @@ const bool kOpenersAtRest = addPointerCase("opener buttons rest after nested win
 // colour below it, headings take no clicks) hovers that row, and a click and an auto-click pick it.
 const bool kScrolledList =
     addPointerCase("a click in the scrolled colour list picks the row under it", [](CObject& root) {
-        CView* editor = openUnderMain(root, "ui:uicolor-editor");
+        CView* editor = openWindow(root, "ui:uicolor-editor");
         ASSERT_NE(editor, nullptr);
         auto* list = dynamic_cast<CTextView*>(editor->findObject(".picker.color-selector.list"));
         ASSERT_NE(list, nullptr);
@@ -357,7 +339,7 @@ const bool kWheelOnLists = addPointerCase("the wheel and the extra buttons step 
         SCOPED_TRACE(entry.path);
         std::string windowPath = "ui.main-window";
         if (*entry.templateName) {
-            CView* window = openUnderMain(root, entry.templateName);
+            CView* window = openWindow(root, entry.templateName);
             ASSERT_NE(window, nullptr);
             windowPath = text(window->getFullName());
         }
@@ -426,14 +408,12 @@ const bool kKeyboardRenames = addPointerCase("the on-screen keyboard names a new
     CObject* settings = root.findObject("ui.global-settings");
     ASSERT_NE(settings, nullptr);
     ASSERT_EQ(takeFirstLine(settings->setAttrText("show-virtual-keyboard", "true", true)), "");
-    CView* editor = openUnderMain(root, "ui:uicolor-editor");
+    CView* editor = openWindow(root, "ui:uicolor-editor");
     ASSERT_NE(editor, nullptr);
-    CView* schemes = nullptr;
-    ASSERT_EQ(
-        takeFirstLine(
-            editor->findObject(".window-title")->createChild(schemes, "ui:presets", "schemes", true, nullptr, nullptr)),
-        "");
-    renderAll(root);
+    CFlexString editorTitle = editor->getFullName();
+    editorTitle.appendChars(".window-title");
+    CView* schemes = openWindow(root, "ui:presets", text(editorTitle).c_str());
+    ASSERT_NE(schemes, nullptr);
     CAttrMap none;
     ASSERT_EQ(takeFirstLine(schemes->runEvent("bank-add", none)), "");
     renderAll(root);

@@ -234,6 +234,9 @@ CErrorChain* CControlArray::updateElementValues()
         const std::int32_t value = getElementValue(index);
         if (CErrorChain* error = element->setAttrInt("object-value", value, true))
             return QLX_PASS_OBJ(error, getFullName());
+        // A drop-down element steps its list (wheel, extra buttons) from the item it shows.
+        if (CErrorChain* error = element->setAttrInt("selected-item", value, true))
+            return QLX_PASS_OBJ(error, getFullName());
         CFlexString text = mUnknownValueText;
         if (list && value >= 0 && value < titles.count())
             text = valueTitle(*titles[value], mValueSeparator);
@@ -277,6 +280,7 @@ CErrorChain* CControlArray::createElements(std::int32_t count)
                                                                             : mUnknownValueText);
             const std::int32_t value = getElementValue(index);
             pending.valueFor("object-value").setInt(value);
+            pending.valueFor("selected-item").setInt(value);
             const bool hasValueTitle = !isDisabled && value >= 0 && value < valueTitles.count();
             pending.valueFor("object-value-title")
                 .setText(isDisabled ? CFlexString() : hasValueTitle ? *valueTitles[value] : mUnknownValueText);

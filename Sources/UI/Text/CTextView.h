@@ -140,6 +140,9 @@ public:
     CImage* findTextImage(const CFlexString& setPath, const CFlexString& imageName) override;
 
 private:
+    // The "x", "y" of a mouse event (view pixels, from the box) in content pixels, where the wrapper
+    // places its lines: scrolling moves the content against the box.
+    void getContentPosition(CAttrMap& parameters, double& x, double& y) const;
     // "popup-result" to the object named by the result target's redirect attribute, when it exists.
     [[nodiscard]] CErrorChain* deliverResult(const CObject& resultTarget);
     // The first layer of "remove-paragraph-glyph" in the set "remove-paragraph-image-set".

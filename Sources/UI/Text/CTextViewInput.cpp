@@ -184,15 +184,29 @@ CErrorChain* CTextView::onMouseTopExit()
     return nullptr;
 }
 
+void CTextView::getContentPosition(CAttrMap& parameters, double& x, double& y) const
+{
+    x = parameters.valueFor("x").getDouble();
+    y = parameters.valueFor("y").getDouble();
+    if (!mArea)
+        return;
+    const CAreaRect& content = mArea->getTotalRect();
+    x += mArea->getValue(varX) - content.x;
+    y += mArea->getValue(varY) - content.y;
+}
+
 CErrorChain* CTextView::onMouseMove(CAttrMap& parameters)
 {
+    double x, y;
+    getContentPosition(parameters, x, y);
+    // The pointer itself now says which item it is over.
+    mPendingHoverX = mPendingHoverY = 0;
     const int32_t hover = mWrapper->mHoverParagraph;
-    mWrapper->trackMouse(parameters.valueFor("x").getDouble(), parameters.valueFor("y").getDouble(),
-                         mIsButtonDown && parameters.valueFor("is-button-l").getBool());
+    mWrapper->trackMouse(x, y, mIsButtonDown && parameters.valueFor("is-button-l").getBool());
     if (hover != mWrapper->mHoverParagraph)
         if (CErrorChain* error = resetAutoClick())
             return QLX_PASS_OBJ(error, getFullName());
-    updateRemoveGlyphHover(parameters.valueFor("x").getDouble(), parameters.valueFor("y").getDouble());
+    updateRemoveGlyphHover(x, y);
     if (CErrorChain* error = CView::onMouseMove(parameters))
         return QLX_PASS_OBJ(error, getFullName());
     return nullptr;
@@ -200,7 +214,8 @@ CErrorChain* CTextView::onMouseMove(CAttrMap& parameters)
 
 CErrorChain* CTextView::onMousePress(CAttrMap& parameters)
 {
-    const double x = parameters.valueFor("x").getDouble(), y = parameters.valueFor("y").getDouble();
+    double x, y;
+    getContentPosition(parameters, x, y);
     bool isDouble = parameters.valueFor("is-double-click").getBool();
     updateRemoveGlyphHover(x, y);
     if (isDouble && (mIsRemoveGlyphHover || mWrapper->isDisabledAtY(y))) {
@@ -233,12 +248,13 @@ CErrorChain* CTextView::onMousePress(CAttrMap& parameters)
 CErrorChain* CTextView::onMouseRelease(CAttrMap& parameters)
 {
     mIsButtonDown = false;
-    const double y = parameters.valueFor("y").getDouble();
+    double x, y;
+    getContentPosition(parameters, x, y);
     CTextWrapper& w = *mWrapper;
     if (w.isDisabledAtY(y))
         return nullptr;
     if (mIsRemoveGlyphPressed) {
-        if (CErrorChain* error = removeHoverParagraph(parameters.valueFor("x").getDouble(), y))
+        if (CErrorChain* error = removeHoverParagraph(x, y))
             return QLX_PASS_OBJ(error, getFullName());
         return nullptr;
     }
@@ -312,8 +328,10 @@ CErrorChain* CTextView::onMouseWheel(CAttrMap& parameters)
 
 CErrorChain* CTextView::onAutoClick(CAttrMap& parameters)
 {
+    double x, y;
+    getContentPosition(parameters, x, y);
     const int32_t old = mWrapper->mSelectedParagraph;
-    mWrapper->clickSelect(parameters.valueFor("y").getDouble());
+    mWrapper->clickSelect(y);
     bool isOpened = false;
     if (mWrapper->mSelectedParagraph != old) // cascading lists open by resting on an item
         if (CErrorChain* error = openPopupList(mWrapper->mSelectedParagraph, isOpened))

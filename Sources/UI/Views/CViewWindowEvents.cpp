@@ -181,6 +181,11 @@ CErrorChain* CView::onPopupResult(CAttrMap& parameters)
         if (CErrorChain* error = target->runEvent("popup-result", forwarded))
             return QLX_PASS_OBJ(error, getFullName());
     }
+    // A drop-down stepped by the wheel or the extra buttons (the only results that combine their
+    // changes) opened no popup: the open one is the window the user works in, which stays.
+    const CAttrValue* combined = parameters.findValue("combine-changes");
+    if (combined && combined->getInt() != 0)
+        return nullptr;
     if (CWindowRenderer* window = getWindowRenderer())
         if (CErrorChain* error = window->runEvent("popup-close"))
             return QLX_PASS_OBJ(error, getFullName());

@@ -21,6 +21,10 @@ double CDragInfo::getFineFactor(double shiftKeyPrecision)
 
 CErrorChain* CDragInfo::begin(CView* view, CDragInfo* source, bool isVertical, bool isHideCursor, bool isRestorePosition)
 {
+    // A drag whose release never arrived still holds its hide request: dropping it would leave the
+    // cursor hidden for good.
+    if (mIsActive)
+        showCursorHiddenByDrag();
     mIsHideCursor = isHideCursor;
     mView = view;
     mIsRestorePosition = isRestorePosition;
@@ -29,7 +33,6 @@ CErrorChain* CDragInfo::begin(CView* view, CDragInfo* source, bool isVertical, b
     mSpeedFactor = 1;
     clearLimits();
     mIsRangeMode = false;
-    mIsCursorHiddenByDrag = false;
     resetItems();
     if (source) {
         mAnchorX = source->mAnchorX;
@@ -212,11 +215,7 @@ void CDragInfo::end()
         if (mView)
             mView->moveMouseCursor(mAnchorX, mAnchorY);
     }
-    if (mIsCursorHiddenByDrag) {
-        if (mView)
-            mView->setCursorVisible(true);
-        mIsCursorHiddenByDrag = false;
-    }
+    showCursorHiddenByDrag();
     mIsActive = false;
 }
 
@@ -248,6 +247,13 @@ bool CDragInfo::isTabletMode()
 {
     const CGlobalSettings* settings = mView ? mGlobalSettings.getChecked() : nullptr;
     return settings && settings->mTabletMode;
+}
+
+void CDragInfo::showCursorHiddenByDrag()
+{
+    if (mIsCursorHiddenByDrag && mView)
+        mView->setCursorVisible(true);
+    mIsCursorHiddenByDrag = false;
 }
 
 void CDragInfo::hideCursorForDrag()

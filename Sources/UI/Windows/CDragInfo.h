@@ -34,7 +34,8 @@ public:
     static constexpr double kShiftKeyPrecision = 0.5;
 
     // Starts (or restarts) a drag of view on one axis, anchored where the pointer is, or at the
-    // source's anchor for a follower; always succeeds.
+    // source's anchor for a follower; a drag still active first shows the cursor it hid. Always
+    // succeeds.
     [[nodiscard]] CErrorChain* begin(CView* view, CDragInfo* source, bool isVertical, bool isHideCursor,
                                      bool isRestorePosition);
     // One mouse move: the steps of every item (the source's first step for a follower), their
@@ -92,6 +93,8 @@ private:
     // Back to one fresh item.
     void resetItems();
     void hideCursorForDrag();
+    // Gives back this drag's hide request, if it holds one.
+    void showCursorHiddenByDrag();
     double getFineFactor();
     bool isTabletMode();
 

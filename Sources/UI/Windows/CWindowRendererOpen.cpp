@@ -62,8 +62,9 @@ CErrorChain* CWindowRenderer::openWindow()
             return QLX_PASS_OBJ(error, getFullName());
         return nullptr;
     }
-    // No view keeps the key focus while a popup opens: its keys are the popup's.
-    if (CWindowSharedData* shared = mIsPopupWindow ? getSharedData() : nullptr)
+    // No view keeps the key focus while a popup opens: its keys are the popup's. A helper window
+    // (the on-screen keyboard) types into the focused view, so that view keeps it.
+    if (CWindowSharedData* shared = mIsPopupWindow && !mIsHelperWindow ? getSharedData() : nullptr)
         if (CErrorChain* error = shared->setKeyFocusView(nullptr, false))
             return QLX_PASS_OBJ(error, getFullName());
     if (CErrorChain* error = alignWindow())

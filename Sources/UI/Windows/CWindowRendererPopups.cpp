@@ -94,8 +94,16 @@ CErrorChain* CWindowRenderer::onPerformCloseWindow()
     mIsCloseDone = true;
     CWindowSharedData* sharedData = getSharedData();
     if (mIsPopupWindow && sharedData) {
-        if (CObject* opener = sharedData->findObject(sharedData->getPopupOpenerViewName()))
-            if (CErrorChain* error = opener->runEvent("popup-closed"))
+        CObject* recordedOpener = sharedData->findObject(sharedData->getPopupOpenerViewName());
+        if (recordedOpener)
+            if (CErrorChain* error = recordedOpener->runEvent("popup-closed"))
+                return QLX_PASS_OBJ(error, getFullName());
+        // A popup opened from this one replaced the shared record (and cleared it on closing): the
+        // view that opened this one still shows it open.
+        const CFlexString& ownOpenerPath = mRootView ? mRootView->getAttrString("opener") : CFlexString();
+        CObject* ownOpener = ownOpenerPath.isEmpty() ? nullptr : findObject(ownOpenerPath);
+        if (ownOpener && ownOpener != recordedOpener)
+            if (CErrorChain* error = ownOpener->runEvent("popup-closed"))
                 return QLX_PASS_OBJ(error, getFullName());
         sharedData->setPopupWindow(nullptr, nullptr);
     }

@@ -211,6 +211,15 @@ TEST_F(TextViewInput, TheRemoveGlyphTakesTheHoverItemOutOfItsListKeepingTheOther
     at("mouse-release", 190, 0);
     EXPECT_EQ(shown(), (std::vector<std::string>{"Low", "Top"}));
     EXPECT_EQ(t.getWrapper()->mSelectedParagraph, 0);
+
+    // A move after a removal and before the next pass: the hover is the moved-to item's.
+    at("mouse-move", 190, 1);
+    at("mouse-press", 190, 1);
+    at("mouse-release", 190, 1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Low"}));
+    at("mouse-move", 3, 0);
+    mPass->run();
+    EXPECT_EQ(t.getWrapper()->mHoverParagraph, 0);
 }
 
 TEST_F(TextViewInput, ARemovableListNeedsItsGlyph)

@@ -200,6 +200,23 @@ TEST_F(DragTracking, TheCursorHidesAtTheFirstMovementAndComesBackAtTheEnd)
     }
     EXPECT_FALSE(mPointer->mIsCursorHidden);
     EXPECT_EQ(mPointer->mUpdateHandlers.count(), 0);
+
+    // A drag whose release never came, begun again (on another view too): the hide it held is
+    // given back, and the new drag takes one of its own.
+    for (const char* next : {"main.knob", "main.fader"}) {
+        SCOPED_TRACE(next);
+        ASSERT_EQ(takeFirstLine(drag.begin(knob, nullptr, false, true, false)), "");
+        dragBy(drag, 4);
+        ASSERT_EQ(mPointer->mCursorHideCount, 1);
+        ASSERT_EQ(takeFirstLine(drag.begin(view(next), nullptr, false, true, false)), "");
+        EXPECT_EQ(mPointer->mCursorHideCount, 0);
+        EXPECT_FALSE(mPointer->mIsCursorHidden);
+        dragBy(drag, 4);
+        EXPECT_EQ(mPointer->mCursorHideCount, 1);
+        drag.end();
+        EXPECT_EQ(mPointer->mCursorHideCount, 0);
+        EXPECT_FALSE(mPointer->mIsCursorHidden);
+    }
 }
 
 TEST_F(DragTracking, ProgramMovesOfThePointerAreNoMovement)

@@ -34,6 +34,7 @@
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Dialogs/CFileDialog.h"
 
+#include "ProgramTreeChecks.h"
 #include "support/ErrorText.h"
 #include "support/EventTestSupport.h"
 #include "support/FakeDialogPrograms.h"
@@ -54,45 +55,18 @@ using namespace qlx;
 using testsupport::takeFirstLine;
 using testsupport::text;
 
-// One look at a window: its name, the template it is made from under the main window ("" for
-// none) and what is checked on the program's tree and that window.
-struct SWindowCheck {
-    const char* name;
-    const char* templateName;
-    std::function<void(CObject& root, CObject* window)> check;
-};
-
-std::vector<SWindowCheck>& windowChecks()
+apptest::CProgramTreeChecks& windowChecks()
 {
-    static std::vector<SWindowCheck> checks;
+    static apptest::CProgramTreeChecks checks;
     return checks;
 }
 
-bool addCheck(const char* name, const char* templateName, std::function<void(CObject&, CObject*)> check)
+bool addCheck(const char* name, const char* templateName, apptest::CProgramTreeChecks::Check check)
 {
-    windowChecks().push_back({name, templateName, std::move(check)});
-    return true;
+    return windowChecks().add(name, templateName, std::move(check));
 }
 
-// Every check in one run of the program's application (it runs once a process), each on a tree
-// of its own.
-CErrorChain* runChecks(CCommandLine&)
-{
-    for (const SWindowCheck& entry : windowChecks()) {
-        SCOPED_TRACE(entry.name);
-        CObject* root = nullptr;
-        if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
-            return error;
-        CObject* window = nullptr;
-        if (*entry.templateName)
-            if (CErrorChain* error = root->findObject("ui.main-window")
-                                         ->createChild(window, entry.templateName, "window", true, nullptr, nullptr))
-                ADD_FAILURE() << entry.templateName << ": " << takeFirstLine(error);
-        entry.check(*root, window);
-        CObject::destroyObject(root);
-    }
-    return nullptr;
-}
+CErrorChain* runChecks(CCommandLine&) { return windowChecks().run(); }
 
 using Parameters = std::map<std::string, std::string>;
 

@@ -11,7 +11,7 @@
 #include "RoadFixture.h"
 #include "TargetPaths.h"
 
-#include "support/GlyphReference.h"
+#include "support/TextInk.h"
 
 #include <cmath>
 #include <fstream>
@@ -82,58 +82,14 @@ void writeScript(const std::filesystem::path& path, const std::string& body)
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
-// The ink of text over a ground: the bounding box of the pixels that differ from ground by more
-// than a quarter of the brightest difference, in the region; empty when there is none.
-struct Ink {
-    int left = 0, top = 0, right = -1, bottom = -1;
-    bool isEmpty() const { return right < left; }
-};
-
-int difference(uint32_t a, uint32_t b)
-{
-    int sum = 0;
-    for (int shift : {0, 8, 16})
-        sum += std::abs(int(a >> shift & 255) - int(b >> shift & 255));
-    return sum;
-}
-
-Ink findInk(const std::vector<uint32_t>& pixels, int stride, int x0, int y0, int x1, int y1, uint32_t ground)
-{
-    int strongest = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            strongest = std::max(strongest, difference(pixels[std::size_t(y) * stride + x], ground));
-    Ink ink{x1, y1, -1, -1};
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (4 * difference(pixels[std::size_t(y) * stride + x], ground) > strongest && strongest > 60) {
-                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
-                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
-            }
-    return ink;
-}
+using testsupport::findInk;
+using testsupport::Ink;
 
 // FreeType's drawing of text in the title font (DejaVu Sans Bold, 19 pixels an em at scale 1) at
-// the scale, pen at 0 and baseline at the ascent, in a picture as wide and high as needed: its ink.
+// the scale: its ink.
 Ink freeTypeInk(const std::string& text, double scale)
 {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    Ink ink;
-    if (FT_Init_FreeType(&library) || FT_New_Face(library, ZENTROVA_DEJAVU_DIR "/DejaVuSans-Bold.ttf", 0, &face)) {
-        ADD_FAILURE() << "no FreeType face";
-        return ink;
-    }
-    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(19 * scale * 64)), 72, 72);
-    const int width = int(testsupport::glyphLineWidth(face, text)) + 8, height = int(40 * scale);
-    std::vector<uint32_t> pixels(std::size_t(width) * height, 0xFF000000);
-    pixman_image_t* picture = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, pixels.data(), width * 4);
-    testsupport::drawGlyphLine(picture, face, 0, int(face->size->metrics.ascender / 64), text, 0xFFFFFF);
-    pixman_image_unref(picture);
-    ink = findInk(pixels, width, 0, 0, width, height, 0);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    return ink;
+    return testsupport::freeTypeInk(ZENTROVA_DEJAVU_DIR "/DejaVuSans-Bold.ttf", 19 * scale, text);
 }
 
 class WalkRoad : public ConversionRoad {

@@ -18,6 +18,15 @@ using namespace shippedpixels;
 using testsupport::takeFirstLine;
 using testsupport::text;
 
+// The window at the scale, the scrolled view scrolled to its end, laid out and drawn.
+void scrollToTheEnd(CWindow& window, CView& scrolled, double scale)
+{
+    ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
+    ASSERT_EQ(takeFirstLine(scrolled.setAttrDouble("offset-y", 1 - scrolled.getAttrDouble("ratio-y"), true)), "");
+    ASSERT_EQ(takeFirstLine(window.root().mArea->updateLayout()), "");
+    window.draw();
+}
+
 // The list's content box, where its text is laid out and drawn, ends left of its bar, and at the
 // end of the list its last row lies whole within the list's visible part and the window's.
 void expectContentBesideTheBar(const CView& list, const CView& bar, const CView& root, const CAreaRect& content)
@@ -43,10 +52,7 @@ void expectTextBesideItsBar(CWindow& window, const char* listPath)
     ASSERT_NE(bar, nullptr);
     for (const double scale : kScales) {
         SCOPED_TRACE(scale);
-        ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
-        ASSERT_EQ(takeFirstLine(list->setAttrDouble("offset-y", 1 - list->getAttrDouble("ratio-y"), true)), "");
-        ASSERT_EQ(takeFirstLine(root.mArea->updateLayout()), "");
-        window.draw();
+        ASSERT_NO_FATAL_FAILURE(scrollToTheEnd(window, *list, scale));
         const CAreaRect& box = list->mArea->getTotalRect();
         double width = 0, height = 0;
         list->getWrapper()->getTextSize(width, height);
@@ -76,10 +82,7 @@ const bool kJobRows = addWindowCheck("the job rows beside their bar", "ui:proces
     ASSERT_NE(bar, nullptr);
     for (const double scale : kScales) {
         SCOPED_TRACE(scale);
-        ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
-        ASSERT_EQ(takeFirstLine(rows->setAttrDouble("offset-y", 1 - rows->getAttrDouble("ratio-y"), true)), "");
-        ASSERT_EQ(takeFirstLine(root.mArea->updateLayout()), "");
-        window.draw();
+        ASSERT_NO_FATAL_FAILURE(scrollToTheEnd(window, *rows, scale));
         const CAreaRect& last = made.back()->mArea->getTotalRect();
         for (CView* row : made)
             EXPECT_LE(row->mArea->getTotalRect().x + row->mArea->getTotalRect().width, bar->mArea->getTotalRect().x + 0.5)

@@ -33,7 +33,12 @@ std::vector<SWindowCheck>& windowChecks()
     return checks;
 }
 
-CFakeNativeWindows* gWindows = nullptr;
+// The native windows of the run, kept in memory.
+CFakeNativeWindows& memoryWindows()
+{
+    static CFakeNativeWindows windows;
+    return windows;
+}
 
 // Every check on a tree of its own, its window made where the program makes it.
 CErrorChain* runWindowChecks(CCommandLine&)
@@ -79,7 +84,7 @@ Shown CWindow::draw() const
     EXPECT_EQ(takeFirstLine(mRenderer.runEvent("render-timer")), "");
     const auto handle = WindowHandle(mRenderer.mWindowHandle);
     sendMessage(handle, WM_PAINT, 0, 0);
-    const CFakeNativeWindows::CWindow* native = gWindows->find(handle);
+    const CFakeNativeWindows::CWindow* native = memoryWindows().find(handle);
     if (!native) {
         ADD_FAILURE() << "no native window";
         return {};
@@ -114,10 +119,7 @@ testsupport::Ink freeTypeInk(const char* face, double emPixels, const std::strin
 TEST(ShippedPixels, TheWindowsDrawWhatTheirUsersMeet)
 {
     paramtest::TempAppData appData;
-    CFakeNativeWindows windows;
-    gWindows = &windows;
-    EXPECT_EQ(testsupport::runOnMemoryWindows(windows, runWindowChecks), 0);
-    gWindows = nullptr;
+    EXPECT_EQ(testsupport::runOnMemoryWindows(memoryWindows(), runWindowChecks), 0);
 }
 
 } // namespace shippedpixels

@@ -217,18 +217,6 @@ protected:
         EXPECT_NEAR(shown.left - x0, drawn.left, 1 + scale) << "left edge at scale " << scale;
     }
 
-    // The pixels of the view's place in window, row by row.
-    std::vector<uint32_t> placePixels(Window window, const ViewName& view) const
-    {
-        const Rect shown = geometry(mDisplay, window);
-        const Rect box = place(window, view);
-        const std::vector<uint32_t> pixels = windowPixels(mDisplay, window);
-        std::vector<uint32_t> region;
-        for (int y = int(box.y - shown.y); y < int(box.y - shown.y + box.height); ++y)
-            for (int x = int(box.x - shown.x); x < int(box.x - shown.x + box.width); ++x)
-                region.push_back(pixels.at(std::size_t(y) * std::size_t(shown.width) + std::size_t(x)));
-        return region;
-    }
     void moveTo(int x, int y) { xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3"}); }
     // The Interface window's hint line at the scale: the update check's hint, hovered, drawn in
     // the line as FreeType draws its text (the program's glyphs are made at scale 2, FreeType's
@@ -267,12 +255,12 @@ protected:
         moveTo(notes.centreX(), notes.centreY());
         std::vector<std::vector<uint32_t>> before;
         for (const ViewName& view : kBelowTheTopRow)
-            before.push_back(placePixels(interface, view));
+            before.push_back(regionPixels(mDisplay, interface, place(interface, view)));
         const Rect line = place(interface, kHintLine);
         moveTo(line.centreX(), line.centreY());
         saveScreenshot(mDisplay, interface, roadShot("walk", "interface-hint-line-up-" + name));
         for (std::size_t index = 0; index < kBelowTheTopRow.size(); ++index)
-            EXPECT_EQ(placePixels(interface, kBelowTheTopRow[index]), before[index])
+            EXPECT_EQ(regionPixels(mDisplay, interface, place(interface, kBelowTheTopRow[index])), before[index])
                 << kBelowTheTopRow[index].path << " moved when the hint line jumped, at " << name;
         moveTo(notes.centreX(), notes.centreY());
     }

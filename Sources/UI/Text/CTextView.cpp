@@ -547,7 +547,9 @@ CErrorChain* CTextView::updateScrollRange()
     const CAreaRect& view = mArea->getClipRect();
     const double sizes[2] = {double(roundHalfAway(width + mArea->getValue(varInnerLeft) + mArea->getValue(varInnerRight))),
                              double(roundHalfAway(height + mArea->getValue(varInnerTop) + mArea->getValue(varInnerBottom)))};
-    const double visible[2] = {view.width, view.height};
+    // The scroll bars' room is not the text's: a line is seen whole only left of the bar.
+    const double visible[2] = {view.width - mArea->getValue(varScrollerWidth),
+                               view.height - mArea->getValue(varScrollerHeight)};
     static constexpr const char* kOffsets[] = {"offset-x", "offset-y"};
     static constexpr const char* kRatios[] = {"ratio-x", "ratio-y"};
     for (int axis = 0; axis < 2; ++axis) {

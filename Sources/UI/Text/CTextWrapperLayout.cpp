@@ -288,6 +288,14 @@ void CTextWrapper::parseMarkup(std::int32_t index)
                 k = resume;
                 continue;
             }
+            // A word longer than the line (a path) breaks before the glyph that does not fit, so
+            // that none of it is cut at the edge; a line keeps at least one item.
+            if (keep <= 0 && line->mItems.count() > 0 && c != kSpaceUnit) {
+                endLine(x, true, spaceCount, k);
+                line = nextLine();
+                breakState = {};
+                continue;
+            }
         }
         CTextLineItem& item = *line->mItems.add();
         item.colorIndex = colorIndexOf(flags);

@@ -90,12 +90,13 @@ TEST_F(TextLayout, InlineImageRaisesItsLineAndKeepsItsColourName)
     EXPECT_TRUE(line.mItems[0].followsTextColor);
 }
 
-TEST_F(TextLayout, WrapsAtSpacesAndOverflowsLongWords)
+TEST_F(TextLayout, WrapsAtSpacesAndBreaksLongWords)
 {
     const struct { const char* text; double width; std::vector<std::string> lines; } cases[] = {
         {"aaa bbb ccc", 40, {"aaa", "bbb", "ccc"}},
-        {"aaaaaaaa", 20, {"aaaaaaaa"}},         // a word longer than the line overflows
-        {"ab aaaaaaa", 20, {"ab", "aaaaaaa"}},  // on its own line
+        {"aaaaaaaa", 20, {"aaa", "aaa", "aa"}},        // a word longer than the line breaks inside
+        {"ab aaaaaaa", 20, {"ab", "aaa", "aaa", "a"}}, // after it has moved to a line of its own
+        {"a", 3, {"a"}},                               // a line keeps one glyph that does not fit
         {"aaa bb", 18, {"aaa", "bb"}},          // the overflowing space ends the line and is not drawn
     };
     wrapper->setTextWrapped(true);

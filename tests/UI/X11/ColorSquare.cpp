@@ -158,7 +158,7 @@ TEST_F(ColorSquare, ADragInTheSquareShowsItsHexInTheWebColourBox)
     const std::size_t start = editor.find("<ui:color-picker"), end = editor.find("</ui:color-picker>");
     ASSERT_NE(end, std::string::npos);
     // The editor's area inside its window's border and title.
-    constexpr int kEditorWidth = 676, kEditorHeight = 276;
+    constexpr int kEditorWidth = 716, kEditorHeight = 276;
     build("<ui:view name=\"main\" is-root-view=\"true\" width=\"" + std::to_string(kEditorWidth) + "\" height=\"" +
               std::to_string(kEditorHeight) + "\" window-alignment=\"center\">" +
               rendererXml(false, "ui:window-renderer", "is-main-window=\"true\"") +

@@ -324,15 +324,20 @@ Rect ConversionRoad::viewOnScreen(Window window, const ViewName& view) const
     return placed;
 }
 
-std::vector<uint32_t> ConversionRoad::viewPixels(Window window, const ViewName& view) const
+std::vector<uint32_t> regionPixels(Display* display, Window window, const Rect& box)
 {
-    const Rect shown = geometry(mDisplay, window), box = viewOnScreen(window, view);
-    const std::vector<uint32_t> pixels = windowPixels(mDisplay, window);
+    const Rect shown = geometry(display, window);
+    const std::vector<uint32_t> pixels = windowPixels(display, window);
     std::vector<uint32_t> region;
     for (int y = int(box.y - shown.y); y < int(box.y - shown.y + box.height); ++y)
         for (int x = int(box.x - shown.x); x < int(box.x - shown.x + box.width); ++x)
             region.push_back(pixels.at(std::size_t(y) * std::size_t(shown.width) + std::size_t(x)));
     return region;
+}
+
+std::vector<uint32_t> ConversionRoad::viewPixels(Window window, const ViewName& view) const
+{
+    return regionPixels(mDisplay, window, viewOnScreen(window, view));
 }
 
 void ConversionRoad::dragWindow(Window window, const ViewName& view, int dx, int dy)

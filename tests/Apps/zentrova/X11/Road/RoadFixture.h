@@ -100,6 +100,8 @@ std::string windowName(Display* display, Window window);
 // The window's pixels as 0xRRGGBB words, row by row.
 std::vector<uint32_t> windowPixels(Display* display, Window window);
 void saveScreenshot(Display* display, Window window, const std::string& path);
+// The pixels of the box (screen pixels) as window shows it, row by row.
+std::vector<uint32_t> regionPixels(Display* display, Window window, const Rect& box);
 
 template <class Condition>
 bool waitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))

@@ -6,12 +6,15 @@
 // clicks their controls, opens every drop-down and picks an item, and closes each window by its
 // glyph or Close button. No hover may change a window's caption, and the debug log must end
 // without a line of an error chain. The main window's title is compared with FreeType's drawing of
-// it at the scales 1 and 1.5 that the interface-scale drop-down picks.
+// it at the scales 1 and 1.5 that the interface-scale drop-down picks. At 100 %, 150 % and 85 % (a
+// scale stored in the settings, the program started again) the Interface window's hint is drawn
+// in its hint line as FreeType draws it, the line's jump moves no other view, and a screenshot of
+// each window is saved.
 #include "BuildPaths.h"
 #include "RoadFixture.h"
 #include "TargetPaths.h"
 
-#include "support/GlyphReference.h"
+#include "support/TextInk.h"
 
 #include <cmath>
 #include <fstream>
@@ -60,6 +63,11 @@ const ViewName kEdit{kInterface, ".color-scheme.edit"};
 const ViewName kWhatsNew{kInterface, ".whatsnew.open"};
 const ViewName kNextProduct{kInterface, ".products.next"};
 const ViewName kInterfaceClose{kInterface, ".buttons.close"};
+const ViewName kReleaseNotes{kInterface, ".whatsnew.label"};
+const ViewName kHintLine{kInterface, ".hint-line.window-status"};
+const ViewName kHintLabel{kInterface, ".hint-line.window-status.label"};
+// The views of the Interface window that lie clear of the hint line at either of its edges.
+const std::vector<ViewName> kBelowTheTopRow{kUpdateCheck, kWhatsNew, kNextProduct, kInterfaceClose};
 
 const std::string kEditor = "ui:uicolor-editor";
 const ViewName kEditorWindow{kEditor, ""};
@@ -82,58 +90,14 @@ void writeScript(const std::filesystem::path& path, const std::string& body)
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
-// The ink of text over a ground: the bounding box of the pixels that differ from ground by more
-// than a quarter of the brightest difference, in the region; empty when there is none.
-struct Ink {
-    int left = 0, top = 0, right = -1, bottom = -1;
-    bool isEmpty() const { return right < left; }
-};
-
-int difference(uint32_t a, uint32_t b)
-{
-    int sum = 0;
-    for (int shift : {0, 8, 16})
-        sum += std::abs(int(a >> shift & 255) - int(b >> shift & 255));
-    return sum;
-}
-
-Ink findInk(const std::vector<uint32_t>& pixels, int stride, int x0, int y0, int x1, int y1, uint32_t ground)
-{
-    int strongest = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            strongest = std::max(strongest, difference(pixels[std::size_t(y) * stride + x], ground));
-    Ink ink{x1, y1, -1, -1};
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (4 * difference(pixels[std::size_t(y) * stride + x], ground) > strongest && strongest > 60) {
-                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
-                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
-            }
-    return ink;
-}
+using testsupport::findInk;
+using testsupport::Ink;
 
 // FreeType's drawing of text in the title font (DejaVu Sans Bold, 19 pixels an em at scale 1) at
-// the scale, pen at 0 and baseline at the ascent, in a picture as wide and high as needed: its ink.
+// the scale: its ink.
 Ink freeTypeInk(const std::string& text, double scale)
 {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    Ink ink;
-    if (FT_Init_FreeType(&library) || FT_New_Face(library, ZENTROVA_DEJAVU_DIR "/DejaVuSans-Bold.ttf", 0, &face)) {
-        ADD_FAILURE() << "no FreeType face";
-        return ink;
-    }
-    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(19 * scale * 64)), 72, 72);
-    const int width = int(testsupport::glyphLineWidth(face, text)) + 8, height = int(40 * scale);
-    std::vector<uint32_t> pixels(std::size_t(width) * height, 0xFF000000);
-    pixman_image_t* picture = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, pixels.data(), width * 4);
-    testsupport::drawGlyphLine(picture, face, 0, int(face->size->metrics.ascender / 64), text, 0xFFFFFF);
-    pixman_image_unref(picture);
-    ink = findInk(pixels, width, 0, 0, width, height, 0);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    return ink;
+    return testsupport::freeTypeInk(ZENTROVA_DEJAVU_DIR "/DejaVuSans-Bold.ttf", 19 * scale, text);
 }
 
 class WalkRoad : public ConversionRoad {
@@ -166,7 +130,7 @@ protected:
         expectCaptions();
     }
     // Opens a window by a click on view and waits for it under its caption.
-    Window open(Window from, const ViewName& view, const std::string& caption, const char* name)
+    Window open(Window from, const ViewName& view, const std::string& caption, const std::string& name)
     {
         click(from, view);
         const Window window = waitForWindowNamed(caption);
@@ -253,6 +217,109 @@ protected:
         EXPECT_NEAR(shown.left - x0, drawn.left, 1 + scale) << "left edge at scale " << scale;
     }
 
+    void moveTo(int x, int y) { xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3"}); }
+    // The Interface window's hint line at the scale: the update check's hint, hovered, drawn in
+    // the line as FreeType draws its text (the program's glyphs are made at scale 2, FreeType's
+    // ink is scaled alike); its ink is what the hover changed in the line, so that a scheme's
+    // shaded ground counts for none. The pointer then brought onto the line, which jumps under
+    // the title, moves none of the views below the top row.
+    void expectHintLine(Window interface, double scale, const std::string& name)
+    {
+        const Rect notes = place(interface, kReleaseNotes);
+        moveTo(notes.centreX(), notes.centreY());
+        const std::vector<uint32_t> blank = windowPixels(mDisplay, interface);
+        const Rect update = place(interface, kUpdateCheck);
+        moveTo(update.centreX(), update.centreY());
+        std::vector<uint32_t> change = windowPixels(mDisplay, interface);
+        ASSERT_EQ(change.size(), blank.size());
+        for (std::size_t index = 0; index < change.size(); ++index) {
+            uint32_t difference = 0;
+            for (int shift : {0, 8, 16})
+                difference |= uint32_t(std::abs(int(change[index] >> shift & 255) - int(blank[index] >> shift & 255)))
+                              << shift;
+            change[index] = difference;
+        }
+        const Rect shown = geometry(mDisplay, interface);
+        const Rect label = place(interface, kHintLabel);
+        const int x0 = int(label.x - shown.x), y0 = int(label.y - shown.y);
+        const Ink drawn = findInk(change, int(shown.width), x0, y0, int(x0 + label.width), int(y0 + label.height), 0);
+        const Ink reference = testsupport::freeTypeInk(ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf", 24,
+                                                       "Opens software's version check page in the web browser.");
+        saveScreenshot(mDisplay, interface, roadShot("walk", "interface-hint-" + name));
+        EXPECT_FALSE(drawn.isEmpty()) << "no hint shown at " << name;
+        const double width = (reference.right - reference.left) * scale / 2;
+        EXPECT_NEAR(drawn.right - drawn.left, width, 2 + 0.15 * width) << "the hint at " << name;
+        EXPECT_NEAR(drawn.bottom - drawn.top, (reference.bottom - reference.top) * scale / 2, 1 + scale)
+            << "the hint at " << name;
+
+        moveTo(notes.centreX(), notes.centreY());
+        std::vector<std::vector<uint32_t>> before;
+        for (const ViewName& view : kBelowTheTopRow)
+            before.push_back(regionPixels(mDisplay, interface, place(interface, view)));
+        const Rect line = place(interface, kHintLine);
+        moveTo(line.centreX(), line.centreY());
+        saveScreenshot(mDisplay, interface, roadShot("walk", "interface-hint-line-up-" + name));
+        for (std::size_t index = 0; index < kBelowTheTopRow.size(); ++index)
+            EXPECT_EQ(regionPixels(mDisplay, interface, place(interface, kBelowTheTopRow[index])), before[index])
+                << kBelowTheTopRow[index].path << " moved when the hint line jumped, at " << name;
+        moveTo(notes.centreX(), notes.centreY());
+    }
+
+    // Every window the Interface settings reach, and the batch window, opened from the main window
+    // at the scale, each one's screenshot saved, the Interface window's hint line checked.
+    void walkWindowsAt(double scale, const std::string& tag)
+    {
+        const Window settings = open(mMainWindow, kSettings, "Settings", tag + "-settings");
+        ASSERT_NE(settings, 0u);
+        const Window interface = open(settings, kInterfaceButton, "Interface", tag + "-interface");
+        ASSERT_NE(interface, 0u);
+        expectHintLine(interface, scale, tag);
+        const Window notes = open(interface, kWhatsNew, "What's New", tag + "-whatsnew");
+        ASSERT_NE(notes, 0u);
+        close(notes, kNotesClose);
+        const Window editor = open(interface, kEdit, "UI Color Editor", tag + "-editor");
+        ASSERT_NE(editor, 0u);
+        close(editor, kEditorClose);
+        close(interface, kInterfaceClose);
+        close(settings, kGlobalClose);
+        const Window batch = open(mMainWindow, kBatchButton, "Batch processing", tag + "-batch");
+        ASSERT_NE(batch, 0u);
+        close(batch, kBatchClose);
+    }
+    // The program started with the input, its main window found.
+    void startWalkedProgram(const std::vector<std::string>& environment, const std::string& input)
+    {
+        std::vector<std::string> entries = environment;
+        mProgram = startProgram({targetpaths::kLoggedProgram, input}, pointers(entries).data());
+        ASSERT_GT(mProgram.pid, 0);
+        std::vector<Window> mains;
+        ASSERT_TRUE(waitFor([&] { return !(mains = windowsNamed(mDisplay, "zentrova")).empty(); }));
+        mMainWindow = mains.front();
+        mMainBox = geometry(mDisplay, mMainWindow);
+        mCaptions[mMainWindow] = "zentrova";
+    }
+    // The main window closed by its glyph, which ends the program cleanly; its debug log holds no
+    // line of an error chain.
+    void endWalkedProgram()
+    {
+        click(mMainWindow, kMainClose);
+        const ChildResult ended =
+            collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
+        mProgram = {};
+        mCaptions.clear();
+        EXPECT_EQ(ended.exitCode, 0) << ended.errors;
+        std::ifstream log(targetpaths::kWalkLog);
+        std::stringstream lines;
+        lines << log.rdbuf();
+        ASSERT_FALSE(lines.str().empty()) << "the program wrote no debug log";
+        const std::regex location(R"(\( -?[0-9]+ \)( // .*)?\r?$)");
+        std::string faults;
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_search(line, location))
+                faults += line + "\n";
+        EXPECT_EQ(faults, "") << "lines of error chains in the debug log";
+    }
+
     std::map<Window, std::string> mCaptions;
 };
 
@@ -275,7 +342,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
         kScaleToScreen,  kSchemePicker,    kEdit,         kWhatsNew,        kUpdateCheck,    kNextProduct,
         kInterfaceClose, kEditorWindow,    kEditorTitle,  kColourList,      kWebColour,      kSchemesButton,
         kEditorClose,    kNotesWindow,     kNotesTitle,   kNotesClose,      kBatchWindowBox, kBatchTitle,
-        kBatchClose};
+        kBatchClose,     kReleaseNotes,    kHintLine,     kHintLabel};
     views.insert(views.end(), kMainControls.begin() + 2, kMainControls.end());
     views.insert(views.end(), kMainControls.begin(), kMainControls.begin() + 2);
     std::sort(views.begin(), views.end());
@@ -290,13 +357,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
         if (entry.rfind("PATH=", 0) == 0)
             entry = "PATH=" + (home / "bin").string() + ":" + entry.substr(5);
     const auto started = std::chrono::steady_clock::now();
-    mProgram = startProgram({targetpaths::kLoggedProgram, input}, pointers(environment).data());
-    ASSERT_GT(mProgram.pid, 0);
-    std::vector<Window> mains;
-    ASSERT_TRUE(waitFor([&] { return !(mains = windowsNamed(mDisplay, "zentrova")).empty(); }));
-    mMainWindow = mains.front();
-    mMainBox = geometry(mDisplay, mMainWindow);
-    mCaptions[mMainWindow] = "zentrova";
+    startWalkedProgram(environment, input);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     saveScreenshot(mDisplay, mMainWindow, roadShot("walk", "main"));
     // A button's ground: a column inside its right end, where no caption reaches.
@@ -351,6 +412,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     const Window interface = open(settings, kInterfaceButton, "Interface", "interface");
     ASSERT_NE(interface, 0u);
     drag(interface, kInterfaceTitle, 30, 30);
+    expectHintLine(interface, 1, "100");
     hover(interface,
           {kScale, kScaleToScreen, kSchemePicker, kEdit, kWhatsNew, kUpdateCheck, kNextProduct, kInterfaceClose});
     // The update check opens the version-check page and shows the date beside its button.
@@ -419,6 +481,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     close(settings, kGlobalClose);
     expectTitleAsFreeTypeDraws(1.5);
     saveScreenshot(mDisplay, mMainWindow, roadShot("walk", "main-150"));
+    walkWindowsAt(1.5, "150");
 
     // Back to 100 %; the Settings button looks as the Batch button at rest once its window closed.
     const Window settingsAgain = open(mMainWindow, kSettings, "Settings", "settings-150");
@@ -442,24 +505,21 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     close(batch, kBatchClose);
 
     expectCaptions();
-    // The main window closes by its glyph, which ends the program.
-    click(mMainWindow, kMainClose);
-    const ChildResult ended =
-        collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
-    mProgram = {};
-    EXPECT_EQ(ended.exitCode, 0) << ended.errors;
-    std::printf("walk: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    endWalkedProgram();
 
-    std::ifstream log(targetpaths::kWalkLog);
-    std::stringstream lines;
-    lines << log.rdbuf();
-    ASSERT_FALSE(lines.str().empty()) << "the program wrote no debug log";
-    const std::regex location(R"(\( -?[0-9]+ \)( // .*)?\r?$)");
-    std::string faults;
-    for (std::string line; std::getline(lines, line);)
-        if (std::regex_search(line, location))
-            faults += line + "\n";
-    EXPECT_EQ(faults, "") << "lines of error chains in the debug log";
+    // Again at 85 %, a scale between those of the list, as a scale stored in the settings.
+    storeLocalSetting(home / ".config", "ui-scale-usesr", "false");
+    storeLocalSetting(home / ".config", "ui-scale", "0.85");
+    std::filesystem::remove(targetpaths::kWalkLog);
+    startWalkedProgram(environment, input);
+    EXPECT_TRUE(waitFor([&] { return std::abs(geometry(mDisplay, mMainWindow).width - std::round(560 * 0.85)) <= 1; },
+                        std::chrono::seconds(5)))
+        << "the main window at 0.85";
+    waitForSteadyGeometry(mMainWindow);
+    saveScreenshot(mDisplay, mMainWindow, roadShot("walk", "85-main"));
+    walkWindowsAt(0.85, "85");
+    endWalkedProgram();
+    std::printf("walk: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 } // namespace

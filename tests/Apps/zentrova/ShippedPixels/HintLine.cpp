@@ -1,0 +1,149 @@
+// The hint line of the program's windows as a user meets it: each window made as the program makes
+// it, on native windows kept in memory, the pointer moved by the window procedure's events as a user
+// moves it, at every interface scale. A view with a hint, hovered, has its hint drawn in the hint
+// line (its ink compared with FreeType's drawing of the text), and no move of the pointer moves a
+// view other than the hint line.
+#include "ShippedPixels.h"
+
+#include "UI/Layout/CViewArea.h"
+#include "UI/Views/CView.h"
+
+#include "support/ErrorText.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace qlx;
+using namespace shippedpixels;
+using testsupport::takeFirstLine;
+using testsupport::text;
+
+// The laid-out box of every view of the window but the hint line's layer, by full name.
+using Boxes = std::map<std::string, CAreaRect>;
+
+void collectBoxes(const CObject& object, const CObject& skipped, Boxes& boxes)
+{
+    for (const CObject* child : object.getChildren()) {
+        if (child == &skipped)
+            continue;
+        if (const auto* view = dynamic_cast<const CView*>(child); view && view->mArea)
+            boxes[text(view->getFullName())] = view->mArea->getTotalRect();
+        collectBoxes(*child, skipped, boxes);
+    }
+}
+
+std::string movedViews(const Boxes& before, const Boxes& after)
+{
+    std::string moved;
+    for (const auto& [name, box] : before) {
+        const auto found = after.find(name);
+        if (found == after.end())
+            continue; // a view made or dropped by a hover (a popup) is not a view moved
+        const CAreaRect& now = found->second;
+        if (now.x != box.x || now.y != box.y || now.width != box.width || now.height != box.height)
+            moved += name + " ";
+    }
+    return moved;
+}
+
+void collectHinted(CView& view, std::vector<CView*>& hinted)
+{
+    for (CObject* child : view.getChildren())
+        if (auto* childView = dynamic_cast<CView*>(child)) {
+            if (!childView->getAttrString("hint").isEmpty() && childView->mArea &&
+                childView->mArea->isEffectiveVisible())
+                hinted.push_back(childView);
+            collectHinted(*childView, hinted);
+        }
+}
+
+// The hint's ink in the hint line's label against FreeType's of the text in the small font
+// (DejaVu Sans, 12 pixels an em at scale 1). The program's glyphs are made at scale 2 and drawn
+// scaled, so FreeType draws them at scale 2 too, its ink scaled alike: as high within a pixel or
+// two, all of it inside the label, and as wide within 15 % (the program's advances, rounded at the
+// scale, pack a line up to 14 % closer than FreeType's below scale 1, some 3 % above).
+void expectHintDrawn(CWindow& window, const CView& label, const std::string& hint, double scale)
+{
+    const Shown shown = window.draw();
+    const CAreaRect& box = label.mArea->getTotalRect();
+    const int x0 = int(box.x), y0 = int(box.y), x1 = int(box.x + box.width), y1 = int(box.y + box.height);
+    ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= shown.width && y1 <= shown.height) << "the label lies outside";
+    ASSERT_GT(box.width, 0) << "the label has no room";
+    const uint32_t ground = shown.at(x1 - 2, (y0 + y1) / 2);
+    const testsupport::Ink drawn = testsupport::findInk(shown.pixels, shown.width, x0, y0, x1, y1, ground);
+    const testsupport::Ink reference = freeTypeInk("DejaVuSans.ttf", 12 * kDesignScale, hint);
+    ASSERT_FALSE(drawn.isEmpty()) << "no hint drawn";
+    const double toScale = scale / kDesignScale;
+    const double width = (reference.right - reference.left) * toScale;
+    EXPECT_NEAR(drawn.right - drawn.left, width, 2 + 0.15 * width) << "the hint is cut or misdrawn";
+    EXPECT_NEAR(drawn.bottom - drawn.top, (reference.bottom - reference.top) * toScale, 1 + scale);
+    EXPECT_LT(drawn.right, x1 - 1) << "the hint reaches the label's edge";
+}
+
+// Every hinted view hovered, a grid of points over the window, and the hint line itself twice (it
+// jumps to the other edge each time): after each move the views other than the hint line are
+// where they were.
+void walkHintLine(CWindow& window, double scale)
+{
+    CView& root = window.root();
+    CFlexString statusPath(".");
+    statusPath.append(root.getAttrString("window-status-path"));
+    auto* status = dynamic_cast<CView*>(root.findObject(statusPath));
+    ASSERT_NE(status, nullptr);
+    auto* layer = dynamic_cast<CView*>(status->getParent());
+    auto* label = dynamic_cast<CView*>(status->findObject(".label"));
+    ASSERT_TRUE(layer && label);
+    ASSERT_EQ(takeFirstLine(root.mArea->updateLayout()), "");
+    window.draw();
+    Boxes before;
+    collectBoxes(root, *layer, before);
+
+    const auto expectNothingMoved = [&](const std::string& move) {
+        ASSERT_EQ(takeFirstLine(root.mArea->updateLayout()), "");
+        Boxes after;
+        collectBoxes(root, *layer, after);
+        EXPECT_EQ(movedViews(before, after), "") << "moved by the pointer " << move;
+    };
+    std::vector<CView*> hinted;
+    collectHinted(root, hinted);
+    for (CView* view : hinted) {
+        const CAreaRect box = view->mArea->getTotalRect();
+        const std::string hint = text(view->getAttrString("hint"));
+        SCOPED_TRACE(text(view->getFullName()));
+        window.movePointer(box.x + box.width / 2, box.y + box.height / 2);
+        expectNothingMoved("onto " + text(view->getFullName()));
+        EXPECT_EQ(text(status->getAttrString("title")), hint);
+        expectHintDrawn(window, *label, hint, scale);
+    }
+    const CAreaRect whole = root.mArea->getTotalRect();
+    for (int row = 1; row < 6; ++row)
+        for (int column = 1; column < 6; ++column) {
+            window.movePointer(whole.width * column / 6, whole.height * row / 6);
+            expectNothingMoved("at " + std::to_string(column) + "/6, " + std::to_string(row) + "/6");
+        }
+    for (int jump = 0; jump < 2; ++jump) {
+        const CAreaRect line = status->mArea->getTotalRect();
+        const std::string placement = text(status->getAttrString("placement"));
+        window.movePointer(line.x + line.width / 2, whole.height / 2);
+        window.movePointer(line.x + line.width / 2, line.y + line.height / 2);
+        expectNothingMoved("onto the hint line");
+        EXPECT_NE(text(status->getAttrString("placement")), placement) << "the hint line stayed under the pointer";
+    }
+}
+
+const bool kHintLines = [] {
+    for (const char* templateName : kWindowsWithHintLine)
+        addWindowCheck("hints show and nothing moves", templateName, [](CWindow& window) {
+            for (const double scale : kScales) {
+                SCOPED_TRACE(scale);
+                ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
+                walkHintLine(window, scale);
+            }
+        });
+    return true;
+}();
+
+} // namespace

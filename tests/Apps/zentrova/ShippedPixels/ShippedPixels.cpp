@@ -1,0 +1,125 @@
+// The run of the program's application that makes the windows of the checks and draws them.
+#include "ShippedPixels.h"
+
+#include "Apps/zentrova/InterfaceScale.h"
+#include "Audio/ParamTestSupport.h"
+#include "Core/App/Application.h"
+#include "Core/App/CApplication.h"
+#include "Platform/MessageLoop.h"
+#include "Platform/WindowMessages.h"
+#include "UI/Layout/CViewArea.h"
+
+#include "support/ErrorText.h"
+#include "support/MemoryWindows.h"
+
+#include <gtest/gtest.h>
+
+namespace shippedpixels {
+
+using namespace qlx;
+using testsupport::takeFirstLine;
+
+namespace {
+
+struct SWindowCheck {
+    std::string name;
+    std::string templateName;
+    std::function<void(CWindow&)> check;
+};
+
+std::vector<SWindowCheck>& windowChecks()
+{
+    static std::vector<SWindowCheck> checks;
+    return checks;
+}
+
+// The native windows of the run, kept in memory.
+CFakeNativeWindows& memoryWindows()
+{
+    static CFakeNativeWindows windows;
+    return windows;
+}
+
+// Every check on a tree of its own, its window made where the program makes it.
+CErrorChain* runWindowChecks(CCommandLine&)
+{
+    for (const SWindowCheck& entry : windowChecks()) {
+        SCOPED_TRACE(entry.name + " " + entry.templateName);
+        apptest::setInterfaceScale(1.0);
+        CObject* root = nullptr;
+        if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
+            return error;
+        CObject* main = root->findObject("ui.main-window");
+        CObject* made = main;
+        if (!entry.templateName.empty())
+            if (CErrorChain* error = main->createChild(made, CFlexString(entry.templateName.c_str()), "window", true,
+                                                       nullptr, nullptr)) {
+                ADD_FAILURE() << takeFirstLine(error);
+                made = nullptr;
+            }
+        auto* view = dynamic_cast<CView*>(made);
+        auto* renderer = view ? dynamic_cast<CWindowRenderer*>(view->findObject(view->getAttrString("window"))) : nullptr;
+        if (renderer && renderer->mWindowHandle) {
+            CWindow window(*view, *renderer);
+            entry.check(window);
+        } else {
+            ADD_FAILURE() << "no window opened";
+        }
+        CObject::destroyObject(root);
+    }
+    apptest::setInterfaceScale(1.0);
+    return nullptr;
+}
+
+} // namespace
+
+bool addWindowCheck(const char* name, const char* templateName, std::function<void(CWindow&)> check)
+{
+    windowChecks().push_back({name, templateName, std::move(check)});
+    return true;
+}
+
+Shown CWindow::draw() const
+{
+    EXPECT_EQ(takeFirstLine(mRenderer.runEvent("render-timer")), "");
+    const auto handle = WindowHandle(mRenderer.mWindowHandle);
+    sendMessage(handle, WM_PAINT, 0, 0);
+    const CFakeNativeWindows::CWindow* native = memoryWindows().find(handle);
+    if (!native) {
+        ADD_FAILURE() << "no native window";
+        return {};
+    }
+    return {native->pixels, native->rect.width, native->rect.height};
+}
+
+void CWindow::movePointer(double x, double y) const
+{
+    const double toScreen = mRoot.mArea->getScaleRecord()[1];
+    CAttrMap move;
+    move.valueFor("x").setDouble(mRenderer.mWindowOriginX + x * toScreen);
+    move.valueFor("y").setDouble(mRenderer.mWindowOriginY + y * toScreen);
+    EXPECT_EQ(takeFirstLine(mRenderer.runEvent("mouse-move", move)), "");
+}
+
+CErrorChain* CWindow::rescale(double scale) const
+{
+    if (CErrorChain* error = apptest::rescaleWindow(mRenderer, scale))
+        return error;
+    if (CErrorChain* error = mRoot.mArea->updateLayout())
+        return error;
+    draw();
+    return nullptr;
+}
+
+testsupport::Ink freeTypeInk(const char* face, double emPixels, const std::string& text)
+{
+    return testsupport::freeTypeInk(std::string(ZENTROVA_DEJAVU_DIR "/") + face, emPixels, text);
+}
+
+TEST(ShippedPixels, TheWindowsDrawWhatTheirUsersMeet)
+{
+    paramtest::TempAppData appData;
+    EXPECT_EQ(testsupport::runOnMemoryWindows(memoryWindows(), runWindowChecks), 0);
+}
+
+} // namespace shippedpixels

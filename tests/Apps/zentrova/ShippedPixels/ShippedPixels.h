@@ -1,0 +1,67 @@
+// The program's windows made from its data set on native windows kept in memory, for the checks of
+// what they draw: a window's pixels as its renderer puts them on the native window, the pointer
+// moved over it as the window procedure reports a user's moves, and its interface scale set as the
+// Interface settings set it. Every check runs in the one run of the program's application.
+#pragma once
+
+#include "Core/Objects/CObject.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CWindowRenderer.h"
+
+#include "support/TextInk.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace shippedpixels {
+
+// The scales the interface-scale drop-down offers.
+inline constexpr double kScales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
+
+// The scale the program's glyphs are made at.
+inline constexpr double kDesignScale = 2.0;
+
+// The windows that show a hint line: the main window ("") and the templates of the others.
+inline constexpr const char* kWindowsWithHintLine[] = {"",
+                                                       "ui:win-settings",
+                                                       "ui:process-manager-window",
+                                                       "ui:batch-window",
+                                                       "ui:win-message",
+                                                       "ui:win-confirmation",
+                                                       "ui:win-error-message"};
+
+// The pixels of a window as shown, row by row (0xXXRRGGBB).
+struct Shown {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    uint32_t at(int x, int y) const { return pixels[std::size_t(y) * width + x] & 0xFFFFFF; }
+};
+
+// A window of the program: its root view and its renderer.
+class CWindow {
+public:
+    CWindow(qlx::CView& root, qlx::CWindowRenderer& renderer) : mRoot(root), mRenderer(renderer) {}
+    qlx::CView& root() const { return mRoot; }
+    qlx::CWindowRenderer& renderer() const { return mRenderer; }
+    // What changed drawn and put on the native window.
+    Shown draw() const;
+    // The pointer moved to (x, y) of the window's bitmap, as the window procedure reports it.
+    void movePointer(double x, double y) const;
+    // The scale stored as the Interface settings store it, and the window laid out and drawn at it.
+    [[nodiscard]] qlx::CErrorChain* rescale(double scale) const;
+
+private:
+    qlx::CView& mRoot;
+    qlx::CWindowRenderer& mRenderer;
+};
+
+// A check of a window made from its template under the main window ("" for the main window
+// itself), on a tree of its own.
+bool addWindowCheck(const char* name, const char* templateName, std::function<void(CWindow&)> check);
+
+// FreeType's drawing of text in the named DejaVu face at emPixels pixels an em: its ink.
+testsupport::Ink freeTypeInk(const char* face, double emPixels, const std::string& text);
+
+} // namespace shippedpixels

@@ -9,7 +9,6 @@
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
-#include "Platform/FakeNativeWindows.h"
 #include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Controls/CSimpleSlider.h"
 #include "UI/Layout/CViewArea.h"
@@ -23,6 +22,7 @@
 #include "ProgramTreeChecks.h"
 #include "support/ErrorText.h"
 #include "support/EventTestSupport.h"
+#include "support/FakeNativeWindows.h"
 #include "support/MemoryWindows.h"
 
 #include <gtest/gtest.h>

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,89 @@ std::set<std::string> colorNames(const std::string& xml)
     return names;
 }
 
+// An element of a data set as the colour states see it: its tag, its attributes and the colour
+// states of its own view states.
+struct SElement {
+    std::string tag;
+    std::map<std::string, std::string> attributes;
+    std::set<std::string> states;
+};
+
+// The names that colour states compose on the views of a data set: the view's prefix ("color",
+// from its template when it has none, "Panel" without either), "_" and the state, for every
+// "color-state" of the view, of its view states and of those of the templates it is made from.
+// A state of an absolute name ("/Hover") names that colour alone.
+std::set<std::string> stateColorNames(const std::string& xml)
+{
+    const std::regex attributePattern(R"(([a-z-]+)=\"([^\"]*)\")");
+    std::vector<SElement> elements;
+    std::vector<size_t> open; // the elements whose end tag is still to come
+    std::map<std::string, size_t> templates;
+    for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        if (xml.compare(at, 4, "<!--") == 0) {
+            at = xml.find("-->", at);
+            if (at == std::string::npos)
+                break;
+            continue;
+        }
+        size_t end = at + 1;
+        for (bool isQuoted = false; end < xml.size() && (isQuoted || xml[end] != '>'); ++end)
+            isQuoted ^= xml[end] == '"';
+        const std::string tag = xml.substr(at + 1, end - at - 1);
+        if (tag.empty() || tag[0] == '?' || tag[0] == '!')
+            continue;
+        if (tag[0] == '/') {
+            if (!open.empty())
+                open.pop_back();
+            continue;
+        }
+        const bool isEmpty = tag.back() == '/';
+        SElement element{tag.substr(0, tag.find_first_of(" \t\r\n/")), {}, {}};
+        for (auto a = std::sregex_iterator(tag.begin(), tag.end(), attributePattern); a != std::sregex_iterator(); ++a)
+            element.attributes[(*a)[1]] = (*a)[2];
+        if (element.tag == "ui:view-state") {
+            if (!open.empty() && element.attributes.count("color-state"))
+                elements[open.back()].states.insert(element.attributes["color-state"]);
+            if (!isEmpty)
+                open.push_back(open.empty() ? 0 : open.back());
+            continue;
+        }
+        if (element.tag == "template")
+            templates[element.attributes["name"]] = elements.size();
+        if (element.attributes.count("color-state"))
+            element.states.insert(element.attributes["color-state"]);
+        elements.push_back(element);
+        if (!isEmpty)
+            open.push_back(elements.size() - 1);
+    }
+    // The template an element is made from: its tag, or for a template the tag it names.
+    const auto base = [&](const SElement& element) -> const SElement* {
+        const auto tag = element.attributes.find("tag");
+        const auto found = templates.find(element.tag != "template"            ? element.tag
+                                          : tag != element.attributes.end() ? tag->second
+                                                                            : std::string());
+        return found == templates.end() || &elements[found->second] == &element ? nullptr : &elements[found->second];
+    };
+    std::set<std::string> names;
+    for (const SElement& element : elements) {
+        std::set<std::string> states;
+        std::string prefix;
+        int depth = 0; // a chain of templates that comes back to itself ends
+        for (const SElement* from = &element; from && depth < 16; from = base(*from), ++depth) {
+            states.insert(from->states.begin(), from->states.end());
+            if (prefix.empty() && from->attributes.count("color"))
+                prefix = from->attributes.at("color");
+        }
+        if (prefix.empty())
+            prefix = "Panel";
+        if (prefix[0] == '{')
+            continue;
+        for (const std::string& state : states)
+            names.insert(state[0] == '/' ? state.substr(1) : prefix + "_" + state);
+    }
+    return names;
+}
+
 class PaletteDataSet : public viewtest::ViewFixture {};
 
 TEST_F(PaletteDataSet, EveryColourNameOfTheDataSetsIsInThePalette)
@@ -69,7 +154,9 @@ TEST_F(PaletteDataSet, EveryColourNameOfTheDataSetsIsInThePalette)
     for (const auto& entry : std::filesystem::directory_iterator(buildpaths::sourcePath("/Gfx")))
         if (entry.path().extension() == ".xml") {
             ++files;
-            names.merge(colorNames(readFile(entry.path())));
+            const std::string xml = readFile(entry.path());
+            names.merge(colorNames(xml));
+            names.merge(stateColorNames(xml));
         }
     EXPECT_GE(files, 2);
     for (const std::string& name : names)
@@ -82,6 +169,33 @@ TEST_F(PaletteDataSet, EveryColourNameOfTheDataSetsIsInThePalette)
     ASSERT_TRUE(list);
     ASSERT_GT(list->getTitles().count(), 10);
     EXPECT_EQ(list->getTitles()[0]->toUtf8().rfind("[N/A]", 0), 0u);
+}
+
+// The style's switches are colours the user turns on and off: the colour list offers them, and the
+// palette value keeps what was chosen.
+TEST_F(PaletteDataSet, TheStylesSwitchesAreListedAndKeptInThePaletteValue)
+{
+    ASSERT_TRUE(loadXml("<root><core:object name=\"ui\">" + paletteBlock() + "</core:object></root>"));
+    auto* palette = dynamic_cast<CDynamicPalette*>(lastTree()->findObject("ui.palette"));
+    auto* list = dynamic_cast<CValueList*>(lastTree()->findObject("ui.palette.color-list"));
+    ASSERT_TRUE(palette && list);
+    for (const char* name : {"FlatPanels", "LargerPanelBorder", "MeterInnerBorder"}) {
+        SCOPED_TRACE(name);
+        CDynamicColor* color = palette->findDynamicColor(name);
+        ASSERT_TRUE(color);
+        int listed = 0;
+        for (const CFlexString* title : list->getTitles())
+            listed += title->toUtf8().find(std::string(";") + name) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(listed, 1) << "the colour list offers the switch once";
+
+        const bool wasOn = color->isOn();
+        ASSERT_EQ(objecttest::takeFirstLine(color->setAttrDouble("brightness", wasOn ? 0.0 : 1.0, true)), "");
+        CInlineBuf<std::uint8_t> value;
+        ASSERT_EQ(objecttest::takeFirstLine(palette->formatValue(value)), "");
+        ASSERT_EQ(objecttest::takeFirstLine(color->setAttrDouble("brightness", wasOn ? 1.0 : 0.0, true)), "");
+        ASSERT_EQ(objecttest::takeFirstLine(palette->applyValue(value)), "");
+        EXPECT_EQ(palette->findDynamicColor(name)->isOn(), !wasOn) << "the palette value keeps the switch";
+    }
 }
 
 } // namespace

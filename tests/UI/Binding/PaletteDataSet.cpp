@@ -2,11 +2,21 @@
 // sets of Gfx/ use resolves to one of its colours, and its colour list is filled.
 #include "../Views/ViewTestSupport.h"
 
+#include "Audio/CAudioPreset.h"
+#include "Audio/CAudioPresetBank.h"
+#include "Audio/CAudioParamStorage.h"
+#include "Core/Streams/CMemoryReader.h"
 #include "BuildPaths.h"
+#include "Core/App/CAppData.h"
+#include "Core/Streams/ResourceMap.h"
+#include "Other/Colour/CColor.h"
 #include "UI/Binding/CDynamicColor.h"
 #include "UI/Binding/CDynamicPalette.h"
+#include "UI/Drawing/PixelKernelsScalar.h"
 #include "UI/Lists/CValueList.h"
+#include "UI/Presets/CPresetBankList.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,20 +34,6 @@ std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream file(path);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// The palette element of the program's data set, without its UI parameter (the parameter link is
-// not part of this test).
-std::string paletteBlock()
-{
-    const std::string xml = readFile(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
-    const size_t begin = xml.find("<ui:dynamic-palette name=\"palette\"");
-    const std::string end = "</ui:dynamic-palette>";
-    const size_t stop = xml.find(end, begin);
-    EXPECT_NE(stop, std::string::npos) << "no palette in Gfx/UserInterface.xml";
-    if (stop == std::string::npos)
-        return "";
-    return std::regex_replace(xml.substr(begin, stop + end.size() - begin), std::regex("<ui:ui-param [^>]*/>"), "");
 }
 
 // The colour names of a data set: the values of attributes whose names end in "color" (a shared
@@ -143,7 +139,7 @@ class PaletteDataSet : public viewtest::ViewFixture {};
 
 TEST_F(PaletteDataSet, EveryColourNameOfTheDataSetsIsInThePalette)
 {
-    ASSERT_TRUE(loadXml("<root><core:object name=\"ui\">" + paletteBlock() + "</core:object></root>"));
+    ASSERT_TRUE(loadXml("<root><core:object name=\"ui\">" + testsupport::shippedPaletteBlock() + "</core:object></root>"));
     auto* palette = dynamic_cast<CDynamicPalette*>(lastTree()->findObject("ui.palette"));
     ASSERT_TRUE(palette);
     // The style's switches and the colours the views of the Parts name, then every data set's.
@@ -175,7 +171,7 @@ TEST_F(PaletteDataSet, EveryColourNameOfTheDataSetsIsInThePalette)
 // palette value keeps what was chosen.
 TEST_F(PaletteDataSet, TheStylesSwitchesAreListedAndKeptInThePaletteValue)
 {
-    ASSERT_TRUE(loadXml("<root><core:object name=\"ui\">" + paletteBlock() + "</core:object></root>"));
+    ASSERT_TRUE(loadXml("<root><core:object name=\"ui\">" + testsupport::shippedPaletteBlock() + "</core:object></root>"));
     auto* palette = dynamic_cast<CDynamicPalette*>(lastTree()->findObject("ui.palette"));
     auto* list = dynamic_cast<CValueList*>(lastTree()->findObject("ui.palette.color-list"));
     ASSERT_TRUE(palette && list);
@@ -196,6 +192,81 @@ TEST_F(PaletteDataSet, TheStylesSwitchesAreListedAndKeptInThePaletteValue)
         ASSERT_EQ(objecttest::takeFirstLine(palette->applyValue(value)), "");
         EXPECT_EQ(palette->findDynamicColor(name)->isOn(), !wasOn) << "the palette value keeps the switch";
     }
+}
+
+// The contrast ratio of two colours as drawn opaque (their tables' white entries): the lighter's
+// relative luminance plus 0.05 over the darker's, from 1 (alike) to 21 (black and white).
+double contrastRatio(const CColor& first, const CColor& second)
+{
+    const auto luminance = [](const CColor& color) {
+        const std::uint8_t* bgra = color.getTable() + pixels::scalar::kWhiteEntry;
+        const auto linear = [](std::uint8_t channel) {
+            const double value = channel / 255.0;
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(bgra[2]) + 0.7152 * linear(bgra[1]) + 0.0722 * linear(bgra[0]);
+    };
+    const double a = luminance(first) + 0.05, b = luminance(second) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+// The palette value a scheme's preset entry holds: the parameter's saved form (its definition's
+// name, then its storage: one raw item in group 0).
+CInlineBuf<std::uint8_t> paletteValueOf(const CInlineBuf<std::uint8_t>& entry)
+{
+    CMemoryReader reader(entry);
+    CFlexString definitionName;
+    CAudioParamStorage storage;
+    CAudioParamFormat format;
+    format.elementSize = 1;
+    format.dataType = CAudioParamFormat::kTypeRaw;
+    storage.setFormat(format);
+    CInlineBuf<std::uint8_t> value;
+    EXPECT_EQ(objecttest::takeFirstLine(reader.readString(definitionName)), "");
+    EXPECT_EQ(objecttest::takeFirstLine(storage.load(reader)), "");
+    if (storage.getElementCount(0) == 1)
+        value = storage.getData().getRaw(std::int32_t(storage.getGroupValues(0)[0]));
+    return value;
+}
+
+// Each shipped colour scheme, applied to the palette as a user picks it, keeps the looks of a
+// button at rest apart: the selected segment of a row (its "Active" colour) from the others, and
+// a pushed one from both.
+TEST_F(PaletteDataSet, EveryShippedSchemeTellsASelectedButtonFromTheOthers)
+{
+    registerResources();
+    CAppData::setEmbeddedDefaults(findResource);
+    CAppDataGlobal::instance().setBaseFolders("", "");
+    CPresetBankList schemes;
+    const std::string loadError = objecttest::takeFirstLine(schemes.load(CAppDataGlobal::instance(), "uicolor-presets", true));
+    CAppData::setEmbeddedDefaults(nullptr);
+    ASSERT_EQ(loadError, "");
+    ASSERT_EQ(schemes.getCount(), 1);
+    ASSERT_TRUE(loadXml("<root><core:object name=\"ui\">" + testsupport::shippedPaletteBlock() + "</core:object></root>"));
+    auto* palette = dynamic_cast<CDynamicPalette*>(lastTree()->findObject("ui.palette"));
+    ASSERT_TRUE(palette);
+    // A ratio of 1.3 is about the step between neighbouring greys of a panel that the eye tells apart
+    // at a glance; the defaults' selected button stands at 1.5 from the others.
+    constexpr double kLeastRatio = 1.3;
+    const struct {
+        const char* first;
+        const char* second;
+    } pairs[] = {{"Button", "Button_Active"}, {"Button", "Button_Pushed"}, {"Button_Active", "Button_Pushed"}};
+    int count = 0;
+    for (const CAudioPreset* scheme : schemes.getBank(0)->getPresets()) {
+        SCOPED_TRACE(scheme->getName().toUtf8());
+        const auto* value = scheme->getEntries().find("palette");
+        ASSERT_NE(value, nullptr);
+        ASSERT_EQ(objecttest::takeFirstLine(palette->applyValue(paletteValueOf(value->value))), "");
+        for (const auto& pair : pairs) {
+            const CColor* first = palette->findColor(pair.first, 0);
+            const CColor* second = palette->findColor(pair.second, 0);
+            ASSERT_TRUE(first != palette->getDefaultColor() && second != palette->getDefaultColor());
+            EXPECT_GE(contrastRatio(*first, *second), kLeastRatio) << pair.first << " and " << pair.second;
+        }
+        ++count;
+    }
+    EXPECT_EQ(count, 5);
 }
 
 } // namespace

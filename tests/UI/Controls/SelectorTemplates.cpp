@@ -22,22 +22,6 @@
 namespace controltest {
 namespace {
 
-// The palette's colours as the data set's source has them.
-std::string dataSetColors()
-{
-    std::ifstream in(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string xml = text.str();
-    std::string colors;
-    for (std::size_t at = 0; (at = xml.find("<ui:dynamic-color ", at)) != std::string::npos;) {
-        const std::size_t end = xml.find("/>", at) + 2;
-        colors += xml.substr(at, end - at);
-        at = end;
-    }
-    return colors;
-}
-
 class SelectorTemplates : public viewtest::ViewFixture {
 protected:
     void SetUp() override
@@ -69,7 +53,7 @@ protected:
         for (const char* name : {"ui:run-event-params", "ui:param", "ui:view-command", "ui:dynlist-value-list",
                                  "ui:selector-button", templateName})
             templates += dataSetTemplate(name, true);
-        mRoot = load(dataSetColors(),
+        mRoot = load(testsupport::shippedPaletteColors(),
                      "width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
                          R"(" color="Panel" inner-border="8" image-set="shared::is.frame" has-center="true")",
                      templates, nullptr, "ui:frame-base");

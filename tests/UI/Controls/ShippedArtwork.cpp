@@ -1,8 +1,9 @@
 // The program's own artwork (the generator's image sets, the data set's templates and palette) drawn
 // headless at every interface scale a user may meet, 80 % to 175 %, and judged as shapes: frame
 // edges alike along their length, a check box's tick one stroke centred in its box, the colour
-// editor's square a smooth gradient with its selector ring centred on the picked point, and the
-// scroll bars' buttons showing arrows that point along the bar.
+// editor's square a smooth gradient with its selector ring centred on the picked point, the
+// style's flat-panels switch turned off in that editor, and the scroll bars' buttons showing
+// arrows that point along the bar.
 #include "BuildPaths.h"
 #include "Catalog.h"
 #include "ControlTestSupport.h"
@@ -12,6 +13,8 @@
 #include "Core/DataSets/XMLDataLoader.h"
 #include "Core/Objects/CSharedAttribute.h"
 #include "Core/Streams/ResourceMap.h"
+#include "UI/Binding/CDynamicColor.h"
+#include "UI/Binding/CDynamicPalette.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CFrame.h"
@@ -269,7 +272,8 @@ TEST_F(ShippedArtwork, ACheckBoxsTickIsOneStrokeCentredInItsBox)
 // rows); its selector ring's ink is centred on the point pressed.
 class ShippedColourEditor : public ShippedArtwork {
 protected:
-    CColorPicker* loadEditor(double scale)
+    // The editor with the palette's colour of that name chosen, as a click in its list would.
+    CColorPicker* loadEditor(double scale, const char* colorName = "Panel")
     {
         if (!load(scale, 720, 480, {}, testsupport::withoutRenderer(testsupport::dataSetTemplate("ui:uicolor-editor", true))))
             return nullptr;
@@ -284,11 +288,11 @@ protected:
         auto* colours = dynamic_cast<CValueList*>(mRoot->findObject("ui.palette.color-list"));
         if (!picker || !list || !colours)
             return nullptr;
-        // The panel's colour, whose tone the square edits, chosen as a click in the list would.
         int paragraph = 0;
         while (paragraph < colours->getValues().count() &&
-               !colours->getValues()[paragraph]->toUtf8().ends_with(";Panel"))
+               !colours->getValues()[paragraph]->toUtf8().ends_with(std::string(";") + colorName))
             ++paragraph;
+        EXPECT_LT(paragraph, colours->getValues().count()) << colorName << " is not in the colour list";
         list->getWrapper()->mSelectedParagraph = paragraph;
         EXPECT_EQ(objecttest::takeFirstLine(picker->runEvent("color-index-update")), "");
         return picker;
@@ -378,6 +382,28 @@ TEST_F(ShippedColourEditor, TheSelectorRingIsCentredOnThePickedPoint)
         EXPECT_NEAR(sumX / count, pointX, 1.0) << "the ring is centred across on the point";
         EXPECT_NEAR(sumY / count, pointY, 1.0) << "the ring is centred down on the point";
     }
+}
+
+// The style's switch "FlatPanels", chosen in the editor, shows the editor's Enable group; turning
+// its checkbox off switches the flat look off, and the panels' soft highlight shows.
+TEST_F(ShippedColourEditor, FlatPanelsAreSwitchedOffInTheEditor)
+{
+    mUiObjects += R"(<ui:style name="style" ui-shadows="false" ui-spotlight="false" ui-textures="false"/>)";
+    CColorPicker* picker = loadEditor(1.0, "FlatPanels");
+    ASSERT_NE(picker, nullptr);
+    draw();
+    auto* style = mRoot->findObject("ui.style");
+    CView* group = editorView("color-frame.enabled-checkbox");
+    CView* checkbox = editorView("color-frame.enabled-checkbox.checkbox");
+    auto* palette = dynamic_cast<CDynamicPalette*>(mRoot->findObject("ui.palette"));
+    ASSERT_TRUE(style && group && checkbox && palette);
+    EXPECT_FALSE(group->getAttrBool("is-hidden")) << "the Enable group shows";
+    EXPECT_EQ(checkbox->getAttrInt("checked"), 1);
+    EXPECT_EQ(style->getAttrDouble("overlay-gradient-opacity"), 0.0);
+    ASSERT_EQ(objecttest::takeFirstLine(checkbox->setAttrInt("checked", 0, true)), "");
+    ASSERT_EQ(objecttest::takeFirstLine(picker->runEvent("update-timer")), "");
+    EXPECT_FALSE(palette->findDynamicColor("FlatPanels")->isOn());
+    EXPECT_EQ(style->getAttrDouble("overlay-gradient-opacity"), 1.0) << "the panels' highlight shows";
 }
 
 // A scroll bar of each axis, made from the data set's template and shown: each of its two buttons

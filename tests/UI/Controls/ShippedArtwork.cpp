@@ -1,12 +1,14 @@
 // The program's own artwork (the generator's image sets, the data set's templates and palette) drawn
 // headless at every interface scale a user may meet, 80 % to 175 %, and judged as shapes: frame
-// edges alike along their length, a check box's tick one stroke centred in its box, the colour
+// edges alike along their length, a check box's tick one stroke centred in its box, a button's
+// error look in its own colour, the colour
 // editor's square a smooth gradient with its selector ring centred on the picked point, the
 // style's flat-panels switch turned off in that editor, and the scroll bars' buttons showing
 // arrows that point along the bar.
 #include "BuildPaths.h"
 #include "Catalog.h"
 #include "ControlTestSupport.h"
+#include "support/DebugLogRecorder.h"
 #include "support/PngFile.h"
 #include "support/TestRenderPass.h"
 
@@ -264,6 +266,33 @@ TEST_F(ShippedArtwork, ACheckBoxsTickIsOneStrokeCentredInItsBox)
         EXPECT_EQ(std::count_if(empty.begin(), empty.end(), [&](int value) { return value <= threshold; }), 0)
             << "the empty box holds no ink";
     }
+}
+
+// A button of the data set (a segment of a selector row) in its error state, which a drop-down
+// takes for a value outside its list, draws in the palette's error colour: reddish, not the
+// palette's grey for a colour it lacks.
+TEST_F(ShippedArtwork, AButtonInItsErrorStateDrawsItsErrorColour)
+{
+    ASSERT_TRUE(load(1.0, 100, 40, {"ui:view-command", "ui:selector-button"}, ""));
+    auto* button = make<CButton>("ui:selector-button", "button",
+                                 {{"placement", "overlay"}, {"width", "80"}, {"outer-border", "L10 T9"}});
+    ASSERT_NE(button, nullptr);
+    draw();
+    const SPixelRect rect = pixelRect(button->mArea->getTotalRect());
+    // A point of the face clear of the caption, which is empty.
+    const int x = rect.x + rect.width / 4, y = rect.y + rect.height / 2;
+    const uint32_t atRest = pixel(x, y);
+    testsupport::DebugLogRecorder log;
+    ASSERT_EQ(objecttest::takeFirstLine(button->setState("error", false)), "");
+    for (int pass = 0; pass < 100 && (pass == 0 || button->mStateData->isStateMorphing); ++pass) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pass ? 10 : 0));
+        draw();
+    }
+    const uint8_t* face = mPass->windowBitmap().pixelAt(x, y);
+    EXPECT_NE(pixel(x, y), atRest);
+    EXPECT_GT(face[2], face[1] + 30) << "the face is reddish";
+    for (const std::string& line : log.take())
+        EXPECT_EQ(line.find("Color not found"), std::string::npos) << line;
 }
 
 // The colour editor as the data set builds it. Its square, the hue's fill under a white gradient

@@ -5,16 +5,11 @@
 // editor's square a smooth gradient with its selector ring centred on the picked point, the
 // style's flat-panels switch turned off in that editor, and the scroll bars' buttons showing
 // arrows that point along the bar.
-#include "BuildPaths.h"
 #include "Catalog.h"
-#include "ControlTestSupport.h"
+#include "ShippedDataSetFixture.h"
 #include "support/DebugLogRecorder.h"
-#include "support/PngFile.h"
 #include "support/TestRenderPass.h"
 
-#include "Core/DataSets/XMLDataLoader.h"
-#include "Core/Objects/CSharedAttribute.h"
-#include "Core/Streams/ResourceMap.h"
 #include "UI/Binding/CDynamicColor.h"
 #include "UI/Binding/CDynamicPalette.h"
 #include "UI/Controls/CButton.h"
@@ -34,7 +29,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -58,25 +52,17 @@ SPixelRect pixelRect(const CAreaRect& area)
     return {x, y, int(std::lround(area.x + area.width)) - x, int(std::lround(area.y + area.height)) - y};
 }
 
-class ShippedArtwork : public viewtest::ViewFixture {
+class ShippedArtwork : public ShippedDataSetFixture {
 protected:
     void SetUp() override
     {
-        ViewFixture::SetUp();
-        objecttest::ensureCreator("core:shared-attribute", createObject<CSharedAttribute>,
-                                  CSharedAttribute::registerHandlers);
-        objecttest::ensureCreator("ui:param-data", CObject::create, CObject::registerHandlers);
-        registerResources();
-        ASSERT_EQ(objecttest::takeFirstLine(loadXMLData(*shared, "SharedData.xml", true)), "");
-        mUiObjects = std::string(kManualTimerGroup) +
-                     R"(<core:object name="global-data">)"
-                     R"(<core:shared-attribute name="frames-per-second" storage-type="global" attribute="frames-per-second" def-value="40"/>)"
-                     "</core:object>";
+        ShippedDataSetFixture::SetUp();
+        mUiObjects += kManualTimerGroup;
     }
     void TearDown() override
     {
         mPass.reset();
-        ViewFixture::TearDown();
+        ShippedDataSetFixture::TearDown();
     }
     // A root view of width x height layout units on the ground colour "Invisible" (the window
     // starts black), holding the data set's templates named and the views given, drawn at scale.
@@ -131,17 +117,7 @@ protected:
         const uint8_t* bgra = mPass->windowBitmap().pixelAt(x, y);
         return std::min({bgra[0], bgra[1], bgra[2]});
     }
-    // Saves the window as build/<name>.png, to be looked at.
-    void save(const std::string& name) const
-    {
-        const CLinearBitmap& bitmap = mPass->windowBitmap();
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < bitmap.getHeight(); ++y)
-            for (int x = 0; x < bitmap.getWidth(); ++x)
-                pixels.push_back(pixel(x, y) & 0xFFFFFF);
-        EXPECT_TRUE(testsupport::writePng(buildpaths::binaryPath("/" + name + ".png"), bitmap.getWidth(),
-                                          bitmap.getHeight(), pixels));
-    }
+    void save(const std::string& name) const { savePng(mPass->windowBitmap(), name); }
     std::string scaleName() const { return std::to_string(int(std::lround(mScale * 100))); }
 
     CView* mRoot = nullptr;

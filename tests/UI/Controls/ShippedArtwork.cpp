@@ -64,8 +64,8 @@ protected:
         mPass.reset();
         ShippedDataSetFixture::TearDown();
     }
-    // A root view of width x height layout units on the ground colour "Invisible" (the window
-    // starts black), holding the data set's templates named and the views given, drawn at scale.
+    // A root view of width x height layout units, which draws nothing on the window's black,
+    // holding the data set's templates named and the views given, drawn at scale.
     CView* load(double scale, int width, int height, std::initializer_list<const char*> templates,
                 const std::string& views)
     {
@@ -98,6 +98,15 @@ protected:
     {
         mRoot->invalidate();
         mPass->run();
+    }
+    // Draws until the view's change of look, a short morph run by the passes, has ended.
+    void drawSettled(const CView& view)
+    {
+        for (int pass = 0; pass < 100 && (pass == 0 || view.mStateData->isStateMorphing); ++pass) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pass ? 10 : 0));
+            draw();
+        }
+        EXPECT_FALSE(view.mStateData->isStateMorphing);
     }
     // The window pixel (blue, green, red, alpha in one word).
     uint32_t pixel(int x, int y) const
@@ -194,12 +203,7 @@ TEST_F(ShippedArtwork, ACheckBoxsTickIsOneStrokeCentredInItsBox)
             for (int x = 0; x < side; ++x)
                 empty[size_t(y) * side + x] = brightest(left + x, top + y);
         ASSERT_EQ(objecttest::takeFirstLine(box->setAttrText("is-active", "1", true)), "");
-        // The look changes in a short morph, run by the passes.
-        for (int pass = 0; pass < 100 && (pass == 0 || box->mStateData->isStateMorphing); ++pass) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(pass ? 10 : 0));
-            draw();
-        }
-        ASSERT_FALSE(box->mStateData->isStateMorphing);
+        drawSettled(*box);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x)
                 ticked[size_t(y) * side + x] = brightest(left + x, top + y);
@@ -260,10 +264,7 @@ TEST_F(ShippedArtwork, AButtonInItsErrorStateDrawsItsErrorColour)
     const uint32_t atRest = pixel(x, y);
     testsupport::DebugLogRecorder log;
     ASSERT_EQ(objecttest::takeFirstLine(button->setState("error", false)), "");
-    for (int pass = 0; pass < 100 && (pass == 0 || button->mStateData->isStateMorphing); ++pass) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pass ? 10 : 0));
-        draw();
-    }
+    drawSettled(*button);
     const uint8_t* face = mPass->windowBitmap().pixelAt(x, y);
     EXPECT_NE(pixel(x, y), atRest);
     EXPECT_GT(face[2], face[1] + 30) << "the face is reddish";

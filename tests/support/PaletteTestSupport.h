@@ -2,6 +2,7 @@
 // them with its colour list, and the default palette value that computes every colour.
 #pragma once
 
+#include "BuildPaths.h"
 #include "support/ErrorText.h"
 
 #include "Core/Memory/CInlineBuf.h"
@@ -12,6 +13,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace testsupport {
@@ -46,6 +50,42 @@ inline void applyDefaultPalette(qlx::CObject& tree)
     if (auto* palette = dynamic_cast<qlx::CDynamicPalette*>(tree.findObject("ui.palette"))) {
         EXPECT_EQ(takeFirstLine(palette->applyValue(emptyPaletteValue())), "");
     }
+}
+
+// The user-interface data set's source.
+inline std::string userInterfaceSource()
+{
+    std::ifstream in(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The palette's colours as the data set's source has them.
+inline std::string shippedPaletteColors()
+{
+    const std::string xml = userInterfaceSource();
+    std::string colors;
+    for (std::size_t at = 0; (at = xml.find("<ui:dynamic-color ", at)) != std::string::npos;) {
+        const std::size_t end = xml.find("/>", at) + 2;
+        colors += xml.substr(at, end - at);
+        at = end;
+    }
+    return colors;
+}
+
+// The palette element of the data set with its headings and colour list, without its UI parameter
+// (the parameter link is not part of the tests that use it).
+inline std::string shippedPaletteBlock()
+{
+    const std::string xml = userInterfaceSource();
+    const size_t begin = xml.find("<ui:dynamic-palette name=\"palette\"");
+    const std::string end = "</ui:dynamic-palette>";
+    const size_t stop = xml.find(end, begin);
+    EXPECT_NE(stop, std::string::npos) << "no palette in Gfx/UserInterface.xml";
+    if (stop == std::string::npos)
+        return "";
+    return std::regex_replace(xml.substr(begin, stop + end.size() - begin), std::regex("<ui:ui-param [^>]*/>"), "");
 }
 
 } // namespace testsupport

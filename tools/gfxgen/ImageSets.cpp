@@ -6,6 +6,7 @@
 #include "Other/Colour/CColor.h"
 #include "Other/Image/CImageSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,29 +57,39 @@ struct SFrameStyle {
     int pieceCount;       // 9, or 8 without the centre texture
 };
 
-constexpr int kFrameMiddle = 8;
+// The length of the tiled pieces (the edges, the middles of scroll-bar thumbs and slider tracks,
+// the gradients and textures): 20 layout units, a whole number of pixels at every interface scale
+// of 5 % steps, so that tiles meet without overlap or gap.
+constexpr int kTiledLength = 40;
 
-void addFrameRange(CImageSet& set, int first, const SFrameStyle& style,
-                   const std::function<void(CCanvas&)>& centreDecoration = nullptr)
+// The panel (or shadow) of a frame style over a side x side canvas; its highlight fades out
+// within the top corners, so that the edges tiled below them stay alike along their length.
+void drawPanel(CCanvas& canvas, const SFrameStyle& style)
 {
-    const int c = style.corner, m = kFrameMiddle, side = 2 * c + m;
-    CCanvas base(side, side), accent(side, side);
+    const int side = canvas.width();
     const double edge = style.inset;
     const Distance body = roundedRect(edge, edge, side - edge, side - edge, style.radius);
     if (style.shadowSpread > 0) {
-        base.shadow(roundedRect(edge + style.shadowSpread, edge + style.shadowSpread, side - edge - style.shadowSpread,
-                                side - edge - style.shadowSpread, style.radius),
-                    style.shadowSpread, style.shadowAlpha, 0);
-    } else {
-        base.fill(body, SPaint::tone(style.fillTone));
-        base.fill(band(body, 0, style.border), SPaint::tone(style.borderTone));
-        if (style.highlightTone >= 0)
-            base.fill(band(body, style.border, style.border + 1.5), [&](double, double y) {
-                return SPaint::tone(style.highlightTone, y < side / 2.0 ? 0.8 : 0.0);
-            });
+        canvas.shadow(roundedRect(edge + style.shadowSpread, edge + style.shadowSpread, side - edge - style.shadowSpread,
+                                  side - edge - style.shadowSpread, style.radius),
+                      style.shadowSpread, style.shadowAlpha, 0);
+        return;
     }
-    if (centreDecoration)
-        centreDecoration(base);
+    canvas.fill(body, SPaint::tone(style.fillTone));
+    canvas.fill(band(body, 0, style.border), SPaint::tone(style.borderTone));
+    if (style.highlightTone >= 0)
+        canvas.fill(band(body, style.border, style.border + 1.5), [&](double, double y) {
+            return SPaint::tone(style.highlightTone, 0.8 * std::max(0.0, 1.0 - y / style.corner));
+        });
+}
+
+void addFrameRange(CImageSet& set, int first, const SFrameStyle& style)
+{
+    const int c = style.corner, m = kTiledLength, side = 2 * c + m;
+    CCanvas base(side, side), accent(side, side);
+    const double edge = style.inset;
+    const Distance body = roundedRect(edge, edge, side - edge, side - edge, style.radius);
+    drawPanel(base, style);
     base.bleed();
     if (style.hasSecondLayer) {
         accent.fill(band(body, style.border + 2, style.border + 3.5), SPaint::tone(255));
@@ -123,11 +134,21 @@ SFrameStyle shadowStyle(int corner, double spread, double alpha)
     return style;
 }
 
-void drawCheckMark(CCanvas& canvas)
+// A check box is one picture of its whole box, 18 layout units square, drawn centred on the
+// button: image 0 the empty box, image 1 the ticked one. The tick is one stroke in two segments,
+// its bounds centred in the box.
+void drawCheckbox(CImageSet& set)
 {
-    const double middle = canvas.width() / 2.0;
-    canvas.fill(segment(middle - 5, middle, middle - 1, middle + 4, 1.6), SPaint::tone(60));
-    canvas.fill(segment(middle - 1, middle + 4, middle + 6, middle - 5, 1.6), SPaint::tone(60));
+    constexpr int kSide = 36;
+    CCanvas empty(kSide, kSide);
+    drawPanel(empty, panel(12, 4, 1.5, 120, 250));
+    addPicture(set, 0, 2, empty);
+    CCanvas ticked(kSide, kSide);
+    drawPanel(ticked, panel(12, 4, 1.5, 100, 205));
+    constexpr double kHalfWidth = 2.2;
+    ticked.fill(segment(10, 18.5, 15.5, 24, kHalfWidth), SPaint::tone(60));
+    ticked.fill(segment(15.5, 24, 26, 12, kHalfWidth), SPaint::tone(60));
+    addPicture(set, 1, 2, ticked);
 }
 
 void drawButton(CImageSet& set)
@@ -164,7 +185,7 @@ void drawButton(CImageSet& set)
 // layer and an edge layer in colour slot 1. Vertical bars are the same images turned.
 void drawScrollerRange(CImageSet& set, int first, bool isVertical)
 {
-    constexpr int kThickness = 28, kCap = 14, kMiddle = 8, kHandle = 10;
+    constexpr int kThickness = 28, kCap = 14, kMiddle = kTiledLength, kHandle = 10;
     auto orient = [&](int length) { return isVertical ? CCanvas(kThickness, length) : CCanvas(length, kThickness); };
     auto shape = [&](double x0, double x1, double radius) {
         return isVertical ? roundedRect(2, x0, kThickness - 2, x1, radius) : roundedRect(x0, 2, x1, kThickness - 2, radius);
@@ -206,6 +227,28 @@ void drawScrollerRange(CImageSet& set, int first, bool isVertical)
     }
 }
 
+// The arrows of a scroll bar's buttons at its ends, drawn centred in them: up, down, left, right.
+void drawScrollerArrows(CImageSet& set, int first)
+{
+    constexpr double kSide = 32, kMiddle = kSide / 2, kHalfBase = 10, kHalfHeight = 6;
+    // The triangle along y (up or down), its coordinates swapped for the ones along x.
+    const struct {
+        bool isAcross;
+        bool isForward;
+    } kArrows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (int arrow = 0; arrow < 4; ++arrow) {
+        const double tip = kArrows[arrow].isForward ? kMiddle + kHalfHeight : kMiddle - kHalfHeight;
+        const double base = kArrows[arrow].isForward ? kMiddle - kHalfHeight : kMiddle + kHalfHeight;
+        std::vector<double> points = {kMiddle - kHalfBase, base, kMiddle + kHalfBase, base, kMiddle, tip};
+        if (kArrows[arrow].isAcross)
+            for (size_t point = 0; point < points.size(); point += 2)
+                std::swap(points[point], points[point + 1]);
+        CCanvas canvas{int(kSide), int(kSide)};
+        canvas.fill(convexPolygon(points), SPaint::tone(255));
+        addPicture(set, first + arrow, 2, canvas);
+    }
+}
+
 // The slider draws each image at a reference point: the thumb and its shadow at the thumb's
 // centre, the caps at the centres of their spans and the middle, tiled along the track, from the
 // track's leading edge; so the thumb and caps are centred on their points, the middle across only.
@@ -222,16 +265,16 @@ void drawSlider(CImageSet& set)
         thumb.fill(band(circle(12, 12, 10), 0, 1.5), SPaint::tone(150));
         addCentred(piece, thumb);
     }
-    constexpr int kCap = 8, kHeight = 12;
-    CCanvas track(3 * kCap, kHeight);
-    const Distance pit = roundedRect(1, 2, 3 * kCap - 1, 10, 4);
+    constexpr int kCap = 8, kMiddle = kTiledLength, kHeight = 12, kLength = 2 * kCap + kMiddle;
+    CCanvas track(kLength, kHeight);
+    const Distance pit = roundedRect(1, 2, kLength - 1, 10, 4);
     track.fill(pit, SPaint::tone(255));
     track.fill(band(pit, 0, 1), SPaint::tone(180));
     track.bleed();
     // Start cap, middle, end cap.
     addLayer(*set.addImage(2), 2, track, 0, 0, kCap, kHeight, 0, 0, -kCap / 2, -kHeight / 2);
-    addLayer(*set.addImage(3), 2, track, kCap, 0, kCap, kHeight, 0, 0, 0, -kHeight / 2);
-    addLayer(*set.addImage(4), 2, track, 2 * kCap, 0, kCap, kHeight, 0, kAlignRight, -kCap / 2, -kHeight / 2);
+    addLayer(*set.addImage(3), 2, track, kCap, 0, kMiddle, kHeight, 0, 0, 0, -kHeight / 2);
+    addLayer(*set.addImage(4), 2, track, kCap + kMiddle, 0, kCap, kHeight, 0, kAlignRight, -kCap / 2, -kHeight / 2);
     CCanvas shadow(32, 32);
     shadow.shadow(circle(16, 16, 8), 6, 0.5, 0);
     addCentred(5, shadow);
@@ -239,15 +282,18 @@ void drawSlider(CImageSet& set)
 
 void drawColorPicker(CImageSet& set)
 {
-    CCanvas white(512, 2);
+    // The two gradients are tiled across the square.
+    CCanvas white(512, kTiledLength);
     white.paint([](int x, int) { return SPaint::tone(255, 1.0 - x / 511.0); });
     addPicture(set, 0, 4, white);
-    CCanvas black(2, 512);
+    CCanvas black(kTiledLength, 512);
     black.paint([](int, int y) { return SPaint::tone(0, y / 511.0); });
     addPicture(set, 1, 4, black);
-    CCanvas selector(20, 20);
-    selector.fill(band(circle(10, 10, 8), 0, 3.5), SPaint::tone(0, 0.8));
-    selector.fill(band(circle(10, 10, 8), 1, 2.5), SPaint::tone(255));
+    // The square's selector is placed 15 layout units above and left of the picked point: a picture
+    // 30 units square with the ring at its centre.
+    CCanvas selector(60, 60);
+    selector.fill(band(circle(30, 30, 10), 0, 3.5), SPaint::tone(0, 0.8));
+    selector.fill(band(circle(30, 30, 10), 1, 2.5), SPaint::tone(255));
     addPicture(set, 2, 4, selector);
     // Hue 1 at the top down to hue 0 at the bottom: red, magenta, blue, cyan, green, yellow, red.
     CCanvas spectrum(64, 512);
@@ -281,7 +327,7 @@ struct SNoise {
 
 void drawTextures(CImageSet& set)
 {
-    constexpr int kTile = 64;
+    constexpr int kTile = 2 * kTiledLength;
     CCanvas lines(kTile, kTile);
     lines.paint([](int x, int y) { return SPaint::tone(255, ((x + y) % 8) < 2 ? 0.35 : 0.1); });
     addPicture(set, 0, 2, lines);
@@ -354,10 +400,7 @@ const std::map<std::string, std::function<void(CImageSet&)>>& drawers()
 {
     static const std::map<std::string, std::function<void(CImageSet&)>> table = {
         {"button", drawButton},
-        {"checkbox", [](CImageSet& set) {
-             addFrameRange(set, 0, panel(12, 4, 1.5, 120, 250));
-             addFrameRange(set, 10, panel(12, 4, 1.5, 100, 205), drawCheckMark);
-         }},
+        {"checkbox", drawCheckbox},
         {"colorpicker", drawColorPicker},
         {"csurface", drawSlider},
         {"editbox", [](CImageSet& set) { addFrameRange(set, 0, panel(12, 4, 1.5, 130, 255)); }},
@@ -375,6 +418,7 @@ const std::map<std::string, std::function<void(CImageSet&)>>& drawers()
         {"scroller", [](CImageSet& set) {
              drawScrollerRange(set, 0, false);
              drawScrollerRange(set, 10, true);
+             drawScrollerArrows(set, 20);
          }},
         {"shadow", [](CImageSet& set) { addFrameRange(set, 0, shadowStyle(24, 12, 0.45)); }},
         {"shadowhard", [](CImageSet& set) { addFrameRange(set, 0, shadowStyle(16, 4, 0.6)); }},

@@ -29,6 +29,8 @@
 #include "UI/Lists/CValueList.h"
 #include "UI/Presets/CPresetBankList.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -61,7 +63,8 @@ constexpr const char* kNameParam = "plugin.modMain.uicolor-params.name";
 constexpr const char* kPresetsBankName = "Colour schemes";
 
 // The schemes offered besides the defaults: every colour whose tone the user may edit takes the
-// scheme's tone ("" keeps the defaults), except the text colours, which keep theirs so that texts
+// scheme's tone ("" keeps the defaults) at its own default lightness, so that a selected button
+// stays apart from the others and a pushed one darker; the text colours keep theirs, so that texts
 // stay readable on the tinted grounds.
 struct SScheme {
     const char* name;
@@ -124,13 +127,28 @@ bool registerPaletteClasses()
 }
 
 // The palette value of a scheme: the defaults, then its tone on every colour whose tone is editable
-// but the texts'.
+// but the texts' (a text's state colour, "ButtonText_Hover", is a text's too).
 bool isTextColour(const CDynamicColor& color)
 {
     CFlexString shortName;
     color.getShortName(shortName);
-    const std::string name = shortName.toUtf8();
+    std::string name = shortName.toUtf8();
+    name = name.substr(0, name.find('_'));
     return name.size() >= 4 && name.compare(name.size() - 4, 4, "Text") == 0;
+}
+
+// The scheme's tone (0xRRGGBB) scaled to the lightness (luma) of the colour's default tone, each
+// channel at most 255.
+std::string tintedTone(std::int32_t schemeTone, std::int32_t defaultTone)
+{
+    const auto luma = [](std::int32_t tone) {
+        return 0.299 * ((tone >> 16) & 255) + 0.587 * ((tone >> 8) & 255) + 0.114 * (tone & 255);
+    };
+    const double factor = luma(defaultTone) / std::max(luma(schemeTone), 1.0);
+    std::int32_t tinted = 0;
+    for (int shift = 16; shift >= 0; shift -= 8)
+        tinted |= std::int32_t(std::min(255.0, std::round(((schemeTone >> shift) & 255) * factor))) << shift;
+    return CDynamicPalette::formatTone(tinted).toUtf8();
 }
 
 bool formatSchemeValue(CDynamicPalette& palette, const SScheme& scheme, CInlineBuf<std::uint8_t>& value)
@@ -141,10 +159,13 @@ bool formatSchemeValue(CDynamicPalette& palette, const SScheme& scheme, CInlineB
     std::memcpy(defaults.data(), emptyValue, sizeof emptyValue);
     if (CErrorChain* error = palette.applyValue(defaults))
         return fail("applying the default palette value", error);
+    const std::int32_t schemeTone = CDynamicColor::parseTone(scheme.tone);
     if (*scheme.tone)
         for (CObject* child : palette.getChildren())
             if (auto* color = dynamic_cast<CDynamicColor*>(child); color && color->isToneEditable() && !isTextColour(*color))
-                if (CErrorChain* error = color->setAttrText("tone", scheme.tone, true))
+                if (CErrorChain* error = color->setAttrText(
+                        "tone", tintedTone(schemeTone, CDynamicColor::parseTone(color->getAttrString("tone"))).c_str(),
+                        true))
                     return fail(scheme.name, error);
     if (CErrorChain* error = palette.formatValue(value))
         return fail("writing the palette value", error);

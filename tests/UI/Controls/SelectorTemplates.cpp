@@ -2,16 +2,11 @@
 // program's own fonts, image sets and palette: a click on a rate and a pick in the drop-down go all
 // the way to the settings and back. Each is drawn and saved as a PNG in the build folder.
 #include "Audio/ParamTestSupport.h"
-#include "BuildPaths.h"
-#include "ControlTestSupport.h"
+#include "ShippedDataSetFixture.h"
 #include "support/EventTestSupport.h"
-#include "support/PngFile.h"
 #include "support/TestRenderPass.h"
 
 #include "Core/App/CAppData.h"
-#include "Core/DataSets/XMLDataLoader.h"
-#include "Core/Streams/ResourceMap.h"
-#include "Core/Objects/CSharedAttribute.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CSelectorFPS.h"
 #include "UI/Controls/CSelectorScale.h"
@@ -22,44 +17,21 @@
 namespace controltest {
 namespace {
 
-// The palette's colours as the data set's source has them.
-std::string dataSetColors()
-{
-    std::ifstream in(buildpaths::sourcePath("/Gfx/UserInterface.xml"));
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string xml = text.str();
-    std::string colors;
-    for (std::size_t at = 0; (at = xml.find("<ui:dynamic-color ", at)) != std::string::npos;) {
-        const std::size_t end = xml.find("/>", at) + 2;
-        colors += xml.substr(at, end - at);
-        at = end;
-    }
-    return colors;
-}
-
-class SelectorTemplates : public viewtest::ViewFixture {
+class SelectorTemplates : public ShippedDataSetFixture {
 protected:
     void SetUp() override
     {
-        ViewFixture::SetUp();
-        objecttest::ensureCreator("core:shared-attribute", createObject<CSharedAttribute>,
-                                  CSharedAttribute::registerHandlers);
-        objecttest::ensureCreator("ui:param-data", CObject::create, CObject::registerHandlers);
-        registerResources();
-        ASSERT_EQ(objecttest::takeFirstLine(loadXMLData(*shared, "SharedData.xml", true)), "");
-        mUiObjects = R"(<core:object name="global-data">)"
-                     R"(<core:shared-attribute name="frames-per-second" storage-type="global" attribute="frames-per-second" def-value="40"/>)"
-                     R"(</core:object><core:object name="local-data">)"
-                     R"(<core:shared-attribute name="ui-scale" storage-type="local" attribute="scale" def-value="1.0"/>)"
-                     R"(<core:shared-attribute name="ui-scale2" storage-type="local" attribute="scale2" def-value="1.0"/>)"
-                     R"(<core:shared-attribute name="ui-scale-usesr" storage-type="local" attribute="scale-usesr" def-value="false"/>)"
-                     "</core:object>";
+        ShippedDataSetFixture::SetUp();
+        mUiObjects += R"(<core:object name="local-data">)"
+                      R"(<core:shared-attribute name="ui-scale" storage-type="local" attribute="scale" def-value="1.0"/>)"
+                      R"(<core:shared-attribute name="ui-scale2" storage-type="local" attribute="scale2" def-value="1.0"/>)"
+                      R"(<core:shared-attribute name="ui-scale-usesr" storage-type="local" attribute="scale-usesr" def-value="false"/>)"
+                      "</core:object>";
     }
     void TearDown() override
     {
         mPass.reset();
-        ViewFixture::TearDown();
+        ShippedDataSetFixture::TearDown();
     }
     // A panel of the palette's colour holding one view made from the template.
     template <class T>
@@ -69,7 +41,7 @@ protected:
         for (const char* name : {"ui:run-event-params", "ui:param", "ui:view-command", "ui:dynlist-value-list",
                                  "ui:selector-button", templateName})
             templates += dataSetTemplate(name, true);
-        mRoot = load(dataSetColors(),
+        mRoot = load(testsupport::shippedPaletteColors(),
                      "width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
                          R"(" color="Panel" inner-border="8" image-set="shared::is.frame" has-center="true")",
                      templates, nullptr, "ui:frame-base");
@@ -85,15 +57,7 @@ protected:
     {
         mRoot->invalidate();
         mPass->run();
-        const CLinearBitmap& bitmap = mPass->windowBitmap();
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < bitmap.getHeight(); ++y)
-            for (int x = 0; x < bitmap.getWidth(); ++x) {
-                const uint8_t* pixel = bitmap.pixelAt(x, y);
-                pixels.push_back(uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0]);
-            }
-        EXPECT_TRUE(testsupport::writePng(buildpaths::binaryPath(std::string("/") + name + ".png"), bitmap.getWidth(),
-                                          bitmap.getHeight(), pixels));
+        savePng(mPass->windowBitmap(), name);
     }
     static std::string setting(CAppData& store, const char* name)
     {

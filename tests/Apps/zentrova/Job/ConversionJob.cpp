@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -91,6 +92,20 @@ void writeSineFile(const std::string& path, int rateHz, int channelCount, sf_cou
                 0.5 * std::sin(2 * M_PI * 1000.0 * (channel + 1) * double(frame) / rateHz);
     EXPECT_EQ(sf_writef_double(file, frames.data(), frameCount), frameCount);
     sf_close(file);
+}
+
+// Cue points in the data chunk at positions, numbered from 1, as libsndfile writes them.
+SF_CUES cuePointsAt(std::initializer_list<std::uint32_t> positions)
+{
+    SF_CUES cues{};
+    for (const std::uint32_t position : positions) {
+        SF_CUE_POINT& point = cues.cue_points[cues.cue_count++];
+        point.indx = std::int32_t(cues.cue_count);
+        point.position = position;
+        point.fcc_chunk = 0x61746164; // "data"
+        point.sample_offset = position;
+    }
+    return cues;
 }
 
 struct Judged {
@@ -284,16 +299,7 @@ TEST_F(ConversionJob, MarkersAndTextsArriveAtConvertedPositions)
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
         SNDFILE* file = sf_open(input.c_str(), SFM_WRITE, &info);
         ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-        SF_CUES cues{};
-        cues.cue_count = 3;
-        const std::int32_t positions[] = {7, 100, 44100};
-        for (int index = 0; index < 3; ++index) {
-            SF_CUE_POINT& point = cues.cue_points[index];
-            point.indx = index + 1;
-            point.position = positions[index];
-            point.fcc_chunk = 0x61746164; // "data"
-            point.sample_offset = positions[index];
-        }
+        SF_CUES cues = cuePointsAt({7, 100, 44100});
         ASSERT_EQ(sf_command(file, SFC_SET_CUE, &cues, sizeof(cues)), SF_TRUE);
         ASSERT_EQ(sf_set_string(file, SF_STR_TITLE, "Converted title"), 0);
         std::vector<double> silence(88200);
@@ -342,15 +348,7 @@ TEST_F(ConversionJob, MarkersAndLoopsStayOnTheirAudioWhenTheHeaderNamesAnotherRa
             info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
             SNDFILE* file = sf_open(input.c_str(), SFM_WRITE, &info);
             ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-            SF_CUES cues{};
-            cues.cue_count = 3;
-            for (int index = 0; index < 3; ++index) {
-                SF_CUE_POINT& point = cues.cue_points[index];
-                point.indx = index + 1;
-                point.position = cuePositions[index];
-                point.fcc_chunk = 0x61746164; // "data"
-                point.sample_offset = cuePositions[index];
-            }
+            SF_CUES cues = cuePointsAt({cuePositions[0], cuePositions[1], cuePositions[2]});
             ASSERT_EQ(sf_command(file, SFC_SET_CUE, &cues, sizeof(cues)), SF_TRUE);
             SF_INSTRUMENT instrument{};
             instrument.basenote = 60;

@@ -108,6 +108,14 @@ SF_CUES cuePointsAt(std::initializer_list<std::uint32_t> positions)
     return cues;
 }
 
+// The cue points libsndfile finds in an open file.
+SF_CUES cuePointsOf(SNDFILE* file)
+{
+    SF_CUES cues{};
+    EXPECT_EQ(sf_command(file, SFC_GET_CUE, &cues, sizeof(cues)), SF_TRUE);
+    return cues;
+}
+
 struct Judged {
     SF_INFO info{};
     std::vector<double> frames;
@@ -314,8 +322,7 @@ TEST_F(ConversionJob, MarkersAndTextsArriveAtConvertedPositions)
     SNDFILE* file = sf_open((folder / "out.wav").c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     EXPECT_EQ(info.frames, 96000);
-    SF_CUES cues{};
-    ASSERT_EQ(sf_command(file, SFC_GET_CUE, &cues, sizeof(cues)), SF_TRUE);
+    const SF_CUES cues = cuePointsOf(file);
     ASSERT_EQ(cues.cue_count, 3u);
     const std::int32_t expected[] = {8, 109, 48000};
     for (int index = 0; index < 3; ++index)
@@ -385,8 +392,7 @@ TEST_F(ConversionJob, MarkersAndLoopsStayOnTheirAudioWhenTheHeaderNamesAnotherRa
         SF_INFO info{};
         SNDFILE* file = sf_open(output.c_str(), SFM_READ, &info);
         ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-        SF_CUES cues{};
-        ASSERT_EQ(sf_command(file, SFC_GET_CUE, &cues, sizeof(cues)), SF_TRUE);
+        const SF_CUES cues = cuePointsOf(file);
         ASSERT_EQ(cues.cue_count, 3u);
         for (int index = 0; index < 3; ++index) {
             const std::int64_t position = cues.cue_points[index].sample_offset;
@@ -434,8 +440,7 @@ TEST_F(ConversionJob, CueLabelsAndARegionReachOtherReaders)
     SF_INFO info{};
     SNDFILE* file = sf_open(output.c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    SF_CUES cues{};
-    ASSERT_EQ(sf_command(file, SFC_GET_CUE, &cues, sizeof(cues)), SF_TRUE);
+    const SF_CUES cues = cuePointsOf(file);
     ASSERT_EQ(cues.cue_count, 3u);
     for (int index = 0; index < 3; ++index)
         EXPECT_STREQ(cues.cue_points[index].name, labels[index]) << "cue " << index;

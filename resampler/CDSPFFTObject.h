@@ -18,11 +18,11 @@
 // estimated (made in milliseconds). Once a program allows it, lengths of measuredMinOrder and up
 // are measured as well, on a thread of the cache's own, one plan at a time, after it has made the
 // estimated plans of every length the stages use, and each measured set is published under the
-// next plan generation. An object takes the measured plans only when the
-// caller passes a generation that includes them, and keeps its plans until it is given back: a
-// job reads planGeneration() once and passes it to every stage it builds, so its output never
-// depends on when a measurement ended. The measurements can be exported as bytes and imported in
-// a later run (wisdom); bytes that are damaged or come from another transform library are ignored.
+// next plan generation. An object takes the measured plans only when the caller passes a
+// generation that includes them, and keeps its plans until it is given back: a job reads
+// planGeneration() once and passes it to every stage it builds, so its output never depends on
+// when a measurement ended. The measurements can be exported as bytes and imported in a later
+// run (wisdom); bytes that are damaged or come from another transform library are ignored.
 
 #include "resampler/CDSPAlignedBuffer.h"
 #include "resampler/CStdClassAllocator.h"
@@ -97,9 +97,10 @@ public:
 
     // An idle object of 2^order points (0 <= order <= maxOrder), the one given back last if
     // any, else a newly prepared one, with the measured plans if they were published at or
-    // before planGeneration, else the estimated ones. Takes the FFT lock, and the planner lock
-    // only the first time a length is used before any measurement, or one beyond
-    // maxPreparedOrder (which may then wait for a measurement, up to about a second).
+    // before planGeneration, else the estimated ones. Takes the FFT lock; the first time a
+    // length is used, also the planner lock before any measurement, or waits for its estimate
+    // while the prepared lengths are made; a length beyond maxPreparedOrder may wait for a
+    // measurement (up to about a second) to take the planner lock.
     static CDSPFFTObject* acquire(int order, int planGeneration = estimatedPlans);
 
     // The estimated plans of every order up to this one are made before the first measurement

@@ -9,10 +9,7 @@
 // wall time and of CPU time (the process's for the job, the child's for sox) and the job's time
 // as a fraction of each sox setting's are printed. With any --benchmark_ option each runs alone as
 // a Google Benchmark case instead.
-#include "Apps/zentrova/Job/CProcessor.h"
-#include "Core/Errors/CErrorChain.h"
-#include "Core/Objects/CObject.h"
-#include "Other/WaveFile/CWaveFile.h"
+#include "ConversionJobRun.h"
 #include "resampler/CDSPFFTObject.h"
 
 #include <benchmark/benchmark.h>
@@ -27,14 +24,17 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int channelCount = 2;
+using benchjob::loadAverage;
+using benchjob::median;
+using benchjob::secondsOf;
+
+constexpr int channelCount = benchjob::channelCount;
 constexpr double inputRateHz = 44100;
 constexpr int outputRateHz = 48000;
 constexpr double audioSeconds = 60;
@@ -42,60 +42,14 @@ constexpr int outputBits = 16;
 
 std::string benchPath(const char* name)
 {
-    const char* root = std::getenv("ZENTROVA_TEST_TMP");
-    return std::string(root && *root ? root : "/tmp") + "/zentrova-bench-conversion-" + name;
-}
-
-qlx::CFlexString flex(const std::string& text)
-{
-    return qlx::CFlexString::fromUtf8(text.data(), int(text.size()));
-}
-
-bool report(qlx::CErrorChain* error)
-{
-    if (!error)
-        return true;
-    std::fprintf(stderr, "%s\n", qlx::takeErrorText(error).toUtf8().c_str());
-    return false;
-}
-
-// Two sines at -6 dBFS plus seeded noise at -40 dBFS, one file per run.
-bool writeInput(const std::string& path)
-{
-    qlx::CWaveFile file;
-    file.sampleRate = inputRateHz;
-    file.channelCount = channelCount;
-    file.containerBits = file.validBits = 16;
-    file.bytesPerFrame = 2 * channelCount;
-    if (!report(file.createFile(flex(path))))
-        return false;
-    constexpr int blockFrames = 4096;
-    std::vector<double> channels[channelCount];
-    const double* pointers[channelCount];
-    std::mt19937 random(20261215u);
-    std::uniform_real_distribution<double> noise(-0.01, 0.01);
-    const auto totalFrames = std::int64_t(inputRateHz * audioSeconds);
-    for (std::int64_t start = 0; start < totalFrames; start += blockFrames) {
-        const int count = int(std::min<std::int64_t>(blockFrames, totalFrames - start));
-        for (int channel = 0; channel < channelCount; ++channel) {
-            channels[channel].resize(blockFrames);
-            for (int frame = 0; frame < count; ++frame)
-                channels[channel][std::size_t(frame)] =
-                    0.5 * std::sin(2 * M_PI * 997.0 * (channel + 1) * double(start + frame) / inputRateHz) +
-                    noise(random);
-            pointers[channel] = channels[channel].data();
-        }
-        if (!report(file.writeSamples(pointers, count)))
-            return false;
-    }
-    return report(file.finishFile());
+    return benchjob::benchPath(std::string("conversion-") + name);
 }
 
 const std::string& inputPath()
 {
     static const std::string path = [] {
         const std::string made = benchPath("input.wav");
-        if (!writeInput(made))
+        if (!benchjob::writeInput(made, inputRateHz, audioSeconds))
             std::fprintf(stderr, "cannot write the benchmark input %s\n", made.c_str());
         return made;
     }();
@@ -105,26 +59,7 @@ const std::string& inputPath()
 // One conversion by a job; false when it failed.
 bool runJob()
 {
-    qlx::CObject window; // no bridge above it: the job's events are dropped
-    qlx::CProcessorParams task;
-    task.inputFile = flex(inputPath());
-    task.bitDepth = outputBits;
-    task.bandwidth = 99;
-    task.outSampleRate = outputRateHz;
-    task.resampleFreq = outputRateHz;
-    const std::string outputPath = benchPath("job.wav");
-    task.writeFile = flex(outputPath + ".temporary_0000beef");
-    task.outputFile = flex(outputPath);
-    std::filesystem::remove(outputPath);
-    qlx::CProcessor job(task, &window);
-    if (!report(job.runThread(false)))
-        return false;
-    // The last block sets 100 %; the job then only finishes and moves the file. Polled once a
-    // millisecond: more often, the waiting thread takes CPU time from the job on a loaded machine.
-    while (job.getProgress() < 100 && !job.isCancelled())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    job.stopThread();
-    return !job.isCancelled() && std::filesystem::exists(outputPath);
+    return benchjob::runJob(inputPath(), benchPath("job.wav"), outputRateHz, outputBits);
 }
 
 std::string soxCommand(const char* rateOptions)
@@ -158,36 +93,11 @@ void convertWithSox(benchmark::State& state, const char* rateOptions)
     state.counters["audio_s_per_s"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-double secondsOf(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
-
 double childCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-}
-
-std::string loadAverage()
-{
-    std::FILE* file = std::fopen("/proc/loadavg", "r");
-    if (file == nullptr)
-        return "unknown";
-    char text[64] = {};
-    const bool isRead = std::fgets(text, sizeof text, file) != nullptr;
-    std::fclose(file);
-    return isRead ? std::string(text, std::strcspn(text, "\n")) : "unknown";
 }
 
 // Wall and CPU seconds of each repetition of one contender.

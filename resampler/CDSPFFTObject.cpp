@@ -111,14 +111,24 @@ public:
 private:
     friend class CDSPFFTObject;
 
-    // The estimated set of an order, made on first use. Called without the FFT lock.
+    // The estimated set of an order, made on first use. Called without the FFT lock. While the
+    // prepared orders are being made, a stage that needs one of them waits for it there: were it
+    // to wait for the planner lock, the preparing thread could take that lock again for the next
+    // order, and for the measurement after the last, before the stage's thread woke.
     const CDSPFFTPlanSet* estimatedSet(int order)
     {
         {
-            std::lock_guard<std::mutex> guard(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (order <= CDSPFFTObject::maxPreparedOrder)
+                estimateMade_.wait(lock, [&] { return preparation_ != Preparation::running || estimated_[order] != nullptr; });
             if (estimated_[order] != nullptr)
                 return estimated_[order];
         }
+        return makeEstimatedSet(order);
+    }
+
+    const CDSPFFTPlanSet* makeEstimatedSet(int order)
+    {
         std::lock_guard<std::mutex> planner(plannerMutex_);
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -129,9 +139,34 @@ private:
         planAligned(order, FFTW_ESTIMATE, *set);
         planUnaligned(order, *set);
         makeTwiddles(order, *set);
-        std::lock_guard<std::mutex> guard(mutex_);
-        estimated_[order] = set;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            estimated_[order] = set;
+        }
+        estimateMade_.notify_all();
         return set;
+    }
+
+    // The estimated sets of the orders the stages use, once, before the first measurement or
+    // import: each under the planner lock of its own, so that a stage that needs a longer one
+    // meanwhile waits for a single estimate at most. A second caller waits for the first.
+    void prepareEstimatedSets()
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (preparation_ != Preparation::notStarted) {
+                estimateMade_.wait(lock, [&] { return preparation_ == Preparation::done; });
+                return;
+            }
+            preparation_ = Preparation::running;
+        }
+        for (int order = 0; order <= CDSPFFTObject::maxPreparedOrder; ++order)
+            makeEstimatedSet(order);
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            preparation_ = Preparation::done;
+        }
+        estimateMade_.notify_all();
     }
 
     // Under the planner lock. The planning arrays are only looked at for their layout and
@@ -249,6 +284,7 @@ private:
     // The measuring thread's body: one order at a time until the queue is empty.
     void measureQueued()
     {
+        prepareEstimatedSets();
         for (;;) {
             int order = -1;
             {
@@ -262,7 +298,8 @@ private:
                 std::copy(queue_ + 1, queue_ + queueCount_, queue_);
                 --queueCount_;
             }
-            // The estimated plans first: made after the measurement, they would take its wisdom.
+            // The estimated plans first: made after the measurement, they would take its wisdom
+            // (a length beyond the prepared ones).
             estimatedSet(order);
             makeMeasuredSet(order, FFTW_MEASURE);
         }
@@ -271,6 +308,9 @@ private:
     std::mutex mutex_;         // the FFT lock
     std::mutex plannerMutex_;  // the planner lock
     std::condition_variable idle_; // signalled when the measuring thread ends
+    std::condition_variable estimateMade_; // signalled after each estimated set, and when prepared
+    enum class Preparation { notStarted, running, done };
+    Preparation preparation_ = Preparation::notStarted;
     CDSPFFTObject* heads_[CDSPFFTObject::maxOrder + 1] = {};
     CDSPFFTPlanSet* estimated_[CDSPFFTObject::maxOrder + 1] = {};
     CDSPFFTPlanSet* measured_[CDSPFFTObject::maxOrder + 1] = {};
@@ -490,6 +530,7 @@ bool CDSPFFTObject::importWisdom(const std::string& bytes)
         return false;
 
     std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    cache->prepareEstimatedSets();
     {
         std::lock_guard<std::mutex> planner(cache->plannerMutex_);
         if (fftw_import_wisdom_from_string(body.c_str()) == 0)

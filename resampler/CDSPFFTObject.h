@@ -16,12 +16,13 @@
 //
 // Plans. The objects of one length share one set of transform plans. At first the plans are
 // estimated (made in milliseconds). Once a program allows it, lengths of measuredMinOrder and up
-// are measured as well, on a thread of the cache's own, one plan at a time, and each measured set
-// is published under the next plan generation. An object takes the measured plans only when the
-// caller passes a generation that includes them, and keeps its plans until it is given back: a
-// job reads planGeneration() once and passes it to every stage it builds, so its output never
-// depends on when a measurement ended. The measurements can be exported as bytes and imported in
-// a later run (wisdom); bytes that are damaged or come from another transform library are ignored.
+// are measured as well, on a thread of the cache's own, one plan at a time, after it has made the
+// estimated plans of every length the stages use, and each measured set is published under the
+// next plan generation. An object takes the measured plans only when the caller passes a
+// generation that includes them, and keeps its plans until it is given back: a job reads
+// planGeneration() once and passes it to every stage it builds, so its output never depends on
+// when a measurement ended. The measurements can be exported as bytes and imported in a later
+// run (wisdom); bytes that are damaged or come from another transform library are ignored.
 
 #include "resampler/CDSPAlignedBuffer.h"
 #include "resampler/CStdClassAllocator.h"
@@ -96,9 +97,19 @@ public:
 
     // An idle object of 2^order points (0 <= order <= maxOrder), the one given back last if
     // any, else a newly prepared one, with the measured plans if they were published at or
-    // before planGeneration, else the estimated ones. Takes the FFT lock (and, the first time a
-    // length is used, the planner lock, which a measurement holds for up to about a second).
+    // before planGeneration, else the estimated ones. Takes the FFT lock; the first time a
+    // length is used, also the planner lock before any measurement, or waits for its estimate
+    // while the prepared lengths are made; a length beyond maxPreparedOrder may wait for a
+    // measurement (up to about a second) to take the planner lock.
     static CDSPFFTObject* acquire(int order, int planGeneration = estimatedPlans);
+
+    // The estimated plans of every order up to this one are made before the first measurement
+    // starts and before wisdom is imported, so that no stage waits for a measurement to plan its
+    // transforms, and no estimated plan takes what a measurement found (the planner would use
+    // it): estimated plans stay the same whatever was measured before. The stages' transforms
+    // reach 2^15 points at the job's narrowest transition band (1 %) and 2^16 at 0.5 %, for
+    // rate ratios up to 1024.
+    static constexpr int maxPreparedOrder = 16;
 
     // Returns the object to the free list of its order. Takes the FFT lock.
     static void giveBack(CDSPFFTObject* object);

@@ -97,15 +97,17 @@ TEST(FFTPlans, TheMeasuringThreadRunsInsideTheProgramsWrapper)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST(FFTPlans, AProgramEndsWithoutWaitingForAMeasurement)
+// Forks a child whose measuring thread measures a long transform (seconds) of a length no earlier
+// test of this process measured, and tells through a pipe that it has begun ("b") and that it is
+// done ("d"). delay after it has begun, the child runs inside, given the order being measured, and
+// ends as a program does, with 0 when inside returned true. Returns what the thread told.
+std::string toldByAMeasurementAround(const std::function<bool(int measuredOrder)>& inside,
+                                     std::chrono::milliseconds delay = std::chrono::seconds(1))
 {
-    // The child's measuring thread tells through a pipe that it has begun, and that it is done;
-    // once it has begun, the child exports its wisdom and ends as a program does, neither of
-    // which may wait for the measurement.
     int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
+    EXPECT_EQ(pipe(pipeEnds), 0);
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    EXPECT_GE(child, 0);
     if (child == 0) {
         close(pipeEnds[0]);
         const int tell = pipeEnds[1];
@@ -116,7 +118,6 @@ TEST(FFTPlans, AProgramEndsWithoutWaitingForAMeasurement)
             body();
             [[maybe_unused]] const ssize_t done = write(tell, "d", 1);
         });
-        // Seconds of measuring, of a length no earlier test of this process measured.
         int order = 22;
         while (takesMeasuredPlans(order, CDSPFFTObject::planGeneration()))
             ++order;
@@ -124,21 +125,50 @@ TEST(FFTPlans, AProgramEndsWithoutWaitingForAMeasurement)
         CDSPFFTObject::requestMeasuredPlans(order);
         while (!hasBegun)
             std::this_thread::yield();
-        // Past the estimated plans (milliseconds), well inside the measurement.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const std::string wisdom = CDSPFFTObject::exportWisdom();
-        std::exit(wisdom.empty() ? 1 : 0);
+        std::this_thread::sleep_for(delay);
+        std::exit(inside(order) ? 0 : 1);
     }
     close(pipeEnds[1]);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed or waited: " << status;
     std::string told;
     char byte = 0;
     while (read(pipeEnds[0], &byte, 1) == 1)
         told += byte;
     close(pipeEnds[0]);
-    EXPECT_EQ(told, "b") << "the program waited for the measurement to end";
+    return told;
+}
+
+// Once past the estimated plans (a tenth of a second), well inside the measurement, the child
+// exports its wisdom and ends as a program does, neither of which may wait for the measurement.
+TEST(FFTPlans, AProgramEndsWithoutWaitingForAMeasurement)
+{
+    EXPECT_EQ(toldByAMeasurementAround([](int) { return !CDSPFFTObject::exportWisdom().empty(); }), "b")
+        << "the program waited for the measurement to end";
+}
+
+// The planner has one lock, which a measurement holds for seconds: a job that needs a length no
+// earlier job used plans it without that lock. The child builds and runs the resampler of new
+// lengths (a transition band no other test takes) while the measuring thread makes its estimated
+// plans, and once it measures; the long transform must still be unmeasured when the job is done
+// (the job queues measurements of its own, so the thread's "d" comes later in any case).
+TEST(FFTPlans, AJobOfANewLengthDoesNotWaitForARunningMeasurement)
+{
+    const auto job = [](int measuredOrder) {
+        CDSPResampler24 resampler(8000, 44100, 2048, 0.5, CDSPFFTObject::planGeneration());
+        const bool hasOutput = !test::feed(resampler, test::seededNoise(16384, 5u), {2048}).empty();
+        return hasOutput && !takesMeasuredPlans(measuredOrder, CDSPFFTObject::planGeneration());
+    };
+    const struct {
+        const char* name;
+        std::chrono::milliseconds delay;
+    } cases[] = {{"while the estimates are made", std::chrono::milliseconds(0)},
+                 {"while the measurement runs", std::chrono::seconds(1)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(toldByAMeasurementAround(job, c.delay), "b");
+    }
 }
 
 TEST(FFTPlans, ResamplerOnMeasuredPlans)

@@ -143,7 +143,12 @@ public:
     // The seven format fields.
     void copyFormat(const CWaveFile& source);
     // Replaces the markers; replaces the sampler and broadcast records when source has them.
-    void copyMetadata(const CWaveFile& source);
+    // Positions that count frames (markers, regions, loops) go from the source's rate to
+    // frameRateHz, the rate of the frames the output holds; the broadcast time reference, a time
+    // of day, goes to the header's rate (sampleRate).
+    void copyMetadata(const CWaveFile& source, double frameRateHz);
+    // The frames at the header's rate.
+    void copyMetadata(const CWaveFile& source) { copyMetadata(source, sampleRate); }
     // Replaces the five text fields and every further text item.
     void copyTextFields(const CWaveFile& source);
 

@@ -1,5 +1,6 @@
 // Carrying the format and the metadata of an input over to the output of a conversion, with every
-// position and length moved from the input's sample rate to the output's.
+// position and length moved from the input's sample rate to the rate of the output's frames, and
+// the broadcast time reference to the rate of its header.
 #include "Core/Rounding.h"
 #include "Other/WaveFile/CWaveFile.h"
 
@@ -63,19 +64,19 @@ void CWaveFile::copyFormat(const CWaveFile& source)
     channelMask = source.channelMask;
 }
 
-void CWaveFile::copyMetadata(const CWaveFile& source)
+void CWaveFile::copyMetadata(const CWaveFile& source, double frameRateHz)
 {
-    const CRateConversion conversion(sampleRate, source.sampleRate);
+    const CRateConversion frameConversion(frameRateHz, source.sampleRate);
     markers = source.markers;
     for (CWaveMarker* marker : markers)
         for (std::int64_t* frames : {&marker->position, &marker->blockStart, &marker->sampleOffset, &marker->length})
-            conversion.convertInPlace(*frames);
+            frameConversion.convertInPlace(*frames);
 
     if (source.samplerInfo) {
         samplerInfo = std::make_unique<CWaveSamplerInfo>(*source.samplerInfo);
         for (CWaveSamplerLoop& loop : samplerInfo->loops) {
-            conversion.convertInPlace(loop.start);
-            conversion.convertInPlace(loop.end);
+            frameConversion.convertInPlace(loop.start);
+            frameConversion.convertInPlace(loop.end);
         }
         // The sample period is one frame in nanoseconds: it follows the new rate, so that the
         // sampler chunk agrees with the format chunk.
@@ -85,7 +86,7 @@ void CWaveFile::copyMetadata(const CWaveFile& source)
 
     if (source.bextInfo) {
         bextInfo = std::make_unique<CWaveBextInfo>(*source.bextInfo);
-        conversion.convertInPlace(bextInfo->timeReference);
+        CRateConversion(sampleRate, source.sampleRate).convertInPlace(bextInfo->timeReference);
     }
 }
 

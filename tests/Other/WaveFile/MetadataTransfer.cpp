@@ -75,6 +75,43 @@ TEST(MetadataTransferRates, PositionsRoundHalvesAwayFromZero)
     }
 }
 
+// A header rate other than the frames' (the resampler's): what counts frames follows the frames,
+// the time reference the header, and a Wave64 marker (position and length alone) is one of them.
+TEST(MetadataTransferRates, FramePositionsFollowTheFramesAndTheTimeReferenceTheHeader)
+{
+    const struct {
+        double fromHz, framesHz, headerHz;
+        std::int64_t frames, expectedFrames, expectedTime;
+    } cases[] = {
+        {44100, 48000, 44100, 100000, 108844, 100000}, // 108843.5
+        {44100, 48000, 48000, 1000, 1088, 1088},
+        {44100, 44100, 48000, 22050, 22050, 24000},
+        {48000, 22050, 96000, 7, 3, 14},               // 3.2
+        {44100, 96000, 22050, -3, -7, 0},              // -6.53
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fromHz << " -> " << c.framesHz << " Hz, header " << c.headerHz << ", " << c.frames);
+        CWaveFile source;
+        fillSource(source, c.fromHz, c.frames);
+        CWaveMarker* wave64Marker = addMarker(source, 2, 0);
+        wave64Marker->position = wave64Marker->length = c.frames;
+        CWaveFile target;
+        target.sampleRate = c.headerHz;
+        target.copyMetadata(source, c.framesHz);
+        for (const CWaveMarker* marker : target.markers) {
+            EXPECT_EQ(marker->position, c.expectedFrames);
+            EXPECT_EQ(marker->length, c.expectedFrames);
+        }
+        EXPECT_EQ(target.markers[0]->blockStart, c.expectedFrames);
+        EXPECT_EQ(target.markers[0]->sampleOffset, c.expectedFrames);
+        EXPECT_EQ(target.markers[1]->blockStart, 0);
+        EXPECT_EQ(target.samplerInfo->loops[0].start, c.expectedFrames);
+        EXPECT_EQ(target.samplerInfo->loops[0].end, c.expectedFrames);
+        EXPECT_EQ(target.bextInfo->timeReference, std::uint64_t(c.expectedTime));
+        EXPECT_EQ(target.sampleRate, c.headerHz);
+    }
+}
+
 TEST(MetadataTransferRates, SamplePeriodFollowsTheNewRate)
 {
     // One frame in nanoseconds, rounded; an unchanged rate keeps what the input held.

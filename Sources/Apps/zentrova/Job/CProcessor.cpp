@@ -203,9 +203,10 @@ CErrorChain* CProcessor::openInput(CFileReader& reader, CWaveFile& input)
 void CProcessor::prepareOutput(const CWaveFile& input, CWaveFile& output) const
 {
     output.copyFormat(input);
-    // Marker positions convert by the header's rate, which the output carries.
+    // The header may name another rate than the resampler's: markers and loops follow the frames,
+    // the broadcast time reference the header.
     output.sampleRate = double(mParams.outSampleRate);
-    output.copyMetadata(input);
+    output.copyMetadata(input, mParams.resampleFreq);
     output.copyTextFields(input);
     output.setOutputBitDepth(mParams.bitDepth != 0 ? mParams.bitDepth : input.containerBits);
 }

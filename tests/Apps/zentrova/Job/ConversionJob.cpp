@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -91,6 +92,28 @@ void writeSineFile(const std::string& path, int rateHz, int channelCount, sf_cou
                 0.5 * std::sin(2 * M_PI * 1000.0 * (channel + 1) * double(frame) / rateHz);
     EXPECT_EQ(sf_writef_double(file, frames.data(), frameCount), frameCount);
     sf_close(file);
+}
+
+// Cue points in the data chunk at positions, numbered from 1, as libsndfile writes them.
+SF_CUES cuePointsAt(std::initializer_list<std::uint32_t> positions)
+{
+    SF_CUES cues{};
+    for (const std::uint32_t position : positions) {
+        SF_CUE_POINT& point = cues.cue_points[cues.cue_count++];
+        point.indx = std::int32_t(cues.cue_count);
+        point.position = position;
+        point.fcc_chunk = 0x61746164; // "data"
+        point.sample_offset = position;
+    }
+    return cues;
+}
+
+// The cue points libsndfile finds in an open file.
+SF_CUES cuePointsOf(SNDFILE* file)
+{
+    SF_CUES cues{};
+    EXPECT_EQ(sf_command(file, SFC_GET_CUE, &cues, sizeof(cues)), SF_TRUE);
+    return cues;
 }
 
 struct Judged {
@@ -284,16 +307,7 @@ TEST_F(ConversionJob, MarkersAndTextsArriveAtConvertedPositions)
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
         SNDFILE* file = sf_open(input.c_str(), SFM_WRITE, &info);
         ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-        SF_CUES cues{};
-        cues.cue_count = 3;
-        const std::int32_t positions[] = {7, 100, 44100};
-        for (int index = 0; index < 3; ++index) {
-            SF_CUE_POINT& point = cues.cue_points[index];
-            point.indx = index + 1;
-            point.position = positions[index];
-            point.fcc_chunk = 0x61746164; // "data"
-            point.sample_offset = positions[index];
-        }
+        SF_CUES cues = cuePointsAt({7, 100, 44100});
         ASSERT_EQ(sf_command(file, SFC_SET_CUE, &cues, sizeof(cues)), SF_TRUE);
         ASSERT_EQ(sf_set_string(file, SF_STR_TITLE, "Converted title"), 0);
         std::vector<double> silence(88200);
@@ -308,8 +322,7 @@ TEST_F(ConversionJob, MarkersAndTextsArriveAtConvertedPositions)
     SNDFILE* file = sf_open((folder / "out.wav").c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     EXPECT_EQ(info.frames, 96000);
-    SF_CUES cues{};
-    ASSERT_EQ(sf_command(file, SFC_GET_CUE, &cues, sizeof(cues)), SF_TRUE);
+    const SF_CUES cues = cuePointsOf(file);
     ASSERT_EQ(cues.cue_count, 3u);
     const std::int32_t expected[] = {8, 109, 48000};
     for (int index = 0; index < 3; ++index)
@@ -317,6 +330,85 @@ TEST_F(ConversionJob, MarkersAndTextsArriveAtConvertedPositions)
     const char* title = sf_get_string(file, SF_STR_TITLE);
     EXPECT_STREQ(title ? title : "", "Converted title");
     sf_close(file);
+}
+
+// Clicks in the input at the cue points and the loop's ends: in the output, as libsndfile reads
+// it, each cue point and loop end stands on its click, whatever rate the header names; the
+// broadcast time reference, a time of day, follows the header's rate.
+TEST_F(ConversionJob, MarkersAndLoopsStayOnTheirAudioWhenTheHeaderNamesAnotherRate)
+{
+    const struct {
+        int inRateHz, resampleHz, headerHz;
+    } cases[] = {
+        {44100, 48000, 44100}, {44100, 48000, 48000}, {44100, 22050, 22050}, {48000, 44100, 96000}, {44100, 44100, 48000},
+    };
+    const std::uint32_t cuePositions[] = {1000, 22050, 100000};
+    const std::uint32_t loopStart = 22050, loopEnd = 88200;
+    const std::uint64_t timeReference = 441000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inRateHz << " -> " << c.resampleHz << " Hz, header " << c.headerHz);
+        CJobWindow::events.clear();
+        {
+            SF_INFO info{};
+            info.samplerate = c.inRateHz;
+            info.channels = 1;
+            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+            SNDFILE* file = sf_open(input.c_str(), SFM_WRITE, &info);
+            ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+            SF_CUES cues = cuePointsAt({cuePositions[0], cuePositions[1], cuePositions[2]});
+            ASSERT_EQ(sf_command(file, SFC_SET_CUE, &cues, sizeof(cues)), SF_TRUE);
+            SF_INSTRUMENT instrument{};
+            instrument.basenote = 60;
+            instrument.loop_count = 1;
+            instrument.loops[0] = {SF_LOOP_FORWARD, loopStart, loopEnd, 0};
+            ASSERT_EQ(sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof(instrument)), SF_TRUE);
+            SF_BROADCAST_INFO broadcast{};
+            broadcast.time_reference_low = std::uint32_t(timeReference);
+            ASSERT_EQ(sf_command(file, SFC_SET_BROADCAST_INFO, &broadcast, sizeof(broadcast)), SF_TRUE);
+            std::vector<double> clicks(std::size_t(3 * c.inRateHz));
+            for (const std::uint32_t position : {cuePositions[0], cuePositions[1], cuePositions[2], loopEnd})
+                clicks[position] = 0.5;
+            ASSERT_EQ(sf_writef_double(file, clicks.data(), sf_count_t(clicks.size())), sf_count_t(clicks.size()));
+            sf_close(file);
+        }
+        task.outSampleRate = c.headerHz;
+        task.resampleFreq = c.resampleHz;
+        start();
+        EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+        job.reset();
+
+        const std::string output = folder / "out.wav";
+        const Judged audio = judge(output);
+        ASSERT_EQ(audio.info.frames, sf_count_t(3 * c.resampleHz));
+        EXPECT_EQ(audio.info.samplerate, c.headerHz);
+        // The loudest frame within 500 of a marker: its click, however far a marker lands off it.
+        const auto clickNear = [&](std::int64_t frame) {
+            std::int64_t loudest = frame;
+            for (std::int64_t at = std::max<std::int64_t>(0, frame - 500); at < std::min<std::int64_t>(audio.info.frames, frame + 500); ++at)
+                if (std::abs(audio.frames[std::size_t(at)]) > std::abs(audio.frames[std::size_t(loudest)]))
+                    loudest = at;
+            return loudest;
+        };
+        SF_INFO info{};
+        SNDFILE* file = sf_open(output.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        const SF_CUES cues = cuePointsOf(file);
+        ASSERT_EQ(cues.cue_count, 3u);
+        for (int index = 0; index < 3; ++index) {
+            const std::int64_t position = cues.cue_points[index].sample_offset;
+            EXPECT_NEAR(double(position), double(clickNear(position)), 1.0) << "cue " << index;
+        }
+        SF_INSTRUMENT instrument{};
+        ASSERT_EQ(sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof(instrument)), SF_TRUE);
+        ASSERT_EQ(instrument.loop_count, 1);
+        EXPECT_NEAR(double(instrument.loops[0].start), double(clickNear(instrument.loops[0].start)), 1.0);
+        EXPECT_NEAR(double(instrument.loops[0].end), double(clickNear(instrument.loops[0].end)), 1.0);
+        SF_BROADCAST_INFO broadcast{};
+        ASSERT_EQ(sf_command(file, SFC_GET_BROADCAST_INFO, &broadcast, sizeof(broadcast)), SF_TRUE);
+        EXPECT_EQ(broadcast.time_reference_low, std::uint32_t(timeReference * c.headerHz / c.inRateHz));
+        sf_close(file);
+        fs::remove(output);
+    }
 }
 
 TEST_F(ConversionJob, CueLabelsAndARegionReachOtherReaders)
@@ -348,8 +440,7 @@ TEST_F(ConversionJob, CueLabelsAndARegionReachOtherReaders)
     SF_INFO info{};
     SNDFILE* file = sf_open(output.c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    SF_CUES cues{};
-    ASSERT_EQ(sf_command(file, SFC_GET_CUE, &cues, sizeof(cues)), SF_TRUE);
+    const SF_CUES cues = cuePointsOf(file);
     ASSERT_EQ(cues.cue_count, 3u);
     for (int index = 0; index < 3; ++index)
         EXPECT_STREQ(cues.cue_points[index].name, labels[index]) << "cue " << index;

@@ -3,6 +3,7 @@
 // the user-interface thread and pumps its message loop.
 #include "Apps/zentrova/Job/CProcessor.h"
 #include "Apps/zentrova/LocalSettings.h"
+#include "Apps/zentrova/Tasks/CLeftOutFiles.h"
 #include "Apps/zentrova/Tasks/CTaskListBuilder.h"
 
 #include "support/EventTestSupport.h"
@@ -919,8 +920,8 @@ TEST_F(ConversionJob, AnyNameIsStoredRestoredAndConvertedAsNamed)
     settings.set("batch-input-dir", musicFolder);
     settings.restart();
     COwnedArray<CProcessorParams> tasks;
-    std::int32_t leftOutCount = 0;
-    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOutCount)), "");
+    CLeftOutFiles leftOut;
+    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOut)), "");
     ASSERT_EQ(tasks.count(), 1);
     EXPECT_EQ(tasks[0]->inputFile.toUtf8(), musicFolder + "/a.wav");
 }
@@ -952,8 +953,8 @@ TEST_F(ConversionJob, NamesNearTheNameLimitConvertOrAreRefusedBeforeConverting)
     writeSineFile(folder / ("long/" + fits + ".wav"), 44100, 1, 3000, SF_FORMAT_PCM_16);
     writeSineFile(folder / ("long/" + tooLong + ".wav"), 44100, 1, 3000, SF_FORMAT_PCM_16);
     COwnedArray<CProcessorParams> tasks;
-    std::int32_t leftOutCount = 0;
-    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOutCount)), "");
+    CLeftOutFiles leftOut;
+    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOut)), "");
     ASSERT_EQ(tasks.count(), 2);
     for (const CProcessorParams* built : tasks) {
         const std::string name = fs::path(built->writeFile.toUtf8()).filename().string();

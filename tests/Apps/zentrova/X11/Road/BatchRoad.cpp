@@ -305,41 +305,71 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     EXPECT_EQ(fileHash(damaged), damagedHash);
 }
 
-TEST_F(ConversionRoad, AWaveAndAnAiffOfOneNameGiveOneJobAnErrorAndLoseNothing)
+// The first of the scan's order (x.aif before x.wav) gets the common output name before any job
+// runs: no job races for it, no error, and the message names the file left out.
+TEST_F(ConversionRoad, AWaveAndAnAiffOfOneNameGiveTheNameToTheFirstOfTheScan)
 {
     mBoxes = layOutViews(mServer.displayName(), kBatchViews);
     ASSERT_EQ(mBoxes.size(), kBatchViews.size());
-    // Both jobs run at once when they can, and the shorter one takes the common output name first.
+    // The wave is the shorter: in a race it would take the name first.
     const std::string wave = mHome / "music/x.wav", aiff = mHome / "music/x.aif";
-    writeInput(wave, 3 * kShortFrames);
-    writeInput(aiff, kShortFrames, SF_FORMAT_AIFF);
+    writeInput(wave, kShortFrames);
+    writeInput(aiff, 3 * kShortFrames, SF_FORMAT_AIFF);
     const auto before = hashes({wave, aiff});
     openBatchWindow(wave);
-    ASSERT_NE(startBatch(), 0u);
-    const Window question =
-        waitForWindow([&](const std::string& title) { return title == wave || title == aiff; }, std::chrono::seconds(60));
-    ASSERT_NE(question, 0u);
-    waitForSteadyGeometry(question, 2);
-    const std::string failed = windowName(mDisplay, question);
-    xdotool({"mousemove", "0", "0"});
-    saveScreenshot(mDisplay, question, roadShot("batch", "same-output-name"));
-    clickView(question, kErrorContinue);
-    std::size_t questions = 0;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            for (const std::string& name : {wave, aiff})
-                for (Window window : windowsNamed(mDisplay, name))
-                    questions += window != question;
-            return batchManager() == 0;
-        },
-        std::chrono::seconds(30)));
-    EXPECT_EQ(questions, 0u) << "a second error";
+    clickView(mBatchWindow, kBatchStart);
+    const Window message = waitForWindowNamed("Files left out", std::chrono::seconds(60));
+    ASSERT_NE(message, 0u);
+    waitForSteadyGeometry(message);
+    saveScreenshot(mDisplay, message, roadShot("batch", "same-output-name"));
+    EXPECT_TRUE(windowsNamed(mDisplay, wave).empty() && windowsNamed(mDisplay, aiff).empty()) << "an error popup";
     closeProgram();
 
-    ASSERT_TRUE(failed == wave || failed == aiff) << failed;
     EXPECT_EQ(hashes({wave, aiff}), before);
     EXPECT_EQ(filesUnder(mHome.path() / "music"), (std::vector<std::string>{"x.aif", "x.wav", "x_ztv.wav"}));
-    expectConverted(mHome / "music/x_ztv.wav", failed == wave ? kShortFrames : 3 * kShortFrames);
+    expectConverted(mHome / "music/x_ztv.wav", 3 * kShortFrames);
+}
+
+// A rerun over a converted folder finds every output there: one message, no question, nothing
+// converted again.
+TEST_F(ConversionRoad, ARerunOverAConvertedFolderShowsOneMessageAndConvertsNothing)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    std::vector<std::string> inputs;
+    for (int index = 0; index < 16; ++index) {
+        inputs.push_back(mHome / ("music/take" + std::to_string(10 + index) + ".wav"));
+        writeInput(inputs.back(), kInputRate / 2);
+    }
+    openBatchWindow(inputs.front());
+    // Short jobs: the process manager may be gone before it could be seen.
+    clickView(mBatchWindow, kBatchStart);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return filesUnder(mHome.path() / "music").size() == 32u && temporaries(mHome.path() / "music").empty() &&
+                batchManager() == 0;
+        },
+        std::chrono::seconds(120)));
+    const std::vector<std::string> converted = filesUnder(mHome.path() / "music");
+    std::vector<std::string> all = inputs;
+    for (const std::string& input : inputs)
+        all.push_back(input.substr(0, input.size() - 4) + "_ztv.wav");
+    const auto before = hashes(all);
+
+    clickView(mBatchWindow, kBatchStart);
+    const Window message = waitForWindowNamed("Files left out", std::chrono::seconds(60));
+    ASSERT_NE(message, 0u);
+    waitForSteadyGeometry(message, 2);
+    saveScreenshot(mDisplay, message, roadShot("batch", "rerun"));
+    // Whatever else might still come: a question per file came at once before.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(windowsNamed(mDisplay, "Files left out").size(), 1u);
+    for (const std::string& input : inputs)
+        EXPECT_TRUE(windowsNamed(mDisplay, input).empty()) << "a question about " << input;
+    EXPECT_EQ(batchManager(), 0u);
+    closeProgram();
+    EXPECT_EQ(filesUnder(mHome.path() / "music"), converted);
+    EXPECT_EQ(hashes(all), before);
 }
 
 // A second batch over the folder leaves the first one's results alone (here one whose original the

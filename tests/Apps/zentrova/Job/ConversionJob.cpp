@@ -688,11 +688,14 @@ TEST_F(ConversionJob, AFailedFinalMoveKeepsTheInputAndTheFileAtTheFinalName)
             start();
             EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
             job.reset();
-            // A name taken meanwhile (another job of the batch was first) is said as such.
-            const std::string expected = isRefused ? "Unable to rename output file"
+            // A name taken meanwhile (another program was first) is said as such; the work file
+            // is never named.
+            const std::string expected = isRefused ? "Unable to give the converted file its name \"" + folder / "out.wav" +
+                                                         "\" (error 5: Input/output error)."
                                                    : "The output file \"" + folder / "out.wav" +
                                                          "\" already exists; the converted file was not moved.";
             EXPECT_NE(questionMessage().find(expected), std::string::npos) << questionMessage();
+            EXPECT_EQ(questionMessage().find(".temporary_"), std::string::npos) << questionMessage();
             EXPECT_EQ(readWholeFile(input), inputBytes);
             if (!isRefused) {
                 EXPECT_EQ(readWholeFile(folder / "out.wav"), "saved meanwhile");
@@ -825,17 +828,21 @@ TEST_F(ConversionJob, AnInputChangedDuringTheJobIsNeverLostNorMistakenForAnother
     }
 }
 
-// Refusals of the system: a read-only output folder, a disk that fills part-way, an input cut
-// short before the job. The error is clear, the input's bytes stay and nothing is left behind.
+// Refusals of the system: a missing or read-only output folder, a disk that fills part-way, an
+// input cut short before the job. The error is clear and names the files as the user chose them
+// (never the work file), the input's bytes stay and nothing is left behind.
 TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
 {
+    const std::string out = folder / "out";
     const struct {
         const char* name;
-        const char* expected;
+        std::string expected;
     } cases[] = {
-        {"read-only folder", "for creating (error 13: Permission denied)"},
-        {"disk full", "(error 27: File too large)"},
-        {"input truncated before", "Unable to read from file"},
+        {"missing folder", "The output folder '" + folder / "missing" + "' does not exist."},
+        {"read-only folder", "Unable to create the output file '" + out + "/out.wav' in the folder '" + out +
+                                 "' (error 13: Permission denied)."},
+        {"disk full", "Unable to write to file '" + out + "/out.wav' (error 27: File too large)."},
+        {"input truncated before", "Unable to read from file '" + input + "'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -846,7 +853,10 @@ TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
             fs::resize_file(input, 1000);
         const std::string inputBytes = readWholeFile(input);
         fs::create_directories(folder.path() / "out");
-        setOutput(folder / "out/out.wav.temporary_0a1b2c3d", folder / "out/out.wav");
+        if (name == "missing folder")
+            setOutput(folder / "missing/out.wav.temporary_0a1b2c3d", folder / "missing/out.wav");
+        else
+            setOutput(folder / "out/out.wav.temporary_0a1b2c3d", folder / "out/out.wav");
         testsupport::runUnprivileged(folder.path(), [&] {
             if (name == "read-only folder")
                 fs::permissions(folder.path() / "out", fs::perms::owner_read | fs::perms::owner_exec);
@@ -859,6 +869,7 @@ TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
             EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
             job.reset();
             EXPECT_NE(questionMessage().find(c.expected), std::string::npos) << questionMessage();
+            EXPECT_EQ(questionMessage().find(".temporary_"), std::string::npos) << questionMessage();
         });
         EXPECT_EQ(readWholeFile(input), inputBytes);
         EXPECT_TRUE(fs::is_empty(folder.path() / "out"));

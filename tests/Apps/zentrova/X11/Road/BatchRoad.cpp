@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -394,4 +396,89 @@ TEST_F(ConversionRoad, ASecondBatchLeavesTheFirstOnesResultsAndSaysSo)
     EXPECT_EQ(filesUnder(mHome.path() / "music"), (std::vector<std::string>{"b_ztv.wav", "c.wav", "c_ztv.wav"}));
     expectConverted(mHome / "music/c_ztv.wav", kShortFrames);
     EXPECT_EQ(hashes({input, result}), before);
+}
+
+namespace {
+
+// The program ended from outside while its batch runs; what it leaves is judged by the caller.
+struct CEndedBatch {
+    std::size_t workFilesBefore = 0; // seen while the jobs ran
+    ChildResult ended;
+};
+
+} // namespace
+
+// A signal to end, or the display gone, ends the program as closing its main window does: the
+// running jobs are cancelled and their work files removed; the inputs stay as they were.
+TEST_F(ConversionRoad, ASignalOrALostDisplayEndsABatchAndLeavesNoWorkFile)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    std::vector<std::string> inputs;
+    for (int index = 0; index < jobCount(); ++index) {
+        inputs.push_back(mHome / ("music/take" + std::to_string(index) + ".wav"));
+        writeInput(inputs.back(), kLongFrames);
+    }
+    const auto before = hashes(inputs);
+    const std::filesystem::path music = mHome.path() / "music";
+    const auto endDuringBatch = [&](const std::function<void()>& end) {
+        CEndedBatch result;
+        openBatchWindow(inputs.front());
+        clickView(mBatchWindow, kBatchStart);
+        waitFor([&] { return int(temporaries(music).size()) == jobCount(); }, std::chrono::seconds(30));
+        result.workFilesBefore = temporaries(music).size();
+        end();
+        result.ended = collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(20));
+        mProgram = {};
+        return result;
+    };
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        const CEndedBatch batch = endDuringBatch([&] { kill(mProgram.pid, signalNumber); });
+        EXPECT_GT(batch.workFilesBefore, 0u) << "the jobs ended before the signal";
+        EXPECT_FALSE(batch.ended.timedOut);
+        EXPECT_EQ(batch.ended.signalNumber, 0) << "ended by the signal itself";
+        EXPECT_EQ(batch.ended.exitCode, 0) << batch.ended.errors;
+        EXPECT_EQ(temporaries(music), (std::map<std::string, std::uintmax_t>{}));
+        EXPECT_EQ(hashes(inputs), before);
+    }
+
+    SCOPED_TRACE("the display lost");
+    const CEndedBatch batch = endDuringBatch([&] {
+        stopDisplay();
+    });
+    EXPECT_GT(batch.workFilesBefore, 0u) << "the jobs ended before the display went";
+    EXPECT_FALSE(batch.ended.timedOut);
+    EXPECT_EQ(batch.ended.signalNumber, 0) << "ended by a signal";
+    EXPECT_EQ(temporaries(music), (std::map<std::string, std::uintmax_t>{}));
+    EXPECT_EQ(hashes(inputs), before);
+}
+
+// Work files that a killed program leaves are named by the next batch over the folder, and kept:
+// another program might still be writing them.
+TEST_F(ConversionRoad, WorkFilesOfAKilledProgramAreNamedByTheNextBatchAndKept)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    const std::string input = mHome / "music/take.wav";
+    writeInput(input, kLongFrames);
+    const std::filesystem::path music = mHome.path() / "music";
+    openBatchWindow(input);
+    clickView(mBatchWindow, kBatchStart);
+    ASSERT_TRUE(waitFor([&] { return temporaries(music).size() == 1u; }, std::chrono::seconds(30)));
+    kill(mProgram.pid, SIGKILL);
+    collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
+    mProgram = {};
+    const auto left = temporaries(music);
+    ASSERT_EQ(left.size(), 1u);
+
+    openBatchWindow(input);
+    ASSERT_NE(startBatch(), 0u);
+    const Window message = waitForWindowNamed("Files left out", std::chrono::seconds(120));
+    ASSERT_NE(message, 0u);
+    waitForSteadyGeometry(message);
+    saveScreenshot(mDisplay, message, roadShot("batch", "work-files"));
+    closeProgram();
+    EXPECT_EQ(temporaries(music), left) << "the work file was touched";
+    expectConverted(mHome / "music/take_ztv.wav", kLongFrames);
 }

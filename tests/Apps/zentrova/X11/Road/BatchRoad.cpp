@@ -423,6 +423,9 @@ TEST_F(ConversionRoad, ASignalOrALostDisplayEndsABatchAndLeavesNoWorkFile)
     const std::filesystem::path music = mHome.path() / "music";
     const auto endDuringBatch = [&](const std::function<void()>& end) {
         CEndedBatch result;
+        // A job that ended before the end came keeps its output, which the next batch leaves out.
+        for (const std::string& input : inputs)
+            std::filesystem::remove(input.substr(0, input.size() - 4) + "_ztv.wav");
         openBatchWindow(inputs.front());
         clickView(mBatchWindow, kBatchStart);
         waitFor([&] { return int(temporaries(music).size()) == jobCount(); }, std::chrono::seconds(30));

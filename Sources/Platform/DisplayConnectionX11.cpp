@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace qlx {
@@ -33,6 +34,21 @@ int keepError(Display* display, XErrorEvent* event)
     }
     std::fprintf(stderr, "X error %d (request %d.%d)\n", event->error_code, event->request_code, event->minor_code);
     return 0;
+}
+
+// A connection that breaks (the server ended) would end the process inside Xlib, leaving what the
+// program has under way: the loss is told to the loop as a request to end, and Xlib's later calls
+// on the dead connection do nothing.
+int keepIoError(Display*)
+{
+    return 0;
+}
+
+void endOnLostConnection(Display*, void*)
+{
+    if (gConnection)
+        setLoopInputSource(-1, nullptr, nullptr);
+    requestProgramEnd(0);
 }
 
 Display* xDisplay(const CDisplayConnection* connection) { return static_cast<Display*>(connection->nativeDisplay()); }
@@ -68,6 +84,11 @@ CSystemError CDisplayConnection::open(const char* displayName)
     Bool isSupported = False;
     XkbSetDetectableAutoRepeat(display, True, &isSupported);
     gPreviousHandler = XSetErrorHandler(keepError);
+    XSetIOErrorHandler(keepIoError);
+    XSetIOErrorExitHandler(display, endOnLostConnection, nullptr);
+    // A write to a server that has gone fails with EPIPE, which Xlib takes as the lost connection,
+    // instead of ending the process with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     gConnection = new CDisplayConnection(display);
     openDisplayClipboard(display);
     setLoopInputSource(ConnectionNumber(display), onLoopInput, gConnection);

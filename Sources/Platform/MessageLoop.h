@@ -127,6 +127,17 @@ void invalidateWindowRect(WindowHandle window, const CPixelRect* rect);
 bool getUpdateRect(WindowHandle window, CPixelRect& rect);
 void validateWindow(WindowHandle window);
 
+// Requests from outside to end the program: SIGTERM, SIGINT and SIGHUP once watchEndRequests has
+// run, and requestProgramEnd (the display connection, when it is lost). A request is only noted
+// and wakes the watching thread's loop: its getMessage or peekMessage runs procedure between two
+// messages, never inside a signal handler. signalNumber: the signal, 0 for the lost display.
+using EndRequestProc = void (*)(int signalNumber);
+// On the thread whose loop is to run procedure (a later call moves the watch); a system error
+// code when the thread has no queue or the signal actions cannot be set.
+[[nodiscard]] int watchEndRequests(EndRequestProc procedure);
+// Async-signal-safe, from any thread; the first request not yet run is the one procedure gets.
+void requestProgramEnd(int signalNumber);
+
 // The seam for a display connection: the calling thread's loop also waits on fileDescriptor and
 // calls procedure (see LoopInputProc). A descriptor of -1 removes the source.
 void setLoopInputSource(int fileDescriptor, LoopInputProc procedure, void* context);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <csignal>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -131,6 +132,30 @@ std::atomic<uintptr_t> gLastTimerId{0};
 
 thread_local std::shared_ptr<MessageQueue> tQueue;
 
+// The end requests: noted by a signal handler or the display, run by the watching thread's loop.
+constexpr int kNoEndRequest = -1;
+std::atomic<int> gEndRequest{kNoEndRequest};
+std::atomic<int> gEndWakeDescriptor{-1};
+std::shared_ptr<MessageQueue> gEndQueue; // the watching thread's; kept for the signal's write
+EndRequestProc gEndProcedure = nullptr;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler stores the end request");
+
+void noteEndSignal(int signalNumber)
+{
+    requestProgramEnd(signalNumber);
+}
+
+// On the watching thread, after its wake descriptor was emptied: a request noted later wakes the
+// wait again.
+void runEndRequest(const MessageQueue& queue)
+{
+    if (&queue != gEndQueue.get() || gEndRequest.load() == kNoEndRequest)
+        return;
+    const int signalNumber = gEndRequest.exchange(kNoEndRequest);
+    if (signalNumber != kNoEndRequest && gEndProcedure)
+        gEndProcedure(signalNumber);
+}
+
 // The calling thread's queue, made on first use; null when no eventfd can be had.
 MessageQueue* currentQueue()
 {
@@ -235,6 +260,7 @@ bool takeMessage(MessageQueue& queue, CWindowMessage& message, bool wait)
         if (queue.inputProcedure)
             queue.inputProcedure(queue.inputContext);
         queue.emptyWakeDescriptor();
+        runEndRequest(queue);
         {
             std::lock_guard lock(queue.mutex);
             if (!queue.posted.empty()) {
@@ -483,6 +509,38 @@ void postQuitMessage(int exitCode)
     std::lock_guard lock(queue->mutex);
     queue->isQuitPosted = true;
     queue->quitCode = exitCode;
+}
+
+int watchEndRequests(EndRequestProc procedure)
+{
+    if (!currentQueue())
+        return errno ? errno : EMFILE;
+    gEndProcedure = procedure;
+    gEndQueue = tQueue;
+    gEndWakeDescriptor = tQueue->wakeDescriptor;
+    struct sigaction action {};
+    action.sa_handler = noteEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        if (::sigaction(signalNumber, &action, nullptr) != 0)
+            return errno;
+    // A request noted before the watch began is run at the next look.
+    if (gEndRequest.load() != kNoEndRequest)
+        requestProgramEnd(gEndRequest.load());
+    return 0;
+}
+
+void requestProgramEnd(int signalNumber)
+{
+    const int savedErrno = errno;
+    int none = kNoEndRequest;
+    gEndRequest.compare_exchange_strong(none, signalNumber);
+    if (const int descriptor = gEndWakeDescriptor.load(); descriptor >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(descriptor, &one, sizeof one);
+    }
+    errno = savedErrno;
 }
 
 uintptr_t setSystemTimer(uint32_t periodMs, TimerProc procedure, int* errorCode)

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -241,6 +244,66 @@ TEST_F(MessageLoop, InputSourceWakesTheLoopAndPostsItsMessages)
     setLoopInputSource(-1, nullptr, nullptr);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
+}
+
+// The requests to end, in a child of their own (the signal actions are the process's): a signal
+// taken by another thread, or the display's request, runs the procedure from the watching thread's
+// loop, which here ends it with the request in its exit code.
+TEST(EndRequests, ASignalOrTheDisplaysRequestRunsTheProcedureFromTheWatchingLoop)
+{
+    static pthread_t watchingThread;
+    static bool isOnWatchingThread = false;
+    for (const int request : {SIGTERM, SIGINT, SIGHUP, 0}) {
+        SCOPED_TRACE(request);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            watchingThread = pthread_self();
+            const int watched = watchEndRequests([](int signalNumber) {
+                isOnWatchingThread = pthread_equal(pthread_self(), watchingThread);
+                postQuitMessage(40 + signalNumber);
+            });
+            // The signal goes to the other thread, whose handler only notes it.
+            sigset_t ending;
+            sigemptyset(&ending);
+            for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+                sigaddset(&ending, signalNumber);
+            pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+            std::thread other([request, ending] {
+                pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+                if (request == 0)
+                    requestProgramEnd(0);
+                for (;;)
+                    ::pause();
+            });
+            other.detach();
+            [[maybe_unused]] const ssize_t written = ::write(ready[1], "r", 1);
+            CWindowMessage message;
+            while (watched == 0 && getMessage(message) == 1)
+                dispatchMessage(message);
+            ::_exit(isOnWatchingThread ? int(message.wParam) : 1);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        if (request != 0)
+            ASSERT_EQ(::kill(child, request), 0);
+        int status = 0;
+        bool isReaped = false;
+        for (int step = 0; step < 500 && !(isReaped = ::waitpid(child, &status, WNOHANG) == child); ++step)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!isReaped) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the child did not end";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 40 + request);
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "Core/System/CCommandLine.h"
 #include "Platform/DisplayConnection.h"
 #include "Platform/FileSystem.h"
+#include "Platform/MessageLoop.h"
 #include "Platform/NativeWindow.h"
 
 #include <cstring>
@@ -63,6 +64,26 @@ CFlexString makeAbsolute(const CFlexString& path)
     return nullptr;
 }
 
+// The tree whose main window an end request closes; null outside the message loop.
+CObject* gRunningRoot = nullptr;
+
+// A signal to end, or the display gone: the program ends as when its main window closes (the jobs
+// cancelled and their work files removed, the settings kept), here in the loop and not in the
+// signal handler. Where the close cannot end the loop, the quit ends it, and the tree's end stops
+// the jobs all the same.
+void endAsTheMainWindowCloses(int signalNumber)
+{
+    CErrorChain* error = nullptr;
+    if (CObject* mainWindow = gRunningRoot ? gRunningRoot->findObject(kMainWindowPath) : nullptr)
+        error = mainWindow->runEvent("close-window");
+    if (error) {
+        logAndDiscardError(QLX_PASS_MSG(error, "@qlxstr_zentrova_end_CloseFailed The program ends on signal %1 "
+                                               "(0: the display was lost) without closing its main window.",
+                                        signalNumber));
+    }
+    postQuitMessage(0);
+}
+
 [[nodiscard]] CErrorChain* runUserInterface(CCommandLine& commandLine)
 {
     CObject* root = nullptr;
@@ -76,8 +97,15 @@ CFlexString makeAbsolute(const CFlexString& path)
     }
     // Only the main window ends the loop, when it closes: without one there is nothing to show and
     // nothing that could ever end it.
-    if (root->findObject(kMainWindowPath))
+    if (root->findObject(kMainWindowPath)) {
+        gRunningRoot = root;
+        if (const int code = watchEndRequests(endAsTheMainWindowCloses))
+            logAndDiscardError(QLX_ERROR("@qlxstr_zentrova_end_NoWatch Signals to end cannot be watched (error %1): "
+                                         "they end the program at once.",
+                                         CSystemErrorCode{code}));
         runMessageLoop();
+        gRunningRoot = nullptr;
+    }
     CObject::destroyObject(root);
     return nullptr;
 }

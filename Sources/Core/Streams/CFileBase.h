@@ -34,6 +34,8 @@ public:
     // The name given to open ("stdin", "stdout", "stderr" for a standard stream); empty after a
     // successful close.
     const CFlexString& getFileName() const { return mFileName; }
+    // The name the messages of the open file give from now on: a work file's, the file it becomes.
+    void setShownName(const CFlexString& name) { mFileName = name; }
 
 protected:
     // For the streams' open: the name for messages, then the handle (invalid after a failure).

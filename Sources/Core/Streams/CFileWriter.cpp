@@ -38,7 +38,7 @@ CErrorChain* CFileWriter::open(const CFlexString& name, bool appending)
     return openHandle(name, appending ? kAppending : kRewriting, code, handle);
 }
 
-CErrorChain* CFileWriter::create(const CFlexString& name, bool& isNameTaken)
+CErrorChain* CFileWriter::create(const CFlexString& name, bool& isNameTaken, int* errorCode)
 {
     isNameTaken = false;
     if (CErrorChain* error = close())
@@ -46,6 +46,8 @@ CErrorChain* CFileWriter::create(const CFlexString& name, bool& isNameTaken)
     FileHandle handle;
     const int code = openFile(name.toUtf8().c_str(), FileOpenMode::createNew, handle);
     isNameTaken = code == kErrorNameTaken;
+    if (errorCode)
+        *errorCode = code;
     return openHandle(name, kCreating, code, handle);
 }
 

@@ -19,8 +19,8 @@ public:
     [[nodiscard]] CErrorChain* open(const CFlexString& name, bool appending = false);
     // Creates a new file of that path, never opening one that exists (nor a symbolic link): a
     // temporary file of ours is nobody else's. isNameTaken tells that the name was taken, for
-    // which the caller picks another.
-    [[nodiscard]] CErrorChain* create(const CFlexString& name, bool& isNameTaken);
+    // which the caller picks another; a failure's system error code goes to errorCode when given.
+    [[nodiscard]] CErrorChain* create(const CFlexString& name, bool& isNameTaken, int* errorCode = nullptr);
     // The process's standard output or standard error, named "stdout" or "stderr" in messages.
     // Closing the stream leaves the process's own standard stream open.
     [[nodiscard]] CErrorChain* openStandardOutput();

@@ -41,12 +41,12 @@ CFlexString makeTemporaryFileName(const CFlexString& path)
 }
 
 CErrorChain* createTemporaryFile(CFileWriter& writer, CFlexString& temporaryPath,
-                                 const std::function<CFlexString()>& makeName)
+                                 const std::function<CFlexString()>& makeName, int* errorCode)
 {
     constexpr int kNameAttempts = 16;
     for (int attempt = 1;; ++attempt) {
         bool isNameTaken = false;
-        CErrorChain* error = writer.create(temporaryPath, isNameTaken);
+        CErrorChain* error = writer.create(temporaryPath, isNameTaken, errorCode);
         if (!error || !isNameTaken || attempt == kNameAttempts)
             return error ? QLX_PASS(error) : nullptr;
         discardError(error);
@@ -67,8 +67,10 @@ CErrorChain* writeWholeFile(const CFlexString& path, const std::function<CErrorC
         error = closeError;
     else
         discardError(closeError);
-    if (!error && !CSystem::replaceFile(temporaryPath, path))
-        error = QLX_ERROR("@qlxstr_writeWholeFile_ReplaceError Unable to replace file '%1'.", path);
+    int replaceCode = 0;
+    if (!error && !CSystem::replaceFile(temporaryPath, path, &replaceCode))
+        error = QLX_ERROR("@qlxstr_writeWholeFile_ReplaceError Unable to replace file '%1' (error %2).", path,
+                          CSystemErrorCode{replaceCode});
     // The new name must reach the disk too, or a power cut could bring the old file back.
     if (!error)
         return CSystem::syncFolderOf(path);

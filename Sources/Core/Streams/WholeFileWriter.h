@@ -26,8 +26,9 @@ CFlexString makeTemporaryFileName(const CFlexString& path);
 class CFileWriter;
 
 // Creates the new file temporaryPath with writer (CFileWriter::create); while the name is taken,
-// up to 16 times, temporaryPath becomes makeName()'s new name and is tried again.
+// up to 16 times, temporaryPath becomes makeName()'s new name and is tried again. A failure's
+// system error code goes to errorCode when given.
 [[nodiscard]] CErrorChain* createTemporaryFile(CFileWriter& writer, CFlexString& temporaryPath,
-                                               const std::function<CFlexString()>& makeName);
+                                               const std::function<CFlexString()>& makeName, int* errorCode = nullptr);
 
 } // namespace qlx

@@ -130,21 +130,32 @@ bool CSystem::getFileIdentity(const CFlexString& path, FileIdentity& identity)
     return fileSystem().readFileIdentity(path.toUtf8().c_str(), identity) == 0;
 }
 
-bool CSystem::moveFile(const CFlexString& from, const CFlexString& to)
+namespace {
+
+bool reportCode(int code, int* errorCode)
 {
-    return fileSystem().moveFileNoReplace(from.toUtf8().c_str(), to.toUtf8().c_str()) == 0;
+    if (code != 0 && errorCode)
+        *errorCode = code;
+    return code == 0;
 }
 
-bool CSystem::replaceFile(const CFlexString& from, const CFlexString& to)
+} // namespace
+
+bool CSystem::moveFile(const CFlexString& from, const CFlexString& to, int* errorCode)
 {
-    return fileSystem().replaceFile(from.toUtf8().c_str(), to.toUtf8().c_str()) == 0;
+    return reportCode(fileSystem().moveFileNoReplace(from.toUtf8().c_str(), to.toUtf8().c_str()), errorCode);
 }
 
-CErrorChain* CSystem::syncFileData(const CFlexString& path)
+bool CSystem::replaceFile(const CFlexString& from, const CFlexString& to, int* errorCode)
+{
+    return reportCode(fileSystem().replaceFile(from.toUtf8().c_str(), to.toUtf8().c_str()), errorCode);
+}
+
+CErrorChain* CSystem::syncFileData(const CFlexString& path, const CFlexString& shownName)
 {
     if (const int code = fileSystem().syncFileData(path.toUtf8().c_str()))
         return QLX_ERROR("@qlxstr_CSystem_syncFileData_SyncError Unable to write file '%1' through to the disk (error %2).",
-                         path, CSystemErrorCode{code});
+                         shownName.isEmpty() ? path : shownName, CSystemErrorCode{code});
     return nullptr;
 }
 

@@ -50,14 +50,16 @@ public:
     static DeleteOutcome deleteFileIfSame(const CFlexString& path, const FileIdentity& identity);
     // The file behind the name (symbolic links followed); false when nothing can be read there.
     static bool getFileIdentity(const CFlexString& path, FileIdentity& identity);
-    // Never replaces an existing target: false then, and both files stay as they were.
-    static bool moveFile(const CFlexString& from, const CFlexString& to);
+    // Never replaces an existing target: false then, and both files stay as they were. A failure
+    // puts the system's error code into errorCode when given.
+    static bool moveFile(const CFlexString& from, const CFlexString& to, int* errorCode = nullptr);
     // Replaces to by from in one step (an existing to is replaced on purpose): readers and a crash
     // see the old file or the new one whole. false when it failed; to is then unchanged.
-    static bool replaceFile(const CFlexString& from, const CFlexString& to);
+    static bool replaceFile(const CFlexString& from, const CFlexString& to, int* errorCode = nullptr);
     // Write a closed file's data, and the names in the folder holding path ("." for a path
     // without "/"), through to the disk: what must survive a power cut before an original goes.
-    [[nodiscard]] static CErrorChain* syncFileData(const CFlexString& path);
+    // The message names the file shownName when not empty (a work file by the file it becomes).
+    [[nodiscard]] static CErrorChain* syncFileData(const CFlexString& path, const CFlexString& shownName = CFlexString());
     [[nodiscard]] static CErrorChain* syncFolderOf(const CFlexString& path);
     // The longest name in bytes (UTF-8) that an entry of the folder holding path may have, and
     // the length of path's own name (after its last "/") in those bytes.

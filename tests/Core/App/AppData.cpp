@@ -345,6 +345,24 @@ TEST_F(AppData, FailedWriteHoldsForTheRunAndIsReportedOnce)
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"AppDataLocal_input-file"});
 }
 
+// The new item file is made, but cannot take the item's name (a folder holds it): the report says
+// why in the system's words, and no work file is left.
+TEST_F(AppData, AnItemFileThatCannotBeReplacedIsReportedWithTheSystemsReason)
+{
+    auto store = makeStore<CAppDataLocal>();
+    store->writeString("input-file", "/old.wav", nullptr);
+    const std::string folder = userFolder() + localFolder;
+    fs::create_directories(folder + "AppDataLocal_output-file/in-the-way");
+    CUnsavedRecorder recorder;
+    store->writeString("output-file", "/new_ztv.wav", nullptr);
+    EXPECT_EQ(readString(*store, "output-file"), "/new_ztv.wav");
+    ASSERT_EQ(unsavedReports.size(), 1u);
+    EXPECT_EQ(unsavedReports[0], folder + " | Unable to replace file '" + folder +
+                                     "AppDataLocal_output-file' (error 21: Is a directory).")
+        << unsavedReports[0];
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"AppDataLocal_input-file", "AppDataLocal_output-file"}));
+}
+
 TEST_F(AppData, StoreWithoutAFolderHoldsWritesForTheRunAndSaysWhy)
 {
     const std::string plainFile = temp.makeFile("plain-file");

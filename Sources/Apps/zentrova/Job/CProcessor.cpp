@@ -125,7 +125,7 @@ CErrorChain* CProcessor::process()
     if (isCancelled())
         return nullptr;
     // The output must survive a power cut before the original may go.
-    if (CErrorChain* error = CSystem::syncFileData(mParams.writeFile))
+    if (CErrorChain* error = CSystem::syncFileData(mParams.writeFile, mParams.outputFile))
         return QLX_PASS(error);
     if (CErrorChain* error = deliverOutput())
         return QLX_PASS(error);
@@ -216,13 +216,28 @@ CErrorChain* CProcessor::createOutput(CFileWriter& writer, CWaveFile& output)
     // The file is always a new one, so the job never writes into a file it did not make; a name
     // taken meanwhile gives way to another.
     writer.setWritebackStep(kWritebackStepBytes);
+    int errorCode = 0;
     if (CErrorChain* error = createTemporaryFile(writer, mParams.writeFile,
-                                                 [&] { return makeTemporaryName(mParams.outputFile); }))
-        return QLX_PASS(error);
+                                                 [&] { return makeTemporaryName(mParams.outputFile); }, &errorCode))
+        return describeCreateFailure(error, errorCode);
     addToDeleteList(mParams.writeFile);
+    // The user chose the output, not the name it is written under until done.
+    writer.setShownName(mParams.outputFile);
     if (CErrorChain* error = output.createStream(writer))
         return QLX_PASS(error);
     return nullptr;
+}
+
+CErrorChain* CProcessor::describeCreateFailure(CErrorChain* error, int errorCode) const
+{
+    logAndDiscardError(error);
+    const int slash = mParams.outputFile.findLast('/');
+    const CFlexString folder = slash < 0 ? CFlexString(".") : mParams.outputFile.substring(0, slash == 0 ? 1 : slash);
+    if (!CSystem::directoryExists(folder))
+        return QLX_ERROR("@qlxstr_CProcessor_process_NoOutputFolder The output folder '%1' does not exist.", folder);
+    return QLX_ERROR("@qlxstr_CProcessor_process_CannotCreateOutput Unable to create the output file '%1' in the folder "
+                     "'%2' (error %3).",
+                     mParams.outputFile, folder, CSystemErrorCode{errorCode});
 }
 
 CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
@@ -336,17 +351,23 @@ CErrorChain* CProcessor::deliverOutput()
                          "conversion; the file now under its name was not deleted.",
                          mParams.inputFile);
     const bool replacesInput = mParams.isDeleteOriginal && isInputAtFinalName && atFinalName == mInputIdentity;
+    int errorCode = 0;
     const bool isMoved = mParams.canReplaceOutput || replacesInput
-                             ? CSystem::replaceFile(mParams.writeFile, mParams.outputFile)
-                             : CSystem::moveFile(mParams.writeFile, mParams.outputFile);
+                             ? CSystem::replaceFile(mParams.writeFile, mParams.outputFile, &errorCode)
+                             : CSystem::moveFile(mParams.writeFile, mParams.outputFile, &errorCode);
     if (!isMoved) {
-        // Another job of the batch (x.wav and x.aif both give x_ztv.wav) or another program was first.
+        // Another program was first (the batch gives every output name to one job only).
         if (!mParams.canReplaceOutput && !replacesInput && fileExists(mParams.outputFile))
             return QLX_ERROR("@qlxstr_CProcessor_process_OutputTaken The output file \"%1\" already exists; the "
                              "converted file was not moved.",
                              mParams.outputFile);
-        return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to rename output file \"%1\" to \"%2\".",
-                         mParams.writeFile, mParams.outputFile);
+        // The work file's name is the program's own: the debug log has it.
+        logAndDiscardError(QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOutLog Unable to rename \"%1\" to "
+                                     "\"%2\" (error %3).",
+                                     mParams.writeFile, mParams.outputFile, CSystemErrorCode{errorCode}));
+        return QLX_ERROR("@qlxstr_CProcessor_process_UnableToRenameOut Unable to give the converted file its name "
+                         "\"%1\" (error %2).",
+                         mParams.outputFile, CSystemErrorCode{errorCode});
     }
     removeFromDeleteList(mParams.writeFile);
     if (CErrorChain* error = CSystem::syncFolderOf(mParams.outputFile))

@@ -47,6 +47,9 @@ private:
     void prepareOutput(const CWaveFile& input, CWaveFile& output) const;
     // Creates the write target through writer, which starts its writeback as the output grows.
     [[nodiscard]] CErrorChain* createOutput(CFileWriter& writer, CWaveFile& output);
+    // The message of a write target that cannot be made, by the output and its folder (the work
+    // file's name goes to the debug log only): a missing folder is named as such.
+    [[nodiscard]] CErrorChain* describeCreateFailure(CErrorChain* error, int errorCode) const;
     [[nodiscard]] CErrorChain* convertFrames(CWaveFile& input, CWaveFile& output);
     // false when the window cancelled (the stop flag) before resume.
     bool waitWhilePaused();

@@ -12,6 +12,7 @@
 namespace qlx {
 
 class CErrorChain;
+class CLeftOutFiles;
 
 class CTaskListBuilder {
 public:
@@ -21,11 +22,14 @@ public:
     // Every file of "batch-input-dir" (and its subfolders when "batch-scan-subdirs" is "true")
     // that a mask of the audio formats takes, in the scan's order (by path, case first), numbered
     // from 0; outputs named by the batch rule, never replacing a file. The folder is scanned whole
-    // before the first task is added; a failed scan adds none. Results of an earlier run are left
-    // out and counted in leftOutCount: a file whose path is the output name of another file of
-    // the scan, or whose name carries the batch's own prefix and suffix (when not both empty).
+    // before the first task is added; a failed scan adds none. Decided here, before any job runs,
+    // and put in leftOut with the reason: results of an earlier run (a file whose path is the
+    // output name of another file of the scan, or whose name carries the batch's own prefix and
+    // suffix when not both empty), files whose output exists already, and files whose output name
+    // a file before them in the scan has taken. Work files that an ended run left are named there
+    // too, and never touched.
     [[nodiscard]] static CErrorChain* addBatchTasks(COwnedArray<CProcessorParams>& tasks, double resampleFreq,
-                                                    std::int32_t& leftOutCount);
+                                                    CLeftOutFiles& leftOut);
 
 private:
     // The settings every task reads anew: bandwidth, bit depth, output rate and frequency.

@@ -139,7 +139,8 @@ CErrorChain* CAppMainWindow::onPerformZentrova()
     // An existing output is replaced only when the user said so: here, or in the save dialog.
     const CFlexString output = CConversionSettings::readText("output-file", "");
     FileIdentity identity;
-    if (CSystem::getFileIdentity(output, identity) && !mConfirmedOutputs.find(output)) {
+    const auto* confirmed = mConfirmedOutputs.find(output);
+    if (CSystem::getFileIdentity(output, identity) && !(confirmed && confirmed->value == identity)) {
         COwnedArray<CFlexString> arguments;
         arguments.addNew(output);
         CAttrMap parameters;
@@ -153,6 +154,9 @@ CErrorChain* CAppMainWindow::onPerformZentrova()
             return QLX_PASS_OBJ(error, getFullName());
         return nullptr;
     }
+    // The conversion writes its result there: what the user confirmed is gone then, and the
+    // result is asked about like any other file.
+    mConfirmedOutputs.eraseKey(output);
     return openProcessManager();
 }
 

@@ -9,6 +9,7 @@
 #include "Apps/zentrova/Windows/CProbedInput.h"
 #include "Core/Memory/CTreeMap.h"
 #include "Core/Text/CFlexString.h"
+#include "Platform/FileIdentity.h"
 #include "UI/Controls/CWinDrag.h"
 
 #include <cstdint>
@@ -73,7 +74,9 @@ private:
     CFlexString mInputOpenError; // the last probe's error, cleared by a good probe only
     std::int32_t mInputSampleRate = 0; // of the last good probe, rounded; 0: none since the reset
     CValueList* mResampleFreqList = nullptr; // "path-resample-freq-list"; the tree's
-    CTreeMap<CFlexString, bool> mConfirmedOutputs; // names chosen in the save dialog this run
+    // Names chosen in the save dialog this run, with the file each held then: a confirmation
+    // covers that file only, never one written there later (by this program's own conversion).
+    CTreeMap<CFlexString, FileIdentity> mConfirmedOutputs;
 };
 
 } // namespace qlx

@@ -6,6 +6,7 @@
 #include "Audio/ParamNumbers.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CAttrMap.h"
+#include "Core/System/CSystem.h"
 #include "Core/Text/NumberText.h"
 #include "UI/Dialogs/CFileDialog.h"
 #include "UI/Dialogs/CFileDialogRequest.h"
@@ -32,8 +33,13 @@ CErrorChain* CAppMainWindow::onPerformBrowseOutputFile(CAttrMap& parameters)
 {
     CFlexString path = parameters.valueFor("path").getText();
     path.append(parameters.valueFor("filename").getText());
-    // The dialog asked before a file there is replaced: the start does not ask again.
-    mConfirmedOutputs.findOrInsert(path);
+    // The dialog asked before a file there is replaced: the start does not ask again about that
+    // file. Where there was none, the dialog asked nothing, and nothing is confirmed.
+    FileIdentity identity;
+    if (CSystem::getFileIdentity(path, identity))
+        mConfirmedOutputs.findOrInsert(path)->value = identity;
+    else
+        mConfirmedOutputs.eraseKey(path);
     CConversionSettings::writeText("output-file", path);
     return nullptr;
 }

@@ -89,17 +89,7 @@ CErrorChain* CBatchWindow::onNoFilesToProcess()
 
 CErrorChain* CBatchWindow::onFilesLeftOut(CAttrMap& parameters)
 {
-    const std::int32_t count = parameters.valueFor("count").getInt();
-    COwnedArray<CFlexString> arguments;
-    arguments.addNew(formatInt(count));
-    arguments.addNew(CConversionSettings::readText("batch-prefix", ""));
-    arguments.addNew(CConversionSettings::readText("batch-suffix", "_ztv"));
-    const CFlexString pattern(count == 1 ? "1 file was left out, named as this batch names its results (prefix '%2', "
-                                           "suffix '%3'): taken for a result of an earlier batch, it was not converted."
-                                         : "%1 files were left out, named as this batch names its results (prefix "
-                                           "'%2', suffix '%3'): taken for results of an earlier batch, they were not "
-                                           "converted.");
-    const CFlexString text = pattern.format(arguments);
+    const CFlexString text = parameters.valueFor("message").getText();
     CAttrMap popup;
     popup.valueFor("popup-tag").setText("ui:win-message");
     popup.valueFor("is-popup-toggle-always-create").setInt(1);

@@ -23,7 +23,7 @@ public:
     [[nodiscard]] virtual CErrorChain* attrOutBitDepthValue(CAttrValue& value);
     [[nodiscard]] virtual CErrorChain* onBrowseInputDir();
     [[nodiscard]] virtual CErrorChain* onNoFilesToProcess();
-    // The message window: how many files ("count") the batch left out, and why.
+    // The message window with the text ("message") that names the files the batch left out, and why.
     [[nodiscard]] virtual CErrorChain* onFilesLeftOut(CAttrMap& parameters);
     [[nodiscard]] virtual CErrorChain* onPerformBatch();
     [[nodiscard]] virtual CErrorChain* onPerformBrowseInputDir(CAttrMap& parameters);

@@ -52,9 +52,9 @@ CErrorChain* CProcessManagerWindow::onCreateProcesses()
 void CProcessManagerWindow::release()
 {
     CView* batchWindow = nullptr;
-    if (mLeftOutCount > 0 && !discardError(findObjectByAttr(batchWindow, "batch-window", false)) && batchWindow) {
+    if (!mLeftOut.isEmpty() && !discardError(findObjectByAttr(batchWindow, "batch-window", false)) && batchWindow) {
         CAttrMap parameters;
-        parameters.valueFor("count").setInt(mLeftOutCount);
+        parameters.valueFor("message").setText(mLeftOut.makeMessage());
         batchWindow->postEvent(CFlexString(), "files-left-out", parameters);
     }
     CProcessManagerWindowBase::release();
@@ -74,12 +74,12 @@ CErrorChain* CProcessManagerWindow::createProcesses()
     const double resampleFreq = CConversionSettings::getResampleFreq();
     if (!getAttrBool("is-batch"))
         CTaskListBuilder::addSingleTask(tasks, resampleFreq);
-    else if (CErrorChain* error = CTaskListBuilder::addBatchTasks(tasks, resampleFreq, mLeftOutCount))
+    else if (CErrorChain* error = CTaskListBuilder::addBatchTasks(tasks, resampleFreq, mLeftOut))
         return QLX_PASS_OBJ(error, getFullName());
     scheduler.setSeveralTasks(tasks.count() > 1);
     // With files left out the batch window says so when the batch is done (release), also when
     // nothing else was found.
-    if (tasks.isEmpty() && mLeftOutCount == 0) {
+    if (tasks.isEmpty() && mLeftOut.isEmpty()) {
         CView* batchWindow = nullptr;
         if (CErrorChain* error = findObjectByAttr(batchWindow, "batch-window", false))
             return QLX_PASS_OBJ(error, getFullName());

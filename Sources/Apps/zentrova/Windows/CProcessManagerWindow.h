@@ -4,6 +4,7 @@
 // scheduler starts. User-interface thread.
 #pragma once
 
+#include "Apps/zentrova/Tasks/CLeftOutFiles.h"
 #include "Apps/zentrova/Windows/CProcessManagerWindowBase.h"
 
 namespace qlx {
@@ -25,7 +26,7 @@ public:
 private:
     [[nodiscard]] CErrorChain* createProcesses();
 
-    std::int32_t mLeftOutCount = 0; // files of the batch folder not converted: earlier results
+    CLeftOutFiles mLeftOut; // files of the batch folder not converted, and why
 };
 
 } // namespace qlx

@@ -3,6 +3,7 @@
 // the user-interface thread and pumps its message loop.
 #include "Apps/zentrova/Job/CProcessor.h"
 #include "Apps/zentrova/LocalSettings.h"
+#include "Apps/zentrova/Tasks/CLeftOutFiles.h"
 #include "Apps/zentrova/Tasks/CTaskListBuilder.h"
 
 #include "support/EventTestSupport.h"
@@ -778,11 +779,14 @@ TEST_F(ConversionJob, AFailedFinalMoveKeepsTheInputAndTheFileAtTheFinalName)
             start();
             EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
             job.reset();
-            // A name taken meanwhile (another job of the batch was first) is said as such.
-            const std::string expected = isRefused ? "Unable to rename output file"
+            // A name taken meanwhile (another program was first) is said as such; the work file
+            // is never named.
+            const std::string expected = isRefused ? "Unable to give the converted file its name \"" + folder / "out.wav" +
+                                                         "\" (error 5: Input/output error)."
                                                    : "The output file \"" + folder / "out.wav" +
                                                          "\" already exists; the converted file was not moved.";
             EXPECT_NE(questionMessage().find(expected), std::string::npos) << questionMessage();
+            EXPECT_EQ(questionMessage().find(".temporary_"), std::string::npos) << questionMessage();
             EXPECT_EQ(readWholeFile(input), inputBytes);
             if (!isRefused) {
                 EXPECT_EQ(readWholeFile(folder / "out.wav"), "saved meanwhile");
@@ -915,17 +919,21 @@ TEST_F(ConversionJob, AnInputChangedDuringTheJobIsNeverLostNorMistakenForAnother
     }
 }
 
-// Refusals of the system: a read-only output folder, a disk that fills part-way, an input cut
-// short before the job. The error is clear, the input's bytes stay and nothing is left behind.
+// Refusals of the system: a missing or read-only output folder, a disk that fills part-way, an
+// input cut short before the job. The error is clear and names the files as the user chose them
+// (never the work file), the input's bytes stay and nothing is left behind.
 TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
 {
+    const std::string out = folder / "out";
     const struct {
         const char* name;
-        const char* expected;
+        std::string expected;
     } cases[] = {
-        {"read-only folder", "for creating (error 13: Permission denied)"},
-        {"disk full", "(error 27: File too large)"},
-        {"input truncated before", "Unable to read from file"},
+        {"missing folder", "The output folder '" + folder / "missing" + "' does not exist."},
+        {"read-only folder", "Unable to create the output file '" + out + "/out.wav' in the folder '" + out +
+                                 "' (error 13: Permission denied)."},
+        {"disk full", "Unable to write to file '" + out + "/out.wav' (error 27: File too large)."},
+        {"input truncated before", "Unable to read from file '" + input + "'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -936,7 +944,10 @@ TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
             fs::resize_file(input, 1000);
         const std::string inputBytes = readWholeFile(input);
         fs::create_directories(folder.path() / "out");
-        setOutput(folder / "out/out.wav.temporary_0a1b2c3d", folder / "out/out.wav");
+        if (name == "missing folder")
+            setOutput(folder / "missing/out.wav.temporary_0a1b2c3d", folder / "missing/out.wav");
+        else
+            setOutput(folder / "out/out.wav.temporary_0a1b2c3d", folder / "out/out.wav");
         testsupport::runUnprivileged(folder, [&] {
             if (name == "read-only folder")
                 fs::permissions(folder.path() / "out", fs::perms::owner_read | fs::perms::owner_exec);
@@ -949,6 +960,7 @@ TEST_F(ConversionJob, AFailingFileSystemLeavesTheInputAndNoTemporaryFile)
             EXPECT_EQ(runToEnd(), (Names{"process-question", "process-cancelled"}));
             job.reset();
             EXPECT_NE(questionMessage().find(c.expected), std::string::npos) << questionMessage();
+            EXPECT_EQ(questionMessage().find(".temporary_"), std::string::npos) << questionMessage();
         });
         EXPECT_EQ(readWholeFile(input), inputBytes);
         EXPECT_TRUE(fs::is_empty(folder.path() / "out"));
@@ -1010,8 +1022,8 @@ TEST_F(ConversionJob, AnyNameIsStoredRestoredAndConvertedAsNamed)
     settings.set("batch-input-dir", musicFolder);
     settings.restart();
     COwnedArray<CProcessorParams> tasks;
-    std::int32_t leftOutCount = 0;
-    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOutCount)), "");
+    CLeftOutFiles leftOut;
+    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOut)), "");
     ASSERT_EQ(tasks.count(), 1);
     EXPECT_EQ(tasks[0]->inputFile.toUtf8(), musicFolder + "/a.wav");
 }
@@ -1043,8 +1055,8 @@ TEST_F(ConversionJob, NamesNearTheNameLimitConvertOrAreRefusedBeforeConverting)
     writeSineFile(folder / ("long/" + fits + ".wav"), 44100, 1, 3000, SF_FORMAT_PCM_16);
     writeSineFile(folder / ("long/" + tooLong + ".wav"), 44100, 1, 3000, SF_FORMAT_PCM_16);
     COwnedArray<CProcessorParams> tasks;
-    std::int32_t leftOutCount = 0;
-    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOutCount)), "");
+    CLeftOutFiles leftOut;
+    ASSERT_EQ(eventtest::takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 48000, leftOut)), "");
     ASSERT_EQ(tasks.count(), 2);
     for (const CProcessorParams* built : tasks) {
         const std::string name = fs::path(built->writeFile.toUtf8()).filename().string();

@@ -1,5 +1,6 @@
 // The task list of the process-manager window from the settings: the single task and the tasks of
 // a scanned folder, in scan order, with their names and settings.
+#include "Apps/zentrova/Tasks/CLeftOutFiles.h"
 #include "Apps/zentrova/Tasks/CTaskListBuilder.h"
 
 #include "Apps/zentrova/LocalSettings.h"
@@ -48,14 +49,14 @@ protected:
     TempFolder folder{"tasks"};
     LocalSettings settings;
     COwnedArray<CProcessorParams> tasks;
-    std::int32_t leftOutCount = -1;
+    CLeftOutFiles leftOut;
 };
 
 TEST_F(TaskList, AFolderGivesItsAudioFilesInScanOrder)
 {
     settings.set("batch-prefix", "hq_");
     settings.set("batch-delete-orig", "true");
-    ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 48000.5, leftOutCount)), "");
+    ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 48000.5, leftOut)), "");
     const struct {
         const char* input;
         const char* output;
@@ -84,7 +85,7 @@ TEST_F(TaskList, SubfoldersOnlyWithTheExactTextTrue)
     for (const char* value : {"True", "1", "yes"}) {
         settings.set("batch-scan-subdirs", value);
         tasks.clear();
-        ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOutCount)), "");
+        ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOut)), "");
         ASSERT_EQ(tasks.count(), 3) << value;
         EXPECT_EQ(text(tasks[2]->inputFile), path("x.aif"));
         EXPECT_FALSE(tasks[0]->isDeleteOriginal) << "the default is \"false\"";
@@ -95,12 +96,12 @@ TEST_F(TaskList, AFolderThatCannotBeListedAddsNoTask)
 {
     const std::string missing = path("missing");
     settings.set("batch-input-dir", missing);
-    EXPECT_EQ(takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOutCount)),
+    EXPECT_EQ(takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOut)),
               "Error 2 while collecting files list in '" + missing +
                   "' path.");
     EXPECT_TRUE(tasks.isEmpty());
     settings.set("batch-input-dir", path("sub/c.bwf")); // a file, not a folder
-    EXPECT_NE(takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOutCount)), "");
+    EXPECT_NE(takeFirstLine(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOut)), "");
     EXPECT_TRUE(tasks.isEmpty());
 }
 
@@ -123,7 +124,8 @@ TEST_F(TaskList, TheSingleTaskWritesATemporaryNameAndMayReplaceTheChosenOne)
 }
 
 // A second batch over the folder (a rerun, or another program) leaves the first one's results
-// alone: the output names of other files of the scan, and names of the batch's own form.
+// alone: the output names of other files of the scan, and names of the batch's own form; and a file
+// whose output exists is left out too, not asked about by its job.
 TEST_F(TaskList, ResultsOfAnEarlierBatchAreLeftOutAndCounted)
 {
     settings.set("batch-scan-subdirs", "false");
@@ -133,13 +135,15 @@ TEST_F(TaskList, ResultsOfAnEarlierBatchAreLeftOutAndCounted)
         const char* suffix;
         std::vector<std::string> made;
         std::vector<std::string> converted;
-        int leftOut;
+        int earlierResults;
+        int outputsExisting;
     } cases[] = {
         {"the default suffix", "", "_ztv", {"b_ztv.wav", "gone_ztv.wav", "x_ztv.aif"},
-         {"A.WAV", "b.wav", "x.aif", "x_ztv.aif"}, 2},
+         {"A.WAV", "x.aif", "x_ztv.aif"}, 2, 1},
         {"prefix and suffix", "hq_", "_ztv", {"hq_b_ztv.wav", "hq_c.wav", "c_ztv.wav"},
-         {"A.WAV", "b.wav", "c_ztv.wav", "hq_c.wav", "x.aif"}, 1},
-        {"no prefix, no suffix", "", "", {"x.wav"}, {"A.WAV", "b.wav", "x.aif"}, 1},
+         {"A.WAV", "c_ztv.wav", "hq_c.wav", "x.aif"}, 1, 1},
+        // Each file is its own output name, and none is deleted: only A.WAV has a free one (A.wav).
+        {"no prefix, no suffix", "", "", {"x.wav"}, {"A.WAV"}, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,17 +152,72 @@ TEST_F(TaskList, ResultsOfAnEarlierBatchAreLeftOutAndCounted)
         for (const std::string& name : c.made)
             folder.makeFile(name, "made by an earlier batch");
         tasks.clear();
-        ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOutCount)), "");
+        ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOut)), "");
         std::vector<std::string> converted;
         for (const CProcessorParams* task : tasks)
             converted.push_back(std::filesystem::path(text(task->inputFile)).filename().string());
         EXPECT_EQ(converted, c.converted);
-        EXPECT_EQ(leftOutCount, c.leftOut);
+        EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::earlierResult), c.earlierResults);
+        EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::outputExists), c.outputsExisting);
+        EXPECT_EQ(leftOut.countFiles(), c.earlierResults + c.outputsExisting);
         for (int index = 0; index < tasks.count(); ++index)
             EXPECT_EQ(tasks[index]->processId, index);
         for (const std::string& name : c.made)
             std::filesystem::remove(folder.path() / name);
     }
+}
+
+// Decided before any job runs: a rerun over a converted folder converts nothing, two inputs of one
+// output name give it to the first of the scan, an input that is deleted may take its own name, and
+// work files of a run that did not end are named, never touched. One message names them all.
+TEST_F(TaskList, TheListDecidesWhichFileGetsAnOutputNameAndNamesTheOthers)
+{
+    settings.set("batch-scan-subdirs", "false");
+    const std::string workFile = folder.makeFile("b_ztv.wav.temporary_0123abcd", "a killed job's output");
+    folder.makeFile("b_ztv.wav.temporary_0123abc", "not of our form");
+    folder.makeFile("x.wav", "scanned after x.aif, which takes x_ztv.wav");
+    ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOut)), "");
+    std::vector<std::string> converted;
+    for (const CProcessorParams* task : tasks)
+        converted.push_back(std::filesystem::path(text(task->inputFile)).filename().string());
+    EXPECT_EQ(converted, (std::vector<std::string>{"A.WAV", "b.wav", "x.aif"}));
+    EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::sameOutput), 1);
+    EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::workFile), 1);
+    EXPECT_EQ(leftOut.countFiles(), 1);
+    EXPECT_EQ(text(leftOut.makeMessage()),
+              "In the folder '" + folder.path().string() + "', 1 file was left out and not converted.\n"
+              "Their output name is that of a file before them in the folder's order, which is converted (1): x.wav "
+              "(x.aif is converted to x_ztv.wav)\n"
+              "Work files of conversions that did not end, or that another program is still writing, were found and "
+              "not deleted (1): b_ztv.wav.temporary_0123abcd");
+    EXPECT_EQ(testsupport::readWholeFile(workFile), "a killed job's output");
+
+    // The rerun once every output is there: nothing to convert, every file named.
+    for (const char* output : {"A_ztv.wav", "b_ztv.wav", "x_ztv.wav"})
+        folder.makeFile(output, "converted by the first run");
+    tasks.clear();
+    ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOut)), "");
+    EXPECT_TRUE(tasks.isEmpty());
+    EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::outputExists), 4) << "x.wav's output exists too";
+    EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::earlierResult), 3);
+    const std::string message = text(leftOut.makeMessage());
+    EXPECT_NE(message.find("', 7 files were left out and not converted.\nTheir output file exists already, and a batch "
+                           "never replaces a file (4): A.WAV, b.wav, x.aif, x.wav\nNamed as this batch names its "
+                           "results (prefix '', suffix '_ztv'), taken for results of an earlier batch (3): A_ztv.wav, "
+                           "b_ztv.wav, x_ztv.wav\n"),
+              std::string::npos)
+        << message;
+
+    // An input to be deleted takes its own name in one move.
+    settings.set("batch-suffix", "");
+    settings.set("batch-delete-orig", "true");
+    tasks.clear();
+    ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOut)), "");
+    converted.clear();
+    for (const CProcessorParams* task : tasks)
+        converted.push_back(std::filesystem::path(text(task->inputFile)).filename().string());
+    EXPECT_EQ(converted, (std::vector<std::string>{"A.WAV", "A_ztv.wav", "b.wav", "b_ztv.wav", "x_ztv.wav"}));
+    EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::outputExists), 1) << "x.aif: x.wav is another file";
 }
 
 } // namespace

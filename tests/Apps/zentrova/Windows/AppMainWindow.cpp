@@ -455,4 +455,38 @@ TEST_F(AppMainWindow, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(testsupport::readWholeFile(output), "the user's earlier result");
 }
 
+// A confirmation covers the file that was there when the user gave it: a result the program writes
+// under the name afterwards, or a name the dialog asked nothing about, is asked about at the start.
+TEST_F(AppMainWindow, AConfirmationCoversOnlyTheFileThatWasConfirmed)
+{
+    CAppMainWindow* window = load();
+    ASSERT_TRUE(window);
+    setInput(window, files.makeFile("a.wav", waveFile(1, 16, 44100)));
+    const std::string pass = "popup ui:process-manager-window 1 main 0";
+    const std::string question = "popup ui:replace-question 1 main -";
+    CAttrMap chosen;
+    chosen.valueFor("path").setText(CFlexString::fromUtf8(files.path().string().c_str(), -1));
+    chosen.valueFor("filename").setText("/out.wav");
+    const std::string output = files.path().string() + "/out.wav";
+
+    // No file there yet: the dialog asked nothing, and the first result is written.
+    EXPECT_EQ(testsupport::takeFirstLine(window->onPerformBrowseOutputFile(chosen)), "");
+    EXPECT_EQ(start(window), pass);
+    files.makeFile("out.wav", "the result of a.wav");
+    EXPECT_EQ(start(window), question) << "the program's own result replaced without a question";
+
+    // Confirmed in the dialog: one start converts over it, the next asks about its result.
+    EXPECT_EQ(testsupport::takeFirstLine(window->onPerformBrowseOutputFile(chosen)), "");
+    EXPECT_EQ(start(window), pass);
+    std::filesystem::remove(output);
+    files.makeFile("out.wav", "the result of the confirmed start");
+    EXPECT_EQ(start(window), question);
+
+    // A file put there after the confirmation is not the confirmed one.
+    EXPECT_EQ(testsupport::takeFirstLine(window->onPerformBrowseOutputFile(chosen)), "");
+    const std::string moved = files.makeFile("other.wav", "another program's file");
+    std::filesystem::rename(moved, output);
+    EXPECT_EQ(start(window), question);
+}
+
 } // namespace

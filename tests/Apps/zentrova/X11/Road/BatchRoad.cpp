@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -305,41 +307,71 @@ TEST_F(ConversionRoad, ADamagedFileOffersContinueInABatchAndOnlyCancelAlone)
     EXPECT_EQ(fileHash(damaged), damagedHash);
 }
 
-TEST_F(ConversionRoad, AWaveAndAnAiffOfOneNameGiveOneJobAnErrorAndLoseNothing)
+// The first of the scan's order (x.aif before x.wav) gets the common output name before any job
+// runs: no job races for it, no error, and the message names the file left out.
+TEST_F(ConversionRoad, AWaveAndAnAiffOfOneNameGiveTheNameToTheFirstOfTheScan)
 {
     mBoxes = layOutViews(mServer.displayName(), kBatchViews);
     ASSERT_EQ(mBoxes.size(), kBatchViews.size());
-    // Both jobs run at once when they can, and the shorter one takes the common output name first.
+    // The wave is the shorter: in a race it would take the name first.
     const std::string wave = mHome / "music/x.wav", aiff = mHome / "music/x.aif";
-    writeInput(wave, 3 * kShortFrames);
-    writeInput(aiff, kShortFrames, SF_FORMAT_AIFF);
+    writeInput(wave, kShortFrames);
+    writeInput(aiff, 3 * kShortFrames, SF_FORMAT_AIFF);
     const auto before = hashes({wave, aiff});
     openBatchWindow(wave);
-    ASSERT_NE(startBatch(), 0u);
-    const Window question =
-        waitForWindow([&](const std::string& title) { return title == wave || title == aiff; }, std::chrono::seconds(60));
-    ASSERT_NE(question, 0u);
-    waitForSteadyGeometry(question, 2);
-    const std::string failed = windowName(mDisplay, question);
-    xdotool({"mousemove", "0", "0"});
-    saveScreenshot(mDisplay, question, roadShot("batch", "same-output-name"));
-    clickView(question, kErrorContinue);
-    std::size_t questions = 0;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            for (const std::string& name : {wave, aiff})
-                for (Window window : windowsNamed(mDisplay, name))
-                    questions += window != question;
-            return batchManager() == 0;
-        },
-        std::chrono::seconds(30)));
-    EXPECT_EQ(questions, 0u) << "a second error";
+    clickView(mBatchWindow, kBatchStart);
+    const Window message = waitForWindowNamed("Files left out", std::chrono::seconds(60));
+    ASSERT_NE(message, 0u);
+    waitForSteadyGeometry(message);
+    saveScreenshot(mDisplay, message, roadShot("batch", "same-output-name"));
+    EXPECT_TRUE(windowsNamed(mDisplay, wave).empty() && windowsNamed(mDisplay, aiff).empty()) << "an error popup";
     closeProgram();
 
-    ASSERT_TRUE(failed == wave || failed == aiff) << failed;
     EXPECT_EQ(hashes({wave, aiff}), before);
     EXPECT_EQ(filesUnder(mHome.path() / "music"), (std::vector<std::string>{"x.aif", "x.wav", "x_ztv.wav"}));
-    expectConverted(mHome / "music/x_ztv.wav", failed == wave ? kShortFrames : 3 * kShortFrames);
+    expectConverted(mHome / "music/x_ztv.wav", 3 * kShortFrames);
+}
+
+// A rerun over a converted folder finds every output there: one message, no question, nothing
+// converted again.
+TEST_F(ConversionRoad, ARerunOverAConvertedFolderShowsOneMessageAndConvertsNothing)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    std::vector<std::string> inputs;
+    for (int index = 0; index < 16; ++index) {
+        inputs.push_back(mHome / ("music/take" + std::to_string(10 + index) + ".wav"));
+        writeInput(inputs.back(), kInputRate / 2);
+    }
+    openBatchWindow(inputs.front());
+    // Short jobs: the process manager may be gone before it could be seen.
+    clickView(mBatchWindow, kBatchStart);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return filesUnder(mHome.path() / "music").size() == 32u && temporaries(mHome.path() / "music").empty() &&
+                batchManager() == 0;
+        },
+        std::chrono::seconds(120)));
+    const std::vector<std::string> converted = filesUnder(mHome.path() / "music");
+    std::vector<std::string> all = inputs;
+    for (const std::string& input : inputs)
+        all.push_back(input.substr(0, input.size() - 4) + "_ztv.wav");
+    const auto before = hashes(all);
+
+    clickView(mBatchWindow, kBatchStart);
+    const Window message = waitForWindowNamed("Files left out", std::chrono::seconds(60));
+    ASSERT_NE(message, 0u);
+    waitForSteadyGeometry(message, 2);
+    saveScreenshot(mDisplay, message, roadShot("batch", "rerun"));
+    // Whatever else might still come: a question per file came at once before.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(windowsNamed(mDisplay, "Files left out").size(), 1u);
+    for (const std::string& input : inputs)
+        EXPECT_TRUE(windowsNamed(mDisplay, input).empty()) << "a question about " << input;
+    EXPECT_EQ(batchManager(), 0u);
+    closeProgram();
+    EXPECT_EQ(filesUnder(mHome.path() / "music"), converted);
+    EXPECT_EQ(hashes(all), before);
 }
 
 // A second batch over the folder leaves the first one's results alone (here one whose original the
@@ -364,4 +396,92 @@ TEST_F(ConversionRoad, ASecondBatchLeavesTheFirstOnesResultsAndSaysSo)
     EXPECT_EQ(filesUnder(mHome.path() / "music"), (std::vector<std::string>{"b_ztv.wav", "c.wav", "c_ztv.wav"}));
     expectConverted(mHome / "music/c_ztv.wav", kShortFrames);
     EXPECT_EQ(hashes({input, result}), before);
+}
+
+namespace {
+
+// The program ended from outside while its batch runs; what it leaves is judged by the caller.
+struct CEndedBatch {
+    std::size_t workFilesBefore = 0; // seen while the jobs ran
+    ChildResult ended;
+};
+
+} // namespace
+
+// A signal to end, or the display gone, ends the program as closing its main window does: the
+// running jobs are cancelled and their work files removed; the inputs stay as they were.
+TEST_F(ConversionRoad, ASignalOrALostDisplayEndsABatchAndLeavesNoWorkFile)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    std::vector<std::string> inputs;
+    for (int index = 0; index < jobCount(); ++index) {
+        inputs.push_back(mHome / ("music/take" + std::to_string(index) + ".wav"));
+        writeInput(inputs.back(), kLongFrames);
+    }
+    const auto before = hashes(inputs);
+    const std::filesystem::path music = mHome.path() / "music";
+    const auto endDuringBatch = [&](const std::function<void()>& end) {
+        CEndedBatch result;
+        // A job that ended before the end came keeps its output, which the next batch leaves out.
+        for (const std::string& input : inputs)
+            std::filesystem::remove(input.substr(0, input.size() - 4) + "_ztv.wav");
+        openBatchWindow(inputs.front());
+        clickView(mBatchWindow, kBatchStart);
+        waitFor([&] { return int(temporaries(music).size()) == jobCount(); }, std::chrono::seconds(30));
+        result.workFilesBefore = temporaries(music).size();
+        end();
+        result.ended = collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(20));
+        mProgram = {};
+        return result;
+    };
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        const CEndedBatch batch = endDuringBatch([&] { kill(mProgram.pid, signalNumber); });
+        EXPECT_GT(batch.workFilesBefore, 0u) << "the jobs ended before the signal";
+        EXPECT_FALSE(batch.ended.timedOut);
+        EXPECT_EQ(batch.ended.signalNumber, 0) << "ended by the signal itself";
+        EXPECT_EQ(batch.ended.exitCode, 0) << batch.ended.errors;
+        EXPECT_EQ(temporaries(music), (std::map<std::string, std::uintmax_t>{}));
+        EXPECT_EQ(hashes(inputs), before);
+    }
+
+    SCOPED_TRACE("the display lost");
+    const CEndedBatch batch = endDuringBatch([&] {
+        stopDisplay();
+    });
+    EXPECT_GT(batch.workFilesBefore, 0u) << "the jobs ended before the display went";
+    EXPECT_FALSE(batch.ended.timedOut);
+    EXPECT_EQ(batch.ended.signalNumber, 0) << "ended by a signal";
+    EXPECT_EQ(temporaries(music), (std::map<std::string, std::uintmax_t>{}));
+    EXPECT_EQ(hashes(inputs), before);
+}
+
+// Work files that a killed program leaves are named by the next batch over the folder, and kept:
+// another program might still be writing them.
+TEST_F(ConversionRoad, WorkFilesOfAKilledProgramAreNamedByTheNextBatchAndKept)
+{
+    mBoxes = layOutViews(mServer.displayName(), kBatchViews);
+    ASSERT_EQ(mBoxes.size(), kBatchViews.size());
+    const std::string input = mHome / "music/take.wav";
+    writeInput(input, kLongFrames);
+    const std::filesystem::path music = mHome.path() / "music";
+    openBatchWindow(input);
+    clickView(mBatchWindow, kBatchStart);
+    ASSERT_TRUE(waitFor([&] { return temporaries(music).size() == 1u; }, std::chrono::seconds(30)));
+    kill(mProgram.pid, SIGKILL);
+    collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
+    mProgram = {};
+    const auto left = temporaries(music);
+    ASSERT_EQ(left.size(), 1u);
+
+    openBatchWindow(input);
+    ASSERT_NE(startBatch(), 0u);
+    const Window message = waitForWindowNamed("Files left out", std::chrono::seconds(120));
+    ASSERT_NE(message, 0u);
+    waitForSteadyGeometry(message);
+    saveScreenshot(mDisplay, message, roadShot("batch", "work-files"));
+    closeProgram();
+    EXPECT_EQ(temporaries(music), left) << "the work file was touched";
+    expectConverted(mHome / "music/take_ztv.wav", kLongFrames);
 }

@@ -306,6 +306,13 @@ void ConversionRoad::closeProgram()
     EXPECT_EQ(ended.errors, "");
 }
 
+void ConversionRoad::stopDisplay()
+{
+    XCloseDisplay(mDisplay);
+    mDisplay = nullptr;
+    mServer.stop();
+}
+
 void ConversionRoad::clickAt(int x, int y)
 {
     xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});

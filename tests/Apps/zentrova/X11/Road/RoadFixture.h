@@ -126,6 +126,9 @@ protected:
                        const std::string& path = "");
     // Closes the main window as a window manager would and expects a clean end.
     void closeProgram();
+    // Ends the display server, this test's own connection to it first (Xlib would end this
+    // process on a lost server); nothing may be shown after it.
+    void stopDisplay();
 
     void clickAt(int x, int y);
     // The centre of a view of a window made from its template. Popups can be made narrower or

@@ -1,6 +1,8 @@
 // Starts and stops the window manager of a test.
 #include "WindowManagerServer.h"
 
+#include "StopChild.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -103,13 +105,7 @@ std::string CWindowManagerServer::start(const std::string& displayName, const st
 
 void CWindowManagerServer::stop()
 {
-    if (mPid <= 0)
-        return;
-    kill(mPid, SIGTERM);
-    int status = 0;
-    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
-    }
-    mPid = -1;
+    stopChild(mPid);
 }
 
 } // namespace qlx::test

@@ -34,56 +34,17 @@ protected:
         return created;
     }
 
-    // The child of the root that holds the window: the manager's frame, or the window itself.
-    Window topOf(Window client)
-    {
-        Window current = client;
-        for (;;) {
-            Window root, parent, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(peer, current, &root, &parent, &children, &count))
-                return None;
-            if (children)
-                XFree(children);
-            if (parent == root)
-                return current;
-            current = parent;
-        }
-    }
-    // Whether a is stacked above b among the root's children.
-    bool isAbove(Window a, Window b)
-    {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(peer, DefaultRootWindow(peer), &root, &parent, &children, &count))
-            return false;
-        const std::vector<Window> order(children, children + count);
-        XFree(children);
-        const auto at = [&](Window w) { return std::find(order.begin(), order.end(), topOf(w)) - order.begin(); };
-        return at(a) > at(b);
-    }
-    bool isManaged(Window w)
-    {
-        const std::vector<long> listed = property(peer, DefaultRootWindow(peer), "_NET_CLIENT_LIST");
-        return !property(peer, w, "WM_STATE").empty() && topOf(w) != w &&
-               std::count(listed.begin(), listed.end(), long(w)) == 1;
-    }
+    bool isManaged(Window w) { return test::isManaged(peer, w); }
+    bool isAbove(Window a, Window b) { return isStackedAbove(peer, a, b); }
+    Window topOf(Window w) { return frameOf(peer, w); }
     bool isViewable(Window w)
     {
         XWindowAttributes attributes;
         return XGetWindowAttributes(peer, w, &attributes) && attributes.map_state == IsViewable;
     }
-    // What a pager or a taskbar asks of the manager for the window.
     void askManager(Window w, const char* request, std::initializer_list<long> data)
     {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = w;
-        event.xclient.message_type = XInternAtom(peer, request, False);
-        event.xclient.format = 32;
-        std::copy(data.begin(), data.end(), event.xclient.data.l);
-        XSendEvent(peer, DefaultRootWindow(peer), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(peer);
+        test::askManager(peer, w, request, data);
     }
     void activate(Window w) { askManager(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0}); }
     // A window of another program, shown and activated.

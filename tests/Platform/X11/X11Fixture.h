@@ -17,6 +17,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "WindowManagerProbes.h"
 #include "XTestInput.h"
 
 #include <chrono>
@@ -41,23 +42,6 @@ inline intptr_t recordingProc(WindowHandle window, uint32_t message, uintptr_t w
         gPaintRects.push_back(rect);
     }
     return defaultWindowProc(window, message, wParam, lParam);
-}
-
-// The 32-bit items of a window property; empty when it is not set.
-inline std::vector<long> property(Display* display, uint64_t window, const char* name)
-{
-    Atom type;
-    int format;
-    unsigned long count, remaining;
-    unsigned char* data = nullptr;
-    std::vector<long> items;
-    if (XGetWindowProperty(display, Window(window), XInternAtom(display, name, False), 0, 64, False, AnyPropertyType,
-                           &type, &format, &count, &remaining, &data) == Success && data) {
-        if (format == 32)
-            items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
-        XFree(data);
-    }
-    return items;
 }
 
 class X11Fixture : public ::testing::Test, protected CXTestInput {

@@ -15,7 +15,7 @@
 
 // After gtest and our headers: Xlib's macros (None, Bool) clash with their names.
 #include "support/XlibUtilities.h"
-#include <X11/Xatom.h>
+#include "WindowManagerProbes.h"
 
 using namespace zentrova_test;
 
@@ -33,72 +33,16 @@ protected:
             << "the managed road needs openbox";
     }
 
-    // The child of the root that holds the window: the manager's frame, or the window itself.
-    Window frameOf(Window client)
-    {
-        Window current = client;
-        for (;;) {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(mDisplay, current, &root, &parent, &children, &count))
-                return 0;
-            if (children)
-                XFree(children);
-            if (parent == root)
-                return current;
-            current = parent;
-        }
-    }
-    bool isStackedAbove(Window upper, Window lower)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &count))
-            return false;
-        const std::vector<Window> order(children, children + count);
-        XFree(children);
-        const auto at = [&](Window w) { return std::find(order.begin(), order.end(), frameOf(w)) - order.begin(); };
-        return at(upper) > at(lower);
-    }
-    std::vector<long> longs(Window window, const char* name)
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        std::vector<long> items;
-        if (XGetWindowProperty(mDisplay, window, XInternAtom(mDisplay, name, False), 0, 64, False, AnyPropertyType,
-                               &type, &format, &count, &remaining, &data) == Success && data) {
-            if (format == 32)
-                items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
-            XFree(data);
-        }
-        return items;
-    }
-    // Managed: the manager keeps its state, frames it and lists it.
-    bool isManaged(Window window)
-    {
-        const std::vector<long> listed = longs(DefaultRootWindow(mDisplay), "_NET_CLIENT_LIST");
-        return !longs(window, "WM_STATE").empty() && frameOf(window) != window &&
-               std::count(listed.begin(), listed.end(), long(window)) == 1;
-    }
+    bool isManaged(Window window) { return qlx::test::isManaged(mDisplay, window); }
+    bool isStackedAbove(Window upper, Window lower) { return qlx::test::isStackedAbove(mDisplay, upper, lower); }
     bool hasItem(Window window, const char* property, const char* item)
     {
-        const std::vector<long> items = longs(window, property);
+        const std::vector<long> items = qlx::test::property(mDisplay, window, property);
         return std::count(items.begin(), items.end(), long(XInternAtom(mDisplay, item, False))) == 1;
     }
-    // What a pager or a taskbar asks of the manager for the window.
     void askManager(Window window, const char* request, std::initializer_list<long> data)
     {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(mDisplay, request, False);
-        event.xclient.format = 32;
-        std::copy(data.begin(), data.end(), event.xclient.data.l);
-        XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
-        XFlush(mDisplay);
+        qlx::test::askManager(mDisplay, window, request, data);
     }
     void activate(Window window) { askManager(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0}); }
     void closeByManager(Window window) { askManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); }
@@ -201,14 +145,7 @@ TEST_F(ConversionRoad, TheCloseRequestOfTheProcessManagerStopsOnlyItsJobs)
     openBatchWindow(folder / "a.wav");
     const Window manager = startBatch();
     ASSERT_NE(manager, 0u);
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = manager;
-    close.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
-    XSendEvent(mDisplay, manager, False, NoEventMask, &close);
-    XFlush(mDisplay);
+    requestClose(manager);
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(10)));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(kill(mProgram.pid, 0), 0) << "the close of the process manager ended the program";

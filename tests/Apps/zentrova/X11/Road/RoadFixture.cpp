@@ -329,16 +329,21 @@ void ConversionRoad::launchProgram(const std::vector<std::string>& prefix, const
     mMainBox = geometry(mDisplay, mMainWindow);
 }
 
-void ConversionRoad::closeProgram()
+void ConversionRoad::requestClose(Window window)
 {
     XEvent close{};
     close.xclient.type = ClientMessage;
-    close.xclient.window = mMainWindow;
+    close.xclient.window = window;
     close.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
     close.xclient.format = 32;
     close.xclient.data.l[0] = long(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
-    XSendEvent(mDisplay, mMainWindow, False, NoEventMask, &close);
+    XSendEvent(mDisplay, window, False, NoEventMask, &close);
     XFlush(mDisplay);
+}
+
+void ConversionRoad::closeProgram()
+{
+    requestClose(mMainWindow);
     const ChildResult ended = collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
     mProgram = {};
     EXPECT_EQ(ended.exitCode, 0) << ended.errors;

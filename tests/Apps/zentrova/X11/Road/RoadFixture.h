@@ -126,6 +126,8 @@ protected:
                        const std::string& path = "");
     // Closes the main window as a window manager would and expects a clean end.
     void closeProgram();
+    // The close request a window manager sends the window (WM_DELETE_WINDOW).
+    void requestClose(Window window);
 
     void clickAt(int x, int y);
     // The centre of a view of a window made from its template. Popups can be made narrower or

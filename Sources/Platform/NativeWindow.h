@@ -20,12 +20,12 @@ namespace qlx {
 // user keeps open and moves by its title (settings, editors, the batch window, the process manager,
 // messages, questions, errors) are managed: the manager keeps an owned window above its owner and
 // below another program's windows once that program comes forward, minimises it and moves it
-// between desktops with its owner, and gives its close requests to it alone. Owned managed windows
-// never take the focus: clicks and the manager's focus go to the owner that is no owned window, as
-// owned windows are never activated on Windows. Only the popups of a control's moment (lists, the
-// copy-and-paste popup, the on-screen keyboard) are override-redirect: placed against their opener
-// and closed when the program loses the focus, they are nothing a manager should stack, decorate
-// or focus meanwhile.
+// between desktops with its owner, and gives its close requests to it alone. The program never
+// activates an owned window (their keys reach them through the keyboard hook), so the manager's
+// focus for one (a click on it, a pager's activation) goes to its nearest owner that is no owned
+// window. Only the popups of a control's moment (lists, the copy-and-paste popup, the on-screen
+// keyboard) are override-redirect: placed against their opener and closed when the program loses
+// the focus, they are nothing a manager should stack, decorate or focus meanwhile.
 enum class EWindowKind {
     main,         // _NET_WM_WINDOW_TYPE_NORMAL
     dialog,       // owned and modal: _NET_WM_WINDOW_TYPE_DIALOG with _NET_WM_STATE_MODAL

@@ -19,6 +19,8 @@ packages=(
     sox libsndfile1-dev ffmpeg libsoxr-dev
     # a display server of its own for every X11 test, and XTest input from outside
     xvfb xdotool
+    # a real window manager for the tests of managed windows
+    openbox
     # the desktop entry's checker, and the desktop's launcher that starts the program from it
     desktop-file-utils libglib2.0-bin
     # the desktop dialog program behind the file dialogs and the "Application Message" window

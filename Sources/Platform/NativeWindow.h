@@ -16,6 +16,24 @@
 
 namespace qlx {
 
+// What a top-level window is to a window manager. The main window and every owned window that a
+// user keeps open and moves by its title (settings, editors, the batch window, the process manager,
+// messages, questions, errors) are managed: the manager keeps an owned window above its owner and
+// below another program's windows once that program comes forward, minimises it and moves it
+// between desktops with its owner, and gives its close requests to it alone. The program never
+// activates an owned window (their keys reach them through the keyboard hook), so the manager's
+// focus for one (a click on it, a pager's activation) goes to its nearest owner that is no owned
+// window. Only the popups of a control's moment (lists, the copy-and-paste popup, the on-screen
+// keyboard) are override-redirect: placed against their opener and closed when the program loses
+// the focus, they are nothing a manager should stack, decorate or focus meanwhile.
+enum class EWindowKind {
+    main,         // _NET_WM_WINDOW_TYPE_NORMAL
+    dialog,       // owned and modal: _NET_WM_WINDOW_TYPE_DIALOG with _NET_WM_STATE_MODAL
+    utility,      // owned, not modal: _NET_WM_WINDOW_TYPE_UTILITY
+    dropDownMenu, // override-redirect: _NET_WM_WINDOW_TYPE_DROPDOWN_MENU
+    popupMenu,    // override-redirect: _NET_WM_WINDOW_TYPE_POPUP_MENU
+};
+
 struct CNativeWindowParams {
     const char* className = nullptr; // a registered class (MessageLoop.h)
     const char* title = "";          // UTF-8
@@ -25,7 +43,7 @@ struct CNativeWindowParams {
     int32_t height = 1;
     WindowHandle owner = WindowHandle::none; // the window manager keeps this window above its owner
     uint64_t hostNativeId = 0;       // not 0: embedded as a child of that display window
-    bool isOverrideRedirect = false; // popups placed by us alone, never decorated or focused by a manager
+    EWindowKind kind = EWindowKind::main; // ignored for an embedded window
     bool isToolWindow = false;       // kept off the taskbar
     bool acceptsFiles = false;       // a drop target (WM_DROPFILES)
 };
@@ -76,7 +94,8 @@ public:
     virtual void destroyNativeWindow(WindowHandle window) = 0;
 
     // show maps the window and gives it the focus: through the window manager when one runs, else
-    // directly once the window is viewable.
+    // directly once the window is viewable. An owned managed window opened while its owner is
+    // minimised or on another desktop comes up minimised or on that desktop, with its owner.
     virtual void showWindow(WindowHandle window, EShowCommand command) = 0;
     // The window's rectangle in screen pixels (windows have no frame: it starts at the client area).
     virtual bool getWindowRect(WindowHandle window, CPixelRect& rect) = 0;

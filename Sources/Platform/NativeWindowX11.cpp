@@ -47,14 +47,24 @@ struct Atoms {
                                "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_NAME", "UTF8_STRING", "_NET_ACTIVE_WINDOW",
                                "XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndLeave", "XdndDrop",
                                "XdndFinished", "XdndSelection", "XdndActionCopy", "XdndTypeList", "text/uri-list",
-                               "ZENTROVA_DROP", "_NET_WM_PID", "_NET_WM_ICON"};
+                               "ZENTROVA_DROP", "_NET_WM_PID", "_NET_WM_ICON", "WM_TAKE_FOCUS", "WM_STATE",
+                               "_NET_WM_STATE_MODAL", "_NET_WM_USER_TIME", "_NET_WM_DESKTOP",
+                               "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+                               "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                               "_NET_WM_WINDOW_TYPE_POPUP_MENU"};
         XInternAtoms(d, const_cast<char**>(names), std::size(names), False, &wmProtocols);
     }
     // In the order of the names above.
     Atom wmProtocols, wmDeleteWindow, motifHints, netWmState, netWmStateSkipTaskbar, netWmName, utf8String,
         netActiveWindow, xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop, xdndFinished,
-        xdndSelection, xdndActionCopy, xdndTypeList, uriList, dropProperty, netWmPid, netWmIcon;
+        xdndSelection, xdndActionCopy, xdndTypeList, uriList, dropProperty, netWmPid, netWmIcon, wmTakeFocus, wmState,
+        netWmStateModal, netWmUserTime, netWmDesktop, netWmWindowType;
+    // In the order of EWindowKind.
+    Atom windowTypes[5];
 };
+
+bool isOverrideRedirect(EWindowKind kind) { return kind == EWindowKind::dropDownMenu || kind == EWindowKind::popupMenu; }
+bool isOwnedManaged(EWindowKind kind) { return kind == EWindowKind::dialog || kind == EWindowKind::utility; }
 
 // The display window of a handle and what belongs to it on the server.
 class CXWindow {
@@ -79,6 +89,12 @@ public:
     bool isFocusOnMap = false;
     bool isLeaveTracked = false;
     bool acceptsFiles = false;
+    EWindowKind kind = EWindowKind::main; // main for an embedded window
+    WindowHandle owner = WindowHandle::none;
+    // Where the program put the window, kept against a manager that places it anew once mapped.
+    int wantedX = 0;
+    int wantedY = 0;
+    bool isPlacementChecked = false;
 
 private:
     Display* mDisplay;
@@ -198,6 +214,74 @@ void sendClientMessage(Display* d, Window to, Atom type, const long (&data)[5])
     event.xclient.format = 32;
     std::copy(std::begin(data), std::end(data), event.xclient.data.l);
     XSendEvent(d, to, False, NoEventMask, &event);
+}
+
+// An owned managed window takes no focus of its own (the manager's focus goes to its owner through
+// WM_TAKE_FOCUS); isIconic: it maps minimised.
+void setWmHints(Display* d, const CXWindow& window, bool isIconic)
+{
+    XWMHints hints{};
+    hints.flags = InputHint | (isIconic ? StateHint : 0);
+    hints.input = isOwnedManaged(window.kind) ? False : True;
+    hints.initial_state = isIconic ? IconicState : NormalState;
+    XSetWMHints(d, window.id(), &hints);
+}
+
+// The window a manager stacks this one with: the nearest owner that a manager manages.
+CXWindow* managedOwner(WindowSystem& system, WindowHandle owner)
+{
+    CXWindow* found = system.find(owner);
+    while (found && isOverrideRedirect(found->kind))
+        found = system.find(found->owner);
+    return found;
+}
+
+// A 32-bit property's first item; false when the window does not have it.
+bool readCardinal(Display* d, Window window, Atom property, long& value)
+{
+    Atom type;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    bool isRead = false;
+    if (XGetWindowProperty(d, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count, &remaining,
+                           &data) == Success && data) {
+        isRead = format == 32 && count == 1;
+        if (isRead)
+            value = *reinterpret_cast<long*>(data);
+        XFree(data);
+    }
+    return isRead;
+}
+
+// Before an owned managed window maps: it comes up where its owner is, minimised with it or on
+// its desktop, so that it appears when its owner does.
+void followOwner(WindowSystem& system, CXWindow& window)
+{
+    CXWindow* owner = isOwnedManaged(window.kind) ? managedOwner(system, window.owner) : nullptr;
+    if (!owner)
+        return;
+    Display* d = currentDisplay();
+    long state = 0, desktop = 0;
+    setWmHints(d, window, readCardinal(d, owner->id(), system.atoms.wmState, state) && state == IconicState);
+    if (readCardinal(d, owner->id(), system.atoms.netWmDesktop, desktop))
+        setProperty(d, window.id(), system.atoms.netWmDesktop, XA_CARDINAL, 32, &desktop, 1);
+}
+
+// Once mapped: a manager that placed the window elsewhere than the program asked is overruled.
+void keepPlacement(CXWindow& window)
+{
+    if (window.isPlacementChecked || isOverrideRedirect(window.kind))
+        return;
+    window.isPlacementChecked = true;
+    if (!CDisplayConnection::current()->hasWindowManager())
+        return;
+    Display* d = currentDisplay();
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(d, window.id(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    if (x != window.wantedX || y != window.wantedY)
+        XMoveWindow(d, window.id(), window.wantedX, window.wantedY);
 }
 
 // Pointer input.
@@ -623,6 +707,12 @@ void onClientMessage(WindowSystem& system, const XClientMessageEvent& event)
         return;
     if (event.message_type == atoms.wmProtocols && Atom(event.data.l[0]) == atoms.wmDeleteWindow) {
         post(window, WM_CLOSE, 0, 0);
+    } else if (event.message_type == atoms.wmProtocols && Atom(event.data.l[0]) == atoms.wmTakeFocus) {
+        // The manager's focus for an owned window goes to the owner that takes the focus itself.
+        while (xWindow && isOwnedManaged(xWindow->kind))
+            xWindow = managedOwner(system, xWindow->owner);
+        if (xWindow)
+            XSetInputFocus(currentDisplay(), xWindow->id(), RevertToParent, Time(event.data.l[1]));
     } else if (event.message_type == atoms.xdndEnter) {
         system.drop = {Window(event.data.l[0]), window, xWindow->acceptsFiles && offersUriList(system, event)};
     } else if (event.message_type == atoms.xdndPosition) {
@@ -695,9 +785,12 @@ void handleEvent(const void* xEvent)
         setWindowClientSize(handleOf(event.xconfigure.window), event.xconfigure.width, event.xconfigure.height);
         break;
     case MapNotify:
-        if (CXWindow* window = system->find(handleOf(event.xmap.window)); window && window->isFocusOnMap) {
-            window->isFocusOnMap = false;
-            XSetInputFocus(currentDisplay(), window->id(), RevertToParent, CurrentTime);
+        if (CXWindow* window = system->find(handleOf(event.xmap.window))) {
+            keepPlacement(*window);
+            if (window->isFocusOnMap) {
+                window->isFocusOnMap = false;
+                XSetInputFocus(currentDisplay(), window->id(), RevertToParent, CurrentTime);
+            }
         }
         break;
     case ButtonPress:
@@ -725,25 +818,37 @@ bool windowExists(Display* d, Window window)
     return CDisplayConnection::current()->untrapErrors() == 0 && status != 0;
 }
 
-void setDecorationsAndKind(WindowSystem& system, Window window, const CNativeWindowParams& params)
+void setDecorationsAndKind(WindowSystem& system, CXWindow& window, const CNativeWindowParams& params)
 {
     Display* d = currentDisplay();
     const Atoms& atoms = system.atoms;
     // Motif hints: flags = decorations given, decorations = none.
     const long motifHints[5] = {2, 0, 0, 0, 0};
-    setProperty(d, window, atoms.motifHints, atoms.motifHints, 32, motifHints, 5);
-    Atom protocols[] = {atoms.wmDeleteWindow};
-    XSetWMProtocols(d, window, protocols, 1);
+    setProperty(d, window.id(), atoms.motifHints, atoms.motifHints, 32, motifHints, 5);
+    Atom protocols[] = {atoms.wmDeleteWindow, atoms.wmTakeFocus};
+    XSetWMProtocols(d, window.id(), protocols, isOwnedManaged(window.kind) ? 2 : 1);
+    Atom states[2];
+    int stateCount = 0;
     if (params.isToolWindow)
-        setProperty(d, window, atoms.netWmState, XA_ATOM, 32, &atoms.netWmStateSkipTaskbar, 1);
-    if (CXWindow* owner = system.find(params.owner))
-        XSetTransientForHint(d, window, owner->id());
+        states[stateCount++] = atoms.netWmStateSkipTaskbar;
+    if (window.kind == EWindowKind::dialog)
+        states[stateCount++] = atoms.netWmStateModal;
+    if (stateCount)
+        setProperty(d, window.id(), atoms.netWmState, XA_ATOM, 32, states, stateCount);
+    if (CXWindow* owner = managedOwner(system, params.owner))
+        XSetTransientForHint(d, window.id(), owner->id());
     if (params.acceptsFiles)
-        setProperty(d, window, atoms.xdndAware, XA_ATOM, 32, &kXdndVersion, 1);
-    XWMHints hints{};
-    hints.flags = InputHint;
-    hints.input = True;
-    XSetWMHints(d, window, &hints);
+        setProperty(d, window.id(), atoms.xdndAware, XA_ATOM, 32, &kXdndVersion, 1);
+    setWmHints(d, window, false);
+    if (params.hostNativeId)
+        return;
+    setProperty(d, window.id(), atoms.netWmWindowType, XA_ATOM, 32, &atoms.windowTypes[int(window.kind)], 1);
+    // The program places its windows: a manager keeps the position asked for.
+    XSizeHints placement{};
+    placement.flags = USPosition | PPosition;
+    placement.x = params.x;
+    placement.y = params.y;
+    XSetWMNormalHints(d, window.id(), &placement);
 }
 
 // The icon property's words: Xlib takes 32-bit properties as longs.
@@ -838,7 +943,7 @@ CSystemError CDisplayWindows::createNativeWindow(const CNativeWindowParams& para
     attributes.border_pixel = 0;
     attributes.colormap = XCreateColormap(d, DefaultRootWindow(d), visual.visual, AllocNone);
     attributes.event_mask = kEventMask;
-    attributes.override_redirect = params.isOverrideRedirect && !params.hostNativeId;
+    attributes.override_redirect = isOverrideRedirect(params.kind) && !params.hostNativeId;
     attributes.cursor = getWindowClassCursor(handle) == ECursorShape::arrow ? system->arrowCursor : None;
     CDisplayConnection::current()->trapErrors();
     const Window xWindow = XCreateWindow(d, parent, params.x, params.y, unsigned(params.width), unsigned(params.height),
@@ -857,7 +962,12 @@ CSystemError CDisplayWindows::createNativeWindow(const CNativeWindowParams& para
                                            : nullptr;
     auto owned = std::make_unique<CXWindow>(d, xWindow, attributes.colormap, inputContext);
     owned->acceptsFiles = params.acceptsFiles;
-    setDecorationsAndKind(*system, xWindow, params);
+    owned->kind = params.hostNativeId ? EWindowKind::main : params.kind;
+    owned->owner = params.owner;
+    owned->wantedX = params.x;
+    owned->wantedY = params.y;
+    owned->isPlacementChecked = params.hostNativeId != 0;
+    setDecorationsAndKind(*system, *owned, params);
     if (!params.hostNativeId)
         setProgramIdentity(*system, xWindow, params);
     system->windows[static_cast<uintptr_t>(handle)] = std::move(owned);
@@ -892,8 +1002,16 @@ void CDisplayWindows::showWindow(WindowHandle window, EShowCommand command)
     switch (command) {
     case EShowCommand::hide: XUnmapWindow(d, xWindow->id()); break;
     case EShowCommand::minimize: XIconifyWindow(d, xWindow->id(), DefaultScreen(d)); break;
-    case EShowCommand::showNoActivate: XMapRaised(d, xWindow->id()); break;
+    case EShowCommand::showNoActivate: {
+        // A manager gives a new window no focus when its user time is 0.
+        const long never = 0;
+        setProperty(d, xWindow->id(), system->atoms.netWmUserTime, XA_CARDINAL, 32, &never, 1);
+        followOwner(*system, *xWindow);
+        XMapRaised(d, xWindow->id());
+        break;
+    }
     case EShowCommand::show:
+        followOwner(*system, *xWindow);
         XMapRaised(d, xWindow->id());
         // Without a window manager nothing gives a new window the focus, and pointer moves give none.
         if (CDisplayConnection::current()->hasWindowManager())
@@ -924,9 +1042,13 @@ bool CDisplayWindows::getWindowRect(WindowHandle window, CPixelRect& rect)
 
 void CDisplayWindows::moveWindow(WindowHandle window, const CPixelRect& rect)
 {
-    if (CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr)
-        XMoveResizeWindow(currentDisplay(), xWindow->id(), rect.x, rect.y, unsigned(std::max(rect.width, 1)),
-                          unsigned(std::max(rect.height, 1)));
+    CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr;
+    if (!xWindow)
+        return;
+    xWindow->wantedX = rect.x;
+    xWindow->wantedY = rect.y;
+    XMoveResizeWindow(currentDisplay(), xWindow->id(), rect.x, rect.y, unsigned(std::max(rect.width, 1)),
+                      unsigned(std::max(rect.height, 1)));
 }
 
 void CDisplayWindows::setWindowTitle(WindowHandle window, const char* utf8Title)

@@ -1,6 +1,8 @@
 // Starts and stops the Xvfb of a test.
 #include "XvfbServer.h"
 
+#include "StopChild.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -72,13 +74,7 @@ std::string CXvfbServer::start()
 
 void CXvfbServer::stop()
 {
-    if (mPid <= 0)
-        return;
-    kill(mPid, SIGTERM);
-    int status = 0;
-    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
-    }
-    mPid = -1;
+    stopChild(mPid);
     mDisplayName.clear();
 }
 

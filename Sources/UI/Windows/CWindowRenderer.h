@@ -30,8 +30,9 @@ public:
     // Activation, popups and closing. "popup-deactivated" closes a popup on the next tick of its
     // deactivate timer unless it (or a window inside it) was activated again.
     [[nodiscard]] virtual CErrorChain* onActivateWindow();
-    // "close-app" (WM_CLOSE of any window): the main window closes, unless it is embedded, where
-    // the host decides. "close-window": the close queue asks this window and those inside it.
+    // "close-app" (WM_CLOSE): on the main window, it closes unless it is embedded, where the host
+    // decides; on an owned window that no modal window blocks, its root view gets "close-window",
+    // as from its close glyph. "close-window": the close queue asks this window and those inside it.
     [[nodiscard]] virtual CErrorChain* onCloseApp();
     [[nodiscard]] virtual CErrorChain* onCloseWindow();
     [[nodiscard]] virtual CErrorChain* onDeactivateWindow();

@@ -28,6 +28,17 @@ uint64_t findHostWindow(const CObject& renderer)
     return uint64_t(reinterpret_cast<uintptr_t>(value->getPointer()));
 }
 
+// What an owned window is to a window manager (NativeWindow.h), from its template: a window its
+// user moves by the title (settings, editors, batch, process manager, messages, questions, errors)
+// or one that is no popup is managed, a dialog when modal; a popup that its opener places (a list,
+// copy and paste) drops down from it, except the on-screen keyboard, a helper beside its view.
+EWindowKind ownedWindowKind(const CView& rootView, bool isPopupWindow, bool isHelperWindow)
+{
+    if (!isPopupWindow || rootView.mIsWindowDraggable)
+        return rootView.getAttrBool("is-modal-window") ? EWindowKind::dialog : EWindowKind::utility;
+    return isHelperWindow ? EWindowKind::popupMenu : EWindowKind::dropDownMenu;
+}
+
 } // namespace
 
 CErrorChain* CWindowRenderer::onContentReady()
@@ -119,8 +130,8 @@ CErrorChain* CWindowRenderer::createWindow(double width, double height)
     }
     params.isToolWindow = !isTaskbar || mIsEmbedded;
     params.acceptsFiles = getAttrBool("is-drop-files-enabled");
-    // Popups are placed by the program alone: no window manager decorates, moves or focuses them.
-    params.isOverrideRedirect = mIsPopupWindow && !mIsEmbedded;
+    if (!mIsMainWindow && mRootView)
+        params.kind = ownedWindowKind(*mRootView, mIsPopupWindow, mIsHelperWindow);
     if (!mIsEmbedded) {
         params.x = int32_t(roundHalfAway(mPosX));
         params.y = int32_t(roundHalfAway(mPosY));

@@ -23,6 +23,16 @@ CErrorChain* CWindowRenderer::onActivateWindow()
 
 CErrorChain* CWindowRenderer::onCloseApp()
 {
+    // A window manager closes each window it manages (Alt+F4, a taskbar's close): an owned window
+    // closes as its own close glyph closes it, never the program with the jobs it runs. A window
+    // that a modal one blocks takes that no more than a click on its glyph.
+    if (!mIsMainWindow) {
+        if (!mRootView || getAttrBool("is-blocked"))
+            return nullptr;
+        if (CErrorChain* error = mRootView->runEvent("close-window"))
+            return QLX_PASS_OBJ(error, getFullName());
+        return nullptr;
+    }
     CWindowSharedData* sharedData = getSharedData();
     CWindowRenderer* mainWindow = sharedData ? sharedData->getMainWindow() : nullptr;
     if (!mainWindow || mainWindow->mIsEmbedded || !mainWindow->mRootView)

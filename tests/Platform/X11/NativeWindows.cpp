@@ -12,23 +12,6 @@
 namespace qlx::test {
 namespace {
 
-// The 32-bit items of a window property; empty when it is not set.
-std::vector<long> property(Display* display, uint64_t window, const char* name)
-{
-    Atom type;
-    int format;
-    unsigned long count, remaining;
-    unsigned char* data = nullptr;
-    std::vector<long> items;
-    if (XGetWindowProperty(display, Window(window), XInternAtom(display, name, False), 0, 64, False, AnyPropertyType,
-                           &type, &format, &count, &remaining, &data) == Success && data) {
-        if (format == 32)
-            items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
-        XFree(data);
-    }
-    return items;
-}
-
 using NativeWindows = X11Fixture;
 
 TEST_F(NativeWindows, TopLevelWindowIsUndecoratedTrueColorAndClosable)
@@ -76,10 +59,10 @@ TEST_F(NativeWindows, KindsSetTheirHints)
     tool.owner = window, tool.isToolWindow = true, tool.acceptsFiles = true;
     const WindowHandle owned = openWindow(tool, false);
     CNativeWindowParams popup = tool;
-    popup.isToolWindow = false, popup.acceptsFiles = false, popup.isOverrideRedirect = true;
+    popup.isToolWindow = false, popup.acceptsFiles = false, popup.kind = EWindowKind::dropDownMenu;
     const WindowHandle menu = openWindow(popup, false);
     CNativeWindowParams embedded = popup;
-    embedded.isOverrideRedirect = false, embedded.owner = WindowHandle::none;
+    embedded.kind = EWindowKind::main, embedded.owner = WindowHandle::none;
     embedded.hostNativeId = getWindowNativeId(window), embedded.x = 10, embedded.y = 20;
     const WindowHandle child = openWindow(embedded, false);
     ASSERT_NE(owned, WindowHandle::none);

@@ -154,7 +154,7 @@ TEST_F(PointerInput, CaptureTakesEveryPointerEvent)
 TEST_F(PointerInput, NoActivateAnswerKeepsTheFocus)
 {
     CNativeWindowParams popup;
-    popup.x = 600, popup.y = 500, popup.width = 100, popup.height = 100, popup.isOverrideRedirect = true;
+    popup.x = 600, popup.y = 500, popup.width = 100, popup.height = 100, popup.kind = EWindowKind::dropDownMenu;
     const WindowHandle second = openWindow(popup, false);
     ASSERT_EQ(getFocus(), window);
     gMouseActivateAnswer = MA_NOACTIVATE;

@@ -1,10 +1,13 @@
-// A test of the X11 layer: an Xvfb of its own, the layer's display connection, a second connection
-// of the test (XTest input, reading back what was drawn) and one shown window of a recording class.
+// A test of the X11 layer: an Xvfb of its own (with a window manager when the test asks for one),
+// the layer's display connection, a second connection of the test (XTest input, reading back what
+// was drawn) and one shown window of a recording class.
 #pragma once
 
 #include "Platform/DisplayConnection.h"
 #include "Platform/NativeWindow.h"
 #include "Platform/WindowMessages.h"
+#include "TempFolder.h"
+#include "WindowManagerServer.h"
 #include "XvfbServer.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool, Status) would break its templates.
@@ -14,6 +17,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "WindowManagerProbes.h"
 #include "XTestInput.h"
 
 #include <chrono>
@@ -49,6 +53,10 @@ protected:
     {
         const std::string failure = server.start();
         ASSERT_EQ(failure, "") << "the X11 tests need Xvfb";
+        if (isWindowManaged) {
+            ASSERT_EQ(manager.start(server.displayName(), managerFolder.path().string()), "")
+                << "the managed-window tests need openbox";
+        }
         ASSERT_FALSE(CDisplayConnection::open(server.displayName().c_str()).isFailure());
         peer = XOpenDisplay(server.displayName().c_str());
         ASSERT_NE(peer, nullptr);
@@ -67,6 +75,7 @@ protected:
         if (peer)
             XCloseDisplay(peer);
         CDisplayConnection::close();
+        manager.stop();
         server.stop();
     }
 
@@ -126,6 +135,9 @@ protected:
 
 
     CXvfbServer server;
+    bool isWindowManaged = false; // set before SetUp: openbox manages the display
+    CWindowManagerServer manager;
+    testsupport::TempFolder managerFolder{"x11-window-manager"};
     WindowHandle window = WindowHandle::none;
     std::function<void()> peerEvents; // runs between pumps (a test's own X client)
 };

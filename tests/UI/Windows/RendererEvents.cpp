@@ -34,6 +34,17 @@ private:
     }
 };
 
+// A root view that counts the "close-window" its close glyph would send it.
+class CCloseCountingView : public CView {
+public:
+    CErrorChain* onCloseWindow() override
+    {
+        ++closeCount;
+        return nullptr;
+    }
+    int closeCount = 0;
+};
+
 class RendererEvents : public objecttest::ObjectFixture {
 protected:
     void SetUp() override
@@ -155,6 +166,36 @@ TEST_F(RendererEvents, LosingTheFocusNeverClosesAModalPopup)
         popup->mRootView = nullptr;
         sharedData->setPopupWindow(nullptr, nullptr);
     }
+}
+
+// A window manager's close (WM_CLOSE) of an owned window closes that window as its close glyph
+// does, unless a modal window blocks it; only the main window's close closes the main window.
+TEST_F(RendererEvents, TheManagersCloseClosesTheWindowItGoesTo)
+{
+    ensureCreator("test:close-counting-view", createObject<CCloseCountingView>, CView::registerHandlers);
+    const auto windowWithRoot = [&](const char* name, bool isMain) {
+        auto* window = static_cast<CWindowRenderer*>(add(root, name, "ui:window-renderer"));
+        window->mIsMainWindow = isMain;
+        window->mRootView = static_cast<CView*>(add(root, (std::string(name) + "-root").c_str(), "test:close-counting-view"));
+        return window;
+    };
+    CWindowRenderer* mainWindow = windowWithRoot("main", true);
+    CWindowRenderer* owned = windowWithRoot("owned", false);
+    sharedData->setMainWindow(mainWindow);
+    const auto closes = [](CWindowRenderer* window) { return static_cast<CCloseCountingView*>(window->mRootView)->closeCount; };
+    intptr_t result = 0;
+    EXPECT_EQ(takeFirstLine(handleWindowMessage(WindowHandle::none, WM_CLOSE, 0, 0, owned, result)), "");
+    EXPECT_EQ(closes(owned), 1);
+    EXPECT_EQ(closes(mainWindow), 0) << "the program goes on";
+
+    EXPECT_EQ(takeFirstLine(owned->setAttrInt("is-blocked", 1, true)), "");
+    EXPECT_EQ(takeFirstLine(handleWindowMessage(WindowHandle::none, WM_CLOSE, 0, 0, owned, result)), "");
+    EXPECT_EQ(closes(owned), 1) << "blocked by a modal window";
+
+    EXPECT_EQ(takeFirstLine(handleWindowMessage(WindowHandle::none, WM_CLOSE, 0, 0, mainWindow, result)), "");
+    EXPECT_EQ(closes(mainWindow), 1);
+    EXPECT_EQ(closes(owned), 1);
+    mainWindow->mRootView = owned->mRootView = nullptr;
 }
 
 TEST_F(RendererEvents, FocusLostIsKeptFromHelperWindows)

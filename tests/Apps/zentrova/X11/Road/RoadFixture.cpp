@@ -25,6 +25,7 @@
 
 // After gtest and our headers: Xlib's macros (None, Bool) clash with their names.
 #include "support/XlibUtilities.h"
+#include <X11/Xatom.h>
 
 namespace zentrova_test {
 
@@ -76,6 +77,8 @@ qlx::CErrorChain* printLayout(qlx::CCommandLine&)
     return error;
 }
 
+// The root's children and, under a window manager, the clients in its frames after them, each in
+// stacking order.
 std::vector<Window> topLevelWindows(Display* display)
 {
     Window root = 0, parent = 0;
@@ -86,6 +89,19 @@ std::vector<Window> topLevelWindows(Display* display)
         found.assign(children, children + count);
     if (children)
         XFree(children);
+    Atom type = 0;
+    int format = 0;
+    unsigned long clientCount = 0, remaining = 0;
+    unsigned char* clients = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False),
+                           0, 1024, False, XA_WINDOW, &type, &format, &clientCount, &remaining, &clients) == Success &&
+        clients) {
+        const auto* listed = reinterpret_cast<const Window*>(clients);
+        for (unsigned long index = 0; index < clientCount; ++index)
+            if (std::find(found.begin(), found.end(), listed[index]) == found.end())
+                found.push_back(listed[index]);
+        XFree(clients);
+    }
     return found;
 }
 
@@ -130,6 +146,17 @@ void storeLocalSetting(const std::filesystem::path& userFolder, const char* item
     store.setBaseFolders("", qlx::CFlexString::fromUtf8(folder.data(), int(folder.size())));
     store.writeString(item, value, nullptr);
     store.setBaseFolders("", "");
+}
+
+std::string readLocalSetting(const std::filesystem::path& userFolder, const char* item)
+{
+    qlx::CAppDataLocal& store = qlx::CAppDataLocal::instance();
+    const std::string folder = userFolder.string() + "/";
+    store.setBaseFolders("", qlx::CFlexString::fromUtf8(folder.data(), int(folder.size())));
+    qlx::CFlexString value;
+    store.readString(value, item, "");
+    store.setBaseFolders("", "");
+    return value.toUtf8();
 }
 
 std::map<ViewName, Rect> layOutViews(const std::string& display, const std::vector<ViewName>& views,
@@ -214,10 +241,22 @@ std::vector<Window> windowsNamed(Display* display, const std::string& title)
 
 std::vector<Window> popupWindows(Display* display)
 {
+    // A window manager's own window, where one runs, is none of the program's.
+    Window manager = 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
+                           0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data) == Success && data) {
+        if (count == 1)
+            manager = *reinterpret_cast<const Window*>(data);
+        XFree(data);
+    }
     std::vector<Window> found;
     XWindowAttributes attributes;
     for (Window window : topLevelWindows(display))
-        if (isViewable(display, window, attributes) && attributes.override_redirect)
+        if (window != manager && isViewable(display, window, attributes) && attributes.override_redirect)
             found.push_back(window);
     return found;
 }
@@ -290,16 +329,21 @@ void ConversionRoad::launchProgram(const std::vector<std::string>& prefix, const
     mMainBox = geometry(mDisplay, mMainWindow);
 }
 
-void ConversionRoad::closeProgram()
+void ConversionRoad::requestClose(Window window)
 {
     XEvent close{};
     close.xclient.type = ClientMessage;
-    close.xclient.window = mMainWindow;
+    close.xclient.window = window;
     close.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
     close.xclient.format = 32;
     close.xclient.data.l[0] = long(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
-    XSendEvent(mDisplay, mMainWindow, False, NoEventMask, &close);
+    XSendEvent(mDisplay, window, False, NoEventMask, &close);
     XFlush(mDisplay);
+}
+
+void ConversionRoad::closeProgram()
+{
+    requestClose(mMainWindow);
     const ChildResult ended = collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
     mProgram = {};
     EXPECT_EQ(ended.exitCode, 0) << ended.errors;

@@ -85,6 +85,8 @@ void writeInput(const std::string& path, int frames, int format = SF_FORMAT_WAV)
 void writeDamagedInput(const std::string& path, int frames);
 // A setting of the local store under the user folder given, as the program keeps it.
 void storeLocalSetting(const std::filesystem::path& userFolder, const char* item, const char* value);
+// The setting as the program left it there; empty when it has none.
+std::string readLocalSetting(const std::filesystem::path& userFolder, const char* item);
 
 // This process's environment with the display and the user's folders replaced.
 std::vector<std::string> programEnvironment(const std::string& display, const std::string& home);
@@ -129,6 +131,8 @@ protected:
     // Ends the display server, this test's own connection to it first (Xlib would end this
     // process on a lost server); nothing may be shown after it.
     void stopDisplay();
+    // The close request a window manager sends the window (WM_DELETE_WINDOW).
+    void requestClose(Window window);
 
     void clickAt(int x, int y);
     // The centre of a view of a window made from its template. Popups can be made narrower or

@@ -31,6 +31,7 @@ protected:
         ASSERT_EQ(objecttest::takeFirstLine(loadXMLData(*shared, "SharedData.xml", true)), "");
         mUiObjects = R"(<core:object name="global-data">)"
                      R"(<core:shared-attribute name="frames-per-second" storage-type="global" attribute="frames-per-second" def-value="40"/>)"
+                     R"(<core:shared-attribute name="tablet-mode" storage-type="global" attribute="tablet-mode" def-value="false"/>)"
                      "</core:object>";
     }
     // The bitmap saved as build/<name>.png.

@@ -88,15 +88,13 @@ inline std::string dataSetTemplate(const std::string& name, bool isKeepingResour
 
 // A control as a window of the data set ships it, written as a run-time template of templateName,
 // so that a test makes the control the program shows and no copy of it: the element at path (the
-// names below the window's root view, "scale.selector") of the window template named window ("" for
-// the main window). Empty (and a failed test) when it is not there; resources as dataSetTemplate.
+// names below the window's root view, "scale.selector") of the window template named window. Empty
+// (and a failed test) when it is not there; resources as dataSetTemplate.
 inline std::string shippedControl(const std::string& window, const std::string& path, const std::string& templateName,
                                   bool isKeepingResources = false)
 {
     const std::string xml = detail::userInterfaceSource();
-    std::size_t at = window.empty() ? detail::childNamed(xml, detail::childNamed(xml, xml.find("<ui-root"), "ui"),
-                                                         "main-window")
-                                    : xml.find("<template name=\"" + window + "\"");
+    std::size_t at = xml.find("<template name=\"" + window + "\"");
     std::string name;
     for (std::stringstream names(path); at != std::string::npos && std::getline(names, name, '.');)
         at = detail::childNamed(xml, at, name);
@@ -108,7 +106,7 @@ inline std::string shippedControl(const std::string& window, const std::string& 
     const std::size_t tagEnd = block.find_first_of(" \n");
     const std::string tag = block.substr(1, tagEnd - 1);
     const std::string ownName = " name=\"" + name + "\"";
-    block.erase(block.find(ownName), ownName.size());
+    block.erase(block.find(ownName), ownName.size()); // the path's last name is found in the start tag
     block.replace(0, tagEnd, "<template name=\"" + templateName + "\" tag=\"" + tag + "\"");
     if (block.compare(block.size() - 2, 2, "/>") != 0)
         block.replace(block.rfind("</"), std::string::npos, "</template>");

@@ -183,14 +183,16 @@ TEST_F(ShippedArtwork, FrameEdgesAreAlikeAlongTheirLengthAtEveryScale)
     EXPECT_GE(frames, 13);
 }
 
-// A check box as the data set makes it, empty and ticked, at every scale: the tick is one connected
-// stroke of ink, its bounds centred in the box, and the empty box holds no such ink.
+// A check box as the Settings window ships it (Tablet Mode), empty and ticked, at every scale: the
+// tick is one connected stroke of ink, its bounds centred in the box, and the empty box holds no such
+// ink.
 TEST_F(ShippedArtwork, ACheckBoxsTickIsOneStrokeCentredInItsBox)
 {
     for (const double scale : kInterfaceScales) {
         SCOPED_TRACE(std::to_string(int(std::lround(scale * 100))) + " %");
-        ASSERT_TRUE(load(scale, 40, 40, {"ui:view-command", "ui:button-checkbox"}, ""));
-        auto* box = make<CButton>("ui:button-checkbox", "box", {{"placement", "overlay"}, {"outer-border", "L11 T11"}});
+        ASSERT_TRUE(load(scale, 40, 40, {"ui:view-command"},
+                         testsupport::shippedControl("ui:win-global-settings", "tablet-mode.check", "checkbox", true)));
+        auto* box = make<CButton>("checkbox", "box", {{"placement", "overlay"}, {"outer-border", "L11 T11"}});
         ASSERT_NE(box, nullptr);
         draw();
         const SPixelRect rect = pixelRect(box->mArea->getTotalRect());

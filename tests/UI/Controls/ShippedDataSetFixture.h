@@ -1,7 +1,7 @@
 // Views of the program's own data set, drawn without a window: the view fixture with the shared
 // tree of SharedData.xml (the generator's fonts and image sets from the embedded resources), the
-// settings objects the data set's templates bind to, and the palette's colours as the source has
-// them; the window as drawn can be saved as a PNG in the build folder, to be looked at.
+// settings objects the data set's templates and controls bind to, and the palette's colours as the
+// source has them; the window as drawn can be saved as a PNG in the build folder, to be looked at.
 #pragma once
 
 #include "BuildPaths.h"
@@ -31,6 +31,7 @@ protected:
         ASSERT_EQ(objecttest::takeFirstLine(loadXMLData(*shared, "SharedData.xml", true)), "");
         mUiObjects = R"(<core:object name="global-data">)"
                      R"(<core:shared-attribute name="frames-per-second" storage-type="global" attribute="frames-per-second" def-value="40"/>)"
+                     R"(<core:shared-attribute name="tablet-mode" storage-type="global" attribute="tablet-mode" def-value="false"/>)"
                      "</core:object>";
     }
     // The bitmap saved as build/<name>.png.

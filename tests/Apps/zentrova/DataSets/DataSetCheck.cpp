@@ -451,15 +451,13 @@ CErrorChain* checkTree(CCommandLine&)
     collectTemplates(*shared->children.at(0), templates);
     collectTemplates(document, templates);
     // Templates are made where the program makes them: inside a window, below its root view; a UI
-    // parameter inside the control it binds. The edit box lies over the view that makes it. The
-    // window renderer, which every window repeats and none makes alone, stands in for the main
-    // window's until it goes.
+    // parameter inside a control it binds (the main window's Perform button). The edit box lies over
+    // the view that makes it. The window renderer, which every window repeats and none makes alone,
+    // stands in for the main window's until it goes.
     CObject* mainWindow = root->findObject("ui.main-window");
     EXPECT_NE(mainWindow, nullptr);
-    CObject* control = nullptr;
-    if (mainWindow)
-        if (CErrorChain* error = mainWindow->createChild(control, "ui:button", "control", true, nullptr, nullptr))
-            check.faults.push_back("template ui:button: " + takeFirstLine(error));
+    CObject* control = mainWindow ? mainWindow->findObject(".c.buttons.perform") : nullptr;
+    EXPECT_NE(control, nullptr);
     // A template defined in another's body is made where it is defined, in an object made from
     // the outer one, and checked like the others.
     std::vector<std::pair<const Element*, CObject*>> pending;
@@ -511,8 +509,6 @@ CErrorChain* checkTree(CCommandLine&)
     }
     for (CObject* made : outer)
         CObject::destroyObject(made);
-    if (control)
-        CObject::destroyObject(control);
     drainLog("");
     CObject::destroyObject(root);
     gFaults = std::move(check.faults);

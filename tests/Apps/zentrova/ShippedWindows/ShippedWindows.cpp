@@ -147,6 +147,49 @@ const bool kScaleToScreen =
         }
     });
 
+// The check boxes of the windows are copies written out in each window: every one of them that is
+// bound to a setting flips it with a click, and its tick follows the setting.
+void collectSettingCheckBoxes(CObject& object, std::vector<CButton*>& boxes)
+{
+    for (CObject* child : object.getChildren()) {
+        if (auto* button = dynamic_cast<CButton*>(child);
+            button && button->getAttrBool("is-checkbox") && !button->getAttrString("shared-attribute").isEmpty())
+            boxes.push_back(button);
+        collectSettingCheckBoxes(*child, boxes);
+    }
+}
+
+const bool kSettingCheckBoxes = [] {
+    const struct {
+        const char* window;
+        std::size_t boxCount;
+    } windows[] = {{"ui:batch-window", 2}, {"ui:win-global-settings", 3}, {"ui:win-settings", 1}};
+    for (const auto& [name, boxCount] : windows)
+        addCheck("a check box's click flips its setting", name, [boxCount = boxCount](CObject&, CObject* window) {
+            ASSERT_NE(window, nullptr);
+            std::vector<CButton*> boxes;
+            collectSettingCheckBoxes(*window, boxes);
+            EXPECT_EQ(boxes.size(), boxCount);
+            for (CButton* box : boxes) {
+                SCOPED_TRACE(text(box->getFullName()));
+                const CObject* setting = box->findObject(box->getAttrString("shared-attribute"));
+                ASSERT_NE(setting, nullptr);
+                const std::string attribute = text(setting->getAttrString("attribute"));
+                const bool before = setting->getAttrBool(attribute.c_str());
+                EXPECT_EQ(box->isActive(), before);
+                for (const bool expected : {!before, before}) {
+                    CAttrMap parameters;
+                    ASSERT_EQ(takeFirstLine(box->runEvent("mouse-press", parameters)), "");
+                    ASSERT_EQ(takeFirstLine(box->runEvent("mouse-release", parameters)), "");
+                    eventtest::pumpMessages();
+                    EXPECT_EQ(setting->getAttrBool(attribute.c_str()), expected);
+                    EXPECT_EQ(box->isActive(), expected);
+                }
+            }
+        });
+    return true;
+}();
+
 // The frame rate is a row of buttons over the rates, the stored one active; a click on another
 // stores its rate.
 const bool kFrameRateRow =

@@ -1,6 +1,7 @@
-// The frame-rate row and the scale selector as the user-interface data set builds them, with the
-// program's own fonts, image sets and palette: a click on a rate and a pick in the drop-down go all
-// the way to the settings and back. Each is drawn and saved as a PNG in the build folder.
+// The frame-rate row of the Settings window and the scale selector of the Interface window as the
+// user-interface data set ships them, with the program's own fonts, image sets and palette: a click
+// on a rate and a pick in the drop-down go all the way to the settings and back. Each is drawn and
+// saved as a PNG in the build folder.
 #include "Audio/ParamTestSupport.h"
 #include "ShippedDataSetFixture.h"
 #include "support/EventTestSupport.h"
@@ -17,7 +18,7 @@
 namespace controltest {
 namespace {
 
-class SelectorTemplates : public ShippedDataSetFixture {
+class ShippedSelectors : public ShippedDataSetFixture {
 protected:
     void SetUp() override
     {
@@ -33,14 +34,15 @@ protected:
         mPass.reset();
         ShippedDataSetFixture::TearDown();
     }
-    // A panel of the palette's colour holding one view made from the template.
+    // A panel of the palette's colour holding the control at path of the window template.
     template <class T>
-    T* make(const char* templateName, int width, int height)
+    T* make(const char* window, const char* path, int width, int height)
     {
         std::string templates;
         for (const char* name : {"ui:run-event-params", "ui:param", "ui:view-command", "ui:dynlist-value-list",
-                                 "ui:selector-button", templateName})
+                                 "ui:selector-button"})
             templates += dataSetTemplate(name, true);
+        templates += testsupport::shippedControl(window, path, "shipped", true);
         mRoot = load(testsupport::shippedPaletteColors(),
                      "width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
                          R"(" color="Panel" inner-border="8" image-set="shared::is.frame" has-center="true")",
@@ -48,7 +50,7 @@ protected:
         if (!mRoot)
             return nullptr;
         CObject* made = nullptr;
-        EXPECT_EQ(objecttest::takeFirstLine(mRoot->createChild(made, templateName, "made", true, nullptr, nullptr)), "");
+        EXPECT_EQ(objecttest::takeFirstLine(mRoot->createChild(made, "shipped", "made", true, nullptr, nullptr)), "");
         mPass = std::make_unique<testsupport::CTestRenderPass>(*mRoot, width, height);
         return dynamic_cast<T*>(made);
     }
@@ -71,9 +73,9 @@ protected:
     paramtest::TempAppData mAppData;
 };
 
-TEST_F(SelectorTemplates, FrameRateRowStoresTheClickedRate)
+TEST_F(ShippedSelectors, FrameRateRowStoresTheClickedRate)
 {
-    auto* row = make<CSelectorFPS>("ui:frame-rate-selector", 260, 40);
+    auto* row = make<CSelectorFPS>("ui:win-global-settings", "frames-per-second.frame-rate", 260, 40);
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->getButtons().count(), 6);
     std::string titles;
@@ -83,26 +85,44 @@ TEST_F(SelectorTemplates, FrameRateRowStoresTheClickedRate)
     EXPECT_EQ(row->getActiveIndex(), 2); // the default 40
     saveScreenshot("selector-fps-40");
 
+    // The active segment and a pushed one lie flat: they lose their shadow, the others keep it.
+    for (CButton* segment : row->getButtons())
+        ASSERT_NE(segment->findObject(".shadow"), nullptr);
+    const auto isShadowHidden = [&](int index) {
+        return row->getButtons()[index]->findObject(".shadow")->getAttrBool("is-hidden");
+    };
+    EXPECT_TRUE(isShadowHidden(2));
+    EXPECT_FALSE(isShadowHidden(4));
     CButton& button = *row->getButtons()[4];
     CAttrMap parameters;
     ASSERT_EQ(objecttest::takeFirstLine(button.runEvent("mouse-press", parameters)), "");
+    EXPECT_TRUE(button.isStateActive("pushed"));
+    EXPECT_TRUE(isShadowHidden(4));
     ASSERT_EQ(objecttest::takeFirstLine(button.runEvent("mouse-release", parameters)), "");
     eventtest::pumpMessages();
     EXPECT_EQ(setting(CAppDataGlobal::instance(), "frames-per-second"), "60");
     EXPECT_EQ(row->getActiveIndex(), 4);
+    EXPECT_FALSE(button.isStateActive("pushed"));
     EXPECT_TRUE(row->getButtons()[4]->isStateActive("active"));
     EXPECT_FALSE(row->getButtons()[2]->isStateActive("active"));
+    EXPECT_TRUE(isShadowHidden(4));
+    EXPECT_FALSE(isShadowHidden(2));
     saveScreenshot("selector-fps-60");
 }
 
-TEST_F(SelectorTemplates, ScaleDropDownPickIsStoredAndShown)
+TEST_F(ShippedSelectors, ScaleDropDownPickIsStoredAndShown)
 {
-    auto* selector = make<CSelectorScale>("ui:scale-selector", 140, 40);
+    auto* selector = make<CSelectorScale>("ui:win-settings", "scale.selector", 140, 40);
     ASSERT_NE(selector, nullptr);
     auto* dropdown = find<CButton>(mRoot, "main.made.dropdown");
     ASSERT_NE(dropdown, nullptr);
     EXPECT_EQ(dropdown->getAttrString("title").toUtf8(), "100%");
     EXPECT_EQ(dropdown->getAttrInt("selected-item"), 2);
+    // A press opens the popup list over the selector's own scales.
+    const CObject* source = dropdown->findObject(".popup-params.popup-text-source");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(selector->findObject(source->getAttrString("value")), selector->findObject(".ui-scale-titles"));
+    EXPECT_NE(selector->findObject(".ui-scale-titles"), nullptr);
     saveScreenshot("selector-scale-100");
 
     // A pick as the popup list reports it to the drop-down.

@@ -34,11 +34,11 @@
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Dialogs/CFileDialog.h"
 
-#include "ProgramTreeChecks.h"
 #include "support/ErrorText.h"
 #include "support/EventTestSupport.h"
 #include "support/FakeDialogPrograms.h"
 #include "support/MemoryWindows.h"
+#include "support/ProgramTreeChecks.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -19,11 +19,11 @@
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
-#include "ProgramTreeChecks.h"
 #include "support/ErrorText.h"
 #include "support/EventTestSupport.h"
 #include "support/FakeNativeWindows.h"
 #include "support/MemoryWindows.h"
+#include "support/ProgramTreeChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -112,17 +111,6 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-}
-
-inline std::string loadAverage()
-{
-    std::FILE* file = std::fopen("/proc/loadavg", "r");
-    if (file == nullptr)
-        return "unknown";
-    char text[64] = {};
-    const bool isRead = std::fgets(text, sizeof text, file) != nullptr;
-    std::fclose(file);
-    return isRead ? std::string(text, std::strcspn(text, "\n")) : "unknown";
 }
 
 } // namespace benchjob

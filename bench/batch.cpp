@@ -6,6 +6,7 @@
 // Before them, in a child of its own: the process-manager window made from the program's data set
 // runs the same batch (its own task list, 8 jobs) three times, ticked and rendered headless
 // through the window renderer's pass while 8 jobs run: the render times' median and 99th percentile.
+#include "LoadAverage.h"
 #include "Apps/zentrova/Job/CProcessor.h"
 #include "Apps/zentrova/Scheduler/CJobScheduler.h"
 #include "Apps/zentrova/Scheduler/CJobSchedulerHost.h"
@@ -299,13 +300,6 @@ bool reportRender()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string text;
-    std::getline(file, text);
-    return text;
-}
 
 } // namespace
 
@@ -330,7 +324,7 @@ int main()
     discardError(root->addChild(ui, "ui:ui-event-bridge", "ui", false));
 
     std::printf("batch: %d files, stereo 16-bit, 60 s, 44100 -> 48000 Hz, bandwidth 99 %%, load %s\n", kFileCount,
-                loadAverage().c_str());
+                bench::loadAverage().c_str());
     const long baseKilobytes = peakKilobytes();
     // The first jobs of a process have the transforms they use measured in the background, a
     // thread beside them that holds the planner while it measures: one job and the measurement

@@ -10,6 +10,7 @@
 // as a fraction of each sox setting's are printed. With any --benchmark_ option each runs alone as
 // a Google Benchmark case instead.
 #include "ConversionJobRun.h"
+#include "LoadAverage.h"
 #include "resampler/CDSPFFTObject.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +31,7 @@
 
 namespace {
 
-using benchjob::loadAverage;
+using bench::loadAverage;
 using benchjob::median;
 using benchjob::secondsOf;
 

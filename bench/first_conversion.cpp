@@ -6,6 +6,7 @@
 // measurement. Prints the median, the lowest and the highest wall time of the runs of each pair.
 //   bench_first_conversion [--repetitions=N]
 #include "ConversionJobRun.h"
+#include "LoadAverage.h"
 #include "resampler/CDSPFFTObject.h"
 
 #include <unistd.h>
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
                  {44100, 22050}, {8000, 48000}};
     std::printf("First conversion in a fresh process, %.0f s of stereo 16-bit audio, bandwidth 99 %%, %d runs a pair; "
                 "load average at the start %s\n",
-                audioSeconds, repetitionCount, benchjob::loadAverage().c_str());
+                audioSeconds, repetitionCount, bench::loadAverage().c_str());
     const std::string self = ownPath();
     int result = 0;
     for (const auto& pair : pairs) {
@@ -95,6 +96,6 @@ int main(int argc, char** argv)
         std::printf("%6d -> %6d Hz  wall median %7.1f ms  lowest %7.1f  highest %7.1f  (plan generation at the end %d)\n",
                     pair.source, pair.target, benchjob::median(walls) * 1e3, *lowest * 1e3, *highest * 1e3, generation);
     }
-    std::printf("load average at the end %s\n", benchjob::loadAverage().c_str());
+    std::printf("load average at the end %s\n", bench::loadAverage().c_str());
     return result;
 }

@@ -31,6 +31,7 @@
 //
 // With any --benchmark_ option the program runs the same conversions one engine at a time as
 // ordinary Google Benchmark cases instead (for profiling one of them).
+#include "LoadAverage.h"
 #include "resampler/CDSPBlockConvolver.h"
 #include "resampler/CDSPFracInterpolator.h"
 #include "resampler/CDSPFracKernels.h"
@@ -711,24 +712,6 @@ std::vector<int> batchCopyCounts(int argc, char** argv)
     return counts;
 }
 
-// The 1, 5 and 15 minute load averages, as the kernel reports them.
-std::string loadAverage()
-{
-    std::FILE* file = std::fopen("/proc/loadavg", "r");
-    if (file == nullptr)
-        return "unknown";
-    char text[64] = {};
-    const bool isRead = std::fgets(text, sizeof text, file) != nullptr;
-    std::fclose(file);
-    if (!isRead)
-        return "unknown";
-    double one = 0, five = 0, fifteen = 0;
-    if (std::sscanf(text, "%lf %lf %lf", &one, &five, &fifteen) != 3)
-        return "unknown";
-    char formatted[64];
-    std::snprintf(formatted, sizeof formatted, "%.1f %.1f %.1f (%d cores)", one, five, fifteen, int(std::thread::hardware_concurrency()));
-    return formatted;
-}
 
 } // namespace
 
@@ -811,7 +794,7 @@ int main(int argc, char** argv)
     if (!isBatchOnly) {
         std::printf("medians of %d repetitions, ztv and libsoxr in turn (the first of them alternating), about "
                     "%.0f ms of work each, the repetitions of all conversions in turn; load average at the start %s\n",
-                    repetitionCount, repetitionSeconds * 1e3, loadAverage().c_str());
+                    repetitionCount, repetitionSeconds * 1e3, bench::loadAverage().c_str());
         std::printf("\n%-22s %9s %9s %6s %11s %9s %9s %6s %10s %10s %10s %10s %8s %7s\n", "conversion", "ztv cpu", "soxr cpu",
                     "ratio", "(min..max)", "ztv wall", "soxr wall", "ratio", "ztv 1st", "ztv next", "soxr 1st", "soxr next",
                     "ztv fft", "fft");
@@ -834,7 +817,7 @@ int main(int argc, char** argv)
                         heap.ztv.second / 1024, heap.soxr.first / 1024, heap.soxr.second / 1024,
                         c.fftSecondsPerInput * 1e9, 1.0 / (c.soxrCpu * c.fftSecondsPerInput));
         }
-        std::printf("load average at the end %s\n", loadAverage().c_str());
+        std::printf("load average at the end %s\n", bench::loadAverage().c_str());
     }
 
     const std::vector<int> copyCounts = batchCopyCounts(argc, argv);
@@ -844,7 +827,7 @@ int main(int argc, char** argv)
                 "medians of %d repetitions, each engine's copies in a run of their own, the engines in turn; "
                 "throughput over all copies by thread CPU time (the ratio's spread over the repetitions) and the "
                 "ratio by the runs' wall time; load average at the start %s\n",
-                int(qlx::processorCount()), repetitionCount, loadAverage().c_str());
+                int(qlx::processorCount()), repetitionCount, bench::loadAverage().c_str());
     // results[config][count index]
     std::vector<std::vector<Comparison>> results(conversions.size());
     for (const int copyCount : copyCounts) {
@@ -880,6 +863,6 @@ int main(int argc, char** argv)
                         c.lowestRatio, c.highestRatio, c.ztvWall / c.soxrWall);
         std::printf("\n");
     }
-    std::printf("load average at the end %s\n", loadAverage().c_str());
+    std::printf("load average at the end %s\n", bench::loadAverage().c_str());
     return 0;
 }

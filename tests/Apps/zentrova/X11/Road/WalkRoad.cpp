@@ -91,6 +91,9 @@ const ViewName kManagerTitle{kManager, ".title-bar.title"};
 // The windows of the walk that have a hint line, each by its title, where the pointer rests.
 const std::vector<ViewName> kHintLineWindows{kTitle, kMessageTitle, kInterfaceTitle, kBatchTitle, kManagerTitle};
 const double kScales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
+// The shipped schemes' list holds Gray, Slate, Moss, Rust and Plum; the walk goes on in Moss once
+// it picked it.
+constexpr int kSchemeCount = 5, kMoss = 2;
 
 void writeScript(const std::filesystem::path& path, const std::string& body)
 {
@@ -233,7 +236,8 @@ protected:
         EXPECT_NEAR(shown.left - x0, drawn.left, 1 + scale) << "left edge at scale " << scale;
     }
 
-    void moveTo(int x, int y) { xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3"}); }
+    // The pointer moved, given the fixture's time for the program's next pass to be shown.
+    void moveTo(int x, int y) { xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
     // The Interface window's hint line at the scale: each hint, its view hovered, drawn in the
     // line as FreeType draws its text (the program's glyphs are made at scale 2, FreeType's ink is
     // scaled alike); its ink is what the hover changed in the line, so that a scheme's shaded
@@ -251,18 +255,23 @@ protected:
             for (std::size_t index = 0; index < change.size(); ++index) {
                 uint32_t difference = 0;
                 for (int shift : {0, 8, 16})
-                    difference |= uint32_t(std::abs(int(change[index] >> shift & 255) - int(blank[index] >> shift & 255)))
-                                  << shift;
+                    difference |=
+                        uint32_t(std::abs(int(change[index] >> shift & 255) - int(blank[index] >> shift & 255)))
+                        << shift;
                 change[index] = difference;
             }
             const Rect shown = geometry(mDisplay, interface);
             const Rect label = place(interface, kHintLabel);
             const int x0 = int(label.x - shown.x), y0 = int(label.y - shown.y);
-            const Ink drawn = findInk(change, int(shown.width), x0, y0, int(x0 + label.width), int(y0 + label.height), 0);
+            const Ink drawn =
+                findInk(change, int(shown.width), x0, y0, int(x0 + label.width), int(y0 + label.height), 0);
             const Ink reference = testsupport::freeTypeInk(ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf", 24, hint);
             if (view.path == kUpdateCheck.path)
                 saveScreenshot(mDisplay, interface, roadShot("walk", "interface-hint-" + name));
-            EXPECT_FALSE(drawn.isEmpty()) << "no hint shown at " << name << " for " << view.path;
+            if (drawn.isEmpty()) {
+                ADD_FAILURE() << "no hint shown at " << name << " for " << view.path;
+                continue;
+            }
             const double width = (reference.right - reference.left) * scale / 2;
             EXPECT_NEAR(drawn.right - drawn.left, width, 2 + 0.15 * width) << view.path << "'s hint at " << name;
             EXPECT_NEAR(drawn.bottom - drawn.top, (reference.bottom - reference.top) * scale / 2, 1 + scale)
@@ -274,8 +283,7 @@ protected:
     // nothing of the window changes but the rows of the line's two places (no other view moved),
     // and the line shows at its new place. A line found at the top (a list closed over it sends it
     // up) is sent down first. The line is left at the bottom, the pointer at the left of its top
-    // place, where no control lies. Each move is given the fixture's time for the program's next
-    // pass to be shown, which a change of the hint line's place takes.
+    // place, where no control lies.
     void expectHintLineMovesNoView(Window window, const ViewName& title, double scale, const std::string& name)
     {
         const Rect shown = geometry(mDisplay, window);
@@ -295,9 +303,9 @@ protected:
         };
         // The changes of the window's pixels from the pointer at the title to the pointer at (x, y).
         const auto changesOfAMoveTo = [&](int x, int y) {
-            xdotool({"mousemove", std::to_string(restX), std::to_string(restY)});
+            moveTo(restX, restY);
             const std::vector<uint32_t> before = windowPixels(mDisplay, window);
-            xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+            moveTo(x, y);
             const std::vector<uint32_t> after = windowPixels(mDisplay, window);
             Changes found;
             for (std::size_t index = 0; index < after.size() && after.size() == before.size(); ++index) {
@@ -315,7 +323,7 @@ protected:
         };
         Changes up = changesOfAMoveTo(line.centreX(), line.centreY());
         if (up.top == 0) {
-            xdotool({"mousemove", std::to_string(topX), std::to_string(topY)});
+            moveTo(topX, topY);
             up = changesOfAMoveTo(line.centreX(), line.centreY());
         }
         saveScreenshot(mDisplay, window, roadShot("walk", name + "-hint-line-up"));
@@ -348,7 +356,7 @@ protected:
         xdotool({"key", "Return"});
     }
     // The scale picked from the Interface window's list: the main window takes its width.
-    void pickScale(Window interface, int item, const std::string& shot = "scales")
+    void pickScale(Window interface, int item, const std::string& shot)
     {
         pick(interface, kScale, item, 7, shot);
         EXPECT_TRUE(waitFor(
@@ -406,7 +414,7 @@ protected:
         ASSERT_NE(interface, 0u);
         expectHints(interface, scale, tag);
         expectHintLineMovesNoView(interface, kInterfaceTitle, scale, prefix + "interface");
-        pick(interface, kSchemePicker, 0, 1, prefix + "schemes-list");
+        pick(interface, kSchemePicker, kMoss, kSchemeCount, prefix + "schemes-list");
         const Window notes = open(interface, kWhatsNew, "What's New", prefix + "whatsnew");
         ASSERT_NE(notes, 0u);
         close(notes, kNotesClose);
@@ -552,14 +560,13 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
         std::chrono::seconds(5)))
         << "the version-check page was not opened";
     saveScreenshot(mDisplay, interface, roadShot("walk", "interface-checked"));
-    // Every scale, 150 % last: the windows are walked at 1.5 and the title compared once they
-    // have closed (the main window's pixels under them are not its own).
-    for (const int item : {0, 1, 3, 4, 6, 2, 5})
-        pickScale(interface, item);
+    // Every scale, 100 % last, at which the windows the Interface window reaches are walked.
+    for (const int item : {0, 1, 3, 4, 6, 5, 2})
+        pickScale(interface, item, "scales-each");
     click(interface, kScaleToScreen);
     click(interface, kScaleToScreen);
     click(interface, kNextProduct);
-    pick(interface, kSchemePicker, 0, 1, "schemes-list");
+    pick(interface, kSchemePicker, kMoss, kSchemeCount, "schemes-list");
 
     // The colour editor: the list scrolled and a colour picked, a web colour typed, a bank made
     // and named in the schemes, each window closed by its glyph or button.
@@ -591,6 +598,9 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     drag(notes, kNotesTitle, 20, 20);
     hover(notes, {kNotesClose});
     close(notes, kNotesClose);
+    // The walk goes on at 150 %; the title is compared once the windows have closed (the main
+    // window's pixels under them are not its own).
+    pickScale(interface, 5, "scales");
     close(interface, kInterfaceClose);
     close(settings, kGlobalClose);
     expectTitleAsFreeTypeDraws(1.5);

@@ -24,8 +24,6 @@ namespace {
 constexpr int kShortFrames = 2 * kInputRate;
 constexpr int kMinuteFrames = 60 * kInputRate;
 
-const ViewName kPause{"ui:process-manager-window", ".c.buttons.pause"};
-const ViewName kCancel{"ui:process-manager-window", ".c.buttons.cancel"};
 const ViewName kErrorContinue{"ui:process-manager-error", ".buttons.yes"};
 const ViewName kErrorCancel{"ui:process-manager-error", ".buttons.cancel"};
 const ViewName kAloneCancel{"ui:process-manager-error-no-continue", ".buttons.cancel"};

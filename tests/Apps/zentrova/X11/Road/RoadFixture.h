@@ -60,6 +60,8 @@ inline const ViewName kRateList{"", ".c.view1.view2.frame1.view3.resample-freq-l
 inline const ViewName kDepths{"", ".c.view1.view2.frame1.view5.bit-depth.object0"};
 inline const ViewName kBatchButton{"", ".c.buttons.batch"};
 inline const ViewName kBatchStart{"ui:batch-window", ".buttons.start"};
+inline const ViewName kPause{"ui:process-manager-window", ".c.buttons.pause"};
+inline const ViewName kCancel{"ui:process-manager-window", ".c.buttons.cancel"};
 inline const ViewName kMessage{"ui:win-message", ""};
 inline const ViewName kMessageClose{"ui:win-message", ".buttons.close"};
 

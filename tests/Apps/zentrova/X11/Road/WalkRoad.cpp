@@ -64,10 +64,12 @@ const ViewName kWhatsNew{kInterface, ".whatsnew.open"};
 const ViewName kNextProduct{kInterface, ".products.next"};
 const ViewName kInterfaceClose{kInterface, ".buttons.close"};
 const ViewName kReleaseNotes{kInterface, ".whatsnew.label"};
-const ViewName kHintLine{kInterface, ".hint-line.window-status"};
 const ViewName kHintLabel{kInterface, ".hint-line.window-status.label"};
-// The views of the Interface window that lie clear of the hint line at either of its edges.
-const std::vector<ViewName> kBelowTheTopRow{kUpdateCheck, kWhatsNew, kNextProduct, kInterfaceClose};
+// Every view of the Interface window that has a hint, with its hint.
+const std::vector<std::pair<ViewName, std::string>> kHints{
+    {kUpdateCheck, "Opens software's version check page in the web browser."},
+    {{kInterface, ".color-scheme-file.load"}, "Loads a colour scheme file and applies it."},
+    {{kInterface, ".color-scheme-file.save"}, "Saves the current colours as a colour scheme file."}};
 
 const std::string kEditor = "ui:uicolor-editor";
 const ViewName kEditorWindow{kEditor, ""};
@@ -83,6 +85,15 @@ const ViewName kNotesClose{"ui:win-whatsnew", ".buttons.close"};
 const ViewName kBatchWindowBox{"ui:batch-window", ""};
 const ViewName kBatchClose{"ui:batch-window", ".title-bar.close"};
 const ViewName kBatchTitle{"ui:batch-window", ".title-bar.title"};
+const ViewName kMessageTitle{kMessage.window, ".title"};
+const std::string kManager = "ui:process-manager-window";
+const ViewName kManagerTitle{kManager, ".title-bar.title"};
+// The windows of the walk that have a hint line, each by its title, where the pointer rests.
+const std::vector<ViewName> kHintLineWindows{kTitle, kMessageTitle, kInterfaceTitle, kBatchTitle, kManagerTitle};
+const double kScales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
+// The shipped schemes' list holds Gray, Slate, Moss, Rust and Plum; the walk goes on in Moss once
+// it picked it.
+constexpr int kSchemeCount = 5, kMoss = 2;
 
 void writeScript(const std::filesystem::path& path, const std::string& body)
 {
@@ -102,19 +113,27 @@ Ink freeTypeInk(const std::string& text, double scale)
 
 class WalkRoad : public ConversionRoad {
 protected:
-    // The view's box on screen in a window made from its template at any scale: its laid-out box
-    // at scale 1 scaled by the window's width over its laid-out width.
-    Rect place(Window window, const ViewName& view) const
+    // The view's box on screen in a window made from its template at the scale (by default the
+    // window's width over its laid-out width): its laid-out box at scale 1 scaled, kept at the
+    // distance of the window's nearer edges, as a window sized to its content (a message, the
+    // process manager) keeps it.
+    Rect place(Window window, const ViewName& view, double scale = 0) const
     {
         const Rect& laidOut = mBoxes.at({view.window, ""});
         const Rect& box = mBoxes.at(view);
         const Rect actual = geometry(mDisplay, window);
-        const double factor = actual.width / laidOut.width;
-        return {actual.x + box.x * factor, actual.y + box.y * factor, box.width * factor, box.height * factor};
+        const double factor = scale > 0 ? scale : actual.width / laidOut.width;
+        const auto along = [&](double start, double length, double laidOutLength, double actualLength) {
+            return start + length / 2 > laidOutLength / 2 ? actualLength - (laidOutLength - start) * factor
+                                                          : start * factor;
+        };
+        return {actual.x + along(box.x, box.width, laidOut.width, actual.width),
+                actual.y + along(box.y, box.height, laidOut.height, actual.height), box.width * factor,
+                box.height * factor};
     }
-    void click(Window window, const ViewName& view)
+    void click(Window window, const ViewName& view, double scale = 0)
     {
-        const Rect box = place(window, view);
+        const Rect box = place(window, view, scale);
         clickAt(box.centreX(), box.centreY());
     }
     // Moves the pointer over each view, then checks that every window kept its caption.
@@ -142,10 +161,10 @@ protected:
         return window;
     }
     // Closes a window by a click on view (its glyph or Close button) and waits until it is gone.
-    void close(Window window, const ViewName& view)
+    void close(Window window, const ViewName& view, double scale = 0)
     {
         const std::string caption = mCaptions[window];
-        click(window, view);
+        click(window, view, scale);
         EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, caption).empty(); }, std::chrono::seconds(5)))
             << caption << " did not close";
         mCaptions.erase(window);
@@ -156,7 +175,7 @@ protected:
             EXPECT_EQ(windowName(mDisplay, window), caption) << "a hover changed the caption";
     }
     // A drop-down of a window opened and its item picked: the list's rows share its height alike.
-    void pick(Window window, const ViewName& dropDown, int item, int itemCount, const char* name)
+    void pick(Window window, const ViewName& dropDown, int item, int itemCount, const std::string& name)
     {
         // The windows opened so far are popups too; the list is the one that comes.
         const std::vector<Window> before = popupWindows(mDisplay);
@@ -217,74 +236,197 @@ protected:
         EXPECT_NEAR(shown.left - x0, drawn.left, 1 + scale) << "left edge at scale " << scale;
     }
 
-    void moveTo(int x, int y) { xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3"}); }
-    // The Interface window's hint line at the scale: the update check's hint, hovered, drawn in
-    // the line as FreeType draws its text (the program's glyphs are made at scale 2, FreeType's
-    // ink is scaled alike); its ink is what the hover changed in the line, so that a scheme's
-    // shaded ground counts for none. The pointer then brought onto the line, which jumps under
-    // the title, moves none of the views below the top row.
-    void expectHintLine(Window interface, double scale, const std::string& name)
+    // The pointer moved, given the fixture's time for the program's next pass to be shown.
+    void moveTo(int x, int y) { xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
+    // The Interface window's hint line at the scale: each hint, its view hovered, drawn in the
+    // line as FreeType draws its text (the program's glyphs are made at scale 2, FreeType's ink is
+    // scaled alike); its ink is what the hover changed in the line, so that a scheme's shaded
+    // ground counts for none.
+    void expectHints(Window interface, double scale, const std::string& name)
     {
         const Rect notes = place(interface, kReleaseNotes);
         moveTo(notes.centreX(), notes.centreY());
         const std::vector<uint32_t> blank = windowPixels(mDisplay, interface);
-        const Rect update = place(interface, kUpdateCheck);
-        moveTo(update.centreX(), update.centreY());
-        std::vector<uint32_t> change = windowPixels(mDisplay, interface);
-        ASSERT_EQ(change.size(), blank.size());
-        for (std::size_t index = 0; index < change.size(); ++index) {
-            uint32_t difference = 0;
-            for (int shift : {0, 8, 16})
-                difference |= uint32_t(std::abs(int(change[index] >> shift & 255) - int(blank[index] >> shift & 255)))
-                              << shift;
-            change[index] = difference;
+        for (const auto& [view, hint] : kHints) {
+            const Rect hovered = place(interface, view);
+            moveTo(hovered.centreX(), hovered.centreY());
+            std::vector<uint32_t> change = windowPixels(mDisplay, interface);
+            ASSERT_EQ(change.size(), blank.size());
+            for (std::size_t index = 0; index < change.size(); ++index) {
+                uint32_t difference = 0;
+                for (int shift : {0, 8, 16})
+                    difference |=
+                        uint32_t(std::abs(int(change[index] >> shift & 255) - int(blank[index] >> shift & 255)))
+                        << shift;
+                change[index] = difference;
+            }
+            const Rect shown = geometry(mDisplay, interface);
+            const Rect label = place(interface, kHintLabel);
+            const int x0 = int(label.x - shown.x), y0 = int(label.y - shown.y);
+            const Ink drawn =
+                findInk(change, int(shown.width), x0, y0, int(x0 + label.width), int(y0 + label.height), 0);
+            const Ink reference = testsupport::freeTypeInk(ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf", 24, hint);
+            if (view.path == kUpdateCheck.path)
+                saveScreenshot(mDisplay, interface, roadShot("walk", "interface-hint-" + name));
+            if (drawn.isEmpty()) {
+                ADD_FAILURE() << "no hint shown at " << name << " for " << view.path;
+                continue;
+            }
+            const double width = (reference.right - reference.left) * scale / 2;
+            EXPECT_NEAR(drawn.right - drawn.left, width, 2 + 0.15 * width) << view.path << "'s hint at " << name;
+            EXPECT_NEAR(drawn.bottom - drawn.top, (reference.bottom - reference.top) * scale / 2, 1 + scale)
+                << view.path << "'s hint at " << name;
         }
-        const Rect shown = geometry(mDisplay, interface);
-        const Rect label = place(interface, kHintLabel);
-        const int x0 = int(label.x - shown.x), y0 = int(label.y - shown.y);
-        const Ink drawn = findInk(change, int(shown.width), x0, y0, int(x0 + label.width), int(y0 + label.height), 0);
-        const Ink reference = testsupport::freeTypeInk(ZENTROVA_DEJAVU_DIR "/DejaVuSans.ttf", 24,
-                                                       "Opens software's version check page in the web browser.");
-        saveScreenshot(mDisplay, interface, roadShot("walk", "interface-hint-" + name));
-        EXPECT_FALSE(drawn.isEmpty()) << "no hint shown at " << name;
-        const double width = (reference.right - reference.left) * scale / 2;
-        EXPECT_NEAR(drawn.right - drawn.left, width, 2 + 0.15 * width) << "the hint at " << name;
-        EXPECT_NEAR(drawn.bottom - drawn.top, (reference.bottom - reference.top) * scale / 2, 1 + scale)
-            << "the hint at " << name;
-
-        moveTo(notes.centreX(), notes.centreY());
-        std::vector<std::vector<uint32_t>> before;
-        for (const ViewName& view : kBelowTheTopRow)
-            before.push_back(regionPixels(mDisplay, interface, place(interface, view)));
-        const Rect line = place(interface, kHintLine);
-        moveTo(line.centreX(), line.centreY());
-        saveScreenshot(mDisplay, interface, roadShot("walk", "interface-hint-line-up-" + name));
-        for (std::size_t index = 0; index < kBelowTheTopRow.size(); ++index)
-            EXPECT_EQ(regionPixels(mDisplay, interface, place(interface, kBelowTheTopRow[index])), before[index])
-                << kBelowTheTopRow[index].path << " moved when the hint line jumped, at " << name;
-        moveTo(notes.centreX(), notes.centreY());
+    }
+    // The pointer brought from the window's title onto its hint line, which jumps to the top of its
+    // layer, then from the title onto it there, which sends it back to the bottom: each time
+    // nothing of the window changes but the rows of the line's two places (no other view moved),
+    // and the line shows at its new place. A line found at the top (a list closed over it sends it
+    // up) is sent down first. The line is left at the bottom, the pointer at the left of its top
+    // place, where no control lies.
+    void expectHintLineMovesNoView(Window window, const ViewName& title, double scale, const std::string& name)
+    {
+        const Rect shown = geometry(mDisplay, window);
+        // The title's left part, where its text begins, lies at the window's top whatever its size.
+        const Rect& titleBox = mBoxes.at(title);
+        const int restX = int(shown.x + (titleBox.x + 6) * scale);
+        const int restY = int(shown.y + (titleBox.y + titleBox.height / 2) * scale);
+        const double layerTop = shown.y + mBoxes.at({title.window, ".hint-line"}).y * scale;
+        const Rect line = place(window, {title.window, ".hint-line.window-status"}, scale);
+        const int topX = int(line.x + 3 * scale), topY = int(layerTop + line.height);
+        // The line's place at the top: its height and its top margin, which is less than its height.
+        const int topFrom = int(layerTop - shown.y), topTo = int(std::ceil(layerTop - shown.y + 2 * line.height));
+        const int bottomFrom = int(line.y - shown.y) - 1;
+        const std::size_t width = std::size_t(shown.width);
+        struct Changes {
+            int top = 0, bottom = 0, elsewhere = 0, firstX = -1, firstY = -1;
+        };
+        // The changes of the window's pixels from the pointer at the title to the pointer at (x, y).
+        const auto changesOfAMoveTo = [&](int x, int y) {
+            moveTo(restX, restY);
+            const std::vector<uint32_t> before = windowPixels(mDisplay, window);
+            moveTo(x, y);
+            const std::vector<uint32_t> after = windowPixels(mDisplay, window);
+            Changes found;
+            for (std::size_t index = 0; index < after.size() && after.size() == before.size(); ++index) {
+                const int y = int(index / width);
+                if (after[index] == before[index])
+                    continue;
+                if (y >= topFrom && y < topTo)
+                    ++found.top;
+                else if (y >= bottomFrom)
+                    ++found.bottom;
+                else if (found.elsewhere++ == 0)
+                    found.firstX = int(index % width), found.firstY = y;
+            }
+            return found;
+        };
+        Changes up = changesOfAMoveTo(line.centreX(), line.centreY());
+        if (up.top == 0) {
+            moveTo(topX, topY);
+            up = changesOfAMoveTo(line.centreX(), line.centreY());
+        }
+        saveScreenshot(mDisplay, window, roadShot("walk", name + "-hint-line-up"));
+        const Changes down = changesOfAMoveTo(topX, topY);
+        for (const auto& [jump, where] : {std::pair(up, "up"), std::pair(down, "down")})
+            EXPECT_EQ(jump.elsewhere, 0) << "pixels of " << name << " changed when its hint line jumped " << where
+                                         << ", the first at (" << jump.firstX << ", " << jump.firstY << ")";
+        EXPECT_GT(up.top, 0) << name << "'s hint line did not jump up";
+        EXPECT_GT(down.bottom, 0) << name << "'s hint line did not jump down";
     }
 
-    // Every window the Interface settings reach, and the batch window, opened from the main window
-    // at the scale, each one's screenshot saved, the Interface window's hint line checked.
-    void walkWindowsAt(double scale, const std::string& tag)
+    // The main window's drop-downs opened and their items picked (those picked first), and a failed
+    // start's message, its hint line checked, closed by its button.
+    void walkMainWindow(double scale, const std::string& prefix)
     {
-        const Window settings = open(mMainWindow, kSettings, "Settings", tag + "-settings");
+        pick(mMainWindow, kRateList, 6, 13, prefix + "rates");
+        pick(mMainWindow, kDepths, 4, 6, prefix + "depths");
+        pick(mMainWindow, kBandwidths, 3, 5, prefix + "bandwidths");
+        expectHintLineMovesNoView(mMainWindow, kTitle, scale, prefix + "main");
+        click(mMainWindow, kOutRate);
+        xdotool({"type", "0"});
+        xdotool({"key", "Return"});
+        const Window message = open(mMainWindow, kPerform, "Output samplerate is invalid", prefix + "message");
+        ASSERT_NE(message, 0u);
+        expectHintLineMovesNoView(message, kMessageTitle, scale, prefix + "message");
+        // The message is sized to its text: its Close button by its distance to the nearer edges.
+        close(message, kMessageClose, scale);
+        click(mMainWindow, kOutRate);
+        xdotool({"type", "48000"});
+        xdotool({"key", "Return"});
+    }
+    // The scale picked from the Interface window's list: the main window takes its width.
+    void pickScale(Window interface, int item, const std::string& shot)
+    {
+        pick(interface, kScale, item, 7, shot);
+        EXPECT_TRUE(waitFor(
+            [&] { return std::abs(geometry(mDisplay, mMainWindow).width - std::round(560 * kScales[item])) <= 1; },
+            std::chrono::seconds(5)))
+            << "the main window at " << kScales[item];
+    }
+    // The schemes closed by their button. Their template lies in the editor's body, out of the
+    // layout's reach: their "Close" by its place in the 520-unit window.
+    void closeSchemes(Window schemes)
+    {
+        const Rect box = geometry(mDisplay, schemes);
+        const double unit = box.width / 520;
+        clickAt(int(box.x + box.width - 52 * unit), int(box.y + box.height - 24 * unit));
+        EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Colour Schemes").empty(); }, std::chrono::seconds(5)));
+        mCaptions.erase(schemes);
+    }
+    // The batch window, its hint line checked, and the process manager of its batch, held by Pause
+    // (the walk's input is long enough for the click to land while its job runs) for its screenshot
+    // and its hint line, then cancelled; the batch window dragged and its controls hovered first
+    // when isUsed.
+    void walkBatch(double scale, const std::string& prefix, bool isUsed = false)
+    {
+        const Window batch = open(mMainWindow, kBatchButton, "Batch processing", prefix + "batch");
+        ASSERT_NE(batch, 0u);
+        if (isUsed) {
+            drag(batch, kBatchTitle, -20, 25);
+            hover(batch, {kBatchStart, kBatchClose});
+        }
+        expectHintLineMovesNoView(batch, kBatchTitle, scale, prefix + "batch");
+        click(batch, kBatchStart);
+        const Window manager = waitForWindowNamed("Batch Processing");
+        ASSERT_NE(manager, 0u);
+        click(manager, kPause, scale);
+        ASSERT_NE(batchManager(), 0u) << "the job ended before Pause held it";
+        mCaptions[manager] = "Batch Processing";
+        waitForSteadyGeometry(manager);
+        saveScreenshot(mDisplay, manager, roadShot("walk", prefix + "manager"));
+        expectHintLineMovesNoView(manager, kManagerTitle, scale, prefix + "manager");
+        click(manager, kCancel, scale);
+        EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(20)));
+        mCaptions.erase(manager);
+        close(batch, kBatchClose);
+    }
+    // Every window of the walk opened at the scale from the main window, each one's screenshot
+    // saved and its hint line checked; the scale of item nextScale picked at the end.
+    void walkWindowsAt(double scale, const std::string& tag, int nextScale)
+    {
+        const std::string prefix = tag + "-";
+        walkMainWindow(scale, prefix);
+        walkBatch(scale, prefix);
+        const Window settings = open(mMainWindow, kSettings, "Settings", prefix + "settings");
         ASSERT_NE(settings, 0u);
-        const Window interface = open(settings, kInterfaceButton, "Interface", tag + "-interface");
+        const Window interface = open(settings, kInterfaceButton, "Interface", prefix + "interface");
         ASSERT_NE(interface, 0u);
-        expectHintLine(interface, scale, tag);
-        const Window notes = open(interface, kWhatsNew, "What's New", tag + "-whatsnew");
+        expectHints(interface, scale, tag);
+        expectHintLineMovesNoView(interface, kInterfaceTitle, scale, prefix + "interface");
+        pick(interface, kSchemePicker, kMoss, kSchemeCount, prefix + "schemes-list");
+        const Window notes = open(interface, kWhatsNew, "What's New", prefix + "whatsnew");
         ASSERT_NE(notes, 0u);
         close(notes, kNotesClose);
-        const Window editor = open(interface, kEdit, "UI Color Editor", tag + "-editor");
+        const Window editor = open(interface, kEdit, "UI Color Editor", prefix + "editor");
         ASSERT_NE(editor, 0u);
+        const Window schemes = open(editor, kSchemesButton, "Colour Schemes", prefix + "schemes");
+        ASSERT_NE(schemes, 0u);
+        closeSchemes(schemes);
         close(editor, kEditorClose);
+        pickScale(interface, nextScale, prefix + "scales");
         close(interface, kInterfaceClose);
         close(settings, kGlobalClose);
-        const Window batch = open(mMainWindow, kBatchButton, "Batch processing", tag + "-batch");
-        ASSERT_NE(batch, 0u);
-        close(batch, kBatchClose);
     }
     // The program started with the input, its main window found.
     void startWalkedProgram(const std::vector<std::string>& environment, const std::string& input)
@@ -327,7 +469,8 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
 {
     const std::filesystem::path home = mHome.path();
     const std::string input = home / "music/walk.wav";
-    writeInput(input, 22050);
+    // Long enough that Pause lands while the batch's job of it runs.
+    writeInput(input, 2 * kLongFrames);
     std::filesystem::create_directories(home / "bin");
     writeScript(home / "bin/xdg-open", "echo \"$*\" >> \"$HOME/opened-urls\"\n");
     writeScript(home / "bin/zenity",
@@ -342,7 +485,12 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
         kScaleToScreen,  kSchemePicker,    kEdit,         kWhatsNew,        kUpdateCheck,    kNextProduct,
         kInterfaceClose, kEditorWindow,    kEditorTitle,  kColourList,      kWebColour,      kSchemesButton,
         kEditorClose,    kNotesWindow,     kNotesTitle,   kNotesClose,      kBatchWindowBox, kBatchTitle,
-        kBatchClose,     kReleaseNotes,    kHintLine,     kHintLabel};
+        kBatchClose,     kReleaseNotes,    kHintLabel,    kMessageTitle,    kManagerTitle,   kPause,
+        kCancel,         {kManager, ""}};
+    for (const ViewName& title : kHintLineWindows)
+        views.insert(views.end(), {{title.window, ".hint-line"}, {title.window, ".hint-line.window-status"}});
+    for (const auto& hinted : kHints)
+        views.push_back(hinted.first);
     views.insert(views.end(), kMainControls.begin() + 2, kMainControls.end());
     views.insert(views.end(), kMainControls.begin(), kMainControls.begin() + 2);
     std::sort(views.begin(), views.end());
@@ -375,22 +523,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     // The main window: every control hovered, every drop-down opened and an item picked, a failed
     // start's message closed by its button.
     hover(mMainWindow, kMainControls);
-    pick(mMainWindow, kRateList, 6, 13, "rates");
-    pick(mMainWindow, kDepths, 4, 6, "depths");
-    pick(mMainWindow, kBandwidths, 3, 5, "bandwidths");
-    click(mMainWindow, kOutRate);
-    xdotool({"type", "0"});
-    xdotool({"key", "Return"});
-    const Window message = open(mMainWindow, kPerform, "Output samplerate is invalid", "message");
-    ASSERT_NE(message, 0u);
-    // The message is sized to its text: its Close button by its distance to the nearer edges.
-    clickView(message, kMessageClose);
-    EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Output samplerate is invalid").empty(); },
-                        std::chrono::seconds(5)));
-    mCaptions.erase(message);
-    click(mMainWindow, kOutRate);
-    xdotool({"type", "48000"});
-    xdotool({"key", "Return"});
+    walkMainWindow(1, "");
     drag(mMainWindow, kTitle, 40, -30);
     mMainBox = geometry(mDisplay, mMainWindow);
 
@@ -412,7 +545,8 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     const Window interface = open(settings, kInterfaceButton, "Interface", "interface");
     ASSERT_NE(interface, 0u);
     drag(interface, kInterfaceTitle, 30, 30);
-    expectHintLine(interface, 1, "100");
+    expectHints(interface, 1, "100");
+    expectHintLineMovesNoView(interface, kInterfaceTitle, 1, "interface");
     hover(interface,
           {kScale, kScaleToScreen, kSchemePicker, kEdit, kWhatsNew, kUpdateCheck, kNextProduct, kInterfaceClose});
     // The update check opens the version-check page and shows the date beside its button.
@@ -426,22 +560,13 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
         std::chrono::seconds(5)))
         << "the version-check page was not opened";
     saveScreenshot(mDisplay, interface, roadShot("walk", "interface-checked"));
-    const double scales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
-    const auto pickScale = [&](Window from, int item) {
-        pick(from, kScale, item, 7, "scales");
-        EXPECT_TRUE(waitFor(
-            [&] { return std::abs(geometry(mDisplay, mMainWindow).width - std::round(560 * scales[item])) <= 1; },
-            std::chrono::seconds(5)))
-            << "the main window at " << scales[item];
-    };
-    // Every scale, 150 % last: the windows are walked at 1.5 and the title compared once they
-    // have closed (the main window's pixels under them are not its own).
-    for (const int item : {0, 1, 3, 4, 6, 2, 5})
-        pickScale(interface, item);
+    // Every scale, 100 % last, at which the windows the Interface window reaches are walked.
+    for (const int item : {0, 1, 3, 4, 6, 5, 2})
+        pickScale(interface, item, "scales-each");
     click(interface, kScaleToScreen);
     click(interface, kScaleToScreen);
     click(interface, kNextProduct);
-    pick(interface, kSchemePicker, 0, 1, "schemes-list");
+    pick(interface, kSchemePicker, kMoss, kSchemeCount, "schemes-list");
 
     // The colour editor: the list scrolled and a colour picked, a web colour typed, a bank made
     // and named in the schemes, each window closed by its glyph or button.
@@ -459,17 +584,13 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     xdotool({"key", "BackSpace", "key", "b", "key", "Return"});
     const Window schemes = open(editor, kSchemesButton, "Colour Schemes", "schemes");
     ASSERT_NE(schemes, 0u);
-    // The schemes' template lies in the editor's body, out of the layout's reach: its "New" and
-    // "Close" by their places in the 520-unit window.
+    // Their "New" by its place in the 520-unit window, as their "Close".
     const Rect schemesBox = geometry(mDisplay, schemes);
-    const double unit = schemesBox.width / 520;
-    clickAt(int(schemesBox.x + 44 * unit), int(schemesBox.y + 219 * unit));
+    clickAt(int(schemesBox.x + 44 * schemesBox.width / 520), int(schemesBox.y + 219 * schemesBox.width / 520));
     xdotool({"type", "Walk"});
     xdotool({"key", "Return"});
     saveScreenshot(mDisplay, schemes, roadShot("walk", "schemes-new-bank"));
-    clickAt(int(schemesBox.x + schemesBox.width - 52 * unit), int(schemesBox.y + schemesBox.height - 24 * unit));
-    EXPECT_TRUE(waitFor([&] { return windowsNamed(mDisplay, "Colour Schemes").empty(); }, std::chrono::seconds(5)));
-    mCaptions.erase(schemes);
+    closeSchemes(schemes);
     close(editor, kEditorClose);
 
     const Window notes = open(interface, kWhatsNew, "What's New", "whatsnew");
@@ -477,33 +598,20 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     drag(notes, kNotesTitle, 20, 20);
     hover(notes, {kNotesClose});
     close(notes, kNotesClose);
+    // The walk goes on at 150 %; the title is compared once the windows have closed (the main
+    // window's pixels under them are not its own).
+    pickScale(interface, 5, "scales");
     close(interface, kInterfaceClose);
     close(settings, kGlobalClose);
     expectTitleAsFreeTypeDraws(1.5);
     saveScreenshot(mDisplay, mMainWindow, roadShot("walk", "main-150"));
-    walkWindowsAt(1.5, "150");
-
-    // Back to 100 %; the Settings button looks as the Batch button at rest once its window closed.
-    const Window settingsAgain = open(mMainWindow, kSettings, "Settings", "settings-150");
-    ASSERT_NE(settingsAgain, 0u);
-    const Window interfaceAgain = open(settingsAgain, kInterfaceButton, "Interface", "interface-150");
-    ASSERT_NE(interfaceAgain, 0u);
-    pickScale(interfaceAgain, 2);
-    close(interfaceAgain, kInterfaceClose);
-    close(settingsAgain, kGlobalClose);
+    walkWindowsAt(1.5, "150", 2);
     expectTitleAsFreeTypeDraws(1);
     saveScreenshot(mDisplay, mMainWindow, roadShot("walk", "main-after-settings"));
     EXPECT_EQ(buttonGround(kSettings), buttonGround(kBatchButton)) << "the Settings button kept its hover look";
 
     // The batch window and the process manager of a one-file batch.
-    const Window batch = open(mMainWindow, kBatchButton, "Batch processing", "batch");
-    ASSERT_NE(batch, 0u);
-    drag(batch, kBatchTitle, -20, 25);
-    hover(batch, {kBatchStart, kBatchClose});
-    click(batch, kBatchStart);
-    EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(30)));
-    close(batch, kBatchClose);
-
+    walkBatch(1, "", true);
     expectCaptions();
     endWalkedProgram();
 
@@ -517,7 +625,7 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
         << "the main window at 0.85";
     waitForSteadyGeometry(mMainWindow);
     saveScreenshot(mDisplay, mMainWindow, roadShot("walk", "85-main"));
-    walkWindowsAt(0.85, "85");
+    walkWindowsAt(0.85, "85", 2);
     endWalkedProgram();
     std::printf("walk: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }

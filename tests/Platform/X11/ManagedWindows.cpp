@@ -8,6 +8,7 @@
 #include "support/XlibUtilities.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace qlx::test {
 namespace {
@@ -57,14 +58,34 @@ protected:
         activate(other);
         return other;
     }
+    // The manager's round trips take their time on a busy machine.
     bool peerUntil(const std::function<bool()>& isDone)
     {
-        return pumpUntil([&] {
-            XSync(peer, False);
-            return isDone();
+        return pumpUntil(
+            [&] {
+                XSync(peer, False);
+                return isDone();
+            },
+            kManagerTimeoutMs);
+    }
+    // Activates w as a pager does until the focus is on focused: a manager still busy with a window
+    // that went may hand the focus elsewhere after it took the request, so the request is repeated.
+    bool activateUntilFocused(Window w, WindowHandle focused)
+    {
+        auto nextRequest = std::chrono::steady_clock::now();
+        return peerUntil([&] {
+            if (getFocus() == focused)
+                return true;
+            if (std::chrono::steady_clock::now() >= nextRequest) {
+                activate(w);
+                nextRequest = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            }
+            return false;
         });
     }
     Atom atom(const char* name) { return XInternAtom(peer, name, False); }
+
+    static constexpr int kManagerTimeoutMs = 10000;
 };
 
 // Settings, the process manager and the like: managed, typed, kept where the program put them,
@@ -85,8 +106,7 @@ TEST_F(ManagedWindows, OwnedWindowsAreManagedAndStackWithTheirOwner)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        activate(idOf(window));
-        ASSERT_TRUE(peerUntil([&] { return getFocus() == window; }));
+        ASSERT_TRUE(activateUntilFocused(idOf(window), window));
         const WindowHandle owned = openOwned(c.kind, 700, 420);
         ASSERT_NE(owned, WindowHandle::none);
         const Window id = idOf(owned);
@@ -134,8 +154,7 @@ TEST_F(ManagedWindows, TheManagersCloseAndFocusOfAnOwnedWindow)
     ASSERT_TRUE(peerUntil([&] { return isManaged(idOf(owned)); }));
     const Window other = openOtherProgram();
     ASSERT_TRUE(peerUntil([&] { return getFocus() == WindowHandle::none; }));
-    activate(idOf(owned));
-    EXPECT_TRUE(peerUntil([&] { return getFocus() == window; })) << "the owner takes the focus";
+    EXPECT_TRUE(activateUntilFocused(idOf(owned), window)) << "the owner takes the focus";
 
     gReceived.clear();
     askManager(idOf(owned), "_NET_CLOSE_WINDOW", {CurrentTime, 2});
@@ -154,7 +173,11 @@ TEST_F(ManagedWindows, AnOwnedWindowFollowsAnOwnerThatIsAway)
     const Window main = idOf(window);
     ASSERT_TRUE(peerUntil([&] { return isManaged(main); }));
     showWindow(window, EShowCommand::minimize);
-    ASSERT_TRUE(peerUntil([&] { return !isViewable(main); }));
+    // Minimised once the manager says so in WM_STATE, which the layer reads: it may unmap first.
+    ASSERT_TRUE(peerUntil([&] {
+        const std::vector<long> state = property(peer, main, "WM_STATE");
+        return !isViewable(main) && !state.empty() && state[0] == IconicState;
+    }));
     const WindowHandle owned = openOwned(EWindowKind::dialog, 600, 300, false);
     pumpFor(300);
     EXPECT_FALSE(isViewable(idOf(owned))) << "minimised with its owner";

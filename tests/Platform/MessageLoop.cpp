@@ -289,8 +289,9 @@ TEST(EndRequests, ASignalOrTheDisplaysRequestRunsTheProcedureFromTheWatchingLoop
         char byte = 0;
         ASSERT_EQ(::read(ready[0], &byte, 1), 1);
         ::close(ready[0]);
-        if (request != 0)
+        if (request != 0) {
             ASSERT_EQ(::kill(child, request), 0);
+        }
         int status = 0;
         bool isReaped = false;
         for (int step = 0; step < 500 && !(isReaped = ::waitpid(child, &status, WNOHANG) == child); ++step)

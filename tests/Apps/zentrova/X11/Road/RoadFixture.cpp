@@ -319,7 +319,7 @@ void ConversionRoad::launchProgram(const std::vector<std::string>& prefix, const
         if (!path.empty() && entry.rfind("PATH=", 0) == 0)
             entry = "PATH=" + path;
     std::vector<std::string> command = prefix;
-    command.push_back(kProgram);
+    command.push_back(mProgramFile);
     command.insert(command.end(), arguments.begin(), arguments.end());
     mProgram = startProgram(command, pointers(environment).data());
     ASSERT_GT(mProgram.pid, 0);

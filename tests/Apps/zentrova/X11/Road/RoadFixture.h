@@ -183,6 +183,8 @@ protected:
     RunningChild mProgram;
     Window mMainWindow = 0;
     Rect mMainBox;
+    // The program file launchProgram starts: the build's, or a copy of it.
+    std::string mProgramFile = kProgram;
 };
 
 } // namespace zentrova_test

@@ -139,9 +139,14 @@ protected:
         }
         steps.insert(steps.end(), {"sleep", "0.05", "mouseup", "1"});
         xdotool(steps);
+        // The program takes the release in its own time, and on a busy machine that can be long
+        // after xdotool returned: the release shows the cursor again, and a render pass after it
+        // shows the moved thumb. Its pointer jump back to where the drag began comes before the
+        // show, so the pointer is sent away once the show was seen.
+        EXPECT_TRUE(waitFor([&] { return hiddenCount() == 0; })) << "the cursor stays hidden";
         pointerAway();
-        EXPECT_EQ(hiddenCount(), 0) << "the cursor stays hidden";
-        EXPECT_GT(std::abs(thumbOf(window, control, isVertical) - thumb), 3) << "the drag did not move the thumb";
+        EXPECT_TRUE(waitFor([&] { return std::abs(thumbOf(window, control, isVertical) - thumb) > 3; }))
+            << "the drag did not move the thumb";
     }
     void dragEveryWay(Window window, const std::vector<ViewName>& controls, bool isVertical)
     {

@@ -476,6 +476,8 @@ TEST_F(WalkRoad, EveryWindowIsWalkedFromTheMainWindow)
     writeScript(home / "bin/zenity",
                 "case \"$*\" in *--directory*) echo \"$HOME/music\" ;;\n"
                 "*--save*) echo \"$HOME/music/walk-out.wav\" ;; *) echo \"$HOME/music/walk.wav\" ;; esac\n");
+    // The log's folder in the build is made by the test command; a walk run by itself makes it.
+    std::filesystem::create_directories(std::filesystem::path(targetpaths::kWalkLog).parent_path());
     std::filesystem::remove(targetpaths::kWalkLog);
 
     std::vector<ViewName> views{

@@ -57,10 +57,25 @@ struct SFrameStyle {
     int pieceCount;       // 9, or 8 without the centre texture
 };
 
+// The interface scales a user meets, in percent: those of the Interface window's list and the
+// stored ones between them.
+constexpr int kInterfaceScalePercents[] = {80, 85, 90, 100, 110, 125, 135, 150, 175};
+
+// Whether a piece of this length (pixels at the design scale) is a whole number of pixels at every
+// interface scale. A tiled piece is repeated at whole pixels: one of a fractional length would be
+// drawn a fraction too long or short each time, and the tiles would overlap or leave a gap.
+constexpr bool isWholeAtEveryScale(int designPixels)
+{
+    for (const int percent : kInterfaceScalePercents)
+        if (designPixels * percent % int(kDesignScale * 100) != 0)
+            return false;
+    return true;
+}
+
 // The length of the tiled pieces (the edges, the middles of scroll-bar thumbs and slider tracks,
-// the gradients and textures): 20 layout units, a whole number of pixels at every interface scale
-// of 5 % steps, so that tiles meet without overlap or gap.
+// the gradients and textures): 20 layout units.
 constexpr int kTiledLength = 40;
+static_assert(isWholeAtEveryScale(kTiledLength), "a tiled piece must be whole pixels at every interface scale");
 
 // The panel (or shadow) of a frame style over a side x side canvas; its highlight fades out
 // within the top corners, so that the edges tiled below them stay alike along their length.
@@ -328,6 +343,7 @@ struct SNoise {
 void drawTextures(CImageSet& set)
 {
     constexpr int kTile = 2 * kTiledLength;
+    static_assert(isWholeAtEveryScale(kTile), "a texture must be whole pixels at every interface scale");
     CCanvas lines(kTile, kTile);
     lines.paint([](int x, int y) { return SPaint::tone(255, ((x + y) % 8) < 2 ? 0.35 : 0.1); });
     addPicture(set, 0, 2, lines);

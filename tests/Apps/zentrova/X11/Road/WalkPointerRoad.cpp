@@ -178,7 +178,8 @@ protected:
                         && over.y < box.y + box.height && box.y < over.y + over.height;
                 }))
                 continue;
-            EXPECT_TRUE(viewPixels(kept.first, button) == kept.second)
+            // A button the pointer left a moment ago may still be on its way back to rest.
+            EXPECT_TRUE(waitFor([&] { return viewPixels(kept.first, button) == kept.second; }))
                 << button.window << button.path << " is not at rest after " << closed << " closed";
         }
     }
@@ -262,14 +263,15 @@ TEST_F(WalkPointerRoad, DragsGiveTheCursorBackAndLooksReturnToRest)
     const int clickY = int(list.y + 2.5 * rowHeight);
     clickAt(int(list.x + 30), clickY);
     pointerAway();
-    saveScreenshot(mDisplay, editor, roadShot("pointer", "colour-picked"));
-    const std::vector<uint32_t> after = viewPixels(editor, kColours);
     const int stride = int(list.width);
     const int row = clickY - int(list.y);
-    const bool isPickedRowChanged =
-        !std::equal(before.begin() + std::ptrdiff_t(row) * stride, before.begin() + std::ptrdiff_t(row + 1) * stride,
-                    after.begin() + std::ptrdiff_t(row) * stride);
+    const bool isPickedRowChanged = waitFor([&] {
+        const std::vector<uint32_t> after = viewPixels(editor, kColours);
+        return !std::equal(before.begin() + std::ptrdiff_t(row) * stride,
+                           before.begin() + std::ptrdiff_t(row + 1) * stride, after.begin() + std::ptrdiff_t(row) * stride);
+    });
     EXPECT_TRUE(isPickedRowChanged) << "the row under the pointer was not picked";
+    saveScreenshot(mDisplay, editor, roadShot("pointer", "colour-picked"));
 
     closeBy(editor, kEditorCloser, "UI Color Editor");
     expectRestLooks({kSettingsButton, kInterfaceOpener}, "the colour editor");

@@ -2,11 +2,14 @@
 // opener's bottom-left corner, the centring on the opener's window, the flip of a drop-down above
 // its opener (no room below, or an opener in the lower half of its window) near each edge of a
 // two-monitor desk, and the system cursor put on the nearest whole pixel for a program move.
+#include "Platform/MessageLoop.h"
+#include "Platform/NativeWindow.h"
 #include "UI/Layout/CViewArea.h"
 
 #include "SharedDataFixture.h"
 #include "support/FakeMonitors.h"
 #include "support/FakeNativeWindows.h"
+#include "support/UnusedWindowProc.h"
 
 namespace shareddatatest {
 namespace {
@@ -24,7 +27,7 @@ protected:
     void SetUp() override
     {
         SharedDataFixture::SetUp();
-        const int code = registerWindowClass({kPlacementClass, unusedProc, CS_OWNDC, ECursorShape::arrow});
+        const int code = registerWindowClass({kPlacementClass, testsupport::unusedProc, CS_OWNDC, ECursorShape::arrow});
         ASSERT_TRUE(code == 0 || code == kErrorClassExists);
         std::string openers;
         for (const char* name : {"high", "low"}) {
@@ -58,8 +61,10 @@ protected:
     }
     void TearDown() override
     {
-        window("main")->mWindowHandle = 0;
-        destroyNativeWindow(mMainHandle);
+        if (CWindowRenderer* main = window("main"))
+            main->mWindowHandle = 0;
+        if (mMainHandle != WindowHandle::none)
+            destroyNativeWindow(mMainHandle);
         SharedDataFixture::TearDown();
     }
 

@@ -372,6 +372,8 @@ void CAudioParamRegistry::loadInitialState()
     }
     if (!mIsDefaultPresetLoaded)
         mCollector->getParam("plugin.modMain.instance-name").resetToGroupDefaults(0, 0, nullptr, {}, false);
+    if (const CAudioPreset* first = mProgramBank ? mProgramBank->getPreset(0) : nullptr)
+        mInitialName = first->getName();
 }
 
 void CAudioParamRegistry::applyEnumeratedUpdate(const CAudioParamUpdate& update, const CAudioParamEditContext& context)

@@ -463,17 +463,24 @@ void settle(CObject& root)
     renderAll(root);
 }
 
-// The colour editor, and the schemes its title bar opens, with the registry's lists arrived.
-CPresetManager* openSchemes(CObject& root)
+// The schemes as a click on the colour editor's "Schemes" opens them, the registry's lists arrived.
+CPresetManager* clickSchemes(CObject& root, CView& editor)
+{
+    auto* button = dynamic_cast<CView*>(editor.findObject(".window-title.schemes"));
+    if (!button)
+        return nullptr;
+    CPointer(root).click(*button);
+    settle(root);
+    return dynamic_cast<CPresetManager*>(windowOpenedBy(root, *button));
+}
+
+// The colour editor, and the schemes its title bar opens.
+CPresetManager* openSchemes(CObject& root, CView** openedEditor = nullptr)
 {
     CView* editor = openWindow(root, "ui:uicolor-editor");
-    if (!editor)
-        return nullptr;
-    CFlexString title = editor->getFullName();
-    title.appendChars(".window-title");
-    auto* schemes = dynamic_cast<CPresetManager*>(openWindow(root, "ui:presets", text(title).c_str()));
-    settle(root);
-    return schemes;
+    if (openedEditor)
+        *openedEditor = editor;
+    return editor ? clickSchemes(root, *editor) : nullptr;
 }
 
 // A click on a row of a list, at the middle of its first line.
@@ -501,6 +508,30 @@ void clickButton(CObject& root, CPresetManager& schemes, const char* path)
     settle(root);
 }
 
+
+// A drag across the colour square of the colour editor, from its middle towards its top left, as
+// a hand picks a colour, and the editor's timer tick that writes the picked colour.
+void dragInSquare(CObject& root, CView& editor)
+{
+    auto* picker = dynamic_cast<CView*>(editor.findObject(".picker"));
+    auto* square = dynamic_cast<CView*>(editor.findObject(".picker.color-editor.grad-frame.grad"));
+    auto* colours = dynamic_cast<CTextView*>(editor.findObject(".picker.color-selector.list"));
+    ASSERT_TRUE(picker && square && colours);
+    // The first colour of the list (its headings take no clicks) is the one edited.
+    int32_t colour = 0;
+    while (colour < colours->getWrapper()->getParagraphCount() && colours->getWrapper()->getParagraph(colour).mIsDisabled)
+        ++colour;
+    clickRow(root, *colours, colour);
+    const CAreaRect& box = square->mArea->getTotalRect();
+    CPointer pointer(root);
+    pointer.moveTo(*square, box.x + box.width / 2, box.y + box.height / 2);
+    pointer.press(*square, box.x + box.width / 2, box.y + box.height / 2);
+    renderAll(root);
+    pointer.moveTo(*square, box.x + box.width / 4, box.y + box.height / 4);
+    pointer.release(*square, box.x + box.width / 4, box.y + box.height / 4);
+    ASSERT_EQ(takeFirstLine(picker->runEvent("update-timer")), "");
+    settle(root);
+}
 
 // The rows of a list as it shows them, the current one with its mark.
 std::vector<std::string> shownRows(CTextView& list)
@@ -544,9 +575,11 @@ std::vector<std::string> marked(std::vector<std::string> rows, std::size_t curre
     return rows;
 }
 
-// Apply Moss of "Session Bank": every program keeps its name, and Moss is marked as the current one.
-const bool kApplyMarks = addPointerCase("an applied scheme is marked", [](CObject& root) {
-    CPresetManager* schemes = openSchemes(root);
+// Apply Moss of "Session Bank", then a drag in the colour square: the edit keeps every program's
+// name, and Moss stays marked as the current program.
+const bool kEditKeepsNames = addPointerCase("an edited scheme keeps its name", [](CObject& root) {
+    CView* editor = nullptr;
+    CPresetManager* schemes = openSchemes(root, &editor);
     ASSERT_NE(schemes, nullptr);
     clickRow(root, *schemes->getBankList(), 0);
     clickRow(root, *schemes->getPresetList(), 2);
@@ -554,13 +587,23 @@ const bool kApplyMarks = addPointerCase("an applied scheme is marked", [](CObjec
     clickButton(root, *schemes, ".preset-buttons.activate");
     EXPECT_EQ(shownRows(*schemes->getPresetList()), marked(kSessionBank, 2));
     EXPECT_NE(livePalette(root), before) << "Moss was not applied";
+    // The schemes closed, a colour edited in the editor, and the schemes opened again.
+    const std::vector<std::uint8_t> applied = livePalette(root);
+    clickButton(root, *schemes, ".buttons.close");
+    dragInSquare(root, *editor);
+    EXPECT_NE(livePalette(root), applied) << "the drag in the square edited nothing";
+    schemes = clickSchemes(root, *editor);
+    ASSERT_NE(schemes, nullptr);
+    clickRow(root, *schemes->getBankList(), 0);
+    EXPECT_EQ(shownRows(*schemes->getPresetList()), marked(kSessionBank, 2));
     EXPECT_EQ(storedSchemeName(), "Moss");
 });
 
-// In a user bank: Moss saved to a file, then changed and kept with Replace, then the file loaded:
+// In a user bank: Moss saved to a file, then edited and kept with Replace, then the file loaded:
 // both are in the bank, the edited one unchanged, and the live colours are still the edited ones.
 const bool kLoadKeepsSchemes = addPointerCase("a loaded scheme file replaces nothing", [](CObject& root) {
-    CPresetManager* schemes = openSchemes(root);
+    CView* editor = nullptr;
+    CPresetManager* schemes = openSchemes(root, &editor);
     ASSERT_NE(schemes, nullptr);
     clickRow(root, *schemes->getBankList(), 2);
     clickRow(root, *schemes->getPresetList(), 2);
@@ -576,9 +619,13 @@ const bool kLoadKeepsSchemes = addPointerCase("a loaded scheme file replaces not
     fileEvent("perform-preset-save");
     const CAudioPresetBank& bank = *schemes->getUserBanks().getBank(0);
     const std::vector<std::uint8_t> saved = paletteOf(*bank.getPreset(2));
-    // Moss edited: Rust's colours applied over it and kept under its name.
-    clickRow(root, *schemes->getPresetList(), 3);
+    // Moss applied, edited in the colour editor and kept under its name with Replace.
     clickButton(root, *schemes, ".preset-buttons.activate");
+    clickButton(root, *schemes, ".buttons.close");
+    dragInSquare(root, *editor);
+    schemes = clickSchemes(root, *editor);
+    ASSERT_NE(schemes, nullptr);
+    clickRow(root, *schemes->getBankList(), 2);
     clickRow(root, *schemes->getPresetList(), 2);
     clickButton(root, *schemes, ".preset-buttons.replace");
     const std::vector<std::uint8_t> edited = paletteOf(*schemes->getUserBanks().getBank(0)->getPreset(2));

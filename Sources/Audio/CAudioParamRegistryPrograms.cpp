@@ -106,14 +106,15 @@ void CAudioParamRegistry::adoptRestoredState()
     CAudioPreset live;
     storeToPreset(live, -1);
     CFlexString name = mPresetNameParam ? fullPresetName(mPresetNameParam->getString(0, 0)) : mInitialName;
+    // A preset holds the values shown when each of its entries is the live one (the persistent
+    // parameters a stored program adds or a factory preset lacks do not count against it).
     auto sameValues = [&](const CAudioPreset& preset) {
-        const CAudioPreset::Entries& entries = preset.getEntries();
-        if (entries.count() != live.getEntries().count())
+        if (preset.getEntries().count() == 0)
             return false;
-        for (const auto& entry : live.getEntries()) {
-            const auto* other = entries.find(entry.key);
-            if (!other || other->value.size() != entry.value.size() ||
-                !std::equal(entry.value.begin(), entry.value.end(), other->value.begin()))
+        for (const auto& entry : preset.getEntries()) {
+            const auto* shown = live.getEntries().find(entry.key);
+            if (!shown || shown->value.size() != entry.value.size() ||
+                !std::equal(entry.value.begin(), entry.value.end(), shown->value.begin()))
                 return false;
         }
         return true;

@@ -2,8 +2,9 @@
 // to the windows' renderers in screen pixels, as the window procedure hands them on, and read for
 // what a user meets: a slider dragged off itself lets go of the cursor, an opener button goes back
 // to rest when the popups opened after it close, a click in a scrolled list picks the row under
-// the pointer, the on-screen keyboard types a new name, and the wheel steps the drop-downs when
-// the user asks for it.
+// the pointer, the on-screen keyboard types a new name, the wheel steps the drop-downs when
+// the user asks for it, and the colour schemes keep their names, their edits and the default
+// scheme, also across two starts of the program.
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
 #include "Core/App/CApplication.h"
@@ -717,6 +718,14 @@ TEST(SchemesAcrossStarts, DefaultIsTheFirstProgramAndTheLiveSchemeStays)
             // The first program shows Plum's colours once applied, the live scheme is the one left.
             const std::vector<std::uint8_t> leftColours = livePalette(root);
             check(failures, storedSchemeName() == live, "the live scheme is named " + storedSchemeName());
+            // The settings' scheme selector names the live scheme as well.
+            if (CView* settings = openWindow(root, "ui:win-settings")) {
+                const CObject* selector = settings->findObject(".color-scheme.selector");
+                const std::string title = selector ? text(selector->getAttrString("title")) : "(no selector)";
+                check(failures, title == live, "the scheme selector shows " + title);
+                CObject::destroyObject(settings);
+                renderAll(root);
+            }
             clickButton(root, *schemes, ".preset-buttons.activate");
             clickRow(root, *schemes->getPresetList(), 0);
             clickButton(root, *schemes, ".preset-buttons.activate");
@@ -731,7 +740,9 @@ TEST(SchemesAcrossStarts, DefaultIsTheFirstProgramAndTheLiveSchemeStays)
     plumFirst[0] = "Plum";
     const zentrova_test::ChildResult second = secondStart(plumFirst, 2, "Moss");
     EXPECT_EQ(second.exitCode, 0) << second.output << second.errors;
-    // The last start applied Plum, the first program: the one left is the first, marked.
+    // The last start left Plum, the first program, under its stored name; without the stored
+    // palette the next shows the palette's shipped colours, Gray, and names them so, in the
+    // program after the default.
     int removed = 0;
     for (const auto& file : std::filesystem::recursive_directory_iterator(appData.folder.path()))
         if (file.path().filename() == "AppDataLocal_uicolor-palette")

@@ -101,11 +101,12 @@ void CAudioParamRegistry::adoptRestoredState()
         return;
     // The restored name renamed the current program, the first, after the live scheme: the first
     // program is the initial state and keeps its name.
-    mProgramBank->getPreset(0)->setName(mInitialName);
+    const CFlexString initialName = mInitialName;
     mInitialName = CFlexString();
+    mProgramBank->getPreset(0)->setName(initialName);
     CAudioPreset live;
     storeToPreset(live, -1);
-    CFlexString name = mPresetNameParam ? fullPresetName(mPresetNameParam->getString(0, 0)) : mInitialName;
+    CFlexString name = mPresetNameParam ? fullPresetName(mPresetNameParam->getString(0, 0)) : initialName;
     // A preset holds the values shown when each of its entries is the live one (the persistent
     // parameters a stored program adds or a factory preset lacks do not count against it).
     auto sameValues = [&](const CAudioPreset& preset) {

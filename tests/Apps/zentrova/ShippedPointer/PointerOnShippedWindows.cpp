@@ -576,6 +576,17 @@ std::vector<std::string> marked(std::vector<std::string> rows, std::size_t curre
     return rows;
 }
 
+// The schemes closed by their button, a colour edited in the editor behind them, and the schemes
+// opened again (the returned window).
+CPresetManager* editAColour(CObject& root, CView& editor, CPresetManager& schemes)
+{
+    const std::vector<std::uint8_t> before = livePalette(root);
+    clickButton(root, schemes, ".buttons.close");
+    dragInSquare(root, editor);
+    EXPECT_NE(livePalette(root), before) << "the drag in the square edited nothing";
+    return clickSchemes(root, editor);
+}
+
 // Apply Moss of "Session Bank", then a drag in the colour square: the edit keeps every program's
 // name, and Moss stays marked as the current program.
 const bool kEditKeepsNames = addPointerCase("an edited scheme keeps its name", [](CObject& root) {
@@ -588,12 +599,7 @@ const bool kEditKeepsNames = addPointerCase("an edited scheme keeps its name", [
     clickButton(root, *schemes, ".preset-buttons.activate");
     EXPECT_EQ(shownRows(*schemes->getPresetList()), marked(kSessionBank, 2));
     EXPECT_NE(livePalette(root), before) << "Moss was not applied";
-    // The schemes closed, a colour edited in the editor, and the schemes opened again.
-    const std::vector<std::uint8_t> applied = livePalette(root);
-    clickButton(root, *schemes, ".buttons.close");
-    dragInSquare(root, *editor);
-    EXPECT_NE(livePalette(root), applied) << "the drag in the square edited nothing";
-    schemes = clickSchemes(root, *editor);
+    schemes = editAColour(root, *editor, *schemes);
     ASSERT_NE(schemes, nullptr);
     clickRow(root, *schemes->getBankList(), 0);
     EXPECT_EQ(shownRows(*schemes->getPresetList()), marked(kSessionBank, 2));
@@ -622,9 +628,7 @@ const bool kLoadKeepsSchemes = addPointerCase("a loaded scheme file replaces not
     const std::vector<std::uint8_t> saved = paletteOf(*bank.getPreset(2));
     // Moss applied, edited in the colour editor and kept under its name with Replace.
     clickButton(root, *schemes, ".preset-buttons.activate");
-    clickButton(root, *schemes, ".buttons.close");
-    dragInSquare(root, *editor);
-    schemes = clickSchemes(root, *editor);
+    schemes = editAColour(root, *editor, *schemes);
     ASSERT_NE(schemes, nullptr);
     clickRow(root, *schemes->getBankList(), 2);
     clickRow(root, *schemes->getPresetList(), 2);

@@ -595,10 +595,11 @@ const bool kEditKeepsNames = addPointerCase("an edited scheme keeps its name", [
     ASSERT_NE(schemes, nullptr);
     clickRow(root, *schemes->getBankList(), 0);
     clickRow(root, *schemes->getPresetList(), 2);
-    const std::vector<std::uint8_t> before = livePalette(root);
     clickButton(root, *schemes, ".preset-buttons.activate");
     EXPECT_EQ(shownRows(*schemes->getPresetList()), marked(kSessionBank, 2));
-    EXPECT_NE(livePalette(root), before) << "Moss was not applied";
+    auto* registry = dynamic_cast<CAudioParamRegistry*>(root.findObject("plugin.param-registry-uicolor"));
+    ASSERT_TRUE(registry && registry->getFactoryBank() && registry->getFactoryBank()->getPresetCount() == 5);
+    EXPECT_EQ(livePalette(root), paletteOf(*registry->getFactoryBank()->getPreset(2))) << "Moss was not applied";
     schemes = editAColour(root, *editor, *schemes);
     ASSERT_NE(schemes, nullptr);
     clickRow(root, *schemes->getBankList(), 0);

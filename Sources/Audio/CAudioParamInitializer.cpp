@@ -1,6 +1,7 @@
 #include "Audio/CAudioParamInitializer.h"
 
 #include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioProcessDefBaseInit.h"
 
 namespace qlx {
@@ -21,6 +22,8 @@ CErrorChain* CAudioParamInitializer::init()
     // which would otherwise overwrite the user's stored items with that program's values. The
     // stored values win, and a missing item keeps the program's value.
     definition->registerSharedStorages(getAttrString("base-name"), *collector);
+    for (CAudioParamRegistry* registry : collector->getRegistries())
+        registry->adoptRestoredState();
     return nullptr;
 }
 

@@ -166,7 +166,7 @@ CErrorChain* CAudioParamRegistry::initChilds()
 void CAudioParamRegistry::release()
 {
     if (mPresetNameParam) {
-        if (!mIsEnumerated) {
+        if (!mIsMaster && !mIsEnumerated) {
             CCriticalSectionLock lock(mParamLock);
             mergePendingParams();
             for (auto& node : mParams)
@@ -188,9 +188,9 @@ bool CAudioParamRegistry::addParam(const CFlexString& fullName, CAudioParam& par
         CCriticalSectionLock lock(mPendingLock);
         mPendingParams.append({&param, &fullName});
     }
-    // A master's edited program is no longer the one its name says either: its edits name it
-    // "User" as a plain registry's do.
-    if (!mIsEnumerated && mPresetNameParam && &param != mPresetNameParam)
+    // Only a plain registry's preset is renamed "User" by an edit: a master's current program keeps
+    // its name through the edits that make it the user's.
+    if (!mIsMaster && !mIsEnumerated && mPresetNameParam && &param != mPresetNameParam)
         param.addPresetRegistry(*this);
     return true;
 }
@@ -372,6 +372,8 @@ void CAudioParamRegistry::loadInitialState()
     }
     if (!mIsDefaultPresetLoaded)
         mCollector->getParam("plugin.modMain.instance-name").resetToGroupDefaults(0, 0, nullptr, {}, false);
+    if (const CAudioPreset* first = mProgramBank ? mProgramBank->getPreset(0) : nullptr)
+        mInitialName = first->getName();
 }
 
 void CAudioParamRegistry::applyEnumeratedUpdate(const CAudioParamUpdate& update, const CAudioParamEditContext& context)

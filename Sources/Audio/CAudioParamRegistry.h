@@ -46,6 +46,10 @@ public:
     bool addParam(const CFlexString& fullName, CAudioParam& param);
     // Once, after every parameter was offered: a master applies its first program.
     void loadInitialState();
+    // Once, after the shared storages restored the live state over the initial one: a master makes
+    // the program that state belongs to its current one, named after the scheme its values show,
+    // and its first program keeps its own name and values.
+    void adoptRestoredState();
     // Whether the locked parameter takes part in this registry's presets.
     bool isParamStorable(CAudioParamLock& holder, bool includePersistent) const;
 
@@ -142,6 +146,7 @@ private:
     bool mIsMaster = false;
     bool mStoresGlobals = false;
     bool mIsDefaultPresetLoaded = false;
+    CFlexString mInitialName; // the first program's name until the restored live state is adopted
     CFlexString mId;
     CAudioParamCollector* mCollector = nullptr;
     CFlexString mPresetNaming;

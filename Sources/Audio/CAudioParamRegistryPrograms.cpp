@@ -9,6 +9,8 @@
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Text/NumberText.h"
 
+#include <algorithm>
+
 namespace qlx {
 
 namespace {
@@ -90,6 +92,66 @@ void CAudioParamRegistry::applyProgramPreset(const CAudioPreset& preset, CAudioP
 {
     logAndDrop(applyPresetEntries(preset.getEntries(), false, includePersistent, {record, nullptr, false}, group, -1, false));
     renameCurrentProgram(preset.getName(), false, true, true, this, record, group < 0 ? 0 : group);
+}
+
+void CAudioParamRegistry::adoptRestoredState()
+{
+    CCriticalSectionLock lock(mMainLock);
+    if (!mIsMaster || !mProgramBank || mProgramBank->getPresetCount() == 0 || mInitialName.isEmpty())
+        return;
+    // The restored name renamed the current program, the first, after the live scheme: the first
+    // program is the initial state and keeps its name.
+    const CFlexString initialName = mInitialName;
+    mInitialName = CFlexString();
+    mProgramBank->getPreset(0)->setName(initialName);
+    CAudioPreset live;
+    storeToPreset(live, -1);
+    CFlexString name = mPresetNameParam ? fullPresetName(mPresetNameParam->getString(0, 0)) : initialName;
+    // A preset holds the values shown when each of its entries is the live one (the persistent
+    // parameters a stored program adds or a factory preset lacks do not count against it).
+    auto sameValues = [&](const CAudioPreset& preset) {
+        if (preset.getEntries().count() == 0)
+            return false;
+        for (const auto& entry : preset.getEntries()) {
+            const auto* shown = live.getEntries().find(entry.key);
+            if (!shown || shown->value.size() != entry.value.size() ||
+                !std::equal(entry.value.begin(), entry.value.end(), shown->value.begin()))
+                return false;
+        }
+        return true;
+    };
+    const int count = mProgramBank->getPresetCount();
+    // A program that holds the values shown (of the stored name first) is the one the user left;
+    // else values a factory preset holds are that preset, whatever name was stored beside them.
+    std::int32_t current = -1;
+    for (int index = 0; index < count; ++index)
+        if (sameValues(*mProgramBank->getPreset(index)) &&
+            (current < 0 || (mProgramBank->getPreset(index)->getName() == name &&
+                             mProgramBank->getPreset(current)->getName() != name)))
+            current = index;
+    if (current >= 0) {
+        name = mProgramBank->getPreset(current)->getName();
+    } else {
+        for (int index = 0; mFactoryBank && index < mFactoryBank->getPresetCount(); ++index)
+            if (sameValues(*mFactoryBank->getPreset(index))) {
+                name = mFactoryBank->getPreset(index)->getName();
+                break;
+            }
+        // Values of no program: the user's own scheme takes the program of its name, or one after
+        // the first while that holds a stored default.
+        const int first = mIsDefaultPresetLoaded && count > 1 ? 1 : 0;
+        for (int index = first; index < count && current < 0; ++index)
+            if (mProgramBank->getPreset(index)->getName() == name)
+                current = index;
+        if (current < 0)
+            current = first;
+    }
+    mCurrentProgram = current;
+    live.setName(name);
+    mProgramBank->getPreset(current)->assign(live);
+    if (mPresetNameParam && mPresetNameParam->getString(0, 0) != displayNameOf(name))
+        mPresetNameParam->setString(0, 0, displayNameOf(name), this, nullptr, {});
+    notifyRegistryListeners(this);
 }
 
 void CAudioParamRegistry::getPresetNames(bool factory, COwnedArray<CFlexString>& names, std::int32_t& currentIndex)

@@ -263,6 +263,38 @@ TEST_F(ParamRegistry, EditsNameThePresetUserOnceAndPresetsCarryTheLiveState)
     EXPECT_NE(lines.back().find("// plugin.colours"), std::string::npos) << lines.back();
 }
 
+// A master's programs are the user's to name: an edit of one of its parameters leaves the program
+// names and the preset-name parameter as they are, while a plain registry's preset becomes "User".
+TEST_F(ParamRegistry, MasterEditsKeepTheProgramNames)
+{
+    CAudioParam& name = defineParam("plugin.c.name", {{"element-size", "1"}, {"data-type", "string"},
+                                                     {"converter", "audio.text"}, {"def-values", "Moss"}, {"is-global", "true"}});
+    CAudioParam& level = defineParam("plugin.c.level", kGain);
+    CAudioParamRegistry* registry = makeRegistry("colours", {{"hierarchy", "plugin.c"}, {"id", "uicolor"},
+                                                            {"preset-name-param", "plugin.c.name"}, {"is-master", "true"}});
+    collector->linkParams();
+    registry->renamePreset(0, "Moss", nullptr);
+    for (int edit = 0; edit < 2; ++edit) {
+        level.setValue(10 + edit, 0, nullptr, nullptr);
+        CAudioParamLock holder(level, nullptr);
+        level.markPresetNamesUser(&holder, 0, nullptr);
+    }
+    EXPECT_EQ(text(name.getString(0, 0)), "Moss");
+    COwnedArray<CFlexString> programs;
+    std::int32_t current = -1;
+    registry->getPresetNames(false, programs, current);
+    ASSERT_EQ(programs.count(), 1);
+    EXPECT_EQ(text(*programs[0]), "uicolor:Moss");
+    CAudioPreset live;
+    registry->storeToPreset(live, -1);
+    EXPECT_EQ(text(live.getName()), "uicolor:Moss") << "the edited program is stored under its own name";
+    // The registry leaves the parameter without a trace: an edit after it is gone renames nothing.
+    CObject::destroyObject(registry);
+    CAudioParamLock holder(level, nullptr);
+    level.markPresetNamesUser(&holder, 0, nullptr);
+    EXPECT_EQ(text(name.getString(0, 0)), "Moss");
+}
+
 TEST_F(ParamFixture, ProcessDefinitionEntryNames)
 {
     ensureAudioCreators();

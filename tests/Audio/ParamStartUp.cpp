@@ -146,9 +146,9 @@ TEST(ParamStartUp, ColourParametersOnTheProgramsRoad)
               "palette type 2 storable 1, name type 1 global 1\n"
               "start: palette 'STORED' name 'Gray'\n"
               "registry holds palette 1\n"
-              "edited: palette 'EDITED' item 'EDITED' name 'User' item 'User'\n"
+              "edited: palette 'EDITED' item 'EDITED' name 'Gray' item 'Gray'\n"
               "undone: palette 'STORED' item 'STORED'\n"
               "redone: palette 'EDITED'\n"
-              "preset 'uicolor:User' entries 1\n"
+              "preset 'uicolor:Gray' entries 1\n"
               "applied: palette 'EDITED' item 'EDITED'\n");
 }

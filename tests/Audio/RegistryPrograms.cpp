@@ -1,11 +1,13 @@
 // Registry programs and preset commands: switching (and what a switch leaves alone), persistent
 // values in every program, compatible presets, presets and banks handed out with their errors, the
-// shadow exchange, and the current program following its preset-name parameter.
+// shadow exchange, the current program following its preset-name parameter, and the program the
+// live state restored at start belongs to.
 #include "ParamTestSupport.h"
 
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioParamUndo.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace paramtest;
@@ -346,5 +348,76 @@ TEST_F(RegistryPrograms, TheCurrentProgramFollowsItsNameParameter)
     name->setString(0, 0, "By the registry", master, nullptr, {});
     EXPECT_EQ(text(master->getProgramBank()->getPreset(0)->getName()), "cz:Typed");
 }
+
+// The live state the shared storages restored at start (the level and the name as stored, the name
+// set by another than the registry, as a store's item sets it): the program of those values is the
+// current one and names the state, else the program of the stored name takes the values; a first
+// program that holds the stored default (Mine, level 70) keeps it whatever the restore renamed.
+struct StartCase {
+    const char* what;
+    bool isDefaultStored;
+    double level;
+    const char* storedName;
+    std::int32_t current;
+    const char* shownName;
+    std::vector<std::string> programs;
+};
+
+void PrintTo(const StartCase& start, std::ostream* out) { *out << start.what; }
+
+class RegistryStart : public RegistryPrograms, public testing::WithParamInterface<StartCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().isDefaultStored) {
+            const CInlineBuf<std::uint8_t> stored = presetStream("cz:Mine", 70);
+            CAppDataLocal::instance().write("default-preset", stored, nullptr, recordIdPreset);
+        }
+        RegistryPrograms::SetUp();
+    }
+};
+
+TEST_P(RegistryStart, TheRestoredStateFindsItsProgram)
+{
+    const StartCase& start = GetParam();
+    level->setValue(start.level, 0, nullptr, nullptr);
+    const int store = 0;
+    name->setString(0, 0, start.storedName, &store, nullptr, {});
+    master->adoptRestoredState();
+    EXPECT_EQ(master->getCurrentProgram(), start.current);
+    EXPECT_EQ(text(name->getString(0, 0)), start.shownName);
+    COwnedArray<CFlexString> names;
+    std::int32_t current = -1;
+    master->getPresetNames(false, names, current);
+    std::vector<std::string> programs;
+    for (const CFlexString* entry : names)
+        programs.push_back(text(*entry));
+    EXPECT_EQ(programs, start.programs);
+    EXPECT_EQ(current, start.current);
+    EXPECT_EQ(entryValue(*master->getProgramBank()->getPreset(current), "level"), start.level)
+        << "the current program holds the live state";
+    EXPECT_EQ(valueOf(*level), start.level) << "the live state stays";
+    // Once only: a later name edit renames the current program again.
+    name->setString(0, 0, "Later", &store, nullptr, {});
+    master->adoptRestoredState();
+    EXPECT_EQ(text(master->getProgramBank()->getPreset(current)->getName()), "cz:Later");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restored, RegistryStart,
+    testing::Values(StartCase{"the first program", false, 10, "One", 0, "One", {"cz:One", "cz:Two", "cz:Three"}},
+                    StartCase{"another program", false, 20, "Two", 1, "Two", {"cz:One", "cz:Two", "cz:Three"}},
+                    StartCase{"values named otherwise", false, 30, "Slate", 2, "Three", {"cz:One", "cz:Two", "cz:Three"}},
+                    StartCase{"an edited program", false, 55, "Two", 1, "Two", {"cz:One", "cz:Two", "cz:Three"}},
+                    StartCase{"a scheme of no program", false, 55, "Other", 0, "Other", {"cz:Other", "cz:Two", "cz:Three"}},
+                    StartCase{"the default", true, 70, "Mine", 0, "Mine", {"cz:Mine", "cz:Two", "cz:Three"}},
+                    StartCase{"a program beside the default", true, 20, "Two", 1, "Two", {"cz:Mine", "cz:Two", "cz:Three"}},
+                    StartCase{"a scheme beside the default", true, 55, "Other", 1, "Other", {"cz:Mine", "cz:Other", "cz:Three"}},
+                    StartCase{"the default edited", true, 55, "Mine", 1, "Mine", {"cz:Mine", "cz:Mine", "cz:Three"}}),
+    [](const testing::TestParamInfo<StartCase>& info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 } // namespace

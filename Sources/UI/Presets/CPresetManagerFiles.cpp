@@ -129,31 +129,20 @@ CErrorChain* CPresetManager::onPerformPresetLoad(CAttrMap& parameters)
     CAudioPresetBank* bank = mBankList && row == 1 ? nullptr : mUserBanks.getBank(getShownUserBank());
     if (!bank || selected >= bank->getPresetCount())
         return nullptr;
-    // A file of a preset the bank holds (saved from it, say) takes that preset's place instead of
-    // adding a second of the same name.
-    std::int32_t position = -1;
-    for (int index = 0; index < bank->getPresetCount() && position < 0; ++index)
-        if (bank->getPreset(index)->getName() == loaded.getName())
-            position = index;
-    if (position < 0) {
-        position = selected + 1;
-        CAudioPresetBank grown;
-        grown.setName(bank->getName());
-        for (int index = 0; index <= bank->getPresetCount(); ++index) {
-            if (index == position)
-                grown.appendPreset();
-            if (index < bank->getPresetCount())
-                grown.appendPreset()->assign(*bank->getPreset(index));
-        }
-        bank->assign(grown);
+    // A new row after the selected one: a scheme of the same name kept in the bank (edited since
+    // the file was saved, say) stays as it is, and the live colours stay until the user applies one.
+    const std::int32_t position = selected + 1;
+    CAudioPresetBank grown;
+    grown.setName(bank->getName());
+    for (int index = 0; index <= bank->getPresetCount(); ++index) {
+        if (index == position)
+            grown.appendPreset()->assign(loaded);
+        if (index < bank->getPresetCount())
+            grown.appendPreset()->assign(*bank->getPreset(index));
     }
-    bank->getPreset(position)->assign(loaded);
+    bank->assign(grown);
     storeSharedBanks();
     selectAndReveal(mPresetList, position);
-    // Loading a scheme is asked for to see it: it is applied as well as kept.
-    if (CParamInterfaceClient* client = getListeningClient())
-        if (!client->activatePreset(mRegistryListenerId, loaded, getGroupIndex()))
-            return runFailureCommand("error-preset-type");
     return nullptr;
 }
 

@@ -2,14 +2,19 @@
 // to the windows' renderers in screen pixels, as the window procedure hands them on, and read for
 // what a user meets: a slider dragged off itself lets go of the cursor, an opener button goes back
 // to rest when the popups opened after it close, a click in a scrolled list picks the row under
-// the pointer, the on-screen keyboard types a new name, and the wheel steps the drop-downs when
-// the user asks for it.
+// the pointer, the on-screen keyboard types a new name, the wheel steps the drop-downs when
+// the user asks for it, and the colour schemes keep their names, their edits and the default
+// scheme, also across two starts of the program.
 #include "Audio/ParamTestSupport.h"
 #include "Core/App/Application.h"
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
+#include "Audio/CAudioParamRegistry.h"
+#include "Core/App/CAppData.h"
+#include "Other/ParamInterface/CParamInterfaceClient.h"
 #include "UI/Controls/CQuickPresetSelector.h"
+#include "UI/Presets/CPresetManager.h"
 #include "UI/Controls/CSimpleSlider.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextLine.h"
@@ -24,10 +29,14 @@
 #include "support/FakeNativeWindows.h"
 #include "support/MemoryWindows.h"
 #include "support/ProgramTreeChecks.h"
+#include "support/TempFolder.h"
+
+#include "../ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -440,6 +449,317 @@ const bool kKeyboardRenames = addPointerCase("the on-screen keyboard names a new
     EXPECT_NE(std::find(names.begin(), names.end(), "bass"), names.end()) << testing::PrintToString(names);
 });
 
+
+// --- The colour schemes as the user clicks them ---
+
+// The parameter link's answers delivered and the windows drawn again.
+void settle(CObject& root)
+{
+    auto* client = dynamic_cast<CParamInterfaceClient*>(root.findObject("ui.interface-client"));
+    ASSERT_NE(client, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        renderAll(root);
+        ASSERT_EQ(takeFirstLine(client->getConnector()->pollBaseData()), "");
+    }
+    renderAll(root);
+}
+
+// The schemes as a click on the colour editor's "Schemes" opens them, the registry's lists arrived.
+CPresetManager* clickSchemes(CObject& root, CView& editor)
+{
+    auto* button = dynamic_cast<CView*>(editor.findObject(".window-title.schemes"));
+    if (!button)
+        return nullptr;
+    CPointer(root).click(*button);
+    settle(root);
+    return dynamic_cast<CPresetManager*>(windowOpenedBy(root, *button));
+}
+
+// The colour editor, and the schemes its title bar opens.
+CPresetManager* openSchemes(CObject& root, CView** openedEditor = nullptr)
+{
+    CView* editor = openWindow(root, "ui:uicolor-editor");
+    if (openedEditor)
+        *openedEditor = editor;
+    return editor ? clickSchemes(root, *editor) : nullptr;
+}
+
+// A click on a row of a list, at the middle of its first line.
+void clickRow(CObject& root, CTextView& list, int32_t row)
+{
+    CTextWrapper& wrapper = *list.getWrapper();
+    ASSERT_LT(row, wrapper.getParagraphCount());
+    const CTextLine* line = wrapper.getParagraph(row).mLines[0];
+    const CAreaRect& content = list.mArea->getTotalRect();
+    const double x = content.x + 20, y = content.y + line->mY + line->mHeight / 2;
+    CPointer pointer(root);
+    pointer.moveTo(list, x, y);
+    pointer.press(list, x, y);
+    pointer.release(list, x, y);
+    settle(root);
+    ASSERT_EQ(wrapper.mSelectedParagraph, row) << "the click picked another row";
+}
+
+void clickButton(CObject& root, CPresetManager& schemes, const char* path)
+{
+    auto* button = dynamic_cast<CView*>(schemes.findObject(path));
+    ASSERT_NE(button, nullptr) << path;
+    ASSERT_FALSE(button->isDisabledInTree()) << path;
+    CPointer(root).click(*button);
+    settle(root);
+}
+
+
+// A drag across the colour square of the colour editor, from its middle towards its top left, as
+// a hand picks a colour, and the editor's timer tick that writes the picked colour.
+void dragInSquare(CObject& root, CView& editor)
+{
+    auto* picker = dynamic_cast<CView*>(editor.findObject(".picker"));
+    auto* square = dynamic_cast<CView*>(editor.findObject(".picker.color-editor.grad-frame.grad"));
+    auto* colours = dynamic_cast<CTextView*>(editor.findObject(".picker.color-selector.list"));
+    ASSERT_TRUE(picker && square && colours);
+    // The first colour of the list (its headings take no clicks) is the one edited.
+    int32_t colour = 0;
+    while (colour < colours->getWrapper()->getParagraphCount() && colours->getWrapper()->getParagraph(colour).mIsDisabled)
+        ++colour;
+    clickRow(root, *colours, colour);
+    const CAreaRect& box = square->mArea->getTotalRect();
+    CPointer pointer(root);
+    pointer.moveTo(*square, box.x + box.width / 2, box.y + box.height / 2);
+    pointer.press(*square, box.x + box.width / 2, box.y + box.height / 2);
+    renderAll(root);
+    pointer.moveTo(*square, box.x + box.width / 4, box.y + box.height / 4);
+    pointer.release(*square, box.x + box.width / 4, box.y + box.height / 4);
+    ASSERT_EQ(takeFirstLine(picker->runEvent("update-timer")), "");
+    settle(root);
+}
+
+// The rows of a list as it shows them, the current one with its mark.
+std::vector<std::string> shownRows(CTextView& list)
+{
+    std::vector<std::string> rows;
+    CTextWrapper& wrapper = *list.getWrapper();
+    for (int32_t index = 0; !list.isNoItems() && index < wrapper.getParagraphCount(); ++index)
+        rows.push_back((index == wrapper.mActiveParagraph ? text(wrapper.mActivePrefix) : "") +
+                       wrapper.getParagraph(index).mStoredText.toUtf8());
+    return rows;
+}
+
+// The stored palette parameter of a preset, or of the live state ("palette" entry).
+std::vector<std::uint8_t> paletteOf(const CAudioPreset& preset)
+{
+    const auto* entry = preset.getEntries().find("palette");
+    return entry ? std::vector<std::uint8_t>(entry->value.begin(), entry->value.end()) : std::vector<std::uint8_t>{};
+}
+
+std::vector<std::uint8_t> livePalette(CObject& root)
+{
+    auto* registry = dynamic_cast<CAudioParamRegistry*>(root.findObject("plugin.param-registry-uicolor"));
+    CAudioPreset live;
+    if (registry)
+        registry->storeToPreset(live, -1);
+    return paletteOf(live);
+}
+
+std::string storedSchemeName()
+{
+    CFlexString name;
+    CAppDataLocal::instance().readString(name, "uicolor-name", "");
+    return text(name);
+}
+
+const std::vector<std::string> kSessionBank{"Gray", "Slate", "Moss", "Rust", "Plum"};
+
+std::vector<std::string> marked(std::vector<std::string> rows, std::size_t current)
+{
+    rows[current] = "\u2022 " + rows[current];
+    return rows;
+}
+
+// The schemes closed by their button, a colour edited in the editor behind them, and the schemes
+// opened again (the returned window).
+CPresetManager* editAColour(CObject& root, CView& editor, CPresetManager& schemes)
+{
+    const std::vector<std::uint8_t> before = livePalette(root);
+    clickButton(root, schemes, ".buttons.close");
+    dragInSquare(root, editor);
+    EXPECT_NE(livePalette(root), before) << "the drag in the square edited nothing";
+    return clickSchemes(root, editor);
+}
+
+// Apply Moss of "Session Bank", then a drag in the colour square: the edit keeps every program's
+// name, and Moss stays marked as the current program.
+const bool kEditKeepsNames = addPointerCase("an edited scheme keeps its name", [](CObject& root) {
+    CView* editor = nullptr;
+    CPresetManager* schemes = openSchemes(root, &editor);
+    ASSERT_NE(schemes, nullptr);
+    clickRow(root, *schemes->getBankList(), 0);
+    clickRow(root, *schemes->getPresetList(), 2);
+    clickButton(root, *schemes, ".preset-buttons.activate");
+    EXPECT_EQ(shownRows(*schemes->getPresetList()), marked(kSessionBank, 2));
+    auto* registry = dynamic_cast<CAudioParamRegistry*>(root.findObject("plugin.param-registry-uicolor"));
+    ASSERT_TRUE(registry && registry->getFactoryBank() && registry->getFactoryBank()->getPresetCount() == 5);
+    EXPECT_EQ(livePalette(root), paletteOf(*registry->getFactoryBank()->getPreset(2))) << "Moss was not applied";
+    schemes = editAColour(root, *editor, *schemes);
+    ASSERT_NE(schemes, nullptr);
+    clickRow(root, *schemes->getBankList(), 0);
+    EXPECT_EQ(shownRows(*schemes->getPresetList()), marked(kSessionBank, 2));
+    EXPECT_EQ(storedSchemeName(), "Moss");
+});
+
+// In a user bank: Moss saved to a file, then edited and kept with Replace, then the file loaded:
+// both are in the bank, the edited one unchanged, and the live colours are still the edited ones.
+const bool kLoadKeepsSchemes = addPointerCase("a loaded scheme file replaces nothing", [](CObject& root) {
+    CView* editor = nullptr;
+    CPresetManager* schemes = openSchemes(root, &editor);
+    ASSERT_NE(schemes, nullptr);
+    clickRow(root, *schemes->getBankList(), 2);
+    clickRow(root, *schemes->getPresetList(), 2);
+    ASSERT_EQ(shownRows(*schemes->getPresetList())[2], "Moss");
+    testsupport::TempFolder folder{"schemes"};
+    auto fileEvent = [&](const char* event) {
+        CAttrMap parameters;
+        parameters.valueFor("filename").setText("moss.cpf");
+        parameters.valueFor("path").setText((folder.path().string() + "/").c_str());
+        ASSERT_EQ(takeFirstLine(schemes->runEvent(event, parameters)), "") << event;
+        settle(root);
+    };
+    fileEvent("perform-preset-save");
+    const CAudioPresetBank& bank = *schemes->getUserBanks().getBank(0);
+    const std::vector<std::uint8_t> saved = paletteOf(*bank.getPreset(2));
+    // Moss applied, edited in the colour editor and kept under its name with Replace.
+    clickButton(root, *schemes, ".preset-buttons.activate");
+    schemes = editAColour(root, *editor, *schemes);
+    ASSERT_NE(schemes, nullptr);
+    clickRow(root, *schemes->getBankList(), 2);
+    clickRow(root, *schemes->getPresetList(), 2);
+    clickButton(root, *schemes, ".preset-buttons.replace");
+    const std::vector<std::uint8_t> edited = paletteOf(*schemes->getUserBanks().getBank(0)->getPreset(2));
+    ASSERT_NE(edited, saved) << "the edit was not kept";
+    const std::vector<std::uint8_t> live = livePalette(root);
+    fileEvent("perform-preset-load");
+    const CAudioPresetBank& after = *schemes->getUserBanks().getBank(0);
+    std::vector<std::string> expected = kSessionBank;
+    expected.insert(expected.begin() + 3, "Moss");
+    std::vector<std::string> names;
+    for (int index = 0; index < after.getPresetCount(); ++index)
+        names.push_back(text(after.getPreset(index)->getName()).substr(8));
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(after.getPresetCount(), 6);
+    EXPECT_EQ(paletteOf(*after.getPreset(2)), edited) << "the edited scheme was overwritten";
+    EXPECT_EQ(paletteOf(*after.getPreset(3)), saved);
+    EXPECT_EQ(schemes->getPresetList()->getWrapper()->mSelectedParagraph, 3);
+    EXPECT_EQ(livePalette(root), live) << "the load applied the file";
+});
+
+// One start of the program in this process, on the settings folder of the test: the steps run
+// once its windows are up; what they found is printed and the exit code counts the failures.
+zentrova_test::ChildResult startOnce(const std::function<void(CObject&, std::vector<std::string>&)>& steps)
+{
+    return zentrova_test::runInChild(
+               [&] {
+                   CFakeNativeWindows windows;
+                   gPointerWindows = &windows;
+                   std::vector<std::string> failures;
+                   static const std::function<void(CObject&, std::vector<std::string>&)>* run = nullptr;
+                   static std::vector<std::string>* found = nullptr;
+                   run = &steps;
+                   found = &failures;
+                   const int exitCode = testsupport::runOnMemoryWindows(windows, [](CCommandLine&) -> CErrorChain* {
+                       CObject* root = nullptr;
+                       if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
+                           return error;
+                       (*run)(*root, *found);
+                       CObject::destroyObject(root);
+                       return nullptr;
+                   });
+                   for (const std::string& failure : failures)
+                       std::printf("%s\n", failure.c_str());
+                   // The helpers' own assertions fail in the child's copy of the test.
+                   return exitCode != 0 ? 100 : int(failures.size()) + (testing::Test::HasFailure() ? 1 : 0);
+               },
+               std::chrono::seconds(60));
+}
+
+} // namespace
+
+// "Default" takes effect at the next start: a second run on the same settings shows the default as
+// the first program by name and colours, keeps the live scheme the user left and marks its program;
+// with the stored palette gone, the start names the scheme it shows.
+TEST(SchemesAcrossStarts, DefaultIsTheFirstProgramAndTheLiveSchemeStays)
+{
+    paramtest::TempAppData appData;
+    auto check = [](std::vector<std::string>& failures, bool isTrue, const std::string& what) {
+        if (!isTrue)
+            failures.push_back(what);
+    };
+    const zentrova_test::ChildResult first = startOnce([&](CObject& root, std::vector<std::string>& failures) {
+        CPresetManager* schemes = openSchemes(root);
+        check(failures, schemes != nullptr, "no schemes window");
+        if (!schemes)
+            return;
+        clickRow(root, *schemes->getBankList(), 1);
+        clickRow(root, *schemes->getPresetList(), 4);
+        clickButton(root, *schemes, ".preset-buttons.set-default");
+        clickRow(root, *schemes->getBankList(), 0);
+        clickRow(root, *schemes->getPresetList(), 2);
+        clickButton(root, *schemes, ".preset-buttons.activate");
+        check(failures, shownRows(*schemes->getPresetList()) == marked(kSessionBank, 2), "Moss not marked after Apply");
+    });
+    ASSERT_EQ(first.exitCode, 0) << first.output << first.errors;
+    auto secondStart = [&](const std::vector<std::string>& expected, std::size_t current, const char* live) {
+        return startOnce([&](CObject& root, std::vector<std::string>& failures) {
+            CPresetManager* schemes = openSchemes(root);
+            check(failures, schemes != nullptr, "no schemes window");
+            if (!schemes)
+                return;
+            clickRow(root, *schemes->getBankList(), 0);
+            const std::vector<std::string> rows = shownRows(*schemes->getPresetList());
+            check(failures, rows == marked(expected, current), "Session Bank reads " + testing::PrintToString(rows));
+            auto* registry = dynamic_cast<CAudioParamRegistry*>(root.findObject("plugin.param-registry-uicolor"));
+            const CAudioPresetBank* factory = registry ? registry->getFactoryBank() : nullptr;
+            if (!factory || factory->getPresetCount() != 5)
+                return failures.push_back("no factory schemes");
+            // The first program shows Plum's colours once applied, the live scheme is the one left.
+            const std::vector<std::uint8_t> leftColours = livePalette(root);
+            check(failures, storedSchemeName() == live, "the live scheme is named " + storedSchemeName());
+            // The settings' scheme selector names the live scheme as well.
+            if (CView* settings = openWindow(root, "ui:win-settings")) {
+                const CObject* selector = settings->findObject(".color-scheme.selector");
+                const std::string title = selector ? text(selector->getAttrString("title")) : "(no selector)";
+                check(failures, title == live, "the scheme selector shows " + title);
+                CObject::destroyObject(settings);
+                renderAll(root);
+            }
+            clickButton(root, *schemes, ".preset-buttons.activate");
+            clickRow(root, *schemes->getPresetList(), 0);
+            clickButton(root, *schemes, ".preset-buttons.activate");
+            check(failures, livePalette(root) == paletteOf(*factory->getPreset(4)), "the first program is not Plum's colours");
+            const char* const names[] = {"Gray", "Slate", "Moss", "Rust", "Plum"};
+            for (int index = 0; index < 5; ++index)
+                if (names[index] == std::string(live))
+                    check(failures, leftColours == paletteOf(*factory->getPreset(index)), "the live colours are not the scheme left");
+        });
+    };
+    std::vector<std::string> plumFirst = kSessionBank;
+    plumFirst[0] = "Plum";
+    const zentrova_test::ChildResult second = secondStart(plumFirst, 2, "Moss");
+    EXPECT_EQ(second.exitCode, 0) << second.output << second.errors;
+    // The last start left Plum, the first program, under its stored name; without the stored
+    // palette the next shows the palette's shipped colours, Gray, and names them so, in the
+    // program after the default.
+    int removed = 0;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(appData.folder.path()))
+        if (file.path().filename() == "AppDataLocal_uicolor-palette")
+            removed += std::filesystem::remove(file.path()) ? 1 : 0;
+    ASSERT_EQ(removed, 1);
+    std::vector<std::string> grayShown = plumFirst;
+    grayShown[1] = "Gray";
+    const zentrova_test::ChildResult third = secondStart(grayShown, 1, "Gray");
+    EXPECT_EQ(third.exitCode, 0) << third.output << third.errors;
+}
+
+namespace {
 } // namespace
 
 TEST(PointerOnShippedWindows, DoWhatTheUserMeans)

@@ -706,8 +706,9 @@ const bool kSchemesDefault = addCheck("the schemes' Default is read at the next 
     CObject::destroyObject(restarted);
 });
 
-// A failure opens the error window, which says why; nothing of it stays up. A scheme file of a
-// scheme the bank holds takes its place and is applied; a scheme the registry refuses says so.
+// A failure opens the error window, which says why; nothing of it stays up. A scheme file joins the
+// bank after the selected scheme, beside one of the same name, and is not applied; a scheme the
+// registry refuses says so.
 const bool kSchemesFailures = addCheck("the schemes' failures and scheme files", "", [](CObject& root, CObject*) {
     CPresetBankList foreign;
     ASSERT_EQ(takeFirstLine(foreign.load(CAppDataGlobal::instance(), "uicolor-presets", true)), "");
@@ -730,20 +731,22 @@ const bool kSchemesFailures = addCheck("the schemes' failures and scheme files",
     EXPECT_EQ(toggles()[0]["title"], "Scheme not loaded");
     EXPECT_EQ(schemes->findObject(".message"), nullptr) << "a message that stays up";
 
+    const std::string live = storedSchemeName();
     runFileEvent(*schemes, "perform-preset-load", folder, "rust.cpf");
     deliverLink(root);
     std::vector<std::string> expected = kShippedSchemes;
+    expected.insert(expected.begin() + 1, "Rust");
     expected.push_back("Foreign");
-    EXPECT_EQ(shownRows(*schemes->getPresetList()), expected) << "a second entry of the same name";
-    EXPECT_EQ(schemes->getPresetList()->getWrapper()->mSelectedParagraph, 3);
-    EXPECT_EQ(storedSchemeName(), "Rust") << "not applied";
+    EXPECT_EQ(shownRows(*schemes->getPresetList()), expected) << "not added after the selected scheme";
+    EXPECT_EQ(schemes->getPresetList()->getWrapper()->mSelectedParagraph, 1);
+    EXPECT_EQ(storedSchemeName(), live) << "a loaded scheme was applied";
     EXPECT_EQ(toggles().size(), 1u);
 
-    selectRows(*schemes, 2, 5);
+    selectRows(*schemes, 2, 6);
     ASSERT_EQ(takeFirstLine(schemes->runEvent("preset-activate")), "");
     ASSERT_EQ(toggles().size(), 2u) << "a refused scheme says nothing";
     EXPECT_EQ(toggles()[1]["title"], "Scheme not applied");
-    EXPECT_EQ(storedSchemeName(), "Rust");
+    EXPECT_EQ(storedSchemeName(), live);
 });
 
 // The selector's file commands have buttons of their own beside it; a scheme file it loads goes to
@@ -765,7 +768,7 @@ const bool kSelectorFileButtons =
         runFileEvent(*selector, "perform-load-preset", folder, "plum.cpf");
         deliverLink(root);
         EXPECT_EQ(storedSchemeName(), "Plum");
-        EXPECT_EQ(text(registry->getProgramBank()->getPreset(0)->getName()), "uicolor:Plum");
+        EXPECT_EQ(text(registry->getProgramBank()->getPreset(registry->getCurrentProgram())->getName()), "uicolor:Plum");
         runFileEvent(*selector, "perform-save-preset", folder, "saved.cpf");
         deliverLink(root);
         CAudioPreset saved;

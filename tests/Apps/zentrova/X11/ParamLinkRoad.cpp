@@ -261,14 +261,14 @@ TEST(ParamLinkRoad, AnUndoGestureTheHistoryAndAPresetFileRestoreTheColours)
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(result.output, "start: palette initial, name Gray\n"
-                             // The change names the scheme "User"; both items are written.
-                             "gesture: palette A, name User\n"
+                             // The change keeps the scheme's name; the palette's item is written.
+                             "gesture: palette A, name Gray\n"
                              "history 1 of 2, last 'Palette change'\n"
                              "set-undo-history-pos 1\n"
                              "undone: palette initial, name Gray\n"
                              "history 0 of 2, last 'Palette change'\n"
                              "preset 7 uicolor:Gray\n"
-                             "changed: palette B, name User\n"
+                             "changed: palette B, name Gray\n"
                              "history 1 of 2, last 'Palette change'\n"
                              // The file's preset brings back both, as one more entry.
                              "activate 1\n"

@@ -360,6 +360,7 @@ public:
                 for (int j = 0; j < convolver->blockLength(); ++j)
                     stage->data.data()[j] = noise[std::size_t(j) % noise.size()];
                 stage->isPaired = convolver->isPaired();
+                stage->isHalved = convolver->isHalved();
                 // A block takes step high-rate positions, step / up input samples.
                 stage->blocksPerInput = inputRate * convolver->upFactor() / convolver->step();
                 stages_.push_back(std::move(stage));
@@ -396,17 +397,20 @@ private:
             , data(std::size_t(blockLength)), result(std::size_t(blockLength))
         {
         }
-        // The transforms the convolver runs: real ones, or complex ones of half the length.
+        // The transforms the convolver runs: real ones, complex ones of half the length, or a
+        // halving convolver's forward one as two real ones of half the length.
         void forwardOf(ztv::CDSPFFTObject& fft)
         {
             if (isPaired)
                 fft.forwardPairsToBins(data.data());
+            else if (isHalved && &fft == forward.get())
+                fft.forwardHalvesToBins(data.data());
             else
                 fft.forwardToBins(data.data());
         }
         void inverseOf(ztv::CDSPFFTObject& fft)
         {
-            if (isPaired)
+            if (isPaired || isHalved)
                 fft.inversePairsFromBins(result.data());
             else
                 fft.inverseFromBins(result.data());
@@ -415,6 +419,7 @@ private:
         ztv::CDSPFFTObjectHolder forward, inverse;
         ztv::CDSPAlignedBuffer data, result;
         bool isPaired = false;
+        bool isHalved = false;
         double blocksPerInput = 0.0;
         std::vector<double> forwardTimes, bothTimes, inverseForwardTimes;
     };

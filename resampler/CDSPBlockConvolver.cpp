@@ -389,6 +389,28 @@ __attribute__((noinline)) void decimateSingleBins(const double* z, CKernelBins k
         foldDecimatedBins(decimatedBin(z, kernel, t, h, k), decimatedBin(z, kernel, t, h, q - k), u, k, q, true, w);
 }
 
+// The bins (xr, xi) times the kernel's bins k in split form (a linear kernel's real parts only),
+// rounding as CKernelBins::times does.
+template <class V>
+ZTV_INLINE CSplit<V> timesKernelBins(V xr, V xi, CSplit<V> k, bool isLinear)
+{
+    if (isLinear)
+        return CSplit<V>{k.re * xr, k.re * xi};
+    return CSplit<V>{xr * k.re - xi * k.im, xi * k.re + xr * k.im};
+}
+
+// foldDecimatedBins for lanes<V> products at once: a, Y(k) to Y(k + lanes<V> - 1), and b, the
+// bins q - k down to q - k - lanes<V> + 1, which go to w from bin mirror = q - k - lanes<V> + 1 on.
+template <class V>
+ZTV_INLINE void foldDecimatedGroups(CSplit<V> a, CSplit<V> b, CTwiddles u, int k, int mirror, double* w)
+{
+    const V sr = a.re + b.re, si = a.im - b.im, dr = a.re - b.re, di = a.im + b.im;
+    const CSplit<V> uk = loadSplit<V>(u.pairs + 2 * k);
+    const V pr = uk.im * dr - uk.re * di, pi = uk.im * di + uk.re * dr;
+    storeSplit(w + 2 * k, CSplit<V>{sr + pr, si + pi});
+    storeSplitBackwards(w + 2 * mirror, CSplit<V>{sr - pr, -(si - pi)});
+}
+
 // The decimating product on the half-length complex spectra. z holds the forward transform of
 // the block's samples taken in pairs (f/2 complex bins), w receives q bins (w may be z: each
 // step writes only bins it has read, and none that a later step reads), whose backward
@@ -411,9 +433,7 @@ ZTV_INLINE void decimatePairedSpectrumIn(const double* z, CKernelBins kernel, CT
         const V dr = a.re - b.re, di = a.im + b.im;
         const V xr = 0.5 * ((a.re + b.re) + (im * dr + re * di));
         const V xi = 0.5 * ((a.im - b.im) + (im * di - re * dr));
-        if (kernel.isLinear)
-            return CSplit<V>{k.re * xr, k.re * xi};
-        return CSplit<V>{xr * k.re - xi * k.im, xi * k.re + xr * k.im};
+        return timesKernelBins(xr, xi, k, kernel.isLinear);
     };
 
     // Bin 0 and bin q are real here, as the real inverse transform takes them; w(q) is not kept.
@@ -433,11 +453,7 @@ ZTV_INLINE void decimatePairedSpectrumIn(const double* z, CKernelBins kernel, CT
                                           lowT.re, lowT.im, kernel.split<V>(k, false));
         const CSplit<V> b = kernelProduct(loadSplitBackwards<V>(z + 2 * mirror), loadSplit<V>(z + 2 * (h - q + k)),
                                           highT.re, highT.im, kernel.split<V>(mirror, true));
-        const V sr = a.re + b.re, si = a.im - b.im, dr = a.re - b.re, di = a.im + b.im;
-        const CSplit<V> uk = loadSplit<V>(u.pairs + 2 * k);
-        const V pr = uk.im * dr - uk.re * di, pi = uk.im * di + uk.re * dr;
-        storeSplit(w + 2 * k, CSplit<V>{sr + pr, si + pi});
-        storeSplitBackwards(w + 2 * mirror, CSplit<V>{sr - pr, -(si - pi)});
+        foldDecimatedGroups(a, b, u, k, mirror, w);
     }
     decimateSingleBins(z, kernel, t, u, h, q, k, q / 2 + 1, w);
 }
@@ -474,9 +490,7 @@ ZTV_INLINE void foldHalvedSpectrumIn(const double* e, const double* o, CKernelBi
     const auto product = [&](CSplit<V> x, CSplit<V> y, CSplit<V> c, CSplit<V> h) __attribute__((always_inline)) {
         const V xr = x.re + (y.re * c.re - y.im * c.im);
         const V xi = x.im + (y.re * c.im + y.im * c.re);
-        if (kernel.isLinear)
-            return CSplit<V>{h.re * xr, h.re * xi};
-        return CSplit<V>{xr * h.re - xi * h.im, xi * h.re + xr * h.im};
+        return timesKernelBins(xr, xi, h, kernel.isLinear);
     };
 
     // Bin 0 and bin q are real here, as the real inverse transform takes them; w(q) is not kept.
@@ -491,11 +505,7 @@ ZTV_INLINE void foldHalvedSpectrumIn(const double* e, const double* o, CKernelBi
                                     kernel.split<V>(k, false));
         const CSplit<V> b = product(loadSplitBackwards<V>(e + 2 * mirror), loadSplitBackwards<V>(o + 2 * mirror),
                                     loadSplitBackwards<V>(t.pairs + 2 * mirror), kernel.split<V>(mirror, true));
-        const V sr = a.re + b.re, si = a.im - b.im, dr = a.re - b.re, di = a.im + b.im;
-        const CSplit<V> uk = loadSplit<V>(u.pairs + 2 * k);
-        const V pr = uk.im * dr - uk.re * di, pi = uk.im * di + uk.re * dr;
-        storeSplit(w + 2 * k, CSplit<V>{sr + pr, si + pi});
-        storeSplitBackwards(w + 2 * mirror, CSplit<V>{sr - pr, -(si - pi)});
+        foldDecimatedGroups(a, b, u, k, mirror, w);
     }
     foldHalvedSingleBins(e, o, kernel, t, u, q, k, q / 2 + 1, w);
 }

@@ -29,6 +29,11 @@
 // rows, and --only=TEXT keeps the conversions whose name holds TEXT, for short runs while
 // profiling.
 //
+// --estimated runs both tables on the estimated plans: the plans a fresh process has, with no
+// measurement stored or made, which a user's first batch of a new pair runs on (the cache makes
+// every estimated plan before it imports or measures anything, so these plans are the same in any
+// process). Without it the plans are measured first, as later jobs find them.
+//
 // With any --benchmark_ option the program runs the same conversions one engine at a time as
 // ordinary Google Benchmark cases instead (for profiling one of them).
 #include "LoadAverage.h"
@@ -355,6 +360,7 @@ public:
                 for (int j = 0; j < convolver->blockLength(); ++j)
                     stage->data.data()[j] = noise[std::size_t(j) % noise.size()];
                 stage->isPaired = convolver->isPaired();
+                stage->isHalved = convolver->isHalved();
                 // A block takes step high-rate positions, step / up input samples.
                 stage->blocksPerInput = inputRate * convolver->upFactor() / convolver->step();
                 stages_.push_back(std::move(stage));
@@ -391,17 +397,20 @@ private:
             , data(std::size_t(blockLength)), result(std::size_t(blockLength))
         {
         }
-        // The transforms the convolver runs: real ones, or complex ones of half the length.
+        // The transforms the convolver runs: real ones, complex ones of half the length, or a
+        // halving convolver's forward one as two real ones of half the length.
         void forwardOf(ztv::CDSPFFTObject& fft)
         {
             if (isPaired)
                 fft.forwardPairsToBins(data.data());
+            else if (isHalved && &fft == forward.get())
+                fft.forwardHalvesToBins(data.data());
             else
                 fft.forwardToBins(data.data());
         }
         void inverseOf(ztv::CDSPFFTObject& fft)
         {
-            if (isPaired)
+            if (isPaired || isHalved)
                 fft.inversePairsFromBins(result.data());
             else
                 fft.inverseFromBins(result.data());
@@ -410,6 +419,7 @@ private:
         ztv::CDSPFFTObjectHolder forward, inverse;
         ztv::CDSPAlignedBuffer data, result;
         bool isPaired = false;
+        bool isHalved = false;
         double blocksPerInput = 0.0;
         std::vector<double> forwardTimes, bothTimes, inverseForwardTimes;
     };
@@ -671,6 +681,7 @@ constexpr const char* repetitionsOption = "--repetitions=";
 constexpr const char* batchOption = "--batch=";
 constexpr const char* batchOnlyOption = "--batch-only";
 constexpr const char* onlyOption = "--only=";
+constexpr const char* estimatedOption = "--estimated";
 
 bool hasOption(int argc, char** argv, const char* name)
 {
@@ -781,11 +792,15 @@ int main(int argc, char** argv)
         }
     }
 
-    // As in the program, where later jobs find the plans of the earlier ones measured.
-    const double measuringStart = wallSeconds();
-    measureFFTPlans();
-    std::printf("FFT plans: measured, generation %d, %.1f s of measuring on the cache's thread\n",
-                ztv::CDSPFFTObject::planGeneration(), wallSeconds() - measuringStart);
+    if (hasOption(argc, argv, estimatedOption)) {
+        std::printf("FFT plans: estimated, as a fresh process has them (nothing measured or imported)\n");
+    } else {
+        // As in the program, where later jobs find the plans of the earlier ones measured.
+        const double measuringStart = wallSeconds();
+        measureFFTPlans();
+        std::printf("FFT plans: measured, generation %d, %.1f s of measuring on the cache's thread\n",
+                    ztv::CDSPFFTObject::planGeneration(), wallSeconds() - measuringStart);
+    }
 
     const char* const repetitionsText = optionValue(argc, argv, repetitionsOption);
     const int repetitionCount = repetitionsText != nullptr ? std::max(1, std::atoi(repetitionsText)) : 25;

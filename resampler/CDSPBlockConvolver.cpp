@@ -389,6 +389,28 @@ __attribute__((noinline)) void decimateSingleBins(const double* z, CKernelBins k
         foldDecimatedBins(decimatedBin(z, kernel, t, h, k), decimatedBin(z, kernel, t, h, q - k), u, k, q, true, w);
 }
 
+// The bins (xr, xi) times the kernel's bins k in split form (a linear kernel's real parts only),
+// rounding as CKernelBins::times does.
+template <class V>
+ZTV_INLINE CSplit<V> timesKernelBins(V xr, V xi, CSplit<V> k, bool isLinear)
+{
+    if (isLinear)
+        return CSplit<V>{k.re * xr, k.re * xi};
+    return CSplit<V>{xr * k.re - xi * k.im, xi * k.re + xr * k.im};
+}
+
+// foldDecimatedBins for lanes<V> products at once: a, Y(k) to Y(k + lanes<V> - 1), and b, the
+// bins q - k down to q - k - lanes<V> + 1, which go to w from bin mirror = q - k - lanes<V> + 1 on.
+template <class V>
+ZTV_INLINE void foldDecimatedGroups(CSplit<V> a, CSplit<V> b, CTwiddles u, int k, int mirror, double* w)
+{
+    const V sr = a.re + b.re, si = a.im - b.im, dr = a.re - b.re, di = a.im + b.im;
+    const CSplit<V> uk = loadSplit<V>(u.pairs + 2 * k);
+    const V pr = uk.im * dr - uk.re * di, pi = uk.im * di + uk.re * dr;
+    storeSplit(w + 2 * k, CSplit<V>{sr + pr, si + pi});
+    storeSplitBackwards(w + 2 * mirror, CSplit<V>{sr - pr, -(si - pi)});
+}
+
 // The decimating product on the half-length complex spectra. z holds the forward transform of
 // the block's samples taken in pairs (f/2 complex bins), w receives q bins (w may be z: each
 // step writes only bins it has read, and none that a later step reads), whose backward
@@ -411,9 +433,7 @@ ZTV_INLINE void decimatePairedSpectrumIn(const double* z, CKernelBins kernel, CT
         const V dr = a.re - b.re, di = a.im + b.im;
         const V xr = 0.5 * ((a.re + b.re) + (im * dr + re * di));
         const V xi = 0.5 * ((a.im - b.im) + (im * di - re * dr));
-        if (kernel.isLinear)
-            return CSplit<V>{k.re * xr, k.re * xi};
-        return CSplit<V>{xr * k.re - xi * k.im, xi * k.re + xr * k.im};
+        return timesKernelBins(xr, xi, k, kernel.isLinear);
     };
 
     // Bin 0 and bin q are real here, as the real inverse transform takes them; w(q) is not kept.
@@ -433,13 +453,61 @@ ZTV_INLINE void decimatePairedSpectrumIn(const double* z, CKernelBins kernel, CT
                                           lowT.re, lowT.im, kernel.split<V>(k, false));
         const CSplit<V> b = kernelProduct(loadSplitBackwards<V>(z + 2 * mirror), loadSplit<V>(z + 2 * (h - q + k)),
                                           highT.re, highT.im, kernel.split<V>(mirror, true));
-        const V sr = a.re + b.re, si = a.im - b.im, dr = a.re - b.re, di = a.im + b.im;
-        const CSplit<V> uk = loadSplit<V>(u.pairs + 2 * k);
-        const V pr = uk.im * dr - uk.re * di, pi = uk.im * di + uk.re * dr;
-        storeSplit(w + 2 * k, CSplit<V>{sr + pr, si + pi});
-        storeSplitBackwards(w + 2 * mirror, CSplit<V>{sr - pr, -(si - pi)});
+        foldDecimatedGroups(a, b, u, k, mirror, w);
     }
     decimateSingleBins(z, kernel, t, u, h, q, k, q / 2 + 1, w);
+}
+
+// X(k) = E(k) + t(k)·O(k) for the spectra e and o of the block's even and odd samples, times
+// the kernel's bin k.
+ZTV_INLINE CComplex halvedBin(const double* e, const double* o, const CKernelBins& kernel, CTwiddles t, int k)
+{
+    const CComplex odd = binAt(o, k);
+    const double re = t.re(k), im = t.im(k);
+    return kernel.times(binAt(e, k) + CComplex{odd.re * re - odd.im * im, odd.re * im + odd.im * re}, k);
+}
+
+// Bins k and q - k of the halved product for k from begin to end - 1, out of line for the reason
+// decimateSingleBins is.
+__attribute__((noinline)) void foldHalvedSingleBins(const double* e, const double* o, CKernelBins kernel, CTwiddles t,
+                                                    CTwiddles u, int q, int begin, int end, double* w)
+{
+    for (int k = begin; k < end; ++k)
+        foldDecimatedBins(halvedBin(e, o, kernel, t, k), halvedBin(e, o, kernel, t, q - k), u, k, q, 2 * k != q, w);
+}
+
+// The decimating product from the spectra e and o of the block's even and odd samples (bins 0
+// to q each, t the block length's twiddles), folded into the q bins of w as
+// decimatePairedSpectrum folds its products (u the inverse length's twiddles; w may be e: each
+// step writes only bins it has read). Bins k and q - k together, lanes<V> of each at a time in
+// split form, every lane rounding as the scalar form does, operation for operation.
+template <class V>
+ZTV_INLINE void foldHalvedSpectrumIn(const double* e, const double* o, CKernelBins kernel, CTwiddles t, CTwiddles u,
+                                     int q, double* w)
+{
+    constexpr int n = lanes<V>;
+    // halvedBin on lanes: x, y the even and odd bins, c the twiddles, h the kernel's bins.
+    const auto product = [&](CSplit<V> x, CSplit<V> y, CSplit<V> c, CSplit<V> h) __attribute__((always_inline)) {
+        const V xr = x.re + (y.re * c.re - y.im * c.im);
+        const V xi = x.im + (y.re * c.im + y.im * c.re);
+        return timesKernelBins(xr, xi, h, kernel.isLinear);
+    };
+
+    // Bin 0 and bin q are real here, as the real inverse transform takes them; w(q) is not kept.
+    foldDecimatedBins({halvedBin(e, o, kernel, t, 0).re, 0.0}, {halvedBin(e, o, kernel, t, q).re, 0.0}, u, 0, q,
+                      false, w);
+    // The groups start at bin n, aligned as the bins are; the bins before are made one by one.
+    int k = std::min(n, q / 2 + 1);
+    foldHalvedSingleBins(e, o, kernel, t, u, q, 1, k, w);
+    for (; k + n <= q / 2; k += n) {
+        const int mirror = q - k - (n - 1);
+        const CSplit<V> a = product(loadSplit<V>(e + 2 * k), loadSplit<V>(o + 2 * k), loadSplit<V>(t.pairs + 2 * k),
+                                    kernel.split<V>(k, false));
+        const CSplit<V> b = product(loadSplitBackwards<V>(e + 2 * mirror), loadSplitBackwards<V>(o + 2 * mirror),
+                                    loadSplitBackwards<V>(t.pairs + 2 * mirror), kernel.split<V>(mirror, true));
+        foldDecimatedGroups(a, b, u, k, mirror, w);
+    }
+    foldHalvedSingleBins(e, o, kernel, t, u, q, k, q / 2 + 1, w);
 }
 
 // The product for a kernel whose stop band covers the upper half of the inverse transform's
@@ -519,6 +587,10 @@ ZTV_VECTOR_WIDTH_FORMS(multiplyMirroredBins,
 ZTV_VECTOR_WIDTH_FORMS(decimatePairedSpectrum,
                        (const double* z, CKernelBins kernel, CTwiddles t, CTwiddles u, int f, int q, double* w),
                        (z, kernel, t, u, f, q, w))
+ZTV_VECTOR_WIDTH_FORMS(foldHalvedSpectrum,
+                       (const double* e, const double* o, CKernelBins kernel, CTwiddles t, CTwiddles u, int q,
+                        double* w),
+                       (e, o, kernel, t, u, q, w))
 ZTV_VECTOR_WIDTH_FORMS(foldBandLimitedSpectrum,
                        (const double* z, bool isDoubled, CKernelBins kernel, CTwiddles tf, CTwiddles t, int n,
                         double* w),
@@ -579,6 +651,7 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
     }
     isPaired_ = (downShift_ > 0 || (isBandLimited_ && inverse_->order() >= 3)) && forward_->prefersPairs() &&
                 inverse_->prefersPairs();
+    isHalved_ = !isPaired_ && downShift_ == 1 && upShift_ == 0 && forward_->prefersHalves() && inverse_->prefersPairs();
     CDSPFFTObject::requestMeasuredPlans(forward_->order());
     CDSPFFTObject::requestMeasuredPlans(inverse_->order());
 
@@ -604,9 +677,14 @@ CDSPBlockConvolver::~CDSPBlockConvolver()
 
 void CDSPBlockConvolver::reset()
 {
-    std::memset(block_ + newSampleCount(), 0, std::size_t(overlap_) * sizeof(double));
+    moveBlockPositions(-1, newSampleCount(), overlap_);
     skip_ = latency_;
-    std::memset(block_, 0, std::size_t(prefill_) * sizeof(double));
+    if (isHalved_) {
+        std::memset(block_, 0, std::size_t((prefill_ + 1) / 2) * sizeof(double));
+        std::memset(block_ + forward_->length() / 2, 0, std::size_t(prefill_ / 2) * sizeof(double));
+    } else {
+        std::memset(block_, 0, std::size_t(prefill_) * sizeof(double));
+    }
     need_ = step_ - prefill_;
     pendingZeros_ = 0;
     decimationPhase_ = 0;
@@ -653,8 +731,50 @@ int CDSPBlockConvolver::process(const double* input, int inputCount, double*& ou
     return produced;
 }
 
+void CDSPBlockConvolver::moveBlockPositions(int source, int target, int count)
+{
+    if (!isHalved_) {
+        if (source < 0)
+            std::memset(block_ + target, 0, std::size_t(count) * sizeof(double));
+        else
+            copyDoubles(block_ + target, block_ + source, count);
+        return;
+    }
+    assert((source < 0 || source % 2 == 0) && target % 2 == 0 && count % 2 == 0);
+    for (double* half : {block_, block_ + forward_->length() / 2}) {
+        if (source < 0)
+            std::memset(half + target / 2, 0, std::size_t(count / 2) * sizeof(double));
+        else
+            copyDoubles(half + target / 2, half + source / 2, count / 2);
+    }
+}
+
 void CDSPBlockConvolver::writeSamples(const double*& input, int position, int count)
 {
+    if (isHalved_) {
+        // Block position p lies in the even samples' half at p / 2, or in the odd ones' there.
+        double* even = block_;
+        double* odd = block_ + forward_->length() / 2;
+        if (position % 2 != 0 && count > 0) {
+            odd[position / 2] = *input++;
+            ++position;
+            --count;
+        }
+        int j = position / 2;
+        for (; count >= 4; count -= 4, input += 4, j += 2) {
+            // Two pairs at a time, dealt into the halves, in the vectors every processor has.
+            const CDSPDouble2 a = loadDouble2(input), b = loadDouble2(input + 2);
+            storeDouble2(even + j, __builtin_shufflevector(a, b, 0, 2));
+            storeDouble2(odd + j, __builtin_shufflevector(a, b, 1, 3));
+        }
+        for (; count >= 2; count -= 2, input += 2, ++j) {
+            even[j] = input[0];
+            odd[j] = input[1];
+        }
+        if (count > 0)
+            even[j] = *input++;
+        return;
+    }
     if (upShift_ >= 0) {
         // The block holds input-rate samples; the zeros are inserted in the frequency domain.
         copyDoubles(block_ + (position >> upShift_), input, count >> upShift_);
@@ -689,10 +809,12 @@ void CDSPBlockConvolver::completeBlock()
     // forward transform has read the block.
     if (isPaired_)
         completePairedBlock();
+    else if (isHalved_)
+        completeHalvedBlock();
     else
         transformBlock();
     const int newCount = newSampleCount();
-    copyDoubles(block_ + newCount, block_ + newCount - overlap_, overlap_);
+    moveBlockPositions(newCount - overlap_, newCount, overlap_);
 }
 
 void CDSPBlockConvolver::transformBlock()
@@ -761,6 +883,18 @@ void CDSPBlockConvolver::completePairedBlock()
                                 inverse_->length(), w);
         inverse_->inversePairs(w, result_);
     }
+}
+
+void CDSPBlockConvolver::completeHalvedBlock()
+{
+    // The halving keeps bins 0 to q of the block's spectrum, which the even and the odd samples'
+    // spectra give with one radix-2 step; the product is folded into the spectrum of the output
+    // taken in pairs as in the paired product, in place of the even samples' bins.
+    forward_->forwardHalvesToBins(block_);
+    double* z = forward_->bins();
+    foldHalvedSpectrum(z, forward_->secondHalfBins(), CKernelBins(*kernel_), CTwiddles(*forward_.get()),
+                       CTwiddles(*inverse_), inverse_->length() / 2, z);
+    inverse_->inversePairs(z, result_);
 }
 
 void CDSPBlockConvolver::extendSpectrum(const double* source, double* target)

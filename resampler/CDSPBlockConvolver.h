@@ -57,6 +57,10 @@ public:
     int inverseLength() const { return inverse_->length(); }
     // Whether the transforms run as complex ones of half their lengths on the samples in pairs.
     bool isPaired() const { return isPaired_; }
+    // Whether a halving convolver's forward transform runs as two real ones of half the length,
+    // on the even and the odd samples (the block holds the even ones, then the odd ones), and
+    // its inverse paired.
+    bool isHalved() const { return isHalved_; }
 
 private:
     void reset();
@@ -64,11 +68,15 @@ private:
     int newSampleCount() const { return upShift_ >= 0 ? step_ >> upShift_ : step_; }
     // Writes count high-rate positions (inserted zeros included) at block position position.
     void writeSamples(const double*& input, int position, int count);
+    // Copies count block positions from source on to target on (count and both positions even
+    // when halved), or zeroes them when source is negative.
+    void moveBlockPositions(int source, int target, int count);
     // Filters the block into the result and moves the history.
     void completeBlock();
     // The transforms and the product, one by one or paired.
     void transformBlock();
     void completePairedBlock();
+    void completeHalvedBlock();
     // The spectrum of the zero-stuffed block, bins 0 to blockLength / 2 - 1, from the block's own.
     void extendSpectrum(const double* source, double* target);
     // With one zero after every sample and a zero-phase kernel: the extended spectrum's bins 0
@@ -96,6 +104,9 @@ private:
     bool isBandLimited_;
     // The transforms run paired: decimating, or band-limited, where the plans favour it.
     bool isPaired_ = false;
+    // Halving without an up factor, where the plans favour the forward transform's halves and
+    // the paired inverse.
+    bool isHalved_ = false;
     int prefill_ = 0;
     double* block_;  // forwardLength() samples: the new ones, then the history
     double* result_; // the last block's filtered output: blockLength() samples, or inverseLength() when down is

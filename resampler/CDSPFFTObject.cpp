@@ -55,6 +55,7 @@ struct CDSPFFTPlanSet
     fftw_plan inverseUnaligned = nullptr;
     fftw_plan pairsForward = nullptr; // half-length complex; null where prefersPairs is false
     fftw_plan pairsInverse = nullptr;
+    fftw_plan halvesForward = nullptr; // two half-length real ones; null where prefersHalves is false
     bool isMeasured = false;
     int generation = CDSPFFTObject::estimatedPlans;
     CDSPAlignedBuffer twiddleBlock; // estimated sets only
@@ -176,7 +177,7 @@ private:
     {
         const int length = 1 << order;
         CDSPAlignedBuffer real{std::size_t(length)};
-        CDSPAlignedBuffer complexSide{std::size_t(length) + 2};
+        CDSPAlignedBuffer complexSide{std::size_t(length) + 4};
         auto* bins = reinterpret_cast<fftw_complex*>(complexSide.data());
         set.forward = fftw_plan_dft_r2c_1d(length, real.data(), bins, flags);
         set.inverse = fftw_plan_dft_c2r_1d(length, bins, real.data(), flags);
@@ -188,6 +189,13 @@ private:
             set.pairsInverse = fftw_plan_dft_1d(length / 2, bins, pairs, FFTW_BACKWARD, flags);
             isMade = isMade && set.pairsForward != nullptr && set.pairsInverse != nullptr;
         }
+        if (flags == FFTW_ESTIMATE && order > CDSPFFTObject::maxEstimatedPairsOrder) {
+            // The two halves, their bins one after the other.
+            const int half = length / 2;
+            set.halvesForward = fftw_plan_many_dft_r2c(1, &half, 2, real.data(), nullptr, 1, half, bins, nullptr, 1,
+                                                       length / 4 + 1, flags);
+            isMade = isMade && set.halvesForward != nullptr;
+        }
         if (isMade)
             return true;
         destroyAlignedPlans(set);
@@ -196,7 +204,7 @@ private:
 
     static void destroyAlignedPlans(CDSPFFTPlanSet& set)
     {
-        for (fftw_plan* plan : {&set.forward, &set.inverse, &set.pairsForward, &set.pairsInverse}) {
+        for (fftw_plan* plan : {&set.forward, &set.inverse, &set.pairsForward, &set.pairsInverse, &set.halvesForward}) {
             if (*plan != nullptr)
                 fftw_destroy_plan(*plan);
             *plan = nullptr;
@@ -330,7 +338,7 @@ CDSPFFTObject::CDSPFFTObject(int order)
     , length_(1 << order)
     , inverseLength_(1.0 / double(1 << order))
 {
-    complexBlock_.allocate(std::size_t(length_) + 2);
+    complexBlock_.allocate(std::size_t(length_) + 4);
 }
 
 bool CDSPFFTObject::hasMeasuredPlans() const
@@ -393,6 +401,17 @@ void CDSPFFTObject::inversePairs(double* bins, double* data)
 {
     assert(prefersPairs() && isSimdAligned(bins) && isSimdAligned(data));
     fftw_execute_dft(plans_->pairsInverse, reinterpret_cast<fftw_complex*>(bins), reinterpret_cast<fftw_complex*>(data));
+}
+
+void CDSPFFTObject::forwardHalvesToBins(const double* data)
+{
+    assert(prefersHalves() && isSimdAligned(data));
+    fftw_execute_dft_r2c(plans_->halvesForward, const_cast<double*>(data), reinterpret_cast<fftw_complex*>(complexBlock_.data()));
+}
+
+bool CDSPFFTObject::prefersHalves() const
+{
+    return plans_->halvesForward != nullptr;
 }
 
 const double* CDSPFFTObject::twiddles() const

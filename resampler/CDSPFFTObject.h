@@ -89,6 +89,18 @@ public:
     bool prefersPairs() const;
     static constexpr int maxEstimatedPairsOrder = 13;
 
+    // The real transforms of the two halves of data, length()/2 points each, in one call: bins 0
+    // to length()/4 (Re, Im) of the first half's from bins() on, of the second half's from
+    // secondHalfBins() on. With the even samples of a block in the first half and the odd ones in
+    // the second, bins 0 to length()/4 of the block's spectrum are X(k) = E(k) + t(k)·O(k), t the
+    // twiddles: a step the caller fuses with its product. The input is only read; data must be
+    // aligned as a CDSPAlignedBuffer's is. Only where prefersHalves(): with estimated plans beyond
+    // maxEstimatedPairsOrder, where FFTW's estimated plans of the half length run faster than its
+    // estimated plan of the whole one, and those of the paired transforms slower.
+    void forwardHalvesToBins(const double* data);
+    bool prefersHalves() const;
+    double* secondHalfBins() { return complexBlock_.data() + length_ / 2 + 2; }
+
     int order() const { return order_; }
     int length() const { return length_; }
     double inverseLength() const { return inverseLength_; }
@@ -168,7 +180,7 @@ private:
     CDSPFFTObject* next_ = nullptr;   // while idle in the cache
     std::shared_ptr<CDSPFFTCache> cache_; // while in use: keeps the cache alive until given back
     const CDSPFFTPlanSet* plans_ = nullptr; // while in use; owned by the cache
-    CDSPAlignedBuffer complexBlock_; // length() + 2 doubles: the transform's complex side
+    CDSPAlignedBuffer complexBlock_; // length() + 4 doubles: the transform's complex side (the halves' bins)
 };
 
 // Product of two packed spectra of length doubles (length even, or 1): slots 0 and 1 are two

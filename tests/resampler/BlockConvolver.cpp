@@ -92,6 +92,34 @@ TEST(BlockConvolver, EqualsDirectConvolutionForEveryFactorPair)
     }
 }
 
+// Halving with a narrow band on estimated plans: the forward transform (2^14 points) runs as two
+// real ones on the even and the odd samples, whatever parity the first block's zeros leave the
+// input at. It filters as the definition does, fed in any cuts.
+TEST(BlockConvolver, HalvingOnTwoHalfLengthTransforms)
+{
+    const Factors cases[] = {{1, 2, 0, 0.0}, {1, 2, 0, 0.7}, {1, 2, 1, 0.0}, {1, 2, 1, 0.3}};
+    const std::vector<double> input = test::seededNoise(36000, 17);
+    const std::vector<std::vector<int>> cuts = {{1}, {7}, {1, 7, 511, 3, 1000, 2}};
+    for (const Factors& f : cases) {
+        SCOPED_TRACE(testing::Message() << f);
+        CDSPBlockConvolver* convolver = makeConvolver(f, 1.0);
+        EXPECT_TRUE(convolver->isHalved());
+        EXPECT_EQ(convolver->forwardLength(), 16384);
+        const std::vector<double> produced = test::feed(*convolver, input, {int(input.size())});
+        ASSERT_GT(produced.size(), input.size() / 4);
+        const std::vector<double> expected = directConvolution(convolver->kernel(), f, input, produced.size());
+        double worst = 0.0;
+        for (std::size_t m = 0; m < produced.size(); ++m)
+            worst = std::max(worst, std::fabs(produced[m] - expected[m]));
+        EXPECT_LT(worst, 1e-9); // the stop band's aliases are dropped, as in every halving
+        for (const std::vector<int>& cut : cuts) {
+            convolver->clear();
+            EXPECT_EQ(test::feed(*convolver, input, cut), produced) << "first block " << cut.front();
+        }
+        delete convolver;
+    }
+}
+
 TEST(BlockConvolver, OutputDoesNotDependOnHowTheInputIsCut)
 {
     const Factors cases[] = {{1, 1, 0, 0.0}, {2, 1, 0, 0.0}, {3, 1, 0, 0.0}, {1, 2, 0, 0.7}, {1, 3, 0, 0.0}, {3, 2, 0, 0.0}, {3, 4, 1, 0.2}};

@@ -113,6 +113,31 @@ TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
     }
 }
 
+// The halves' transforms exist where the estimated plans of the whole length are slow, and give
+// the spectra of the two halves as the real transforms of the half length do.
+TEST(FFTObject, HalvesAreTheRealTransformsOfTheTwoHalves)
+{
+    EXPECT_FALSE(CDSPFFTObjectHolder(CDSPFFTObject::maxEstimatedPairsOrder)->prefersHalves());
+    for (int order = CDSPFFTObject::maxEstimatedPairsOrder + 1; order <= CDSPFFTObject::maxEstimatedPairsOrder + 2; ++order) {
+        SCOPED_TRACE(order);
+        const int n = 1 << order, h = n / 2;
+        const std::vector<double> x = test::seededNoise(std::size_t(n), unsigned(order + 60));
+        CDSPAlignedBuffer data{std::size_t(n)};
+        std::copy(x.begin(), x.end(), data.data());
+        CDSPFFTObjectHolder fft(order);
+        ASSERT_TRUE(fft->prefersHalves());
+        fft->forwardHalvesToBins(data.data());
+        EXPECT_TRUE(std::equal(x.begin(), x.end(), data.data())); // the input is only read
+        CDSPFFTObjectHolder half(order - 1);
+        for (const int offset : {0, h}) {
+            half->forwardToBins(data.data() + offset);
+            const double* bins = offset == 0 ? fft->bins() : fft->secondHalfBins();
+            for (int i = 0; i < h + 2; ++i)
+                ASSERT_NEAR(bins[i], half->bins()[i], 1e-12 * n) << "half at " << offset << ", slot " << i;
+        }
+    }
+}
+
 TEST(FFTObject, PackedProductIsTheSpectrumOfTheCircularConvolution)
 {
     const int order = 6, n = 1 << order;

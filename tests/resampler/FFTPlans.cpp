@@ -67,8 +67,9 @@ TEST(FFTPlans, MeasuredPlansServeTheGenerationsThatIncludeThem)
 
 // A conversion on measured plans keeps the quality of the estimated one and its independence
 // of how the input is cut. At 99 % bandwidth the estimated plans run the real transforms of 16384
-// points and the measured ones the paired transforms, which drop the bins of the stop band
-// (180 dB down) instead of multiplying them: the two differ by no more than that.
+// points (a halving one two of 8192 points on the block's halves) and the measured ones the
+// paired transforms, which drop the bins of the stop band (180 dB down) instead of multiplying
+// them: the two differ by no more than that.
 // The program sets its threads up alike (an alternate signal stack for its crash handler): the
 // measuring thread runs its body inside the wrapper the program gives. In a child, so that the
 // lengths it measures stay unmeasured for the other tests of this process.

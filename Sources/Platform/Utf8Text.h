@@ -61,6 +61,22 @@ inline std::string validUtf8(std::string_view bytes)
     return text;
 }
 
+// The bytes as UTF-16, beyond U+FFFF as surrogate pairs.
+inline std::u16string utf16FromUtf8(std::string_view bytes)
+{
+    std::u16string text;
+    text.reserve(bytes.size());
+    forEachUtf8Code(bytes, [&](char32_t code) {
+        if (code >= 0x10000) {
+            text += char16_t(0xD800 + ((code - 0x10000) >> 10));
+            text += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            text += char16_t(code);
+        }
+    });
+    return text;
+}
+
 // The bytes as Latin-1 (the STRING type of X properties and selections): a character beyond it, and
 // an undecodable byte, as '?'.
 inline std::string latin1FromUtf8(std::string_view bytes)

@@ -36,21 +36,7 @@ std::string toUtf8(const std::u16string& text)
         char32_t code = text[at];
         if (code >= 0xD800 && code < 0xDC00 && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] < 0xE000)
             code = 0x10000 + ((code - 0xD800) << 10) + (text[++at] - 0xDC00);
-        if (code < 0x80) {
-            bytes.push_back(char(code));
-        } else if (code < 0x800) {
-            bytes.push_back(char(0xC0 | (code >> 6)));
-            bytes.push_back(char(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            bytes.push_back(char(0xE0 | (code >> 12)));
-            bytes.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-            bytes.push_back(char(0x80 | (code & 0x3F)));
-        } else {
-            bytes.push_back(char(0xF0 | (code >> 18)));
-            bytes.push_back(char(0x80 | ((code >> 12) & 0x3F)));
-            bytes.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-            bytes.push_back(char(0x80 | (code & 0x3F)));
-        }
+        appendUtf8(bytes, code);
     }
     return bytes;
 }

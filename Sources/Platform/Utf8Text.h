@@ -1,6 +1,7 @@
-// Text that leaves the program for other X clients (window names, the crash window's report): the
-// bytes a CFlexString gives (UTF-8 with the undecodable bytes of file names kept as they were) made
-// valid, as the screen shows them. Inline: the crash window's own program shares it.
+// UTF-8 at the edges of the program: characters encoded, and the bytes a CFlexString gives (UTF-8
+// with the undecodable bytes of file names kept as they were) made valid, as the screen shows them,
+// for other X clients (window names, the crash window's report). Inline: the crash window's own
+// program shares it.
 #pragma once
 
 #include <string>
@@ -36,28 +37,32 @@ void forEachUtf8Code(std::string_view bytes, OnCode&& onCode)
     }
 }
 
+// Appends one character (up to U+10FFFF) in UTF-8.
+inline void appendUtf8(std::string& text, char32_t code)
+{
+    if (code < 0x80) {
+        text += char(code);
+    } else if (code < 0x800) {
+        text += char(0xC0 | (code >> 6));
+        text += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += char(0xE0 | (code >> 12));
+        text += char(0x80 | ((code >> 6) & 0x3F));
+        text += char(0x80 | (code & 0x3F));
+    } else {
+        text += char(0xF0 | (code >> 18));
+        text += char(0x80 | ((code >> 12) & 0x3F));
+        text += char(0x80 | ((code >> 6) & 0x3F));
+        text += char(0x80 | (code & 0x3F));
+    }
+}
+
 // The bytes as valid UTF-8.
 inline std::string validUtf8(std::string_view bytes)
 {
     std::string text;
     text.reserve(bytes.size());
-    forEachUtf8Code(bytes, [&](char32_t code) {
-        if (code < 0x80) {
-            text += char(code);
-        } else if (code < 0x800) {
-            text += char(0xC0 | (code >> 6));
-            text += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += char(0xE0 | (code >> 12));
-            text += char(0x80 | ((code >> 6) & 0x3F));
-            text += char(0x80 | (code & 0x3F));
-        } else {
-            text += char(0xF0 | (code >> 18));
-            text += char(0x80 | ((code >> 12) & 0x3F));
-            text += char(0x80 | ((code >> 6) & 0x3F));
-            text += char(0x80 | (code & 0x3F));
-        }
-    });
+    forEachUtf8Code(bytes, [&](char32_t code) { appendUtf8(text, code); });
     return text;
 }
 

@@ -185,4 +185,7 @@ protected:
     Rect mMainBox;
 };
 
+// The window's _NET_WM_NAME, its bytes as they are.
+std::string utf8WindowName(Display* display, Window window);
+
 } // namespace zentrova_test

@@ -7,6 +7,7 @@
 #include "Platform/DisplayClipboard.h"
 
 #include "Platform/DisplayConnection.h"
+#include "Platform/Utf8Text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -35,54 +36,9 @@ std::string toUtf8(const std::u16string& text)
         char32_t code = text[at];
         if (code >= 0xD800 && code < 0xDC00 && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] < 0xE000)
             code = 0x10000 + ((code - 0xD800) << 10) + (text[++at] - 0xDC00);
-        if (code < 0x80) {
-            bytes.push_back(char(code));
-        } else if (code < 0x800) {
-            bytes.push_back(char(0xC0 | (code >> 6)));
-            bytes.push_back(char(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            bytes.push_back(char(0xE0 | (code >> 12)));
-            bytes.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-            bytes.push_back(char(0x80 | (code & 0x3F)));
-        } else {
-            bytes.push_back(char(0xF0 | (code >> 18)));
-            bytes.push_back(char(0x80 | ((code >> 12) & 0x3F)));
-            bytes.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-            bytes.push_back(char(0x80 | (code & 0x3F)));
-        }
+        appendUtf8(bytes, code);
     }
     return bytes;
-}
-
-// Malformed sequences become U+FFFD.
-std::u16string fromUtf8(const std::string& bytes)
-{
-    std::u16string text;
-    text.reserve(bytes.size());
-    for (std::size_t at = 0; at < bytes.size();) {
-        const unsigned char lead = static_cast<unsigned char>(bytes[at]);
-        const int length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        bool isValid = length > 0 && at + length <= bytes.size();
-        for (int k = 1; isValid && k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(bytes[at + k]);
-            isValid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!isValid) {
-            text.push_back(u'\xFFFD');
-            ++at;
-            continue;
-        }
-        at += length;
-        if (code >= 0x10000) {
-            text.push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
-            text.push_back(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            text.push_back(char16_t(code));
-        }
-    }
-    return text;
 }
 
 std::string toLatin1(const std::u16string& text)
@@ -116,6 +72,11 @@ public:
     void open(Display* display) { mDisplay = display; }
     void close();
     bool handleEvent(const XEvent& event);
+    // True when what we own is still ours after the clipboard manager, when one runs, was asked to
+    // keep it.
+    bool handToManager();
+    // Serves what we own until another client takes it or the time is over.
+    void serve(std::chrono::seconds limit);
 
     bool setText(const std::u16string& text) override;
     std::u16string getText(std::uint32_t timeoutMs) override;
@@ -176,12 +137,7 @@ bool CX11Clipboard::ensureWindow()
 void CX11Clipboard::close()
 {
     if (mDisplay && mWindow) {
-        // The server decides: a SelectionClear still unread means the selection is another's.
-        mIsOwner = mIsOwner && XGetSelectionOwner(mDisplay, mClipboard) == mWindow;
-        if (mIsOwner)
-            handOverToManager();
-        // The manager that kept the content owns the selection by now: it stays its own.
-        if (mIsOwner && XGetSelectionOwner(mDisplay, mClipboard) == mWindow)
+        if (handToManager())
             XSetSelectionOwner(mDisplay, mClipboard, None, CurrentTime);
         XDestroyWindow(mDisplay, mWindow);
     }
@@ -189,6 +145,39 @@ void CX11Clipboard::close()
     mIsOwner = false;
     mTransfers.clear();
     mDisplay = nullptr;
+}
+
+bool CX11Clipboard::handToManager()
+{
+    if (!mDisplay || !mWindow)
+        return false;
+    // The server decides: a SelectionClear still unread means the selection is another's.
+    mIsOwner = mIsOwner && XGetSelectionOwner(mDisplay, mClipboard) == mWindow;
+    if (mIsOwner)
+        handOverToManager();
+    // The manager that kept the content owns the selection by now: it stays its own.
+    mIsOwner = mIsOwner && XGetSelectionOwner(mDisplay, mClipboard) == mWindow;
+    return mIsOwner;
+}
+
+void CX11Clipboard::serve(std::chrono::seconds limit)
+{
+    const Clock::time_point end = Clock::now() + limit;
+    for (;;) {
+        while (mIsOwner && XPending(mDisplay)) {
+            XEvent event;
+            XNextEvent(mDisplay, &event);
+            handleEvent(event);
+        }
+        if (!mIsOwner)
+            return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            return;
+        pollfd descriptor{ConnectionNumber(mDisplay), POLLIN, 0};
+        poll(&descriptor, 1, int(std::min<long long>(left, 60 * 1000)));
+        // A closed display: XPending above ends the process through Xlib's input-output error.
+    }
 }
 
 void CX11Clipboard::handOverToManager()
@@ -265,7 +254,7 @@ std::u16string CX11Clipboard::getText(std::uint32_t timeoutMs)
     std::string bytes;
     const EAnswer answer = convert(mUtf8, bytes, timeoutMs);
     if (answer == EAnswer::text)
-        return fromUtf8(bytes);
+        return utf16FromUtf8(bytes);
     if (answer == EAnswer::refused && convert(XA_STRING, bytes, timeoutMs) == EAnswer::text)
         return fromLatin1(bytes);
     return {};
@@ -497,6 +486,10 @@ void closeDisplayClipboard()
     setDisplayClipboard(nullptr);
     gClipboard.close();
 }
+
+bool handDisplayClipboardToManager() { return gClipboard.handToManager(); }
+
+void serveDisplayClipboard(std::chrono::seconds limit) { gClipboard.serve(limit); }
 
 bool handleDisplayClipboardEvent(const void* xEvent) { return gClipboard.handleEvent(*static_cast<const XEvent*>(xEvent)); }
 

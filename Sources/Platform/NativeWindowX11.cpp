@@ -4,6 +4,7 @@
 #include "Platform/DisplayConnection.h"
 #include "Platform/DisplaySurface.h"
 #include "Platform/DroppedFiles.h"
+#include "Platform/Utf8Text.h"
 #include "Platform/WindowMessages.h"
 
 #include <X11/Xatom.h>
@@ -1056,10 +1057,11 @@ void CDisplayWindows::setWindowTitle(WindowHandle window, const char* utf8Title)
     CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr;
     if (!xWindow || !utf8Title)
         return;
-    const std::string title = utf8Title;
+    // The bytes of a file name that is not UTF-8 show as U+FFFD, as on screen; WM_NAME is Latin-1.
+    const std::string title = validUtf8(utf8Title);
     setProperty(currentDisplay(), xWindow->id(), gSystem->atoms.netWmName, gSystem->atoms.utf8String, 8, title.data(),
                 int(title.size()));
-    XStoreName(currentDisplay(), xWindow->id(), utf8Title);
+    XStoreName(currentDisplay(), xWindow->id(), latin1FromUtf8(utf8Title).c_str());
 }
 
 void CDisplayWindows::setFocus(WindowHandle window)

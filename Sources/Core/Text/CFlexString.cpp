@@ -1,5 +1,7 @@
 #include "Core/Text/CFlexString.h"
 
+#include "Platform/Utf8Text.h"
+
 #include <algorithm>
 #include <cassert>
 #include <climits>
@@ -107,25 +109,6 @@ bool isBlank(unsigned unit) { return unit == ' ' || unit == '\t' || unit == '\n'
 
 bool isHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-void appendUtf8(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
 
 // Bytes that are not UTF-8 (file names written in another encoding) become the lone low surrogates
 // U+DC80 to U+DCFF, which no valid text decodes to, so that toUtf8 gives the same bytes back.

@@ -385,7 +385,22 @@ CErrorChain* CReadOutAlt::attrTextColor(CAttrValue& value)
     return nullptr;
 }
 
-CErrorChain* CReadOutAlt::attrTitle(CAttrValue& value) { return setText(value.getText()); }
+CErrorChain* CReadOutAlt::attrTitle(CAttrValue& value)
+{
+    // A text the program puts in (a stored value, a clamp) replaces the old one whole: what selected
+    // all of the old text selects all of the new, and no position is left beyond it.
+    const int32_t oldLength = mEditText.length();
+    const bool isAllSelected = hasSelection() && selectionStart() == 0 && selectionStop() == oldLength;
+    if (CErrorChain* error = setText(value.getText()))
+        return QLX_PASS_OBJ(error, getFullName());
+    const int32_t length = mEditText.length();
+    if (isAllSelected)
+        setCursor(mCursor == selectionStart() ? 0 : length, mAnchor == 0 ? 0 : length, mSelectionEnd == 0 ? 0 : length,
+                  false);
+    else
+        setCursor(mCursor, mAnchor, mSelectionEnd, false);
+    return nullptr;
+}
 
 CErrorChain* CReadOutAlt::updateCompactSize()
 {

@@ -677,6 +677,14 @@ void CTextView::prepareLine(CTextViewLine& record, const CTextLine& line, double
 {
     record.mY = line.mY;
     record.mIsRule = false;
+    if (line.mParagraphIndex == mEditedParagraph) {
+        // The open edit box shows the paragraph's text: none of the old text may show beside a box
+        // that shrank with its text.
+        record.mGlyphs.setCount(0);
+        record.mLayers.clear();
+        record.mHasArrow = false;
+        return;
+    }
     const CTextParagraph& paragraph = mWrapper->getParagraph(line.mParagraphIndex);
     const double opacity = paragraph.mIsDisabled ? mDisabledOpacity : 1.0;
     const bool isSelected = line.mParagraphIndex == mWrapper->mSelectedParagraph;

@@ -198,6 +198,48 @@ TEST_F(NativeWindows, XvfbHasOneWholeScreenMonitorHoldingTheOrigin)
     EXPECT_TRUE(monitors[0].isPrimary);
 }
 
+// What other clients read of a title, the bytes of the property as they are.
+std::string textProperty(Display* display, uint64_t window, const char* name, const char* type)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, Window(window), XInternAtom(display, name, False), 0, 1024, False,
+                           XInternAtom(display, type, False), &actualType, &format, &count, &left, &data) == Success &&
+        data) {
+        text.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    return text;
+}
+
+TEST_F(NativeWindows, TitlesAreValidUtf8AndLatin1AsTheScreenShowsThem)
+{
+    const struct {
+        const char* name;
+        const char* title;
+        const char* netWmName;
+        const char* wmName;
+    } cases[] = {
+        // A file name written in Latin-1: its bytes are no UTF-8 and show as U+FFFD.
+        {"latin-1 bytes", "d\xe9g\xe2t.wav", "d\xef\xbf\xbdg\xef\xbf\xbdt.wav", "d?g?t.wav"},
+        {"utf-8", "d\xc3\xa9g\xc3\xa2t.wav", "d\xc3\xa9g\xc3\xa2t.wav", "d\xe9g\xe2t.wav"},
+        {"beyond latin-1", "\xce\xa9 \xf0\x9f\x8e\xb5", "\xce\xa9 \xf0\x9f\x8e\xb5", "? ?"},
+        {"encoded surrogate, overlong, cut short", "a\xed\xb3\xa9" "b\xc0\xaf" "c\xe2\x82", "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+                                                  "b\xef\xbf\xbd\xef\xbf\xbd" "c\xef\xbf\xbd\xef\xbf\xbd", "a???b??c??"},
+    };
+    const uint64_t id = getWindowNativeId(window);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        setWindowTitle(window, entry.title);
+        XSync(static_cast<Display*>(CDisplayConnection::current()->nativeDisplay()), False);
+        EXPECT_EQ(textProperty(peer, id, "_NET_WM_NAME", "UTF8_STRING"), entry.netWmName);
+        EXPECT_EQ(textProperty(peer, id, "WM_NAME", "STRING"), entry.wmName);
+    }
+}
+
 TEST(DisplayConnection, NoDisplayIsAnErrorNamingTheCall)
 {
     const CSystemError error = CDisplayConnection::open(":9999");

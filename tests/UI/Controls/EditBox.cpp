@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace controltest {
 namespace {
 
@@ -117,6 +119,44 @@ TEST_F(EditBox, TheResultIsTheEmptyValueOrNothingAfterEscapeOrWithoutChange)
     edit({'7', keyTab});
     EXPECT_EQ(text(rate), "7");
     EXPECT_EQ(mWindow->getFocus(), view("next"));
+}
+
+TEST_F(EditBox, TheOpenBoxShowsOnlyItsOwnTextOverTheParagraph)
+{
+    ASSERT_TRUE(loadViews(editBoxTemplate() + dataSetTemplate("ui:value-list-manual") +
+                          R"(<ui:textview name="name" )" + kOwner + R"(is-editbox-on-dblclick="true" editbox-placement="overlay" title="teals"/>)"));
+    CTextView& name = *view("name");
+    const auto rowInk = [&](const CAreaRect& except) {
+        // Pixels of the owner's row that differ from its background, outside the given box.
+        const CAreaRect& row = name.mArea->getTotalRect();
+        const std::uint8_t* background = mPass->windowBitmap().pixelAt(int(row.x + row.width) - 1, int(row.y));
+        int ink = 0;
+        for (int y = int(row.y); y < int(row.y + row.height); ++y)
+            for (int x = int(row.x); x < int(row.x + row.width); ++x) {
+                const bool isInBox = x >= except.x && x < except.x + except.width && y >= except.y &&
+                                     y < except.y + except.height;
+                ink += !isInBox && std::memcmp(mPass->windowBitmap().pixelAt(x, y), background, 4) != 0;
+            }
+        return ink;
+    };
+    ASSERT_GT(rowInk({}), 0) << "the paragraph is drawn";
+
+    ASSERT_EQ(objecttest::takeFirstLine(mouse(name, "mouse-press", 0, true)), "");
+    mPass->run();
+    auto* readout = find<CTextView>(mRoot, "main.name.temp-editbox.readout");
+    ASSERT_NE(readout, nullptr);
+    // Renaming "teals" to "teal": the box shrinks to its new text, and no "s" of the old name shows.
+    key(keyEnd);
+    key(keyBackspace);
+    EXPECT_EQ(text(*readout), "teal");
+    mPass->run();
+    const CAreaRect box = find<CView>(mRoot, "main.name.temp-editbox")->mArea->getTotalRect();
+    EXPECT_EQ(rowInk(box), 0) << "outside the box at " << box.x << "+" << box.width;
+    key(keyEnter);
+    eventtest::pumpMessages();
+    mPass->run();
+    EXPECT_EQ(text(name), "teal");
+    EXPECT_GT(rowInk({}), 0) << "the committed name is drawn again";
 }
 
 TEST_F(EditBox, KeyboardKeysBecomeKeysOfTheView)

@@ -94,6 +94,45 @@ TEST_F(ReadOutAlt, TheRateBoxStoresATypedRateThroughTheSharedAttribute)
     EXPECT_EQ(text(rate), "96000");
 }
 
+TEST_F(ReadOutAlt, AValueStoredWhileEditingLeavesNoSelectionOrCursorOfTheOldText)
+{
+    ASSERT_NE(loadWindow(kRateBox), nullptr);
+    CReadOutAlt* rate = box("rate");
+    auto* stored = find<CSharedAttribute>(mRoot, "ui.local-data.out-sample-rate");
+    const struct {
+        const char* name;
+        const char* before;
+        std::vector<int32_t> keys; // after the focus by Tab, which selects everything
+        const char* after;
+        int32_t cursor, anchor, end;
+    } cases[] = {
+        // The other box's clamp stores its value just after the Tab selected the old text.
+        {"all of a shorter text", "12", {}, "2147483647", 10, 0, 10},
+        {"all of a longer text", "2147483647", {}, "12", 2, 0, 2},
+        {"cursor at the end", "48000", {keyEnd}, "96", 2, -1, -1},
+        {"selection beyond the new end", "48000", {keyEnd, -keyLeft, -keyLeft}, "441", 3, 3, 3},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        stored->storeValue(entry.before);
+        notifytest::pumpMessages();
+        focus(rate, true);
+        for (const int32_t code : entry.keys)
+            press(rate, code < 0 ? -code : code, false, code < 0); // negative: with Shift
+        stored->storeValue(entry.after);
+        notifytest::pumpMessages();
+        EXPECT_EQ(text(rate), entry.after);
+        EXPECT_EQ(rate->getCursor(), entry.cursor);
+        EXPECT_EQ(rate->getAnchor(), entry.anchor);
+        EXPECT_EQ(rate->getSelectionEnd(), entry.end);
+        mClipboard.setText(u"");
+        press(rate, keyCopy, true);
+        const std::string after = entry.after;
+        EXPECT_EQ(mClipboard.getText(0), entry.anchor == 0 ? std::u16string(after.begin(), after.end()) : u"");
+        focus(nullptr);
+    }
+}
+
 TEST_F(ReadOutAlt, EditingWithoutAClickOrSelectAllStartsAtTheEnd)
 {
     ASSERT_NE(loadWindow(R"(<ui:readout-alt name="file" font-name="shared::font" width="200" height="20")"

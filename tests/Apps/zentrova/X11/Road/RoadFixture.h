@@ -187,4 +187,7 @@ protected:
     std::string mProgramFile = kProgram;
 };
 
+// The window's _NET_WM_NAME, its bytes as they are.
+std::string utf8WindowName(Display* display, Window window);
+
 } // namespace zentrova_test

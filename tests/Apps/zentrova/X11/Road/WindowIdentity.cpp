@@ -68,22 +68,6 @@ std::vector<unsigned long> cardinals(Display* display, Window window, const char
     return words;
 }
 
-std::string utf8Name(Display* display, Window window)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    std::string name;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &left, &data) == Success &&
-        data) {
-        name.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    return name;
-}
-
 // The value of a key of the desktop entry's main group.
 std::string desktopEntryValue(const std::string& key)
 {
@@ -120,7 +104,7 @@ TEST_F(ConversionRoad, EveryWindowNamesTheProgramAndCarriesItsIcon)
         ASSERT_TRUE(XGetWMClientMachine(mDisplay, window, &machine));
         EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
         XFree(machine.value);
-        EXPECT_EQ(utf8Name(mDisplay, window), windowName(mDisplay, window));
+        EXPECT_EQ(utf8WindowName(mDisplay, window), windowName(mDisplay, window));
         // Compared whole; the sizes alone first, to say which one differs.
         const std::vector<unsigned long> shown = cardinals(mDisplay, window, "_NET_WM_ICON");
         std::vector<unsigned long> sizes;

@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 #include "support/PngFile.h"
 #include "TempFolder.h"
+#include "WindowManagerServer.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,8 @@ protected:
                        const std::string& path = "");
     // Closes the main window as a window manager would and expects a clean end.
     void closeProgram();
+    // Waits for the program to end and expects it ended cleanly.
+    void expectCleanEnd();
     // Ends the display server, this test's own connection to it first (Xlib would end this
     // process on a lost server); nothing may be shown after it.
     void stopDisplay();
@@ -183,6 +186,29 @@ protected:
     RunningChild mProgram;
     Window mMainWindow = 0;
     Rect mMainBox;
+};
+
+// The processors this test may use, in order.
+std::vector<int> allowedProcessors();
+
+// The road under a window manager (openbox with its shipped settings, started by the test on its
+// display), driven with the manager's own keys as well.
+class ManagedConversionRoad : public ConversionRoad {
+protected:
+    void SetUp() override;
+
+    // A click into window as a hand makes it, at its top centre a few pixels in (its frame or its
+    // title, where no control is), repeated as a user repeats it until the window has the input
+    // focus; false when it never came.
+    bool clickInto(Window window);
+    // The manager's close key (Alt+F4 in openbox's shipped settings), typed on the keyboard.
+    void pressCloseKey();
+    bool isRunning() const;
+    // Waits a moment and tells whether the program is still there.
+    bool isStillRunning();
+
+    qlx::test::CWindowManagerServer mManager;
+    testsupport::TempFolder mManagerFolder{"managed-road-openbox"};
 };
 
 } // namespace zentrova_test

@@ -63,7 +63,7 @@ TEST_F(ManagerKeysRoad, TheCloseKeyClosesTheWindowInFrontAndABlockedMainWindowIg
     clickView(mMainWindow, kOpenSettings);
     const Window settings = waitForWindowNamed("Settings");
     ASSERT_NE(settings, 0u);
-    ASSERT_TRUE(clickInto(settings)) << "Settings does not take the focus";
+    EXPECT_TRUE(clickInto(settings)) << "Settings does not take the focus";
     pressCloseKey();
     EXPECT_TRUE(isGone("Settings"));
     EXPECT_TRUE(isStillRunning()) << "the close of Settings ended the program";
@@ -75,7 +75,7 @@ TEST_F(ManagerKeysRoad, TheCloseKeyClosesTheWindowInFrontAndABlockedMainWindowIg
     pressCloseKey();
     EXPECT_TRUE(isStillRunning()) << "the blocked main window's close ended the program";
     EXPECT_EQ(windowsNamed(mDisplay, kNoInputMessage).size(), 1u);
-    ASSERT_TRUE(clickInto(message)) << "the message does not take the focus";
+    EXPECT_TRUE(clickInto(message)) << "the message does not take the focus";
     pressCloseKey();
     EXPECT_TRUE(isGone(kNoInputMessage));
     EXPECT_TRUE(isStillRunning()) << "the close of the message ended the program";
@@ -102,7 +102,7 @@ TEST_F(ManagerKeysRoad, TheReplaceQuestionClosesAloneAndReplacesNothing)
     pressCloseKey();
     EXPECT_TRUE(isStillRunning()) << "the close key on the blocked main window ended the program";
     EXPECT_EQ(windowsNamed(mDisplay, "Replace file?").size(), 1u);
-    ASSERT_TRUE(clickInto(question)) << "the question does not take the focus";
+    EXPECT_TRUE(clickInto(question)) << "the question does not take the focus";
     pressCloseKey();
     EXPECT_TRUE(isGone("Replace file?"));
     EXPECT_TRUE(isStillRunning()) << "the close of the question ended the program";
@@ -126,7 +126,7 @@ TEST_F(ManagerKeysRoad, TheCloseKeyOnTheProcessManagerStopsOnlyItsBatch)
     ASSERT_NE(manager, 0u);
     // Held, so that the batch still runs when the key comes.
     clickView(manager, kPause);
-    ASSERT_TRUE(clickInto(manager)) << "the process manager does not take the focus";
+    EXPECT_TRUE(clickInto(manager)) << "the process manager does not take the focus";
     pressCloseKey();
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(10)));
     EXPECT_TRUE(isStillRunning()) << "the close of the process manager ended the program";
@@ -152,7 +152,7 @@ TEST_F(ManagerKeysRoad, AJobErrorClosedByTheCloseKeyCancelsTheBatch)
     ASSERT_NE(startBatch(), 0u);
     const Window question = waitForWindowNamed(damaged.string(), std::chrono::seconds(30));
     ASSERT_NE(question, 0u);
-    ASSERT_TRUE(clickInto(question)) << "the question does not take the focus";
+    EXPECT_TRUE(clickInto(question)) << "the question does not take the focus";
     pressCloseKey();
     EXPECT_TRUE(isGone(damaged.string()));
     EXPECT_TRUE(waitForBatchEnd(std::chrono::seconds(10))) << "the closed question left the batch waiting";

@@ -5,7 +5,7 @@
 // program with its settings saved. And the close request of the process manager, which stops only
 // its jobs.
 #include "BuildPaths.h"
-#include "RoadFixture.h"
+#include "ManagedRoadFixture.h"
 
 #include <algorithm>
 #include <csignal>

@@ -2,7 +2,7 @@
 // the window in front: it closes that window alone; a main window that a modal one blocks ignores
 // it; a job's question takes it for its Cancel. Only the pointer and the keyboard drive the program.
 #include "BuildPaths.h"
-#include "RoadFixture.h"
+#include "ManagedRoadFixture.h"
 
 #include <filesystem>
 #include <fstream>

@@ -7,7 +7,6 @@
 #include "ChildProcess.h"
 #include "support/PngFile.h"
 #include "TempFolder.h"
-#include "WindowManagerServer.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -190,25 +189,5 @@ protected:
 
 // The processors this test may use, in order.
 std::vector<int> allowedProcessors();
-
-// The road under a window manager (openbox with its shipped settings, started by the test on its
-// display), driven with the manager's own keys as well.
-class ManagedConversionRoad : public ConversionRoad {
-protected:
-    void SetUp() override;
-
-    // A click into window as a hand makes it, at its top centre a few pixels in (its frame or its
-    // title, where no control is), repeated as a user repeats it until the window has the input
-    // focus; false when it never came.
-    bool clickInto(Window window);
-    // The manager's close key (Alt+F4 in openbox's shipped settings), typed on the keyboard.
-    void pressCloseKey();
-    bool isRunning() const;
-    // Waits a moment and tells whether the program is still there.
-    bool isStillRunning();
-
-    qlx::test::CWindowManagerServer mManager;
-    testsupport::TempFolder mManagerFolder{"managed-road-openbox"};
-};
 
 } // namespace zentrova_test

@@ -127,6 +127,10 @@ public:
 
     virtual void setKeyboardHook(KeyboardHookProc hook) = 0;
 
+    // Whether a window manager runs: its close requests then are a user's (Alt+F4, a taskbar's
+    // close) for the window it holds active. Backends without one say no.
+    virtual bool hasWindowManager() { return false; }
+
 protected:
     ~INativeWindows() = default;
 };
@@ -154,6 +158,7 @@ inline void setWindowTitle(WindowHandle window, const char* utf8Title)
     nativeWindows().setWindowTitle(window, utf8Title);
 }
 inline void setFocus(WindowHandle window) { nativeWindows().setFocus(window); }
+inline bool hasWindowManager() { return nativeWindows().hasWindowManager(); }
 inline WindowHandle getFocus() { return nativeWindows().getFocus(); }
 inline bool beginPaint(WindowHandle window, CPixelRect& updateRect, uint64_t& drawable)
 {

@@ -901,6 +901,7 @@ public:
     bool getCursorPos(int32_t& screenX, int32_t& screenY) override;
     void setCursorVisible(bool isVisible) override;
     void setKeyboardHook(KeyboardHookProc hook) override;
+    bool hasWindowManager() override;
 };
 
 } // namespace
@@ -1137,6 +1138,12 @@ void CDisplayWindows::setKeyboardHook(KeyboardHookProc hook)
 {
     if (WindowSystem* system = windowSystem())
         system->keyboardHook = hook;
+}
+
+bool CDisplayWindows::hasWindowManager()
+{
+    CDisplayConnection* connection = CDisplayConnection::current();
+    return connection && connection->hasWindowManager();
 }
 
 int getKeyCharacters(char16_t (&characters)[8])

@@ -26,7 +26,8 @@ CErrorChain* CWindowRenderer::onCloseApp()
     // A window manager closes each window it manages (Alt+F4, a taskbar's close): an owned window
     // closes as its own close glyph closes it, never the program with the jobs it runs. A window
     // that a modal one blocks takes that no more than a click on its glyph, the main window
-    // included: its close would end the program around an open question, message or Settings.
+    // included while a manager runs: a user's close would end the program around an open
+    // question, message or Settings. Without one only another program asks, and is obeyed.
     if (!mIsMainWindow) {
         if (!mRootView || getAttrBool("is-blocked"))
             return nullptr;
@@ -46,7 +47,8 @@ CErrorChain* CWindowRenderer::onCloseApp()
     }
     CWindowSharedData* sharedData = getSharedData();
     CWindowRenderer* mainWindow = sharedData ? sharedData->getMainWindow() : nullptr;
-    if (!mainWindow || mainWindow->mIsEmbedded || !mainWindow->mRootView || mainWindow->getAttrBool("is-blocked"))
+    if (!mainWindow || mainWindow->mIsEmbedded || !mainWindow->mRootView ||
+        (mainWindow->getAttrBool("is-blocked") && hasWindowManager()))
         return nullptr;
     if (CErrorChain* error = mainWindow->mRootView->runEvent("close-window"))
         return QLX_PASS_OBJ(error, getFullName());

@@ -50,8 +50,8 @@ protected:
     }
 };
 
-// Settings clicked into closes alone. A message blocks the main window: the key, pressed after a
-// click on the main window, leaves the message and the program; clicked into, the message closes
+// Settings clicked into closes alone. A message blocks the main window: the key, pressed while the
+// main window keeps the focus, leaves the message and the program; clicked into, the message closes
 // alone. With nothing open the key on the main window ends the program, cleanly.
 TEST_F(ManagerKeysRoad, TheCloseKeyClosesTheWindowInFrontAndABlockedMainWindowIgnoresIt)
 {
@@ -68,10 +68,11 @@ TEST_F(ManagerKeysRoad, TheCloseKeyClosesTheWindowInFrontAndABlockedMainWindowIg
     EXPECT_TRUE(isGone("Settings"));
     EXPECT_TRUE(isStillRunning()) << "the close of Settings ended the program";
 
+    // The message opens over the main window that has the focus and keeps it.
+    ASSERT_TRUE(clickInto(mMainWindow));
     clickView(mMainWindow, kPerform);
     const Window message = waitForWindowNamed(kNoInputMessage);
     ASSERT_NE(message, 0u);
-    ASSERT_TRUE(clickInto(mMainWindow));
     pressCloseKey();
     EXPECT_TRUE(isStillRunning()) << "the blocked main window's close ended the program";
     EXPECT_EQ(windowsNamed(mDisplay, kNoInputMessage).size(), 1u);

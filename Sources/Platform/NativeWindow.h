@@ -23,9 +23,10 @@ namespace qlx {
 // between desktops with its owner, and gives its close requests to it alone. The program never
 // activates an owned window itself (their keys reach them through the keyboard hook), but one
 // takes the manager's focus (a click on it, a pager's activation) as any transient window does, so
-// the manager's close (Alt+F4) reaches the window the user sees active. Only the popups of a control's moment (lists, the copy-and-paste popup, the on-screen
-// keyboard) are override-redirect: placed against their opener and closed when the program loses
-// the focus, they are nothing a manager should stack, decorate or focus meanwhile.
+// the manager's close (Alt+F4) reaches the window the user sees active. Only the popups of a
+// control's moment (lists, the copy-and-paste popup, the on-screen keyboard) are override-redirect:
+// placed against their opener and closed when the program loses the focus, they are nothing a
+// manager should stack, decorate or focus meanwhile.
 enum class EWindowKind {
     main,         // _NET_WM_WINDOW_TYPE_NORMAL
     dialog,       // owned and modal: _NET_WM_WINDOW_TYPE_DIALOG with _NET_WM_STATE_MODAL

@@ -7,9 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-// After gtest and our headers: Xlib's macros (None, Bool) clash with their names.
-#include "support/XlibUtilities.h"
-
 using namespace zentrova_test;
 
 namespace {

@@ -21,11 +21,12 @@ namespace qlx {
 // messages, questions, errors) are managed: the manager keeps an owned window above its owner and
 // below another program's windows once that program comes forward, minimises it and moves it
 // between desktops with its owner, and gives its close requests to it alone. The program never
-// activates an owned window (their keys reach them through the keyboard hook), so the manager's
-// focus for one (a click on it, a pager's activation) goes to its nearest owner that is no owned
-// window. Only the popups of a control's moment (lists, the copy-and-paste popup, the on-screen
-// keyboard) are override-redirect: placed against their opener and closed when the program loses
-// the focus, they are nothing a manager should stack, decorate or focus meanwhile.
+// activates an owned window itself (their keys reach them through the keyboard hook), but one
+// takes the manager's focus (a click on it, a pager's activation) as any transient window does, so
+// the manager's close (Alt+F4) reaches the window the user sees active. Only the popups of a
+// control's moment (lists, the copy-and-paste popup, the on-screen keyboard) are override-redirect:
+// placed against their opener and closed when the program loses the focus, they are nothing a
+// manager should stack, decorate or focus meanwhile.
 enum class EWindowKind {
     main,         // _NET_WM_WINDOW_TYPE_NORMAL
     dialog,       // owned and modal: _NET_WM_WINDOW_TYPE_DIALOG with _NET_WM_STATE_MODAL
@@ -127,6 +128,10 @@ public:
 
     virtual void setKeyboardHook(KeyboardHookProc hook) = 0;
 
+    // Whether a window manager runs: its close requests then are a user's (Alt+F4, a taskbar's
+    // close) for the window it holds active. Backends without one say no.
+    virtual bool hasWindowManager() { return false; }
+
 protected:
     ~INativeWindows() = default;
 };
@@ -154,6 +159,7 @@ inline void setWindowTitle(WindowHandle window, const char* utf8Title)
     nativeWindows().setWindowTitle(window, utf8Title);
 }
 inline void setFocus(WindowHandle window) { nativeWindows().setFocus(window); }
+inline bool hasWindowManager() { return nativeWindows().hasWindowManager(); }
 inline WindowHandle getFocus() { return nativeWindows().getFocus(); }
 inline bool beginPaint(WindowHandle window, CPixelRect& updateRect, uint64_t& drawable)
 {

@@ -217,13 +217,13 @@ void sendClientMessage(Display* d, Window to, Atom type, const long (&data)[5])
     XSendEvent(d, to, False, NoEventMask, &event);
 }
 
-// An owned managed window takes no focus of its own (the manager's focus goes to its owner through
-// WM_TAKE_FOCUS); isIconic: it maps minimised.
+// Every managed window takes the focus the manager gives it, an owned one as well: the manager's
+// close (Alt+F4) then reaches the window the user clicked into; isIconic: it maps minimised.
 void setWmHints(Display* d, const CXWindow& window, bool isIconic)
 {
     XWMHints hints{};
     hints.flags = InputHint | (isIconic ? StateHint : 0);
-    hints.input = isOwnedManaged(window.kind) ? False : True;
+    hints.input = True;
     hints.initial_state = isIconic ? IconicState : NormalState;
     XSetWMHints(d, window.id(), &hints);
 }
@@ -709,11 +709,7 @@ void onClientMessage(WindowSystem& system, const XClientMessageEvent& event)
     if (event.message_type == atoms.wmProtocols && Atom(event.data.l[0]) == atoms.wmDeleteWindow) {
         post(window, WM_CLOSE, 0, 0);
     } else if (event.message_type == atoms.wmProtocols && Atom(event.data.l[0]) == atoms.wmTakeFocus) {
-        // The manager's focus for an owned window goes to the owner that takes the focus itself.
-        while (xWindow && isOwnedManaged(xWindow->kind))
-            xWindow = managedOwner(system, xWindow->owner);
-        if (xWindow)
-            XSetInputFocus(currentDisplay(), xWindow->id(), RevertToParent, Time(event.data.l[1]));
+        XSetInputFocus(currentDisplay(), xWindow->id(), RevertToParent, Time(event.data.l[1]));
     } else if (event.message_type == atoms.xdndEnter) {
         system.drop = {Window(event.data.l[0]), window, xWindow->acceptsFiles && offersUriList(system, event)};
     } else if (event.message_type == atoms.xdndPosition) {
@@ -906,6 +902,7 @@ public:
     bool getCursorPos(int32_t& screenX, int32_t& screenY) override;
     void setCursorVisible(bool isVisible) override;
     void setKeyboardHook(KeyboardHookProc hook) override;
+    bool hasWindowManager() override;
 };
 
 } // namespace
@@ -1143,6 +1140,12 @@ void CDisplayWindows::setKeyboardHook(KeyboardHookProc hook)
 {
     if (WindowSystem* system = windowSystem())
         system->keyboardHook = hook;
+}
+
+bool CDisplayWindows::hasWindowManager()
+{
+    CDisplayConnection* connection = CDisplayConnection::current();
+    return connection && connection->hasWindowManager();
 }
 
 int getKeyCharacters(char16_t (&characters)[8])

@@ -25,17 +25,30 @@ CErrorChain* CWindowRenderer::onCloseApp()
 {
     // A window manager closes each window it manages (Alt+F4, a taskbar's close): an owned window
     // closes as its own close glyph closes it, never the program with the jobs it runs. A window
-    // that a modal one blocks takes that no more than a click on its glyph.
+    // that a modal one blocks takes that no more than a click on its glyph, the main window
+    // included while a manager runs: a user's close would end the program around an open
+    // question, message or Settings. Without one only another program asks, and is obeyed.
     if (!mIsMainWindow) {
         if (!mRootView || getAttrBool("is-blocked"))
             return nullptr;
-        if (CErrorChain* error = mRootView->runEvent("close-window"))
+        // A window without a close glyph (a job's question) closes as the control it names
+        // ("window-close-path") does, so that whoever waits for its answer gets one.
+        const CFlexString& controlName = mRootView->getAttrString("window-close-path");
+        CView* control = nullptr;
+        if (!controlName.isEmpty()) {
+            CFlexString controlPath(".");
+            controlPath.append(controlName);
+            control = dynamic_cast<CView*>(mRootView->findObject(controlPath));
+        }
+        if (CErrorChain* error = control ? control->runCommand("mouse-release", nullptr)
+                                         : mRootView->runEvent("close-window"))
             return QLX_PASS_OBJ(error, getFullName());
         return nullptr;
     }
     CWindowSharedData* sharedData = getSharedData();
     CWindowRenderer* mainWindow = sharedData ? sharedData->getMainWindow() : nullptr;
-    if (!mainWindow || mainWindow->mIsEmbedded || !mainWindow->mRootView)
+    if (!mainWindow || mainWindow->mIsEmbedded || !mainWindow->mRootView ||
+        (mainWindow->getAttrBool("is-blocked") && hasWindowManager()))
         return nullptr;
     if (CErrorChain* error = mainWindow->mRootView->runEvent("close-window"))
         return QLX_PASS_OBJ(error, getFullName());

@@ -1,6 +1,6 @@
 // The layer's windows under a real window manager (openbox, started on the test's Xvfb): owned
-// windows are managed, stacked with their owner and closed alone, the manager's focus for them goes
-// to their owner, they follow an owner that is minimised or on another desktop; a drop-down list
+// windows are managed, stacked with their owner and closed alone, they take the manager's focus
+// for them, they follow an owner that is minimised or on another desktop; a drop-down list
 // stays override-redirect. Another program is the test's own connection.
 #include "X11Fixture.h"
 
@@ -147,14 +147,19 @@ TEST_F(ManagedWindows, OwnedWindowsAreManagedAndStackWithTheirOwner)
 }
 
 // The manager's close of an owned window (a pager's close, Alt+F4) reaches that window alone, and
-// its focus for it goes to the owner: owned windows never take the focus.
+// its focus for it goes to that window, as for any transient window; the program, activated by its
+// owner while the modal window is open, takes the focus again.
 TEST_F(ManagedWindows, TheManagersCloseAndFocusOfAnOwnedWindow)
 {
     const WindowHandle owned = openOwned(EWindowKind::dialog, 600, 300);
     ASSERT_TRUE(peerUntil([&] { return isManaged(idOf(owned)); }));
     const Window other = openOtherProgram();
     ASSERT_TRUE(peerUntil([&] { return getFocus() == WindowHandle::none; }));
-    EXPECT_TRUE(activateUntilFocused(idOf(owned), window)) << "the owner takes the focus";
+    EXPECT_TRUE(activateUntilFocused(idOf(owned), owned)) << "the owned window takes the focus";
+    activate(other);
+    ASSERT_TRUE(peerUntil([&] { return getFocus() == WindowHandle::none; }));
+    activate(idOf(window));
+    EXPECT_TRUE(peerUntil([&] { return getFocus() != WindowHandle::none; })) << "the program is not activated again";
 
     gReceived.clear();
     askManager(idOf(owned), "_NET_CLOSE_WINDOW", {CurrentTime, 2});

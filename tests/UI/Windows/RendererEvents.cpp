@@ -2,6 +2,7 @@
 // a tree with the window shared data and no native window.
 #include "Platform/WindowMessages.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewCommand.h"
 #include "UI/Windows/CWindowProc.h"
 #include "UI/Windows/CWindowSharedData.h"
 
@@ -196,6 +197,38 @@ TEST_F(RendererEvents, TheManagersCloseClosesTheWindowItGoesTo)
     EXPECT_EQ(closes(mainWindow), 1);
     EXPECT_EQ(closes(owned), 1);
     mainWindow->mRootView = owned->mRootView = nullptr;
+}
+
+// A window without a close glyph (a job's question) takes the manager's close for the release of
+// the control its "window-close-path" names (its Cancel), so that whoever waits for its answer
+// gets one; the window itself is not closed behind the control's back.
+TEST_F(RendererEvents, TheManagersCloseOfAQuestionIsItsNamedControlsRelease)
+{
+    ensureCreator("test:close-counting-view", createObject<CCloseCountingView>, CView::registerHandlers);
+    ensureCreator("ui:view", createObject<CView>, CView::registerHandlers);
+    ensureCreator("ui:view-command", CViewCommand::create, CObject::registerHandlers);
+    auto* question = static_cast<CWindowRenderer*>(add(root, "question", "ui:window-renderer"));
+    auto* questionRoot = static_cast<CCloseCountingView*>(add(root, "question-root", "test:close-counting-view"));
+    auto* answered = static_cast<CCloseCountingView*>(add(root, "manager", "test:close-counting-view"));
+    question->mRootView = questionRoot;
+    CObject* cancel = add(add(questionRoot, "buttons", "ui:view"), "cancel", "ui:view");
+    CObject* command = add(cancel, "answer", "ui:view-command");
+    for (const auto& [name, value] : {std::pair<const char*, CFlexString>{"on-event", "mouse-release"},
+                                      {"run-event", "close-window"},
+                                      {"run-event-target", answered->getFullName()}})
+        EXPECT_EQ(takeFirstLine(command->setAttrText(name, value, true)), "");
+    EXPECT_EQ(takeFirstLine(command->init()), "");
+    EXPECT_EQ(takeFirstLine(questionRoot->setAttrText("window-close-path", "buttons.cancel", true)), "");
+    intptr_t result = 0;
+    EXPECT_EQ(takeFirstLine(handleWindowMessage(WindowHandle::none, WM_CLOSE, 0, 0, question, result)), "");
+    EXPECT_EQ(answered->closeCount, 1) << "the control's release did not run";
+    EXPECT_EQ(questionRoot->closeCount, 0);
+
+    EXPECT_EQ(takeFirstLine(questionRoot->setAttrText("window-close-path", "buttons.none", true)), "");
+    EXPECT_EQ(takeFirstLine(handleWindowMessage(WindowHandle::none, WM_CLOSE, 0, 0, question, result)), "");
+    EXPECT_EQ(questionRoot->closeCount, 1) << "without its control the window closes as any other";
+    EXPECT_EQ(answered->closeCount, 1);
+    question->mRootView = nullptr;
 }
 
 TEST_F(RendererEvents, FocusLostIsKeptFromHelperWindows)

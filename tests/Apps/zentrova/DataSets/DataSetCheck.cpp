@@ -263,6 +263,9 @@ void findWindowFaults(const Element& element, std::vector<std::string>& faults)
                 faults.push_back(where + ": a hint would overwrite its title: no status frame");
             if (child->attribute("is-window-draggable") == "true" && !hasDraggingTitle(*child))
                 faults.push_back(where + ": a press on its title does not reach the window to drag it");
+            const std::string closeControl = child->attribute("window-close-path");
+            if (!closeControl.empty() && !findNamed(*child, closeControl))
+                faults.push_back(where + ": no close control \"" + closeControl + "\"");
         }
         findWindowFaults(*child, faults);
     }

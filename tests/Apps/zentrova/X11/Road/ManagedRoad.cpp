@@ -5,8 +5,7 @@
 // program with its settings saved. And the close request of the process manager, which stops only
 // its jobs.
 #include "BuildPaths.h"
-#include "RoadFixture.h"
-#include "WindowManagerServer.h"
+#include "ManagedRoadFixture.h"
 
 #include <algorithm>
 #include <csignal>
@@ -24,15 +23,8 @@ namespace {
 const ViewName kGlobalSettingsButton{"", ".c.buttons.settings"};
 const ViewName kMainTitle{"", ".title-bar.title"};
 
-class ManagedRoad : public ConversionRoad {
+class ManagedRoad : public ManagedConversionRoad {
 protected:
-    void SetUp() override
-    {
-        ConversionRoad::SetUp();
-        ASSERT_EQ(mManager.start(mServer.displayName(), mManagerFolder.path().string()), "")
-            << "the managed road needs openbox";
-    }
-
     bool isManaged(Window window) { return qlx::test::isManaged(mDisplay, window); }
     bool isStackedAbove(Window upper, Window lower) { return qlx::test::isStackedAbove(mDisplay, upper, lower); }
     bool hasItem(Window window, const char* property, const char* item)
@@ -57,7 +49,6 @@ protected:
         activate(other);
         return other;
     }
-    bool isRunning() { return kill(mProgram.pid, 0) == 0; }
     // A click as a hand makes it: the pointer comes to rest first and the button is held a moment.
     // Under openbox the first click on the main window once it shows is now and then lost (the
     // program before its windows were managed lost it as well); the tests spend it on the title.
@@ -68,9 +59,6 @@ protected:
         xdotool({"mousedown", "1"});
         xdotool({"mouseup", "1"});
     }
-
-    qlx::test::CWindowManagerServer mManager;
-    testsupport::TempFolder mManagerFolder{"managed-road-openbox"};
 };
 
 // Settings, a modal window of the main one: managed as a dialog above the main window, covered by

@@ -344,6 +344,11 @@ void ConversionRoad::requestClose(Window window)
 void ConversionRoad::closeProgram()
 {
     requestClose(mMainWindow);
+    expectCleanEnd();
+}
+
+void ConversionRoad::expectCleanEnd()
+{
     const ChildResult ended = collectChild(mProgram.pid, mProgram.outputPipe, mProgram.errorPipe, std::chrono::seconds(10));
     mProgram = {};
     EXPECT_EQ(ended.exitCode, 0) << ended.errors;

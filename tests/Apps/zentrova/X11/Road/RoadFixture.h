@@ -130,6 +130,8 @@ protected:
                        const std::string& path = "");
     // Closes the main window as a window manager would and expects a clean end.
     void closeProgram();
+    // Waits for the program to end and expects it ended cleanly.
+    void expectCleanEnd();
     // Ends the display server, this test's own connection to it first (Xlib would end this
     // process on a lost server); nothing may be shown after it.
     void stopDisplay();
@@ -189,5 +191,8 @@ protected:
 
 // The window's _NET_WM_NAME, its bytes as they are.
 std::string utf8WindowName(Display* display, Window window);
+
+// The processors this test may use, in order.
+std::vector<int> allowedProcessors();
 
 } // namespace zentrova_test

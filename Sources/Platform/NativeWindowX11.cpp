@@ -1049,14 +1049,15 @@ bool CDisplayWindows::getWindowRect(WindowHandle window, CPixelRect& rect)
     unsigned width, height, border, depth;
     if (!XGetGeometry(d, xWindow->id(), &root, &x, &y, &width, &height, &border, &depth))
         return false;
+    XTranslateCoordinates(d, xWindow->id(), root, 0, 0, &x, &y, &child);
+    // Asked after the position: a window still on the root now was on it then too, as a manager
+    // reparents a window into its frame once, when it maps.
     Window parent = root;
     Window* children = nullptr;
     unsigned childCount = 0;
     if (!xWindow->isEmbedded && XQueryTree(d, xWindow->id(), &root, &parent, &children, &childCount) && children)
         XFree(children);
-    if (xWindow->isEmbedded || parent == root)
-        XTranslateCoordinates(d, xWindow->id(), root, 0, 0, &x, &y, &child);
-    else
+    if (parent != root)
         x = xWindow->framedX, y = xWindow->framedY;
     rect = {x, y, int32_t(width), int32_t(height)};
     return true;

@@ -226,6 +226,34 @@ TEST_F(PlacementRoad, TheMessagesOpenCentredOnTheMainWindow)
     closeProgram();
 }
 
+// Settings moved by the manager (Alt and a drag, openbox's own move) stays where the manager put
+// it when the pointer comes back into it, and keeps that place when it closes.
+TEST_F(PlacementRoad, AWindowMovedByTheManagerKeepsItsNewPlace)
+{
+    const ViewName title{kSettings, ".title"};
+    layOut({kSettingsWindow}, {title});
+    launch({});
+    const Window settings = openedFrom(kSettingsWindow);
+    ASSERT_NE(settings, 0u);
+    const Rect before = geometry(mDisplay, settings), main = geometry(mDisplay, mMainWindow);
+    const Rect from = viewOnScreen(settings, title);
+    const int x = int(from.x) + 6, y = from.centreY(), dx = -200, dy = -120;
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "keydown", "alt", "mousedown", "1"});
+    for (int step = 1; step <= 4; ++step)
+        xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)});
+    xdotool({"mouseup", "1", "keyup", "alt"});
+    // The pointer moves on inside the window: the program reads its place again.
+    xdotool({"mousemove", std::to_string(x + dx + 20), std::to_string(y + dy + 30)});
+    waitForSteadyGeometry(settings, 2);
+    const Rect moved = geometry(mDisplay, settings);
+    EXPECT_EQ(moved.x, before.x + dx);
+    EXPECT_EQ(moved.y, before.y + dy);
+    close(settings, kSettingsWindow);
+    EXPECT_EQ(readLocalSetting(mHome.path() / ".config", kSettingsWindow.storedItem.c_str()),
+              std::to_string(int(moved.x - main.x)) + " " + std::to_string(int(moved.y - main.y)));
+    closeProgram();
+}
+
 // Browse in the batch window opens the folder dialog, zenity, in which the folder is typed as a user
 // types it. The batch window is still there when the dialog has gone, with the chosen folder in its
 // field and the suffix typed before Browse kept.

@@ -96,6 +96,12 @@ public:
     int wantedX = 0;
     int wantedY = 0;
     bool isPlacementChecked = false;
+    bool isEmbedded = false;
+    // Where a window in a manager's frame is on the root: the program's own requests and the
+    // manager's synthetic ConfigureNotify (root coordinates). The frame's own position is no answer:
+    // while the manager reparents the window the frame has not been placed yet.
+    int framedX = 0;
+    int framedY = 0;
 
 private:
     Display* mDisplay;
@@ -779,6 +785,11 @@ void handleEvent(const void* xEvent)
         break;
     }
     case ConfigureNotify:
+        // A real event of a framed window is relative to the frame: only a synthetic one places it.
+        if (CXWindow* window = event.xconfigure.send_event ? system->find(handleOf(event.xconfigure.window)) : nullptr) {
+            window->framedX = event.xconfigure.x;
+            window->framedY = event.xconfigure.y;
+        }
         setWindowClientSize(handleOf(event.xconfigure.window), event.xconfigure.width, event.xconfigure.height);
         break;
     case MapNotify:
@@ -965,6 +976,9 @@ CSystemError CDisplayWindows::createNativeWindow(const CNativeWindowParams& para
     owned->wantedX = params.x;
     owned->wantedY = params.y;
     owned->isPlacementChecked = params.hostNativeId != 0;
+    owned->isEmbedded = params.hostNativeId != 0;
+    owned->framedX = params.x;
+    owned->framedY = params.y;
     setDecorationsAndKind(*system, *owned, params);
     if (!params.hostNativeId)
         setProgramIdentity(*system, xWindow, params);
@@ -1034,6 +1048,15 @@ bool CDisplayWindows::getWindowRect(WindowHandle window, CPixelRect& rect)
     if (!XGetGeometry(d, xWindow->id(), &root, &x, &y, &width, &height, &border, &depth))
         return false;
     XTranslateCoordinates(d, xWindow->id(), root, 0, 0, &x, &y, &child);
+    // Asked after the position: a window still on the root now was on it then too, as a manager
+    // reparents a window into its frame once, when it maps.
+    Window parent = root;
+    Window* children = nullptr;
+    unsigned childCount = 0;
+    if (!xWindow->isEmbedded && XQueryTree(d, xWindow->id(), &root, &parent, &children, &childCount) && children)
+        XFree(children);
+    if (parent != root)
+        x = xWindow->framedX, y = xWindow->framedY;
     rect = {x, y, int32_t(width), int32_t(height)};
     return true;
 }
@@ -1043,8 +1066,8 @@ void CDisplayWindows::moveWindow(WindowHandle window, const CPixelRect& rect)
     CXWindow* xWindow = gSystem ? gSystem->find(window) : nullptr;
     if (!xWindow)
         return;
-    xWindow->wantedX = rect.x;
-    xWindow->wantedY = rect.y;
+    xWindow->wantedX = xWindow->framedX = rect.x;
+    xWindow->wantedY = xWindow->framedY = rect.y;
     XMoveResizeWindow(currentDisplay(), xWindow->id(), rect.x, rect.y, unsigned(std::max(rect.width, 1)),
                       unsigned(std::max(rect.height, 1)));
 }

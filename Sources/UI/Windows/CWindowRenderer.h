@@ -174,8 +174,10 @@ public:
     bool isFocusLossIgnored(WindowHandle newFocus);
     CWindowRenderer* getOpenPopup();
     // The open popup when losing the focus closes it: never a modal one, which waits for the user
-    // (the process manager would otherwise stop its jobs at a click into another program).
+    // (the process manager would otherwise stop its jobs at a click into another program), nor one
+    // with a dialog program running from it or from a window inside it.
     CWindowRenderer* getPopupClosedByFocusLoss();
+    bool hasDialogProgramInside();
 
     // Set-up from the data set: init binds the root view (its "window" names this renderer), its
     // sector map, the shared data (registered) and the bridge of this thread and reads the kind of

@@ -2,6 +2,7 @@
 // apart from the renderer's own source: the shared data names renderers too.
 #include "UI/Windows/CWindowRenderer.h"
 
+#include "Platform/MessageLoop.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/MonitorLookup.h"
@@ -32,9 +33,27 @@ CWindowRenderer* CWindowRenderer::getOpenPopup()
 CWindowRenderer* CWindowRenderer::getPopupClosedByFocusLoss()
 {
     CWindowRenderer* popup = getOpenPopup();
-    if (!popup || (popup->mRootView && popup->mRootView->getAttrBool("is-modal-window")))
+    if (!popup || (popup->mRootView && popup->mRootView->getAttrBool("is-modal-window")) ||
+        popup->hasDialogProgramInside())
         return nullptr;
     return popup;
+}
+
+// A file dialog holds the window it was started from disabled while its program runs. That program's
+// window counts as one inside this window: the focus it takes loses the user none of the edits made
+// before asking for it, and its answer has a window to come back to.
+bool CWindowRenderer::hasDialogProgramInside()
+{
+    CWindowSharedData* sharedData = getSharedData();
+    if (!sharedData || !mRootView)
+        return false;
+    for (const CFlexString* name : sharedData->getOpenWindows())
+        if (auto* window = dynamic_cast<CWindowRenderer*>(findObject(*name));
+            window && window->mWindowHandle && window->mRootView &&
+            window->mRootView->isSelfOrDescendantOf(mRootView->getFullName()) &&
+            isWindowInputDisabled(WindowHandle(window->mWindowHandle)))
+            return true;
+    return false;
 }
 
 CWindowSharedData* CWindowRenderer::getSharedData()

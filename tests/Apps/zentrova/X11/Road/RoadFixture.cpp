@@ -412,10 +412,10 @@ void ConversionRoad::dragWindow(Window window, const ViewName& view, int dx, int
     EXPECT_EQ(after.height, before.height);
 }
 
-void ConversionRoad::clickView(Window window, const ViewName& view)
+void ConversionRoad::clickView(Window window, const ViewName& view, bool isSettled)
 {
     const Rect placed = viewOnScreen(window, view);
-    clickAt(placed.centreX(), placed.centreY());
+    xdotool({"mousemove", std::to_string(placed.centreX()), std::to_string(placed.centreY()), "click", "1"}, isSettled);
 }
 
 void ConversionRoad::pickFromDropDown(const Rect& dropDown, int item, int itemCount, const std::string& shot)
@@ -482,7 +482,7 @@ bool ConversionRoad::waitForBatchEnd(std::chrono::milliseconds limit)
     return waitFor([&] { return batchManager() == 0; }, limit);
 }
 
-void ConversionRoad::xdotool(const std::vector<std::string>& arguments)
+void ConversionRoad::xdotool(const std::vector<std::string>& arguments, bool isSettled)
 {
     std::vector<std::string> environment = programEnvironment(mServer.displayName(), mHome.path().string());
     std::vector<std::string> command{"/usr/bin/xdotool"};
@@ -490,7 +490,8 @@ void ConversionRoad::xdotool(const std::vector<std::string>& arguments)
     const ChildResult result = runProgram(command, std::chrono::seconds(10), pointers(environment).data());
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     // Time for the action to reach the program and its next pass to be shown.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (isSettled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 std::vector<int> allowedProcessors()
@@ -544,6 +545,18 @@ std::string utf8WindowName(Display* display, Window window)
         XFree(data);
     }
     return name;
+}
+
+void expectCentredOn(Display* display, Window window, const Rect& under, double tolerance)
+{
+    const Rect shown = geometry(display, window);
+    EXPECT_NEAR(shown.x + shown.width / 2, under.x + under.width / 2, tolerance);
+    EXPECT_NEAR(shown.y + shown.height / 2, under.y + under.height / 2, tolerance);
+}
+
+Rect screenBox(Display* display)
+{
+    return {0, 0, double(DisplayWidth(display, DefaultScreen(display))), double(DisplayHeight(display, DefaultScreen(display)))};
 }
 
 } // namespace zentrova_test

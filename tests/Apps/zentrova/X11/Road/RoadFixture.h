@@ -142,7 +142,7 @@ protected:
     // The centre of a view of a window made from its template. Popups can be made narrower or
     // lower than their template (they are kept inside their opener), so a point is kept at the
     // distance of the window's nearer edges.
-    void clickView(Window window, const ViewName& view);
+    void clickView(Window window, const ViewName& view, bool isSettled = true);
     Rect viewOnScreen(Window window, const ViewName& view) const;
     // The pixels of view as window shows it, row by row.
     std::vector<uint32_t> viewPixels(Window window, const ViewName& view) const;
@@ -164,7 +164,9 @@ protected:
     void waitForSteadyGeometry(Window window, int repeats = 1);
     // The process manager of a batch, 0 when it is not open.
     Window batchManager();
-    void xdotool(const std::vector<std::string>& arguments);
+    // isSettled: waits a moment for the action to reach the program; a test that waits on a
+    // condition afterwards need not.
+    void xdotool(const std::vector<std::string>& arguments, bool isSettled = true);
 
     // The batch road: the program started with input (whose folder becomes the batch folder) on
     // jobCount() processors, 48000 Hz picked, and the batch window opened.
@@ -194,5 +196,10 @@ std::string utf8WindowName(Display* display, Window window);
 
 // The processors this test may use, in order.
 std::vector<int> allowedProcessors();
+
+// The window's centre lies on the box's, within tolerance pixels.
+void expectCentredOn(Display* display, Window window, const Rect& under, double tolerance = 1);
+// The whole screen, in screen pixels.
+Rect screenBox(Display* display);
 
 } // namespace zentrova_test

@@ -23,9 +23,7 @@ constexpr int kProbeFrames = 4410;
 // The window's centre lies on its parent's, within a pixel.
 void expectCentredAt(Display* display, Window window, Window parent)
 {
-    const Rect shown = geometry(display, window), under = geometry(display, parent);
-    EXPECT_NEAR(shown.x + shown.width / 2, under.x + under.width / 2, 1);
-    EXPECT_NEAR(shown.y + shown.height / 2, under.y + under.height / 2, 1);
+    expectCentredOn(display, window, geometry(display, parent));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Apps/zentrova/LocalSettings.h"
 #include "Apps/zentrova/Tasks/CLeftOutFiles.h"
 #include "Apps/zentrova/Tasks/CTaskListBuilder.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include "support/EventTestSupport.h"
 #include "support/FifoWatchdog.h"
@@ -24,9 +25,11 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace {
@@ -453,6 +456,79 @@ TEST_F(ConversionJob, CueLabelsAndARegionReachOtherReaders)
                            probe + "'").c_str()),
               0);
     EXPECT_EQ(readWholeFile(probe), "Intro\nVerse\nOutro\n");
+}
+
+// Cues at the first and the last frame and past the end, and a region over the last frames: at
+// every ratio, libsndfile's positions and sample offsets and ffmpeg's chapters lie inside the
+// output's frames (rounding carried a cue of the last input frame one past the output's last).
+TEST_F(ConversionJob, MarkersAtAndPastTheEndStayInsideTheOutput)
+{
+    using wavetest::ByteWriter;
+    using wavetest::riffChunk;
+    const struct {
+        std::uint32_t inputRateHz, outputRateHz;
+        double resampleFreqHz;
+        std::uint32_t frameCount;
+    } cases[] = {{44100, 22050, 22050, 132300}, {44100, 8000, 8000, 132300}, {8000, 192000, 192000, 24000},
+                 {44100, 48000, 48000.5, 132300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inputRateHz << " -> " << c.resampleFreqHz << " Hz");
+        CJobWindow::events.clear();
+        const std::uint32_t last = c.frameCount - 1;
+        const std::uint32_t positions[] = {0, last, c.frameCount, c.frameCount + 50000, c.frameCount - 1000};
+        ByteWriter cuePoints, items;
+        cuePoints.u32(5);
+        for (std::uint32_t index = 0; index < 5; ++index)
+            cuePoints.u32(index + 1).u32(positions[index]).tag("data").u32(0).u32(0).u32(positions[index]);
+        items.append(riffChunk("ltxt", ByteWriter().u32(5).u32(5000).tag("rgn ").fill(8).bytes));
+        const wavetest::Bytes bytes = wavetest::riffFile(
+            {riffChunk("fmt ", wavetest::plainFormat(1, 1, 2, 16, c.inputRateHz)),
+             riffChunk("data", wavetest::Bytes(std::size_t(c.frameCount) * 2)), riffChunk("cue ", cuePoints.bytes),
+             riffChunk("LIST", ByteWriter().tag("adtl").append(items.bytes).bytes)});
+        folder.makeFile("in.wav", std::string(bytes.begin(), bytes.end()));
+        task.outSampleRate = std::int32_t(c.outputRateHz);
+        task.resampleFreq = c.resampleFreqHz;
+        start();
+        EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
+        job.reset();
+
+        const std::string output = folder / "out.wav";
+        SF_INFO info{};
+        SNDFILE* file = sf_open(output.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        const SF_CUES cues = cuePointsOf(file);
+        sf_close(file);
+        ASSERT_GT(info.frames, 0);
+        ASSERT_EQ(cues.cue_count, 5u);
+        for (std::uint32_t index = 0; index < 5; ++index) {
+            EXPECT_LT(cues.cue_points[index].position, info.frames) << "cue " << index;
+            EXPECT_LT(cues.cue_points[index].sample_offset, info.frames) << "cue " << index;
+        }
+
+        // ffmpeg's chapters in frames (its time base is one frame): each starts and ends inside.
+        const std::string probe = output + ".chapters";
+        ASSERT_EQ(std::system(("ffprobe -v error -show_entries chapter=start,end -of csv=p=0 '" + output + "' > '" +
+                               probe + "'").c_str()),
+                  0);
+        std::istringstream chapters(readWholeFile(probe));
+        int chapterCount = 0;
+        for (std::string line; std::getline(chapters, line); ++chapterCount) {
+            long long chapterStart = -1, chapterEnd = -1;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lld,%lld", &chapterStart, &chapterEnd), 2) << line;
+            EXPECT_GE(chapterStart, 0) << line;
+            EXPECT_LT(chapterStart, info.frames) << line;
+            EXPECT_LE(chapterEnd, info.frames) << line;
+        }
+        EXPECT_EQ(chapterCount, 5);
+
+        // Neither judge reads region lengths: the region, as the file holds it, ends with the frames.
+        CWaveFile reread;
+        ASSERT_EQ(eventtest::takeFirstLine(reread.openFile(CFlexString::fromUtf8(output.data(), int(output.size())))), "");
+        ASSERT_EQ(reread.markers.count(), 5);
+        const CWaveMarker& region = *reread.markers[4];
+        EXPECT_GT(region.length, 0);
+        EXPECT_LE(region.position + region.length, info.frames);
+    }
 }
 
 TEST_F(ConversionJob, BlockLengthFollowsTheRatioWithinItsBounds)

@@ -1,5 +1,6 @@
 #include "Audio/CAudioPreset.h"
 
+#include "Audio/CAudioParamStorage.h"
 #include "Audio/RecordWriter.h"
 #include "Audio/StreamBounds.h"
 #include "Core/Streams/CMemoryReader.h"
@@ -87,6 +88,14 @@ CErrorChain* CAudioPreset::loadFile(const CFlexString& name)
     CMemoryReader content(bytes);
     if (CErrorChain* error = read(content))
         return QLX_PASS(error);
+    return nullptr;
+}
+
+CErrorChain* CAudioPreset::checkEntries() const
+{
+    for (const auto& entry : mEntries)
+        if (CErrorChain* error = CAudioParamStorage::checkStoredValue(entry.value))
+            return QLX_PASS_MSG(error, "@qlxstr_CAudioPreset_checkEntries_Damaged Damaged value of '%1'.", entry.key);
     return nullptr;
 }
 

@@ -63,6 +63,14 @@ CErrorChain* CAudioPresetBank::loadFile(const CFlexString& name)
     return nullptr;
 }
 
+CErrorChain* CAudioPresetBank::checkEntries() const
+{
+    for (const CAudioPreset* preset : mPresets)
+        if (CErrorChain* error = preset->checkEntries())
+            return QLX_PASS(error);
+    return nullptr;
+}
+
 CErrorChain* CAudioPresetBank::writeFile(COutputStream& stream) const
 {
     const auto form = [this](COutputStream& content) { return write(content); };

@@ -210,6 +210,15 @@ TEST_F(QuickPresetSelector, DamagedSchemeFilesAreRefusedWithTheLoadError)
     };
     const std::string name = stringForm("uicolor:Damaged");
     const std::string good = record(name + u32(1) + stringForm("depth") + u32(3) + "abc", recordIdPreset);
+    // A preset of one entry whose value is a stored parameter: its definition's name, then the
+    // storage (version 1, element size 1, the type, then the groups as given).
+    const auto storedValue = [&](const std::string& definition, std::uint32_t type, const std::string& groups) {
+        const std::string value = stringForm(definition) + u32(1) + u32(1) + u32(type) + groups;
+        return record(name + u32(1) + stringForm("depth") + stringForm(value), recordIdPreset);
+    };
+    double three = 3;
+    const std::string oneNumber = u32(1) + std::string(reinterpret_cast<const char*>(&three), 8);
+    const std::string rawItem = u32(1) + u32(2) + stringForm("colours"); // id, raw type, bytes
     const struct {
         const char* what;
         std::string bytes;
@@ -222,6 +231,15 @@ TEST_F(QuickPresetSelector, DamagedSchemeFilesAreRefusedWithTheLoadError)
         {"truncated", good.substr(0, good.size() - 6)},
         {"wrong type (a bank)", record(stringForm("Mine") + u32(0), recordIdBank)},
         {"unpacks far beyond its size", testsupport::zerosRecord(recordIdPreset, 64 << 20)},
+        // Counts inside a parameter's value, which the registry once refused without a word.
+        {"group count 0x7fffffff", storedValue("audio.defs.depth", 0, u32(0x7FFFFFFF) + oneNumber)},
+        {"group count -1", storedValue("audio.defs.depth", 0, u32(0xFFFFFFFF) + oneNumber)},
+        {"element count 0x7fffffff", storedValue("audio.defs.depth", 0, u32(1) + u32(0x7FFFFFFF))},
+        {"definition name length 0x7fffffff", record(name + u32(1) + stringForm("depth") + stringForm(u32(0x7FFFFFFF)),
+                                                      recordIdPreset)},
+        {"palette item count 0x7fffffff", storedValue("audio.defs.palette", 2, u32(1) + u32(0x7FFFFFFF) + rawItem)},
+        {"palette item size 0x7fffffff",
+         storedValue("audio.defs.palette", 2, u32(1) + u32(1) + u32(1) + u32(2) + u32(0x7FFFFFFF) + "colours")},
     };
     CAttrMap load;
     load.valueFor("path").setText((mFolder.path().string() + "/").c_str());
@@ -243,6 +261,17 @@ TEST_F(QuickPresetSelector, DamagedSchemeFilesAreRefusedWithTheLoadError)
     loadFile("folder.cpf");
     EXPECT_EQ(text(selector->getAttrString("failed")), "error-preset-load") << "a folder";
     EXPECT_EQ(title(selector), "Gray");
+
+    // The same forms whole load: a number, and a raw item as the palette holds its colours.
+    const std::string fine = stringForm("uicolor:Fine");
+    for (const std::string& value : {stringForm("audio.defs.depth") + u32(1) + u32(1) + u32(0) + u32(1) + oneNumber,
+                                     stringForm("audio.defs.palette") + u32(1) + u32(1) + u32(2) + u32(1) + u32(1) +
+                                         rawItem + u32(1) + u32(1)}) {
+        testsupport::writeFileBytes(mFolder / "fine.cpf",
+                                    record(fine + u32(1) + stringForm("depth") + stringForm(value), recordIdPreset));
+        loadFile("fine.cpf");
+        EXPECT_EQ(text(selector->getAttrString("failed")), "");
+    }
 }
 
 } // namespace

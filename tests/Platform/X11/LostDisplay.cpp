@@ -9,9 +9,6 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
-#include <thread>
-
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -27,6 +24,7 @@ TEST(LostDisplay, AWriteToADisplayGoneFailsWithoutEndingTheProcess)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::alarm(60); // a child that hangs ends, and fails the test
         // The default action, unblocked, whatever the test runner set up.
         std::signal(SIGPIPE, SIG_DFL);
         sigset_t pipeSignal;
@@ -47,14 +45,7 @@ TEST(LostDisplay, AWriteToADisplayGoneFailsWithoutEndingTheProcess)
         ::_exit(0);
     }
     int status = 0;
-    bool isReaped = false;
-    for (int step = 0; step < 1000 && !(isReaped = ::waitpid(child, &status, WNOHANG) == child); ++step)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!isReaped) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the child did not end";
-    }
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

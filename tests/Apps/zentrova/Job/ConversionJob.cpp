@@ -229,6 +229,23 @@ protected:
         }
         return names;
     }
+    // Converts an input of these bytes to out.wav; the cue points libsndfile finds there, and in
+    // info the output's format.
+    SF_CUES convertAndReadCues(const wavetest::Bytes& inputBytes, SF_INFO& info)
+    {
+        folder.makeFile("in.wav", std::string(inputBytes.begin(), inputBytes.end()));
+        start();
+        EXPECT_EQ(runToEnd(), std::vector<std::string>{"process-finished"}) << questionMessage();
+        job.reset();
+        SNDFILE* file = sf_open((folder / "out.wav").c_str(), SFM_READ, &info);
+        if (!file) {
+            ADD_FAILURE() << sf_strerror(nullptr);
+            return {};
+        }
+        const SF_CUES cues = cuePointsOf(file);
+        sf_close(file);
+        return cues;
+    }
     std::string questionMessage() const
     {
         for (const CJobWindow::Event& event : CJobWindow::events)
@@ -435,20 +452,12 @@ TEST_F(ConversionJob, CueLabelsAndARegionReachOtherReaders)
                                                       riffChunk("data", wavetest::Bytes(88200 * 2)),
                                                       riffChunk("cue ", cuePoints.bytes),
                                                       riffChunk("LIST", ByteWriter().tag("adtl").append(items.bytes).bytes)});
-    folder.makeFile("in.wav", std::string(bytes.begin(), bytes.end()));
-    start();
-    EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
-    job.reset();
-
-    const std::string output = folder / "out.wav";
     SF_INFO info{};
-    SNDFILE* file = sf_open(output.c_str(), SFM_READ, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    const SF_CUES cues = cuePointsOf(file);
+    const SF_CUES cues = convertAndReadCues(bytes, info);
     ASSERT_EQ(cues.cue_count, 3u);
     for (int index = 0; index < 3; ++index)
         EXPECT_STREQ(cues.cue_points[index].name, labels[index]) << "cue " << index;
-    sf_close(file);
+    const std::string output = folder / "out.wav";
 
     // ffmpeg makes a chapter of each cue point, titled by its label.
     const std::string probe = output + ".chapters";
@@ -485,19 +494,11 @@ TEST_F(ConversionJob, MarkersAtAndPastTheEndStayInsideTheOutput)
             {riffChunk("fmt ", wavetest::plainFormat(1, 1, 2, 16, c.inputRateHz)),
              riffChunk("data", wavetest::Bytes(std::size_t(c.frameCount) * 2)), riffChunk("cue ", cuePoints.bytes),
              riffChunk("LIST", ByteWriter().tag("adtl").append(items.bytes).bytes)});
-        folder.makeFile("in.wav", std::string(bytes.begin(), bytes.end()));
         task.outSampleRate = std::int32_t(c.outputRateHz);
         task.resampleFreq = c.resampleFreqHz;
-        start();
-        EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
-        job.reset();
-
-        const std::string output = folder / "out.wav";
         SF_INFO info{};
-        SNDFILE* file = sf_open(output.c_str(), SFM_READ, &info);
-        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-        const SF_CUES cues = cuePointsOf(file);
-        sf_close(file);
+        const SF_CUES cues = convertAndReadCues(bytes, info);
+        const std::string output = folder / "out.wav";
         ASSERT_GT(info.frames, 0);
         ASSERT_EQ(cues.cue_count, 5u);
         for (std::uint32_t index = 0; index < 5; ++index) {

@@ -119,7 +119,11 @@ void CAudioParamRegistry::buildMasterBanks()
         return;
     CAudioPreset stored;
     CMemoryReader reader(bytes);
-    if (CErrorChain* error = stored.read(reader)) {
+    // A damaged item is no default preset, rather than a program applied in part.
+    CErrorChain* error = stored.read(reader);
+    if (!error)
+        error = stored.checkEntries();
+    if (error) {
         discardError(error);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "Audio/ParamNumbers.h"
 #include "Audio/StreamBounds.h"
+#include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Errors/DebugLog.h"
 
@@ -351,6 +352,33 @@ CErrorChain* CAudioParamStorage::load(CInputStream& stream)
             group.elementCount = element + 1;
         }
     }
+    return nullptr;
+}
+
+CErrorChain* CAudioParamStorage::checkStoredValue(const CInlineBuf<std::uint8_t>& bytes)
+{
+    CMemoryReader reader(bytes);
+    CFlexString definitionName;
+    if (CErrorChain* error = reader.readString(definitionName))
+        return QLX_PASS(error);
+    // The format is read ahead: load reads it again and compares it with the storage's own.
+    std::int64_t start = 0;
+    std::uint32_t header[3] = {0, 0, 0}; // version, element size, data type
+    if (CErrorChain* error = reader.getPosition(start))
+        return QLX_PASS(error);
+    if (CErrorChain* error = reader.read(header, sizeof(header)))
+        return QLX_PASS(error);
+    if (CErrorChain* error = reader.setPosition(start))
+        return QLX_PASS(error);
+    const CAudioParamFormat format{std::int32_t(header[1]), header[2], false, false};
+    if (!isValidFormat(format))
+        return QLX_ERROR("@qlxstr_CAudioParamStorage_checkStoredValue_FormatError Invalid storage format (esize=%1, "
+                         "dtype=%2).",
+                         format.elementSize, format.dataType);
+    CAudioParamStorage storage;
+    storage.setFormat(format);
+    if (CErrorChain* loadError = storage.load(reader))
+        return QLX_PASS(loadError);
     return nullptr;
 }
 

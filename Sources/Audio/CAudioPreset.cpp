@@ -1,5 +1,6 @@
 #include "Audio/CAudioPreset.h"
 
+#include "Audio/CAudioParamStorage.h"
 #include "Audio/RecordWriter.h"
 #include "Audio/StreamBounds.h"
 #include "Core/Streams/CMemoryReader.h"
@@ -52,8 +53,7 @@ CErrorChain* CAudioPreset::read(CInputStream& stream)
     std::int32_t count = 0;
     if (CErrorChain* error = stream.read32(count))
         return QLX_PASS(error);
-    if (count <= 0)
-        return nullptr;
+    // A negative count (a u32 count above 2^31 - 1) is damage, not an empty preset.
     if (CErrorChain* error = checkStreamCount(stream, count, kEntryRecordBytes))
         return QLX_PASS(error);
     CFlexString entryName;
@@ -79,12 +79,23 @@ CErrorChain* CAudioPreset::loadFile(const CFlexString& name)
     CResourceReader reader;
     if (CErrorChain* error = reader.open(name))
         return QLX_PASS(error);
+    std::int64_t storedByteCount = 0;
+    if (CErrorChain* error = reader.getSize(storedByteCount))
+        return QLX_PASS(error);
     CInlineBuf<std::uint8_t> bytes;
-    if (CErrorChain* error = reader.readCompressedData(bytes, recordIdPreset))
+    if (CErrorChain* error = reader.readCompressedData(bytes, recordIdPreset, maxUnpackedByteCountOf(storedByteCount)))
         return QLX_PASS(error);
     CMemoryReader content(bytes);
     if (CErrorChain* error = read(content))
         return QLX_PASS(error);
+    return nullptr;
+}
+
+CErrorChain* CAudioPreset::checkEntries() const
+{
+    for (const auto& entry : mEntries)
+        if (CErrorChain* error = CAudioParamStorage::checkStoredValue(entry.value))
+            return QLX_PASS_MSG(error, "@qlxstr_CAudioPreset_checkEntries_Damaged Damaged value of '%1'.", entry.key);
     return nullptr;
 }
 

@@ -28,11 +28,14 @@ public:
 
     // Stream form: name, u32 entry count, then per entry in name order its name, u32 byte count and bytes.
     [[nodiscard]] CErrorChain* write(COutputStream& stream) const;
-    // Replaces name and entries. A count with the top bit set is a preset without entries; a name
-    // given twice keeps the later bytes. After an error the entries read so far stay.
+    // Replaces name and entries. A count with the top bit set (negative) fails; a name given twice
+    // keeps the later bytes. After an error the entries read so far stay.
     [[nodiscard]] CErrorChain* read(CInputStream& stream);
     // Reads a preset file: a compressed record "aprs" from an embedded resource or a file.
     [[nodiscard]] CErrorChain* loadFile(const CFlexString& name);
+    // Whether every entry holds a parameter's stored value whose counts lie within its bytes: what
+    // a file needs before it is applied to a registry, so that a damaged one is refused whole.
+    [[nodiscard]] CErrorChain* checkEntries() const;
     // Writes a preset file's record "aprs" (the form loadFile reads) to the stream.
     [[nodiscard]] CErrorChain* writeFile(COutputStream& stream) const;
 

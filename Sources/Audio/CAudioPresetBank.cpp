@@ -51,12 +51,23 @@ CErrorChain* CAudioPresetBank::loadFile(const CFlexString& name)
     CResourceReader reader;
     if (CErrorChain* error = reader.open(name))
         return QLX_PASS(error);
+    std::int64_t storedByteCount = 0;
+    if (CErrorChain* error = reader.getSize(storedByteCount))
+        return QLX_PASS(error);
     CInlineBuf<std::uint8_t> bytes;
-    if (CErrorChain* error = reader.readCompressedData(bytes, recordIdBank))
+    if (CErrorChain* error = reader.readCompressedData(bytes, recordIdBank, maxUnpackedByteCountOf(storedByteCount)))
         return QLX_PASS(error);
     CMemoryReader content(bytes);
     if (CErrorChain* error = read(content))
         return QLX_PASS(error);
+    return nullptr;
+}
+
+CErrorChain* CAudioPresetBank::checkEntries() const
+{
+    for (const CAudioPreset* preset : mPresets)
+        if (CErrorChain* error = preset->checkEntries())
+            return QLX_PASS(error);
     return nullptr;
 }
 

@@ -20,6 +20,8 @@ public:
     [[nodiscard]] CErrorChain* read(CInputStream& stream);
     // Reads a bank file: a compressed record "abnk" from an embedded resource or a file.
     [[nodiscard]] CErrorChain* loadFile(const CFlexString& name);
+    // CAudioPreset::checkEntries of every preset.
+    [[nodiscard]] CErrorChain* checkEntries() const;
     // Writes a bank file's record "abnk" (the form loadFile reads) to the stream.
     [[nodiscard]] CErrorChain* writeFile(COutputStream& stream) const;
 

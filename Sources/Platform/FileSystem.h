@@ -20,6 +20,8 @@ public:
 
     // True when the path names a folder (a symbolic link to a folder counts).
     virtual bool isFolder(const char* utf8Path) = 0;
+    // True when the name itself is a symbolic link, whether or not what it names exists.
+    virtual bool isSymbolicLink(const char* utf8Path) = 0;
     // Creates one folder; EEXIST when the name is taken.
     [[nodiscard]] virtual int createFolder(const char* utf8Path) = 0;
     [[nodiscard]] virtual int deleteFile(const char* utf8Path) = 0;

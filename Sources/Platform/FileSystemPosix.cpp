@@ -71,6 +71,12 @@ public:
         return ::stat(utf8Path, &status) == 0 && S_ISDIR(status.st_mode);
     }
 
+    bool isSymbolicLink(const char* utf8Path) override
+    {
+        struct stat status;
+        return ::lstat(utf8Path, &status) == 0 && S_ISLNK(status.st_mode);
+    }
+
     int createFolder(const char* utf8Path) override { return ::mkdir(utf8Path, kNewFolderMode) == 0 ? 0 : errno; }
 
     int deleteFile(const char* utf8Path) override { return ::unlink(utf8Path) == 0 ? 0 : errno; }

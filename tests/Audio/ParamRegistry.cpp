@@ -136,6 +136,16 @@ TEST_F(ParamRegistry, MasterBanksAndTheStoredDefaultPreset)
     level.setDefinition(&define("mlevel", kGain), nullptr, {});
     collector->linkParams();
     EXPECT_EQ(groupValues(level.getValues(), 0), (std::vector<double>{7}));
+
+    // A stored default preset whose value is damaged is none: the first program stays the bank's.
+    stored.getOrAddEntry("level").allocate(2);
+    CWriteSeqBuffer damagedOut(2048);
+    ASSERT_EQ(takeFirstLine(stored.write(damagedOut)), "");
+    CAppDataLocal::instance().write("default-preset", bytesOf(damagedOut), nullptr, recordIdPreset);
+    CAudioParamRegistry* refiled =
+        makeRegistry("refiled", {{"is-master", "true"}, {"id", "cz"}, {"hierarchy", "plugin.r"}, {"file", path.c_str()}});
+    EXPECT_FALSE(refiled->isDefaultPresetLoaded());
+    EXPECT_EQ(text(refiled->getProgramBank()->getPreset(0)->getName()), "cz:One");
 }
 
 TEST_F(ParamRegistry, OffersGoToEnumeratedRegistriesFirstAndShorterPrefixesFirst)

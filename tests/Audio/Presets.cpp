@@ -99,7 +99,6 @@ TEST(Presets, StreamFormEdgeCases)
     } cases[] = {
         {"a name given twice keeps the later bytes",
          stringForm("p") + u32(2) + stringForm("x") + u32(1) + "a" + stringForm("x") + u32(2) + "bc", {"x=2"}},
-        {"a count with the top bit set has no entries", stringForm("p") + u32(0x80000001) + "whatever follows", {}},
         {"an entry of no bytes", stringForm("p") + u32(1) + stringForm("x") + u32(0), {"x=0"}},
     };
     for (const auto& testCase : cases) {
@@ -108,6 +107,13 @@ TEST(Presets, StreamFormEdgeCases)
         CMemoryReader reader(bytes);
         ASSERT_EQ(takeFirstLine(preset.read(reader)), "") << testCase.name;
         EXPECT_EQ(entryNames(preset), testCase.entries) << testCase.name;
+    }
+    // A count with the top bit set reads as negative: damage, where it once read as no entries.
+    for (const std::uint32_t count : {0x80000001u, 0xFFFFFFFFu}) {
+        CAudioPreset preset;
+        const CInlineBuf<std::uint8_t> bytes = bytesFrom(stringForm("p") + u32(count) + "whatever follows");
+        CMemoryReader reader(bytes);
+        EXPECT_NE(takeFirstLine(preset.read(reader)), "") << count;
     }
 
     CAudioPresetBank bank, sorted;

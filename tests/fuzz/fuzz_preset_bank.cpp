@@ -78,6 +78,7 @@ void readRecord(int kind, CInputStream& stream)
             CWriteSeqBuffer out(2048);
             discardError(preset.write(out));
             isPresetRoutingSupported(preset.getEntries(), false, false);
+            discardError(preset.checkEntries());
         }
         break;
     }
@@ -87,6 +88,7 @@ void readRecord(int kind, CInputStream& stream)
             bank.copySorted(sorted);
             CWriteSeqBuffer out(2048);
             discardError(sorted.write(out));
+            discardError(bank.checkEntries());
         }
         break;
     }

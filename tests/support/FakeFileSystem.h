@@ -18,6 +18,10 @@ public:
     Hook hook;
 
     bool isFolder(const char* path) override { return call("isFolder", path) == 0 && real().isFolder(path); }
+    bool isSymbolicLink(const char* path) override
+    {
+        return call("isSymbolicLink", path) == 0 && real().isSymbolicLink(path);
+    }
     int createFolder(const char* path) override { return pass("createFolder", path, [&] { return real().createFolder(path); }); }
     int deleteFile(const char* path) override { return pass("deleteFile", path, [&] { return real().deleteFile(path); }); }
     int moveFileNoReplace(const char* from, const char* to) override

@@ -96,10 +96,11 @@ CFlexString programSideFolderPath(const CFlexString& programFolder, const CFlexS
 
 // Reads one record of the id into payload; a failure leaves payload as it was and is logged with
 // the file's name (a damaged or foreign item file is read as empty and left as it is).
-bool readRecord(CInputStream& stream, CInlineBuf<std::uint8_t>& payload, std::int32_t recordId, const CFlexString& fileName)
+bool readRecord(CInputStream& stream, std::int64_t storedByteCount, CInlineBuf<std::uint8_t>& payload,
+                std::int32_t recordId, const CFlexString& fileName)
 {
     CInlineBuf<std::uint8_t> bytes;
-    if (CErrorChain* error = stream.readCompressedData(bytes, recordId)) {
+    if (CErrorChain* error = stream.readCompressedData(bytes, recordId, maxUnpackedByteCountOf(storedByteCount))) {
         logAndDiscardError(QLX_PASS_MSG(error, "@qlxstr_CAppData_read_Damaged Unreadable application data '%1' ignored.",
                                         fileName));
         return false;
@@ -271,7 +272,10 @@ bool CAppData::readItem(const CFlexString& name, CInlineBuf<std::uint8_t>& paylo
         CFileReader reader;
         if (discardError(reader.open(joined(*folder, fileName))))
             continue;
-        const bool isRead = readRecord(reader, payload, recordId, joined(*folder, fileName));
+        std::int64_t storedByteCount = 0;
+        if (discardError(reader.getSize(storedByteCount)))
+            storedByteCount = 0;
+        const bool isRead = readRecord(reader, storedByteCount, payload, recordId, joined(*folder, fileName));
         discardError(reader.close());
         return isRead;
     }
@@ -280,7 +284,7 @@ bool CAppData::readItem(const CFlexString& name, CInlineBuf<std::uint8_t>& paylo
     if (!gEmbeddedDefaults || !gEmbeddedDefaults(fileName, bytes, byteCount))
         return false;
     CMemoryReader reader(bytes, byteCount);
-    return readRecord(reader, payload, recordId, fileName);
+    return readRecord(reader, byteCount, payload, recordId, fileName);
 }
 
 void CAppData::readString(CFlexString& value, const CFlexString& name, const CFlexString& defaultValue)

@@ -37,10 +37,12 @@ public:
 
     // One compressed record whose id must be expectedId; out receives exactly its stored size.
     // After a failure out is either untouched or empty. A size beyond what the record kind holds
-    // (maxRecordByteCountFor) is refused before anything is reserved.
+    // (maxRecordByteCountFor), or beyond maxByteCount when that is given (not negative), is refused
+    // before anything is reserved.
     // The zlib form may read up to 32768 bytes beyond its record, so it is the last thing read
     // from its source; the LZ4 form consumes exactly its record.
-    [[nodiscard]] CErrorChain* readCompressedData(CInlineBuf<std::uint8_t>& out, std::int32_t expectedId);
+    [[nodiscard]] CErrorChain* readCompressedData(CInlineBuf<std::uint8_t>& out, std::int32_t expectedId,
+                                                  std::int64_t maxByteCount = -1);
     [[nodiscard]] CErrorChain* readCompressedDataLZ4(CInlineBuf<std::uint8_t>& out, std::int32_t expectedId);
 
     // Typed reads, one read() of the value's width each; the target is untouched on failure.

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace qlx {
@@ -41,6 +42,18 @@ inline constexpr std::int32_t maxRecordByteCount = 256 * 1024 * 1024;
 constexpr std::int32_t maxRecordByteCountFor(std::int32_t id)
 {
     return id == recordIdString ? maxStringRecordByteCount : maxRecordByteCount;
+}
+
+// The most a file of storedByteCount bytes holding one record (a settings item, a preset or bank
+// file) may unpack to. The program's files unpack to less than 1 MB, at most ten times their
+// stored size; one that declares more is damaged and is refused before the bytes it declares are
+// reserved: deflate unpacks up to a thousandfold, so a small file could otherwise cost hundreds
+// of megabytes.
+constexpr std::int64_t maxUnpackedByteCountOf(std::int64_t storedByteCount)
+{
+    constexpr std::int64_t kAlwaysAllowedByteCount = 1 << 20;
+    constexpr std::int64_t kMaxUnpackRatio = 32;
+    return std::max(kAlwaysAllowedByteCount, storedByteCount * kMaxUnpackRatio);
 }
 
 // The header check: zlib's Adler-32 of the size fields exactly as stored (4 bytes in the zlib form,

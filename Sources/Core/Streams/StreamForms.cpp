@@ -99,7 +99,8 @@ CErrorChain* CInputStream::readString(CFlexString& text)
     return nullptr;
 }
 
-CErrorChain* CInputStream::readCompressedData(CInlineBuf<std::uint8_t>& out, std::int32_t expectedId)
+CErrorChain* CInputStream::readCompressedData(CInlineBuf<std::uint8_t>& out, std::int32_t expectedId,
+                                              std::int64_t maxByteCount)
 {
     std::uint8_t sizeBytes[4];
     if (CErrorChain* error = readRecordHeader(
@@ -110,11 +111,13 @@ CErrorChain* CInputStream::readCompressedData(CInlineBuf<std::uint8_t>& out, std
              "compressed data (expected %1, read %2)."}))
         return QLX_PASS(error);
     const std::int32_t byteCount = loadInt32(sizeBytes);
-    const std::int32_t maxByteCount = maxRecordByteCountFor(expectedId);
-    if (byteCount < 0 || byteCount > maxByteCount)
+    const std::int64_t kindByteCount = maxRecordByteCountFor(expectedId);
+    const auto allowedByteCount =
+        static_cast<long long>(maxByteCount < 0 ? kindByteCount : std::min(maxByteCount, kindByteCount));
+    if (byteCount < 0 || byteCount > allowedByteCount)
         return QLX_ERROR("@qlxstr_CInputStream_readCompressedData_InvalidSize Invalid size encountered when reading "
                          "compressed data (size %1, allowed 0 to %2).",
-                         byteCount, maxByteCount);
+                         byteCount, allowedByteCount);
 
     CInputZipStream inflater;
     if (CErrorChain* error = inflater.open(*this)) {

@@ -9,15 +9,13 @@ namespace qlx {
 
 namespace {
 
-constexpr char kTemporaryMark[] = ".temporary_";
-
 bool isHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 } // namespace
 
 CFlexString makeTemporaryFileName(const CFlexString& path, const CFlexString& randomDigits)
 {
-    CFlexString tail(kTemporaryMark);
+    CFlexString tail(kTemporaryNameMark);
     tail.append(randomDigits);
     const int tailByteCount = int(tail.toUtf8().size());
     const int limit = CSystem::getNameLengthLimitOf(path);

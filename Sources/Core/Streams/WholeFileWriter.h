@@ -17,6 +17,9 @@ namespace qlx {
 [[nodiscard]] CErrorChain* writeWholeFile(const CFlexString& path,
                                           const std::function<CErrorChain*(COutputStream&)>& writeContent);
 
+// What stands between a temporary file's base and its random digits.
+inline constexpr char kTemporaryNameMark[] = ".temporary_";
+
 // The name of the temporary file of path: path + ".temporary_" + randomDigits, the base of path's
 // name shortened (whole characters) where the name would pass its folder's name length limit.
 CFlexString makeTemporaryFileName(const CFlexString& path, const CFlexString& randomDigits);

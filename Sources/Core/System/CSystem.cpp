@@ -130,6 +130,11 @@ bool CSystem::getFileIdentity(const CFlexString& path, FileIdentity& identity)
     return fileSystem().readFileIdentity(path.toUtf8().c_str(), identity) == 0;
 }
 
+bool CSystem::isSymbolicLink(const CFlexString& path)
+{
+    return fileSystem().isSymbolicLink(path.toUtf8().c_str());
+}
+
 namespace {
 
 bool reportCode(int code, int* errorCode)

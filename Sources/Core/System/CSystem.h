@@ -50,6 +50,8 @@ public:
     static DeleteOutcome deleteFileIfSame(const CFlexString& path, const FileIdentity& identity);
     // The file behind the name (symbolic links followed); false when nothing can be read there.
     static bool getFileIdentity(const CFlexString& path, FileIdentity& identity);
+    // Whether the name is a symbolic link, broken or not (the link itself, not followed).
+    static bool isSymbolicLink(const CFlexString& path);
     // Never replaces an existing target: false then, and both files stay as they were. A failure
     // puts the system's error code into errorCode when given.
     static bool moveFile(const CFlexString& from, const CFlexString& to, int* errorCode = nullptr);

@@ -32,6 +32,13 @@ std::int64_t clampSamplePos(std::int64_t position, std::int64_t lastFrame)
     return position < 0 ? 0 : std::min(position, lastFrame);
 }
 
+// A region's length from its written start, cut so that it ends with the written frames.
+std::int64_t clampRegionLength(std::int64_t length, std::int64_t start, std::int64_t totalFrames)
+{
+    const std::int64_t framesFromStart = totalFrames - std::max<std::int64_t>(start, 0);
+    return std::clamp<std::int64_t>(length, 0, std::max<std::int64_t>(framesFromStart, 0));
+}
+
 CChunkWriter& writeGUID(CChunkWriter& out, const CWaveGUID& guid)
 {
     return out.u32(guid.data1).u16(guid.data2).u16(guid.data3).bytes(guid.data4, sizeof guid.data4);
@@ -194,17 +201,20 @@ CErrorChain* CWaveFile::finishFile()
 
 CErrorChain* CWaveFile::writeMarkerChunks(std::int64_t totalFrames)
 {
-    // The block start is a byte offset in the file; position and sample offset count frames.
+    // The block start is a byte offset in the file; position and sample offset count frames. Readers
+    // place a marker by either one, so both stay inside the written frames, as do region ends: a
+    // rate change may carry a marker of the input's last frame one frame past the output's.
+    const std::int64_t lastFrame = totalFrames - 1;
     CWriteSeqBuffer cuePoints(collectChunkBytes);
     CChunkWriter cue(cuePoints);
     cue.u32(std::uint32_t(markers.count()));
     for (const CWaveMarker* marker : markers)
         cue.u32(marker->id)
-            .u32(clampSamplePos(marker->position, totalFrames - 1))
+            .u32(clampSamplePos(marker->position, lastFrame))
             .u32(marker->chunkId)
             .u32(0)
             .u32(marker->blockStart * bytesPerFrame)
-            .u32(marker->sampleOffset);
+            .u32(clampSamplePos(marker->sampleOffset, lastFrame));
 
     // A label for every point, also an empty one, then the region lengths: readers that stop at the
     // first "ltxt" item still find every label.
@@ -215,9 +225,11 @@ CErrorChain* CWaveFile::writeMarkerChunks(std::int64_t totalFrames)
         adtl.fourCC(kLabelItemId).u32(std::uint32_t(labelLength) + labelHeaderBytes).u32(marker->id);
         adtl.text(marker->label, labelLength).zeros(1).padByte(labelLength + 1);
     }
-    for (const CWaveMarker* marker : markers)
-        if (marker->length > 0)
-            adtl.fourCC(kLtxtItemId).u32(ltxtItemBytes).u32(marker->id).u32(marker->length).fourCC(kRegionPurpose).zeros(ltxtLocaleBytes);
+    for (const CWaveMarker* marker : markers) {
+        const std::int64_t start = clampSamplePos(marker->position, lastFrame);
+        if (const std::int64_t length = clampRegionLength(marker->length, start, totalFrames); length > 0)
+            adtl.fourCC(kLtxtItemId).u32(ltxtItemBytes).u32(marker->id).u32(length).fourCC(kRegionPurpose).zeros(ltxtLocaleBytes);
+    }
 
     CChunkWriter out(*output);
     out.chunk(kCueChunkId, cuePoints).list(kAdtlListType, items);

@@ -59,7 +59,8 @@ CErrorChain* CDynamicPalette::readCacheRecords(CPosInputStream& stream)
     std::int64_t bytesLeft = 0;
     if (CErrorChain* error = CDynamicColorData::getBytesLeft(stream, bytesLeft))
         return QLX_PASS(error);
-    if (count > bytesLeft / kLeastEntryByteCount)
+    // A negative count is damage too: the cache is rebuilt and said to be, not read as empty.
+    if (count < 0 || count > bytesLeft / kLeastEntryByteCount)
         return QLX_ERROR("@qlxstr_CDynamicPalette_readCache_BadCount Palette cache entry count %1 does not fit the "
                          "%2 bytes left.",
                          count, bytesLeft);

@@ -291,7 +291,10 @@ CErrorChain* CQuickPresetSelector::onPerformLoadPreset(CAttrMap& parameters)
     if (path.isEmpty())
         return nullptr;
     CAudioPreset preset;
-    if (CErrorChain* error = preset.loadFile(path)) {
+    CErrorChain* error = preset.loadFile(path);
+    if (!error)
+        error = preset.checkEntries();
+    if (error) {
         // The user is told; the log keeps the reason.
         logAndDiscardError(error);
         if (CErrorChain* commandError = runCommand("error-preset-load", nullptr))

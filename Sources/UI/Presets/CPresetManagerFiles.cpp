@@ -91,7 +91,10 @@ CErrorChain* CPresetManager::onPerformBankLoad(CAttrMap& parameters)
         position = userBank < 0 ? 0 : std::min(userBank + 1, mUserBanks.getCount());
     }
     CAudioPresetBank loaded;
-    if (CErrorChain* error = loaded.loadFile(path)) {
+    CErrorChain* error = loaded.loadFile(path);
+    if (!error)
+        error = loaded.checkEntries();
+    if (error) {
         logAndDiscardError(error);
         return runFailureCommand("error-bank-load");
     }
@@ -112,7 +115,10 @@ CErrorChain* CPresetManager::onPerformPresetLoad(CAttrMap& parameters)
     if (path.isEmpty())
         return nullptr;
     CAudioPreset loaded;
-    if (CErrorChain* error = loaded.loadFile(path)) {
+    CErrorChain* error = loaded.loadFile(path);
+    if (!error)
+        error = loaded.checkEntries();
+    if (error) {
         logAndDiscardError(error);
         return runFailureCommand("error-preset-load");
     }

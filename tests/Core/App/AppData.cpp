@@ -5,6 +5,7 @@
 #include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Streams/CompressedRecord.h"
 
+#include "support/DamagedRecords.h"
 #include "support/FakeFileSystem.h"
 #include "support/TempFolder.h"
 #include "support/UnprivilegedChild.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,43 @@ TEST_F(AppData, MissingEmptyAndDamagedStrings)
     EXPECT_EQ(readString(*store, "bandwidth"), "");
     store->write("bandwidth", Bytes(), nullptr, recordIdString);
     EXPECT_EQ(readString(*store, "bandwidth"), "(default)");
+}
+
+// An item of a few kilobytes that unpacks to 64 MB of zeros, of each kind that a start reads: it
+// is read as no item, before the bytes it declares are reserved, so the read costs what reading a
+// good item costs (deflate packs zeros a thousandfold; the record cap alone is 256 MB). A good item
+// over 1 MB that packs as tightly as the program's own still reads.
+TEST_F(AppData, AnItemThatUnpacksFarBeyondItsSizeIsRefusedWithoutTheMemoryItDeclares)
+{
+    constexpr std::int32_t kDeclaredByteCount = 64 << 20;
+    const struct {
+        const char* name;
+        std::int32_t recordId;
+    } items[] = {{"default-preset", recordIdPreset}, {"user-banks", recordIdList}, {"ui-palette-cache", recordIdAppData}};
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.name);
+        const std::string record = testsupport::zerosRecord(item.recordId, kDeclaredByteCount);
+        ASSERT_LT(record.size(), 256u << 10);
+        fs::create_directories(userFolder() + localFolder);
+        testsupport::writeFileBytes(userItem(localFolder, std::string("AppDataLocal_") + item.name), record);
+        auto store = makeStore<CAppDataLocal>();
+        Bytes payload = bytesOf("stale");
+        const std::int64_t growth = testsupport::peakGrowthOf([&] { store->read(item.name, payload, item.recordId, false); });
+        EXPECT_EQ(payload.size(), 0);
+        EXPECT_LT(growth, 8 << 20) << "the read reserved what the item declares";
+    }
+    // Mostly zeros with a byte here and there: it packs as tightly as the program's own items.
+    Bytes good;
+    good.allocate(2 << 20);
+    std::mt19937 random(57);
+    for (int index = 0; index < good.size(); ++index)
+        good[index] = std::uint8_t(random() % 24 == 0 ? random() : 0);
+    auto store = makeStore<CAppDataLocal>();
+    store->write("ui-palette-cache", good, nullptr, recordIdAppData);
+    ASSERT_LT(fs::file_size(userItem(localFolder, "AppDataLocal_ui-palette-cache")), std::uintmax_t(good.size()) / 8);
+    Bytes payload;
+    makeStore<CAppDataLocal>()->read("ui-palette-cache", payload, recordIdAppData, false);
+    EXPECT_EQ(payload.size(), good.size());
 }
 
 TEST_F(AppData, EmbeddedDefaultStandsInForAMissingFile)

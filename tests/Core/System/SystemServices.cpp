@@ -94,6 +94,15 @@ TEST_F(CollectFilesTest, MasksHiddenEntriesRecursionAndLinks)
     }
 }
 
+// A link is told as a link, broken or not, to a file or a folder; nothing else is.
+TEST_F(CollectFilesTest, LinksAreToldWhetherOrNotWhatTheyNameExists)
+{
+    for (const char* link : {"linked.wav", "dangling.wav", "link-to-sub"})
+        EXPECT_TRUE(CSystem::isSymbolicLink((folder / link).c_str())) << link;
+    for (const char* other : {"a.wav", "sub", "missing.wav"})
+        EXPECT_FALSE(CSystem::isSymbolicLink((folder / other).c_str())) << other;
+}
+
 TEST_F(CollectFilesTest, AFolderWithAFinalSlashGetsNoSecond)
 {
     CFileList list;

@@ -280,6 +280,7 @@ TEST_F(DynamicPalette, ADamagedCacheIsNoCache)
     } cases[] = {
         {"more entries than stored", withCount(5)},
         {"a count no bytes can hold", withCount(0x7fffffff)},
+        {"a negative count", withCount(-1)},
         {"cut inside a record", cut(good.size() / 2)},
         {"cut inside the count", cut(6)},
     };

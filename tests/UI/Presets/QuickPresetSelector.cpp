@@ -5,6 +5,8 @@
 #include "../Binding/ParamViewFixture.h"
 
 #include "Core/App/CAppData.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
+#include "support/DamagedRecords.h"
 #include "UI/Controls/CQuickPresetSelector.h"
 
 #include <string>
@@ -40,6 +42,7 @@ protected:
             R"(store-name="main-presets" store-name-user="user-presets" )" + attributes + ">"
             R"(<ui:ui-param name="ui-param-title" bridge="ui.name"/>)"
             R"(<ui:view-command name="e" on-event="error-preset-type" set-attr="failed" set-attr-value="error-preset-type"/>)"
+            R"(<ui:view-command name="l" on-event="error-preset-load" set-attr="failed" set-attr-value="error-preset-load"/>)"
             "</ui:quick-preset-selector></ui:view></root>";
         CObject* holder = loadUnderArr(xml);
         EXPECT_EQ(mLoadError, "");
@@ -184,6 +187,91 @@ TEST_F(QuickPresetSelector, PresetFilesAreSavedWholeAndARefusedOneIsShown)
     EXPECT_NE(logText(log).find("Error loading preset // ui.arr.main.q"), std::string::npos) << logText(log);
     settle();
     EXPECT_EQ(title(selector), "Gray");
+}
+
+// Damaged scheme files through Load: each is refused with the load's own error window, the scheme
+// shown stays, and nothing a count declares is reserved beyond the bytes the file holds. A count
+// that reads as negative was once taken for an empty scheme and loaded without a word.
+TEST_F(QuickPresetSelector, DamagedSchemeFilesAreRefusedWithTheLoadError)
+{
+    CQuickPresetSelector* selector = loadSelector();
+    ASSERT_NE(selector, nullptr);
+    const auto u32 = [](std::uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); };
+    const auto stringForm = [&](const std::string& bytes) { return u32(std::uint32_t(bytes.size())) + bytes; };
+    const auto record = [](const std::string& payload, std::int32_t id) {
+        CInlineBuf<std::uint8_t> bytes;
+        bytes.allocate(std::int32_t(payload.size()));
+        std::copy(payload.begin(), payload.end(), bytes.data());
+        CWriteSeqBuffer buffer(4096);
+        EXPECT_EQ(takeFirstLine(buffer.writeCompressedData(bytes, id)), "");
+        CInlineBuf<std::uint8_t> out;
+        buffer.takeData(out);
+        return std::string(out.begin(), out.end());
+    };
+    const std::string name = stringForm("uicolor:Damaged");
+    const std::string good = record(name + u32(1) + stringForm("depth") + u32(3) + "abc", recordIdPreset);
+    // A preset of one entry whose value is a stored parameter: its definition's name, then the
+    // storage (version 1, element size 1, the type, then the groups as given).
+    const auto storedValue = [&](const std::string& definition, std::uint32_t type, const std::string& groups) {
+        const std::string value = stringForm(definition) + u32(1) + u32(1) + u32(type) + groups;
+        return record(name + u32(1) + stringForm("depth") + stringForm(value), recordIdPreset);
+    };
+    double three = 3;
+    const std::string oneNumber = u32(1) + std::string(reinterpret_cast<const char*>(&three), 8);
+    const std::string rawItem = u32(1) + u32(2) + stringForm("colours"); // id, raw type, bytes
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"parameter count -1", record(name + u32(0xFFFFFFFF), recordIdPreset)},
+        {"parameter count 0x7fffffff", record(name + u32(0x7FFFFFFF) + stringForm("depth") + u32(0), recordIdPreset)},
+        {"entry name length 0x7fffffff", record(name + u32(1) + u32(0x7FFFFFFF) + "depth", recordIdPreset)},
+        {"entry size 0x7fffffff", record(name + u32(1) + stringForm("depth") + u32(0x7FFFFFFF) + "abc", recordIdPreset)},
+        {"entry size beyond its bytes", record(name + u32(1) + stringForm("depth") + u32(100) + "abc", recordIdPreset)},
+        {"truncated", good.substr(0, good.size() - 6)},
+        {"wrong type (a bank)", record(stringForm("Mine") + u32(0), recordIdBank)},
+        {"unpacks far beyond its size", testsupport::zerosRecord(recordIdPreset, 64 << 20)},
+        // Counts inside a parameter's value, which the registry once refused without a word.
+        {"group count 0x7fffffff", storedValue("audio.defs.depth", 0, u32(0x7FFFFFFF) + oneNumber)},
+        {"group count -1", storedValue("audio.defs.depth", 0, u32(0xFFFFFFFF) + oneNumber)},
+        {"element count 0x7fffffff", storedValue("audio.defs.depth", 0, u32(1) + u32(0x7FFFFFFF))},
+        {"definition name length 0x7fffffff", record(name + u32(1) + stringForm("depth") + stringForm(u32(0x7FFFFFFF)),
+                                                      recordIdPreset)},
+        {"palette item count 0x7fffffff", storedValue("audio.defs.palette", 2, u32(1) + u32(0x7FFFFFFF) + rawItem)},
+        {"palette item size 0x7fffffff",
+         storedValue("audio.defs.palette", 2, u32(1) + u32(1) + u32(1) + u32(2) + u32(0x7FFFFFFF) + "colours")},
+    };
+    CAttrMap load;
+    load.valueFor("path").setText((mFolder.path().string() + "/").c_str());
+    const auto loadFile = [&](const char* fileName) {
+        ASSERT_EQ(takeFirstLine(selector->setAttrText("failed", "", false)), "");
+        load.valueFor("filename").setText(fileName);
+        ASSERT_EQ(takeFirstLine(selector->runEvent("perform-load-preset", load)), "");
+        settle();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFileBytes(mFolder / "damaged.cpf", c.bytes);
+        const std::int64_t growth = testsupport::peakGrowthOf([&] { loadFile("damaged.cpf"); });
+        EXPECT_EQ(text(selector->getAttrString("failed")), "error-preset-load");
+        EXPECT_EQ(title(selector), "Gray");
+        EXPECT_LT(growth, 8 << 20) << "the load reserved what the file declares";
+    }
+    std::filesystem::create_directory(mFolder / "folder.cpf");
+    loadFile("folder.cpf");
+    EXPECT_EQ(text(selector->getAttrString("failed")), "error-preset-load") << "a folder";
+    EXPECT_EQ(title(selector), "Gray");
+
+    // The same forms whole load: a number, and a raw item as the palette holds its colours.
+    const std::string fine = stringForm("uicolor:Fine");
+    for (const std::string& value : {stringForm("audio.defs.depth") + u32(1) + u32(1) + u32(0) + u32(1) + oneNumber,
+                                     stringForm("audio.defs.palette") + u32(1) + u32(1) + u32(2) + u32(1) + u32(1) +
+                                         rawItem + u32(1) + u32(1)}) {
+        testsupport::writeFileBytes(mFolder / "fine.cpf",
+                                    record(fine + u32(1) + stringForm("depth") + stringForm(value), recordIdPreset));
+        loadFile("fine.cpf");
+        EXPECT_EQ(text(selector->getAttrString("failed")), "");
+    }
 }
 
 } // namespace

@@ -6,6 +6,15 @@
 
 namespace qlx {
 
+namespace {
+
+constexpr char kDigits[] = "0123456789abcdef";
+constexpr int kDigitCount = 8;
+
+bool isDigitWritten(unsigned unit) { return (unit >= '0' && unit <= '9') || (unit >= 'a' && unit <= 'f'); }
+
+} // namespace
+
 CFlexString makeBatchOutputName(const CFlexString& inputPath, const CFlexString& prefix, const CFlexString& suffix)
 {
     const int lastDot = inputPath.findLast('.');
@@ -25,10 +34,9 @@ CFlexString makeBatchOutputName(const CFlexString& inputPath, const CFlexString&
 
 CFlexString makeTemporaryName(const CFlexString& outputFile, std::uint32_t seed)
 {
-    static constexpr char kDigits[] = "0123456789abcdef";
     CRanmar generator(seed);
     CFlexString digits;
-    for (int index = 0; index < 8; ++index)
+    for (int index = 0; index < kDigitCount; ++index)
         digits.appendChar(std::uint32_t(kDigits[int(16 * generator.next())]));
     return makeTemporaryFileName(outputFile, digits);
 }
@@ -36,6 +44,18 @@ CFlexString makeTemporaryName(const CFlexString& outputFile, std::uint32_t seed)
 CFlexString makeTemporaryName(const CFlexString& outputFile)
 {
     return makeTemporaryName(outputFile, takeRandomSeed());
+}
+
+bool isTemporaryName(const CFlexString& name)
+{
+    const int markLength = int(sizeof kTemporaryNameMark) - 1;
+    const int markStart = name.length() - kDigitCount - markLength;
+    if (markStart < 0 || !(name.substring(markStart, markLength) == CFlexString(kTemporaryNameMark)))
+        return false;
+    for (int index = name.length() - kDigitCount; index < name.length(); ++index)
+        if (!isDigitWritten(name.unitAt(index)))
+            return false;
+    return true;
 }
 
 } // namespace qlx

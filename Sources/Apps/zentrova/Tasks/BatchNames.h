@@ -17,5 +17,8 @@ CFlexString makeBatchOutputName(const CFlexString& inputPath, const CFlexString&
 CFlexString makeTemporaryName(const CFlexString& outputFile, std::uint32_t seed);
 // The same under the next seed of the process-wide counter (takeRandomSeed).
 CFlexString makeTemporaryName(const CFlexString& outputFile);
+// Whether a file name (or path) ends as makeTemporaryName ends its names: ".temporary_" and eight
+// lower-case hexadecimal digits.
+bool isTemporaryName(const CFlexString& name);
 
 } // namespace qlx

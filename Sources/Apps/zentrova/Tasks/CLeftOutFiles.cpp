@@ -70,6 +70,7 @@ CFlexString CLeftOutFiles::makeMessage() const
     };
     static const CReasonText kReasons[] = {
         {EReason::outputExists, "Their output file exists already, and a batch never replaces a file (%1): %2"},
+        {EReason::outputIsLink, "Their output name is a symbolic link, which a batch never replaces (%1): %2"},
         {EReason::earlierResult,
          "Named as this batch names its results (prefix '%3', suffix '%4'), taken for results of an earlier "
          "batch (%1): %2"},

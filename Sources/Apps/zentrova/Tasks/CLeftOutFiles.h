@@ -15,6 +15,7 @@ public:
     enum class EReason {
         earlierResult, // named as this batch names its results
         outputExists,  // its output name holds a file already
+        outputIsLink,  // its output name is a symbolic link, broken or not
         sameOutput,    // a file before it in the scan's order has the same output name
         workFile,      // a temporary file of a conversion that did not end (never deleted here)
     };

@@ -91,6 +91,12 @@ CErrorChain* CTaskListBuilder::addBatchTasks(COwnedArray<CProcessorParams>& task
             continue;
         }
         const CFlexString outputFile = makeBatchOutputName(file.key, prefix, suffix);
+        // The final move never replaces a name, nor writes through a link to a file elsewhere: a
+        // link, broken or not, holds the name as a file does.
+        if (CSystem::isSymbolicLink(outputFile)) {
+            leftOut.add(CLeftOutFiles::EReason::outputIsLink, file.key, outputFile);
+            continue;
+        }
         // Only the input itself may stand at its own output name, and only when it is to go.
         FileIdentity existing;
         if (CSystem::getFileIdentity(outputFile, existing) && !(isDeleteOriginal && outputFile == file.key)) {
@@ -110,8 +116,10 @@ CErrorChain* CTaskListBuilder::addBatchTasks(COwnedArray<CProcessorParams>& task
         task->canReplaceOutput = false;
         task->processId = processId++;
     }
+    // The mask matches any eight characters in any case; the jobs write only this form.
     for (const auto& workFile : workFiles)
-        leftOut.add(CLeftOutFiles::EReason::workFile, workFile.key);
+        if (isTemporaryName(workFile.value.name))
+            leftOut.add(CLeftOutFiles::EReason::workFile, workFile.key);
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "Apps/zentrova/LocalSettings.h"
 #include "Apps/zentrova/Tasks/CLeftOutFiles.h"
 #include "Apps/zentrova/Tasks/CTaskListBuilder.h"
+#include "Other/WaveFile/CWaveFile.h"
 
 #include "support/EventTestSupport.h"
 #include "support/FifoWatchdog.h"
@@ -24,9 +25,11 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace {
@@ -225,6 +228,23 @@ protected:
             EXPECT_EQ(event.processId, 7);
         }
         return names;
+    }
+    // Converts an input of these bytes to out.wav; the cue points libsndfile finds there, and in
+    // info the output's format.
+    SF_CUES convertAndReadCues(const wavetest::Bytes& inputBytes, SF_INFO& info)
+    {
+        folder.makeFile("in.wav", std::string(inputBytes.begin(), inputBytes.end()));
+        start();
+        EXPECT_EQ(runToEnd(), std::vector<std::string>{"process-finished"}) << questionMessage();
+        job.reset();
+        SNDFILE* file = sf_open((folder / "out.wav").c_str(), SFM_READ, &info);
+        if (!file) {
+            ADD_FAILURE() << sf_strerror(nullptr);
+            return {};
+        }
+        const SF_CUES cues = cuePointsOf(file);
+        sf_close(file);
+        return cues;
     }
     std::string questionMessage() const
     {
@@ -432,20 +452,12 @@ TEST_F(ConversionJob, CueLabelsAndARegionReachOtherReaders)
                                                       riffChunk("data", wavetest::Bytes(88200 * 2)),
                                                       riffChunk("cue ", cuePoints.bytes),
                                                       riffChunk("LIST", ByteWriter().tag("adtl").append(items.bytes).bytes)});
-    folder.makeFile("in.wav", std::string(bytes.begin(), bytes.end()));
-    start();
-    EXPECT_EQ(runToEnd(), Names{"process-finished"}) << questionMessage();
-    job.reset();
-
-    const std::string output = folder / "out.wav";
     SF_INFO info{};
-    SNDFILE* file = sf_open(output.c_str(), SFM_READ, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    const SF_CUES cues = cuePointsOf(file);
+    const SF_CUES cues = convertAndReadCues(bytes, info);
     ASSERT_EQ(cues.cue_count, 3u);
     for (int index = 0; index < 3; ++index)
         EXPECT_STREQ(cues.cue_points[index].name, labels[index]) << "cue " << index;
-    sf_close(file);
+    const std::string output = folder / "out.wav";
 
     // ffmpeg makes a chapter of each cue point, titled by its label.
     const std::string probe = output + ".chapters";
@@ -453,6 +465,71 @@ TEST_F(ConversionJob, CueLabelsAndARegionReachOtherReaders)
                            probe + "'").c_str()),
               0);
     EXPECT_EQ(readWholeFile(probe), "Intro\nVerse\nOutro\n");
+}
+
+// Cues at the first and the last frame and past the end, and a region over the last frames: at
+// every ratio, libsndfile's positions and sample offsets and ffmpeg's chapters lie inside the
+// output's frames (rounding carried a cue of the last input frame one past the output's last).
+TEST_F(ConversionJob, MarkersAtAndPastTheEndStayInsideTheOutput)
+{
+    using wavetest::ByteWriter;
+    using wavetest::riffChunk;
+    const struct {
+        std::uint32_t inputRateHz, outputRateHz;
+        double resampleFreqHz;
+        std::uint32_t frameCount;
+    } cases[] = {{44100, 22050, 22050, 132300}, {44100, 8000, 8000, 132300}, {8000, 192000, 192000, 24000},
+                 {44100, 48000, 48000.5, 132300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inputRateHz << " -> " << c.resampleFreqHz << " Hz");
+        CJobWindow::events.clear();
+        const std::uint32_t last = c.frameCount - 1;
+        const std::uint32_t positions[] = {0, last, c.frameCount, c.frameCount + 50000, c.frameCount - 1000};
+        ByteWriter cuePoints, items;
+        cuePoints.u32(5);
+        for (std::uint32_t index = 0; index < 5; ++index)
+            cuePoints.u32(index + 1).u32(positions[index]).tag("data").u32(0).u32(0).u32(positions[index]);
+        items.append(riffChunk("ltxt", ByteWriter().u32(5).u32(5000).tag("rgn ").fill(8).bytes));
+        const wavetest::Bytes bytes = wavetest::riffFile(
+            {riffChunk("fmt ", wavetest::plainFormat(1, 1, 2, 16, c.inputRateHz)),
+             riffChunk("data", wavetest::Bytes(std::size_t(c.frameCount) * 2)), riffChunk("cue ", cuePoints.bytes),
+             riffChunk("LIST", ByteWriter().tag("adtl").append(items.bytes).bytes)});
+        task.outSampleRate = std::int32_t(c.outputRateHz);
+        task.resampleFreq = c.resampleFreqHz;
+        SF_INFO info{};
+        const SF_CUES cues = convertAndReadCues(bytes, info);
+        const std::string output = folder / "out.wav";
+        ASSERT_GT(info.frames, 0);
+        ASSERT_EQ(cues.cue_count, 5u);
+        for (std::uint32_t index = 0; index < 5; ++index) {
+            EXPECT_LT(cues.cue_points[index].position, info.frames) << "cue " << index;
+            EXPECT_LT(cues.cue_points[index].sample_offset, info.frames) << "cue " << index;
+        }
+
+        // ffmpeg's chapters in frames (its time base is one frame): each starts and ends inside.
+        const std::string probe = output + ".chapters";
+        ASSERT_EQ(std::system(("ffprobe -v error -show_entries chapter=start,end -of csv=p=0 '" + output + "' > '" +
+                               probe + "'").c_str()),
+                  0);
+        std::istringstream chapters(readWholeFile(probe));
+        int chapterCount = 0;
+        for (std::string line; std::getline(chapters, line); ++chapterCount) {
+            long long chapterStart = -1, chapterEnd = -1;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lld,%lld", &chapterStart, &chapterEnd), 2) << line;
+            EXPECT_GE(chapterStart, 0) << line;
+            EXPECT_LT(chapterStart, info.frames) << line;
+            EXPECT_LE(chapterEnd, info.frames) << line;
+        }
+        EXPECT_EQ(chapterCount, 5);
+
+        // Neither judge reads region lengths: the region, as the file holds it, ends with the frames.
+        CWaveFile reread;
+        ASSERT_EQ(eventtest::takeFirstLine(reread.openFile(CFlexString::fromUtf8(output.data(), int(output.size())))), "");
+        ASSERT_EQ(reread.markers.count(), 5);
+        const CWaveMarker& region = *reread.markers[4];
+        EXPECT_GT(region.length, 0);
+        EXPECT_LE(region.position + region.length, info.frames);
+    }
 }
 
 TEST_F(ConversionJob, BlockLengthFollowsTheRatioWithinItsBounds)

@@ -220,4 +220,35 @@ TEST_F(TaskList, TheListDecidesWhichFileGetsAnOutputNameAndNamesTheOthers)
     EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::outputExists), 1) << "x.aif: x.wav is another file";
 }
 
+// Only names of the form the jobs write are work files: a user's own "mine.wav.temporary_abcdefgh"
+// is neither named nor touched. A symbolic link at an output name, broken or not, is left out
+// with its reason before any job runs (the final move would fail on it once converted).
+TEST_F(TaskList, WorkFilesAreOnlyTheJobsOwnNamesAndALinkAtAnOutputNameIsLeftOut)
+{
+    settings.set("batch-scan-subdirs", "false");
+    const std::string workFile = folder.makeFile("b_ztv.wav.temporary_0123abcd", "a killed job's output");
+    const std::string mine = folder.makeFile("mine.wav.temporary_abcdefgh", "the user's own");
+    folder.makeFile("mine.wav.temporary_0123ABCD", "the user's own, in capitals");
+    std::filesystem::create_symlink(folder.path() / "gone.wav", folder.path() / "A_ztv.wav");
+    // A link to a file is scanned as that file: by its name, an earlier result.
+    std::filesystem::create_symlink(folder.path() / "notes.txt", folder.path() / "x_ztv.wav");
+    ASSERT_EQ(takeAllLines(CTaskListBuilder::addBatchTasks(tasks, 44100, leftOut)), "");
+    ASSERT_EQ(tasks.count(), 1);
+    EXPECT_EQ(std::filesystem::path(text(tasks[0]->inputFile)).filename(), "b.wav");
+    EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::outputIsLink), 2);
+    EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::outputExists), 0);
+    EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::workFile), 1);
+    EXPECT_EQ(text(leftOut.makeMessage()),
+              "In the folder '" + folder.path().string() + "', 3 files were left out and not converted.\n"
+              "Their output name is a symbolic link, which a batch never replaces (2): A.WAV, x.aif\n"
+              "Named as this batch names its results (prefix '', suffix '_ztv'), taken for results of an earlier "
+              "batch (1): x_ztv.wav\n"
+              "Work files of conversions that did not end, or that another program is still writing, were found and "
+              "not deleted (1): b_ztv.wav.temporary_0123abcd");
+    EXPECT_EQ(testsupport::readWholeFile(workFile), "a killed job's output");
+    EXPECT_EQ(testsupport::readWholeFile(mine), "the user's own");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "A_ztv.wav"));
+    EXPECT_EQ(testsupport::readWholeFile(path("notes.txt")), "not audio: the list does not open files");
+}
+
 } // namespace

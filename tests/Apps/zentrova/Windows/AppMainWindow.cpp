@@ -482,6 +482,14 @@ TEST_F(AppMainWindow, AConfirmationCoversOnlyTheFileThatWasConfirmed)
     files.makeFile("out.wav", "the result of the confirmed start");
     EXPECT_EQ(start(window), question);
 
+    // The confirmed file itself, still there (the conversion cancelled before its end): the
+    // confirmation was spent on the start that followed it.
+    files.makeFile("kept.wav", "the file confirmed and kept");
+    std::filesystem::rename(files.path() / "kept.wav", output);
+    EXPECT_EQ(testsupport::takeFirstLine(window->onPerformBrowseOutputFile(chosen)), "");
+    EXPECT_EQ(start(window), pass);
+    EXPECT_EQ(start(window), question) << "one confirmation let two starts replace the file";
+
     // A file put there after the confirmation is not the confirmed one.
     EXPECT_EQ(testsupport::takeFirstLine(window->onPerformBrowseOutputFile(chosen)), "");
     const std::string moved = files.makeFile("other.wav", "another program's file");

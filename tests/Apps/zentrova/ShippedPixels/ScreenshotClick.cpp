@@ -31,23 +31,6 @@ bool isControl(const CView* view)
     return false;
 }
 
-// A double click of the left button at (x, y) of the window's bitmap, as the window procedure
-// reports it.
-void doubleClick(const CWindow& window, double x, double y)
-{
-    const double toScreen = window.root().mArea->getScaleRecord()[1];
-    for (const int isDown : {1, 0}) {
-        CAttrMap press;
-        press.valueFor("x").setInt(int(window.renderer().mWindowOriginX + x * toScreen));
-        press.valueFor("y").setInt(int(window.renderer().mWindowOriginY + y * toScreen));
-        press.valueFor("button").setInt('L');
-        press.valueFor("is-button-down").setInt(isDown);
-        press.valueFor("is-double-click").setInt(isDown);
-        press.valueFor("is-button-l").setInt(isDown);
-        EXPECT_EQ(takeFirstLine(window.renderer().runEvent("mouse-button", press)), "");
-    }
-}
-
 const bool kScreenshotClicks = addWindowCheck("a double click takes the screenshot", "", [](CWindow& window) {
     CView& main = window.root();
     auto* shared = dynamic_cast<CWindowSharedData*>(main.findObject("ui.window-shared-data"));
@@ -67,7 +50,7 @@ const bool kScreenshotClicks = addWindowCheck("a double click takes the screensh
             const CView* under = shared->findViewAtCursor(&window.renderer(), false, false);
             if (!under || isControl(under))
                 continue;
-            doubleClick(window, x, y);
+            window.click(x, y, true);
             ++clicked;
             auto* notice = dynamic_cast<CView*>(holder->findObject(".screenshot-saver-notification"));
             if (!notice) {

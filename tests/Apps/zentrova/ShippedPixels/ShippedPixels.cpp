@@ -89,7 +89,7 @@ Shown CWindow::draw() const
         ADD_FAILURE() << "no native window";
         return {};
     }
-    return {native->pixels, native->rect.width, native->rect.height};
+    return {native->pixels, native->rect.width, native->rect.height, native->rect.x, native->rect.y};
 }
 
 void CWindow::movePointer(double x, double y) const
@@ -99,6 +99,21 @@ void CWindow::movePointer(double x, double y) const
     move.valueFor("x").setDouble(mRenderer.mWindowOriginX + x * toScreen);
     move.valueFor("y").setDouble(mRenderer.mWindowOriginY + y * toScreen);
     EXPECT_EQ(takeFirstLine(mRenderer.runEvent("mouse-move", move)), "");
+}
+
+void CWindow::click(double x, double y, bool isDoubleClick) const
+{
+    const double toScreen = mRoot.mArea->getScaleRecord()[1];
+    for (const int isDown : {1, 0}) {
+        CAttrMap press;
+        press.valueFor("x").setInt(int(mRenderer.mWindowOriginX + x * toScreen));
+        press.valueFor("y").setInt(int(mRenderer.mWindowOriginY + y * toScreen));
+        press.valueFor("button").setInt('L');
+        press.valueFor("is-button-down").setInt(isDown);
+        press.valueFor("is-double-click").setInt(isDown && isDoubleClick);
+        press.valueFor("is-button-l").setInt(isDown);
+        EXPECT_EQ(takeFirstLine(mRenderer.runEvent("mouse-button", press)), "");
+    }
 }
 
 CErrorChain* CWindow::rescale(double scale) const

@@ -20,6 +20,9 @@ namespace shippedpixels {
 // The scales the interface-scale drop-down offers.
 inline constexpr double kScales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
 
+// The memory windows' monitor.
+inline constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+
 // The scale the program's glyphs are made at.
 inline constexpr double kDesignScale = 2.0;
 
@@ -36,6 +39,7 @@ inline constexpr const char* kWindowsWithHintLine[] = {"",
 struct Shown {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
+    int x = 0, y = 0; // the window's place on the screen
     uint32_t at(int x, int y) const { return pixels[std::size_t(y) * width + x] & 0xFFFFFF; }
 };
 
@@ -49,6 +53,9 @@ public:
     Shown draw() const;
     // The pointer moved to (x, y) of the window's bitmap, as the window procedure reports it.
     void movePointer(double x, double y) const;
+    // A click of the left button at (x, y) of the window's bitmap (a double click's second one),
+    // as the window procedure reports it.
+    void click(double x, double y, bool isDoubleClick = false) const;
     // The scale stored as the Interface settings store it, and the window laid out and drawn at it.
     [[nodiscard]] qlx::CErrorChain* rescale(double scale) const;
 

@@ -60,27 +60,10 @@ void collectHinted(CView& view, std::vector<CView*>& hinted)
         }
 }
 
-// The hint's ink in the hint line's label against FreeType's of the text in the small font
-// (DejaVu Sans, 12 pixels an em at scale 1). The program's glyphs are made at scale 2 and drawn
-// scaled, so FreeType draws them at scale 2 too, its ink scaled alike: as high within a pixel or
-// two, all of it inside the label, and as wide within 15 % (the program's advances, rounded at the
-// scale, pack a line up to 14 % closer than FreeType's below scale 1, some 3 % above).
+// The hint in the hint line's label, in the small font (DejaVu Sans, 12 pixels an em at scale 1).
 void expectHintDrawn(CWindow& window, const CView& label, const std::string& hint, double scale)
 {
-    const Shown shown = window.draw();
-    const CAreaRect& box = label.mArea->getTotalRect();
-    const int x0 = int(box.x), y0 = int(box.y), x1 = int(box.x + box.width), y1 = int(box.y + box.height);
-    ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= shown.width && y1 <= shown.height) << "the label lies outside";
-    ASSERT_GT(box.width, 0) << "the label has no room";
-    const uint32_t ground = shown.at(x1 - 2, (y0 + y1) / 2);
-    const testsupport::Ink drawn = testsupport::findInk(shown.pixels, shown.width, x0, y0, x1, y1, ground);
-    const testsupport::Ink reference = freeTypeInk("DejaVuSans.ttf", 12 * kDesignScale, hint);
-    ASSERT_FALSE(drawn.isEmpty()) << "no hint drawn";
-    const double toScale = scale / kDesignScale;
-    const double width = (reference.right - reference.left) * toScale;
-    EXPECT_NEAR(drawn.right - drawn.left, width, 2 + 0.15 * width) << "the hint is cut or misdrawn";
-    EXPECT_NEAR(drawn.bottom - drawn.top, (reference.bottom - reference.top) * toScale, 1 + scale);
-    EXPECT_LT(drawn.right, x1 - 1) << "the hint reaches the label's edge";
+    expectTextDrawn(window.draw(), label, "DejaVuSans.ttf", 12, hint, scale);
 }
 
 // Every hinted view hovered, a grid of points over the window, and the hint line itself twice (it

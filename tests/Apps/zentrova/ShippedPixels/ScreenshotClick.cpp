@@ -70,4 +70,36 @@ const bool kScreenshotClicks = addWindowCheck("a double click takes the screensh
     EXPECT_EQ(missed, "") << "double clicks there took no screenshot";
 });
 
+// The notice says what was done, in the base font's bold (DejaVu Sans Bold, 14.4 pixels an em at
+// scale 1), inside the main window and clear of "Input WAV file:", until its two seconds are up.
+const bool kScreenshotNotice = addWindowCheck("the screenshot notice is readable", "", [](CWindow& window) {
+    CView& main = window.root();
+    auto* holder = main.findObject(".c.offline-holder");
+    auto* inputLabel = dynamic_cast<CView*>(main.findObject(".c.view1.frame.input-caption.label"));
+    ASSERT_TRUE(holder && inputLabel);
+    for (const double scale : {0.8, 1.0, 1.75}) {
+        SCOPED_TRACE(scale);
+        ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
+        const CAreaRect label = inputLabel->mArea->getTotalRect();
+        window.movePointer(label.x + label.width / 2, label.y + label.height / 2);
+        window.click(label.x + label.width / 2, label.y + label.height / 2, true);
+        auto* notice = dynamic_cast<CView*>(holder->findObject(".screenshot-saver-notification"));
+        ASSERT_NE(notice, nullptr) << "no notice";
+        auto* message = dynamic_cast<CView*>(notice->findObject(".text"));
+        const CObject* timer = notice->findObject(".timer");
+        ASSERT_TRUE(message && timer);
+        EXPECT_EQ(timer->getAttrDouble("interval"), 2.0);
+        ASSERT_EQ(takeFirstLine(main.mArea->updateLayout()), "");
+        const Shown shown = window.draw();
+        const CAreaRect& box = notice->mArea->getTotalRect();
+        EXPECT_FALSE(box.x < label.x + label.width && label.x < box.x + box.width && box.y < label.y + label.height &&
+                     label.y < box.y + box.height)
+            << "the notice covers \"Input WAV file:\"";
+        expectTextDrawn(shown, *message, "DejaVuSans-Bold.ttf", 14.4, "Screenshot was copied to the clipboard.", scale);
+        ASSERT_EQ(takeFirstLine(main.findObject(".c.screenshot-saver")->runEvent("notification-timeout")), "");
+        testsupport::dispatchWaitingMessages();
+        EXPECT_EQ(holder->findObject(".screenshot-saver-notification"), nullptr) << "the notice outlived its time";
+    }
+});
+
 } // namespace

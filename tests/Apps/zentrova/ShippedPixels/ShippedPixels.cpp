@@ -131,6 +131,24 @@ testsupport::Ink freeTypeInk(const char* face, double emPixels, const std::strin
     return testsupport::freeTypeInk(std::string(ZENTROVA_DEJAVU_DIR "/") + face, emPixels, text);
 }
 
+void expectTextDrawn(const Shown& shown, const CView& view, const char* face, double emPixels, const std::string& text,
+                     double scale)
+{
+    const CAreaRect& box = view.mArea->getTotalRect();
+    const int x0 = int(box.x), y0 = int(box.y), x1 = int(box.x + box.width), y1 = int(box.y + box.height);
+    ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= shown.width && y1 <= shown.height) << "the text's view lies outside";
+    ASSERT_GT(box.width, 0) << "the text's view has no room";
+    const uint32_t ground = shown.at(x1 - 2, (y0 + y1) / 2);
+    const testsupport::Ink drawn = testsupport::findInk(shown.pixels, shown.width, x0, y0, x1, y1, ground);
+    const testsupport::Ink reference = freeTypeInk(face, emPixels * kDesignScale, text);
+    ASSERT_FALSE(drawn.isEmpty()) << "no text drawn";
+    const double toScale = scale / kDesignScale;
+    const double width = (reference.right - reference.left) * toScale;
+    EXPECT_NEAR(drawn.right - drawn.left, width, 2 + 0.15 * width) << "the text is cut or misdrawn";
+    EXPECT_NEAR(drawn.bottom - drawn.top, (reference.bottom - reference.top) * toScale, 1 + scale);
+    EXPECT_LT(drawn.right, x1 - 1) << "the text reaches its view's edge";
+}
+
 TEST(ShippedPixels, TheWindowsDrawWhatTheirUsersMeet)
 {
     paramtest::TempAppData appData;

@@ -71,4 +71,12 @@ bool addWindowCheck(const char* name, const char* templateName, std::function<vo
 // FreeType's drawing of text in the named DejaVu face at emPixels pixels an em: its ink.
 testsupport::Ink freeTypeInk(const char* face, double emPixels, const std::string& text);
 
+// The ink of text in the view's box of the shown window against FreeType's drawing of it in the
+// named DejaVu face, emPixels an em at scale 1. The program's glyphs are made at kDesignScale and
+// drawn scaled, so FreeType draws them at that scale too, its ink scaled alike: as high within a
+// pixel or two, all of it inside the box, and as wide within 15 % (the program's advances, rounded
+// at the scale, pack a line up to 14 % closer than FreeType's below scale 1, some 3 % above).
+void expectTextDrawn(const Shown& shown, const qlx::CView& box, const char* face, double emPixels,
+                     const std::string& text, double scale);
+
 } // namespace shippedpixels

@@ -92,28 +92,33 @@ Shown CWindow::draw() const
     return {native->pixels, native->rect.width, native->rect.height, native->rect.x, native->rect.y};
 }
 
-void CWindow::movePointer(double x, double y) const
+void CWindow::movePointer(double x, double y, bool isButtonDown) const
 {
     const double toScreen = mRoot.mArea->getScaleRecord()[1];
     CAttrMap move;
     move.valueFor("x").setDouble(mRenderer.mWindowOriginX + x * toScreen);
     move.valueFor("y").setDouble(mRenderer.mWindowOriginY + y * toScreen);
+    move.valueFor("is-button-l").setInt(isButtonDown ? 1 : 0);
     EXPECT_EQ(takeFirstLine(mRenderer.runEvent("mouse-move", move)), "");
 }
 
 void CWindow::click(double x, double y, bool isDoubleClick) const
 {
+    pressButton(x, y, true, isDoubleClick);
+    pressButton(x, y, false);
+}
+
+void CWindow::pressButton(double x, double y, bool isDown, bool isDoubleClick) const
+{
     const double toScreen = mRoot.mArea->getScaleRecord()[1];
-    for (const int isDown : {1, 0}) {
-        CAttrMap press;
-        press.valueFor("x").setInt(int(mRenderer.mWindowOriginX + x * toScreen));
-        press.valueFor("y").setInt(int(mRenderer.mWindowOriginY + y * toScreen));
-        press.valueFor("button").setInt('L');
-        press.valueFor("is-button-down").setInt(isDown);
-        press.valueFor("is-double-click").setInt(isDown && isDoubleClick);
-        press.valueFor("is-button-l").setInt(isDown);
-        EXPECT_EQ(takeFirstLine(mRenderer.runEvent("mouse-button", press)), "");
-    }
+    CAttrMap press;
+    press.valueFor("x").setInt(int(mRenderer.mWindowOriginX + x * toScreen));
+    press.valueFor("y").setInt(int(mRenderer.mWindowOriginY + y * toScreen));
+    press.valueFor("button").setInt('L');
+    press.valueFor("is-button-down").setInt(isDown);
+    press.valueFor("is-double-click").setInt(isDown && isDoubleClick);
+    press.valueFor("is-button-l").setInt(isDown);
+    EXPECT_EQ(takeFirstLine(mRenderer.runEvent("mouse-button", press)), "");
 }
 
 CErrorChain* CWindow::rescale(double scale) const

@@ -51,11 +51,14 @@ public:
     qlx::CWindowRenderer& renderer() const { return mRenderer; }
     // What changed drawn and put on the native window.
     Shown draw() const;
-    // The pointer moved to (x, y) of the window's bitmap, as the window procedure reports it.
-    void movePointer(double x, double y) const;
+    // The pointer moved to (x, y) of the window's bitmap, the left button held or not, as the
+    // window procedure reports it.
+    void movePointer(double x, double y, bool isButtonDown = false) const;
     // A click of the left button at (x, y) of the window's bitmap (a double click's second one),
     // as the window procedure reports it.
     void click(double x, double y, bool isDoubleClick = false) const;
+    // The left button pressed (isDown) or released at (x, y) of the window's bitmap.
+    void pressButton(double x, double y, bool isDown, bool isDoubleClick = false) const;
     // The scale stored as the Interface settings store it, and the window laid out and drawn at it.
     [[nodiscard]] qlx::CErrorChain* rescale(double scale) const;
 

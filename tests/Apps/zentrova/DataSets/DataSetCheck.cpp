@@ -196,7 +196,9 @@ void resolveColours(CObject& object)
 void findUnframedEditBoxes(const CObject& object, std::vector<std::string>& faults)
 {
     for (const CObject* child : object.getChildren()) {
-        if (dynamic_cast<const CReadOut*>(child) || dynamic_cast<const CReadOutAlt*>(child))
+        // A read-out that takes no focus only shows a text (a job's path): no edit box.
+        if ((dynamic_cast<const CReadOut*>(child) || dynamic_cast<const CReadOutAlt*>(child)) &&
+            child->getAttrBool("is-focusable"))
             if (!dynamic_cast<const CFrame*>(&object) || text(object.getAttrString("image-set")) != "shared::is.editbox")
                 faults.push_back(text(child->getFullName()) + ": an edit box outside an edit-box frame");
         findUnframedEditBoxes(*child, faults);

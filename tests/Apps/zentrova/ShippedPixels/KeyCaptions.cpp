@@ -18,17 +18,6 @@ using namespace shippedpixels;
 using testsupport::takeFirstLine;
 using testsupport::text;
 
-void collectCaptions(CView& view, std::vector<CView*>& captions)
-{
-    for (CObject* child : view.getChildren())
-        if (auto* childView = dynamic_cast<CView*>(child)) {
-            if (!childView->getAttrString("key-label").isEmpty())
-                if (auto* label = dynamic_cast<CView*>(childView->findObject(".label")))
-                    captions.push_back(label);
-            collectCaptions(*childView, captions);
-        }
-}
-
 // The box of the pixels in which two drawings differ; empty when none do.
 CAreaRect differingBox(const Shown& one, const Shown& other)
 {
@@ -47,7 +36,9 @@ CAreaRect differingBox(const Shown& one, const Shown& other)
 void expectCaptionsInside(CWindow& window)
 {
     std::vector<CView*> captions;
-    collectCaptions(window.root(), captions);
+    for (CView* key : findViews(window.root(), [](CView& found) { return !found.getAttrString("key-label").isEmpty(); }))
+        if (auto* label = dynamic_cast<CView*>(key->findObject(".label")))
+            captions.push_back(label);
     ASSERT_GT(captions.size(), 10u);
     for (const double scale : {0.8, 1.0, 1.5, 1.75}) {
         SCOPED_TRACE(scale);

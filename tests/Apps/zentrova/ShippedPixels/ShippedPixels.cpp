@@ -131,6 +131,19 @@ CErrorChain* CWindow::rescale(double scale) const
     return nullptr;
 }
 
+std::vector<CView*> findViews(CView& view, const std::function<bool(CView&)>& test)
+{
+    std::vector<CView*> found;
+    for (CObject* child : view.getChildren())
+        if (auto* childView = dynamic_cast<CView*>(child)) {
+            if (test(*childView))
+                found.push_back(childView);
+            const std::vector<CView*> below = findViews(*childView, test);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+    return found;
+}
+
 testsupport::Ink freeTypeInk(const char* face, double emPixels, const std::string& text)
 {
     return testsupport::freeTypeInk(std::string(ZENTROVA_DEJAVU_DIR "/") + face, emPixels, text);

@@ -71,6 +71,9 @@ private:
 // itself), on a tree of its own.
 bool addWindowCheck(const char* name, const char* templateName, std::function<void(CWindow&)> check);
 
+// The views below view (itself left out) for which test holds, in the tree's order.
+std::vector<qlx::CView*> findViews(qlx::CView& view, const std::function<bool(qlx::CView&)>& test);
+
 // FreeType's drawing of text in the named DejaVu face at emPixels pixels an em: its ink.
 testsupport::Ink freeTypeInk(const char* face, double emPixels, const std::string& text);
 

@@ -18,16 +18,6 @@ using namespace shippedpixels;
 using testsupport::takeFirstLine;
 using testsupport::text;
 
-void collectSliders(CView& view, std::vector<CSimpleSlider*>& sliders)
-{
-    for (CObject* child : view.getChildren())
-        if (auto* childView = dynamic_cast<CView*>(child)) {
-            if (auto* slider = dynamic_cast<CSimpleSlider*>(childView))
-                sliders.push_back(slider);
-            collectSliders(*childView, sliders);
-        }
-}
-
 // The knob pressed where it is drawn, dragged to (x, y) of the window and released there.
 void dragKnob(CWindow& window, CSimpleSlider& slider, double x, double y)
 {
@@ -93,7 +83,8 @@ void expectWholeAtEnd(const Shown& middle, const Shown& end, const CAreaRect& bo
 
 const bool kSliderKnobs = addWindowCheck("slider knobs are whole at the ends", "ui:win-global-settings", [](CWindow& window) {
     std::vector<CSimpleSlider*> sliders;
-    collectSliders(window.root(), sliders);
+    for (CView* view : findViews(window.root(), [](CView& found) { return dynamic_cast<CSimpleSlider*>(&found); }))
+        sliders.push_back(static_cast<CSimpleSlider*>(view));
     ASSERT_EQ(sliders.size(), 3u);
     for (const double scale : {0.8, 1.0, 1.75}) {
         SCOPED_TRACE(scale);

@@ -8,21 +8,21 @@
 
 namespace qlx::datafault {
 
-inline constexpr char kRangeNotFound[] = "Range not found";          // an image set's range
-inline constexpr char kColorNotFound[] = "Color not found";          // a palette's colour
-inline constexpr char kPaletteIsNull[] = "PALETTE IS NULL";          // a view without its palette
-inline constexpr char kRootColorsIsNull[] = "RootColors IS NULL";    // a view without its window's colours
-inline constexpr char kWrongColorIndex[] = "WRONG COLOR INDEX";      // a colour slot past the set
+inline constexpr char kRangeNotFound[] = "Range not found"; // an image set's range
+inline constexpr char kColorNotFound[] = "Color not found"; // a palette's colour
+inline constexpr char kPaletteIsNull[] = "PALETTE IS NULL"; // a view without its palette
+inline constexpr char kRootColorsIsNull[] = "RootColors IS NULL"; // a view without its window's colours
+inline constexpr char kWrongColorIndex[] = "WRONG COLOR INDEX"; // a colour slot past the set
 inline constexpr char kInvalidNumberFormat[] = "Invalid number format"; // a list's number format
-inline constexpr char kLayoutPassStopped[] = "Layout pass stopped";  // a layout that does not settle
-inline constexpr char kCaptionErrors[] = "Errors in caption";        // a caption's markup
-inline constexpr char kPlainObject[] = "Creating CObject";           // an element of no known class
-inline constexpr char kNullPointer[] = "NULL pointer usage";         // a target named and not found
-inline constexpr char kTargetNull[] = "target null";                 // a colour picker without its target
+inline constexpr char kLayoutPassStopped[] = "Layout pass stopped"; // a layout that does not settle
+inline constexpr char kCaptionErrors[] = "Errors in caption"; // a caption's markup
+inline constexpr char kPlainObject[] = "Creating CObject"; // an element of no known class
+inline constexpr char kNullPointer[] = "NULL pointer usage"; // a target named and not found
+inline constexpr char kTargetNull[] = "target null"; // a colour picker without its target
 
-inline constexpr const char* kForms[] = {kRangeNotFound,       kColorNotFound,   kPaletteIsNull, kRootColorsIsNull,
-                                         kWrongColorIndex,     kInvalidNumberFormat, kLayoutPassStopped,
-                                         kCaptionErrors,       kPlainObject,     kNullPointer,   kTargetNull};
+inline constexpr const char* kForms[] = {kRangeNotFound,   kColorNotFound,       kPaletteIsNull,     kRootColorsIsNull,
+                                         kWrongColorIndex, kInvalidNumberFormat, kLayoutPassStopped, kCaptionErrors,
+                                         kPlainObject,     kNullPointer,         kTargetNull};
 
 // Whether a line of the debug log has one of the forms.
 inline bool isFaultLine(std::string_view line)

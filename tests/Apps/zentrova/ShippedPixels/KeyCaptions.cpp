@@ -36,7 +36,8 @@ CAreaRect differingBox(const Shown& one, const Shown& other)
 void expectCaptionsInside(CWindow& window)
 {
     std::vector<CView*> captions;
-    for (CView* key : findViews(window.root(), [](CView& found) { return !found.getAttrString("key-label").isEmpty(); }))
+    for (CView* key :
+         findViews(window.root(), [](CView& found) { return !found.getAttrString("key-label").isEmpty(); }))
         if (auto* label = dynamic_cast<CView*>(key->findObject(".label")))
             captions.push_back(label);
     ASSERT_GT(captions.size(), 10u);
@@ -57,8 +58,8 @@ void expectCaptionsInside(CWindow& window)
             // The key's frame: its border, two layout units wide, drawn in by the image set.
             const CAreaRect key = caption->mParentCView->mArea->getTotalRect();
             const double border = 2 * scale;
-            EXPECT_TRUE(ink.x >= key.x + border && ink.x + ink.width <= key.x + key.width - border &&
-                        ink.y >= key.y + border && ink.y + ink.height <= key.y + key.height - border)
+            EXPECT_TRUE(ink.x >= key.x + border && ink.x + ink.width <= key.x + key.width - border
+                        && ink.y >= key.y + border && ink.y + ink.height <= key.y + key.height - border)
                 << "the caption runs over its key's border";
             EXPECT_NEAR(ink.x + ink.width / 2, key.x + key.width / 2, 1 + scale) << "the caption is not centred";
         }

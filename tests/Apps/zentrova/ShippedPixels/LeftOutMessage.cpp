@@ -25,8 +25,8 @@ CFlexString leftOutMessage(int names)
     CLeftOutFiles leftOut;
     leftOut.reset("/home/someone/music/sessions", "", "_ztv");
     for (int index = 0; index < names; ++index) {
-        const std::string name = "/home/someone/music/sessions/day-" + std::to_string(index % 7) +
-                                 "/take-" + std::to_string(index) + "-of-a-long-recording-day_ztv.wav";
+        const std::string name = "/home/someone/music/sessions/day-" + std::to_string(index % 7) + "/take-"
+            + std::to_string(index) + "-of-a-long-recording-day_ztv.wav";
         leftOut.add(index % 2 ? CLeftOutFiles::EReason::earlierResult : CLeftOutFiles::EReason::outputExists,
                     name.c_str());
     }
@@ -41,8 +41,8 @@ std::size_t heapInUse()
 
 bool isInside(const CAreaRect& box, const CAreaRect& within)
 {
-    return box.x >= within.x && box.y >= within.y && box.x + box.width <= within.x + within.width &&
-        box.y + box.height <= within.y + within.height;
+    return box.x >= within.x && box.y >= within.y && box.x + box.width <= within.x + within.width
+        && box.y + box.height <= within.y + within.height;
 }
 
 // The message with its text, laid out and drawn at each scale: the window inside the screen, its
@@ -59,8 +59,8 @@ void expectOnScreen(CWindow& window, const CFlexString& message)
         ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
         ASSERT_EQ(takeFirstLine(root.mArea->updateLayout()), "");
         const Shown shown = window.draw();
-        EXPECT_TRUE(shown.x >= 0 && shown.y >= 0 && shown.x + shown.width <= kScreenWidth &&
-                    shown.y + shown.height <= kScreenHeight)
+        EXPECT_TRUE(shown.x >= 0 && shown.y >= 0 && shown.x + shown.width <= kScreenWidth
+                    && shown.y + shown.height <= kScreenHeight)
             << "the message is " << shown.width << " x " << shown.height << " at " << shown.x << ", " << shown.y;
         const CAreaRect& whole = root.mArea->getTotalRect();
         EXPECT_TRUE(isInside(title->mArea->getTotalRect(), whole)) << "the title lies outside";

@@ -81,31 +81,32 @@ void expectWholeAtEnd(const Shown& middle, const Shown& end, const CAreaRect& bo
     EXPECT_NEAR(first, second, 2) << "the knob at the " << which << " is cut: " << describe(runs);
 }
 
-const bool kSliderKnobs = addWindowCheck("slider knobs are whole at the ends", "ui:win-global-settings", [](CWindow& window) {
-    std::vector<CSimpleSlider*> sliders;
-    for (CView* view : findViews(window.root(), [](CView& found) { return dynamic_cast<CSimpleSlider*>(&found); }))
-        sliders.push_back(static_cast<CSimpleSlider*>(view));
-    ASSERT_EQ(sliders.size(), 3u);
-    for (const double scale : {0.8, 1.0, 1.75}) {
-        SCOPED_TRACE(scale);
-        ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
-        for (CSimpleSlider* slider : sliders) {
-            SCOPED_TRACE(text(slider->getFullName()));
-            const CAreaRect box = slider->mArea->getTotalRect();
-            const double below = box.y + box.height + 40;
-            resetKnob(window, *slider);
-            const Shown middle = window.draw();
-            dragKnob(window, *slider, box.x + box.width + 100, below);
-            EXPECT_GE(slider->getValue(), 1.0) << "not at the maximum";
-            const Shown maximum = window.draw();
-            resetKnob(window, *slider);
-            dragKnob(window, *slider, box.x - 100, below);
-            EXPECT_LE(slider->getValue(), 0.0) << "not at the minimum";
-            const Shown minimum = window.draw();
-            expectWholeAtEnd(middle, maximum, box, "maximum");
-            expectWholeAtEnd(middle, minimum, box, "minimum");
+const bool kSliderKnobs =
+    addWindowCheck("slider knobs are whole at the ends", "ui:win-global-settings", [](CWindow& window) {
+        std::vector<CSimpleSlider*> sliders;
+        for (CView* view : findViews(window.root(), [](CView& found) { return dynamic_cast<CSimpleSlider*>(&found); }))
+            sliders.push_back(static_cast<CSimpleSlider*>(view));
+        ASSERT_EQ(sliders.size(), 3u);
+        for (const double scale : {0.8, 1.0, 1.75}) {
+            SCOPED_TRACE(scale);
+            ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
+            for (CSimpleSlider* slider : sliders) {
+                SCOPED_TRACE(text(slider->getFullName()));
+                const CAreaRect box = slider->mArea->getTotalRect();
+                const double below = box.y + box.height + 40;
+                resetKnob(window, *slider);
+                const Shown middle = window.draw();
+                dragKnob(window, *slider, box.x + box.width + 100, below);
+                EXPECT_GE(slider->getValue(), 1.0) << "not at the maximum";
+                const Shown maximum = window.draw();
+                resetKnob(window, *slider);
+                dragKnob(window, *slider, box.x - 100, below);
+                EXPECT_LE(slider->getValue(), 0.0) << "not at the minimum";
+                const Shown minimum = window.draw();
+                expectWholeAtEnd(middle, maximum, box, "maximum");
+                expectWholeAtEnd(middle, minimum, box, "minimum");
+            }
         }
-    }
-});
+    });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObjectTemplate.h"
+#include "Core/Errors/DataFaultLog.h"
 #include "Core/Errors/DebugLog.h"
 #include "Core/Text/NumberText.h"
 
@@ -65,7 +66,7 @@ CFlexString joinFullName(const CFlexString& prefix, const CFlexString& rest)
 
 void logPlainObject(const CFlexString& name, const CFlexString& tag, const CFlexString& parentFullName)
 {
-    std::string line = "Creating CObject '" + name.toLowBytes() + "' (tag '" + tag.toLowBytes() + "')";
+    std::string line = std::string(datafault::kPlainObject) + " '" + name.toLowBytes() + "' (tag '" + tag.toLowBytes() + "')";
     if (!parentFullName.isEmpty())
         line += " // " + parentFullName.toLowBytes();
     writeDebugLog(line.c_str());

@@ -3,6 +3,7 @@
 
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Objects/CObject.h"
+#include "Core/Errors/DataFaultLog.h"
 #include "Core/Errors/DebugLog.h"
 
 #include <string>
@@ -139,7 +140,7 @@ void CTargetBase::reportNotFound() const
 
 void CTargetBase::reportNullUse() const
 {
-    writeDebugLog("NULL pointer usage detected!");
+    writeDebugLog((std::string(datafault::kNullPointer) + " detected!").c_str());
     if (mOwner)
         writeLogLine("Owner: ", mOwner->getFullName());
     writeLogLine("ObjectName: ", getPath());

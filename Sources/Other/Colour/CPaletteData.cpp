@@ -1,5 +1,6 @@
 #include "Other/Colour/CPaletteData.h"
 
+#include "Core/Errors/DataFaultLog.h"
 #include "Core/Errors/DebugLog.h"
 #include "Core/Rounding.h"
 
@@ -17,7 +18,7 @@ const CColor* CPaletteData::findColor(const CFlexString& name, double position) 
         entryName.appendChars(("|" + std::to_string(roundHalfAway(position * (node->value - 1)))).c_str());
         return findColor(entryName, 0.0);
     }
-    writeDebugLog(("Color not found: '" + name.toLowBytes() + "'").c_str());
+    writeDebugLog((std::string(datafault::kColorNotFound) + ": '" + name.toLowBytes() + "'").c_str());
     return &mDefaultColor;
 }
 

@@ -3,6 +3,7 @@
 #include "Core/Streams/CInputStream.h"
 #include "Core/Streams/COutputStream.h"
 #include "Core/Streams/CPosInputStream.h"
+#include "Core/Errors/DataFaultLog.h"
 #include "Core/Errors/DebugLog.h"
 
 #include <utility>
@@ -167,7 +168,7 @@ std::int32_t CImageSet::findRange(const CFlexString& name) const
     if (const auto* node = mNames.find(name))
         return node->value.first;
     if (!name.isEmpty())
-        writeDebugLog(("Range not found <" + name.toLowBytes() + ">").c_str());
+        writeDebugLog((std::string(datafault::kRangeNotFound) + " <" + name.toLowBytes() + ">").c_str());
     return 0;
 }
 

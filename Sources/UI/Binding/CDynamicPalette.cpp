@@ -1,5 +1,6 @@
 #include "UI/Binding/CDynamicPalette.h"
 
+#include "Core/Errors/DataFaultLog.h"
 #include "Core/Errors/DebugLog.h"
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/System/ProcessValues.h"
@@ -98,7 +99,7 @@ const CColor* CDynamicPalette::findColor(const CFlexString& name, double positio
         color->ensureTable();
         return color;
     }
-    writePaletteLog("Color not found: '" + narrowForDebugLog(name) + "'", getFullName());
+    writePaletteLog(std::string(datafault::kColorNotFound) + ": '" + narrowForDebugLog(name) + "'", getFullName());
     return &mFallbackColor;
 }
 

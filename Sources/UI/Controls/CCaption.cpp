@@ -1,5 +1,6 @@
 #include "UI/Controls/CCaption.h"
 
+#include "Core/Errors/DataFaultLog.h"
 #include "Core/Errors/DebugLog.h"
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/Rounding.h"
@@ -184,7 +185,7 @@ CImageLayer* CCaption::nextItem(int32_t& index, CFlexString& colorName, bool& is
     }
     // Captions know no other tag: the line says which caption, and the tag takes no room.
     char line[1024];
-    std::snprintf(line, sizeof line, "Errors in caption: %s", mText.toLowBytes().c_str());
+    std::snprintf(line, sizeof line, "%s: %s", datafault::kCaptionErrors, mText.toLowBytes().c_str());
     const CFlexString& fullName = getFullName();
     if (fullName.isEmpty()) {
         writeDebugLog(line);

@@ -2,6 +2,7 @@
 // the ticks that write the coalesced slider and checkbox edits into that colour.
 #include "UI/Controls/CColorPicker.h"
 
+#include "Core/Errors/DataFaultLog.h"
 #include "Core/Errors/DebugLog.h"
 #include "Core/Objects/CClassEventTable.h"
 #include "UI/Binding/CDynamicColor.h"
@@ -248,7 +249,7 @@ CDynamicColor* CColorPicker::editedColorForTick()
 {
     if (CDynamicColor* color = mEditedColor.resolve())
         return color;
-    CFlexString line("target null");
+    CFlexString line(datafault::kTargetNull);
     if (!getFullName().isEmpty()) {
         line.appendChars(" // ");
         line.append(getFullName());

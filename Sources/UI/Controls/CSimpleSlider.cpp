@@ -234,8 +234,11 @@ CErrorChain* CSimpleSlider::updateCompactSize()
 
 void CSimpleSlider::placeThumb()
 {
-    // Value 0 puts the thumb against the leading edge, 1 against the trailing one.
-    const int32_t offset = nearestPixel(mValue * mTravel + (mIsVertical ? mThumbHeight : mThumbWidth) / 2);
+    // Value 0 puts the thumb against the leading edge, 1 against the trailing one. A drag limited
+    // at an end can leave the value a little past it (and a setting stored so): the thumb stays
+    // whole at the end.
+    const double shown = std::clamp(mValue, 0.0, 1.0);
+    const int32_t offset = nearestPixel(shown * mTravel + (mIsVertical ? mThumbHeight : mThumbWidth) / 2);
     if (mIsVertical)
         mThumbY = mBaseY + offset;
     else

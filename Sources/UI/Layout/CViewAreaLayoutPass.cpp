@@ -2,6 +2,7 @@
 // rows and free space.
 #include "UI/Layout/CViewArea.h"
 
+#include "Core/Errors/DataFaultLog.h"
 #include "Core/Errors/DebugLog.h"
 #include "UI/Layout/CViewAreaAxis.h"
 #include "UI/Layout/CViewAreaUpdateHandler.h"
@@ -27,8 +28,8 @@ struct CCycleTrail {
     {
         if (depth + 1 >= CViewArea::kMaxPassCycles) {
             char line[128];
-            std::snprintf(line, sizeof line, "Layout pass stopped after %i cycles; the queued work waits for the next pass",
-                          CViewArea::kMaxPassCycles);
+            std::snprintf(line, sizeof line, "%s after %i cycles; the queued work waits for the next pass",
+                          datafault::kLayoutPassStopped, CViewArea::kMaxPassCycles);
             writeDebugLog(line, true);
             return false;
         }

@@ -1,6 +1,7 @@
 #include "UI/Lists/CValueListAudio.h"
 
 #include "Audio/CAudioInterfaceClient.h"
+#include "Core/Errors/DataFaultLog.h"
 #include "Core/Errors/DebugLog.h"
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/Rounding.h"
@@ -397,7 +398,7 @@ void CValueListAudio::fillMinMax(COwnedArray<CFlexString>& items)
     const std::string format = mFormat.toLowBytes();
     if (!value && !isOneDoubleFormat(format)) {
         if (count >= 1)
-            writeDebugLog(("Invalid number format '" + format + "' // " + narrowForDebugLog(getFullName())).c_str());
+            writeDebugLog((std::string(datafault::kInvalidNumberFormat) + " '" + format + "' // " + narrowForDebugLog(getFullName())).c_str());
         return;
     }
     for (std::int32_t index = 0; index < count; ++index) {

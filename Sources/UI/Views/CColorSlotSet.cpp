@@ -1,5 +1,6 @@
 #include "UI/Views/CColorSlotSet.h"
 
+#include "Core/Errors/DataFaultLog.h"
 #include "Core/Errors/DebugLog.h"
 #include "Other/Colour/CPaletteData.h"
 #include "UI/Binding/CDynamicPalette.h"
@@ -118,7 +119,7 @@ const CColor* CColorSlotSet::getDefaultColor() const
 void CColorSlotSet::update()
 {
     if (!mRootColors) {
-        writeDebugLog("RootColors IS NULL");
+        writeDebugLog(datafault::kRootColorsIsNull);
         return;
     }
     if (!mIsDirty && mPalette == mRootColors->mPalette && mDynamicPalette == mRootColors->mDynamicPalette)
@@ -127,7 +128,7 @@ void CColorSlotSet::update()
     mDynamicPalette = mRootColors->mDynamicPalette;
     mIsDirty = false;
     if (!mPalette && !mDynamicPalette) {
-        writeDebugLog("PALETTE IS NULL");
+        writeDebugLog(datafault::kPaletteIsNull);
         return;
     }
     const int stateCount = mStateSuffixes.count();
@@ -149,7 +150,7 @@ const CColor* CColorSlotSet::getColorInState(int32_t index, int32_t state)
     const int64_t position = int64_t(index) + int64_t(state) * mColorNames.count();
     if (position < 0 || position >= mColorTable.count()) {
         char line[64];
-        std::snprintf(line, sizeof line, "WRONG COLOR INDEX %i", index);
+        std::snprintf(line, sizeof line, "%s %i", datafault::kWrongColorIndex, index);
         writeDebugLog(line);
         return getDefaultColor();
     }

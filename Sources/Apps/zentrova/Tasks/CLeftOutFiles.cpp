@@ -42,43 +42,74 @@ CFlexString CLeftOutFiles::belowFolder(const CFlexString& path) const
     return path.substring(start);
 }
 
+CFlexString CLeftOutFiles::shortened(const CFlexString& name)
+{
+    if (name.length() <= kNameUnits)
+        return name;
+    int start = name.length() - kNameUnits;
+    if (const unsigned unit = name.unitAt(start); unit >= 0xDC00 && unit <= 0xDFFF)
+        ++start; // not half a surrogate pair
+    CFlexString cut(u"\u2026");
+    cut.append(name.substring(start));
+    return cut;
+}
+
 CFlexString CLeftOutFiles::listNames(EReason reason) const
 {
     CFlexString names;
+    std::int32_t listed = 0;
     for (const CEntry* entry : mEntries) {
-        if (entry->reason != reason)
+        if (entry->reason != reason || listed == kNamesListed)
             continue;
-        if (!names.isEmpty())
+        if (listed++ > 0)
             names.appendChars(", ");
-        names.append(belowFolder(entry->path));
+        names.append(shortened(belowFolder(entry->path)));
         if (reason == EReason::sameOutput) {
             names.appendChars(" (");
-            names.append(belowFolder(entry->winner));
+            names.append(shortened(belowFolder(entry->winner)));
             names.appendChars(" is converted to ");
-            names.append(belowFolder(entry->output));
+            names.append(shortened(belowFolder(entry->output)));
             names.appendChar(')');
         }
+    }
+    if (const std::int32_t more = count(reason) - listed; more > 0) {
+        COwnedArray<CFlexString> arguments;
+        arguments.addNew(formatInt(more));
+        names.append(CFlexString(", and %1 more").format(arguments));
     }
     return names;
 }
 
 CFlexString CLeftOutFiles::makeMessage() const
 {
+    // The texts of one file and of several.
     struct CReasonText {
         EReason reason;
-        const char* text;
+        const char* one;
+        const char* several;
     };
+    // A file named as results are named may come from the main window as well as from a batch.
     static const CReasonText kReasons[] = {
-        {EReason::outputExists, "Their output file exists already, and a batch never replaces a file (%1): %2"},
-        {EReason::outputIsLink, "Their output name is a symbolic link, which a batch never replaces (%1): %2"},
+        {EReason::outputExists, "Its output file exists already, and a batch never replaces a file (%1): %2",
+         "Their output files exist already, and a batch never replaces a file (%1): %2"},
+        {EReason::outputIsLink, "Its output name is a symbolic link, which a batch never replaces (%1): %2",
+         "Their output names are symbolic links, which a batch never replaces (%1): %2"},
         {EReason::earlierResult,
-         "Named as this batch names its results (prefix '%3', suffix '%4'), taken for results of an earlier "
-         "batch (%1): %2"},
+         "Named as this batch names its results (prefix '%3', suffix '%4'), taken for the result of an earlier "
+         "conversion (%1): %2",
+         "Named as this batch names its results (prefix '%3', suffix '%4'), taken for results of earlier "
+         "conversions (%1): %2"},
         {EReason::sameOutput,
+         "Its output name is that of a file before it in the folder's order, which is converted (%1): %2",
          "Their output name is that of a file before them in the folder's order, which is converted (%1): %2"},
+        {EReason::workFile,
+         "A work file of a conversion that did not end, or that another program is still writing, was found and "
+         "not deleted (%1): %2",
+         "Work files of conversions that did not end, or that another program is still writing, were found and "
+         "not deleted (%1): %2"},
     };
     COwnedArray<CFlexString> arguments;
-    arguments.addNew(mFolder);
+    arguments.addNew(shortened(mFolder));
     arguments.addNew(formatInt(countFiles()));
     CFlexString message;
     if (countFiles() > 0)
@@ -94,19 +125,10 @@ CFlexString CLeftOutFiles::makeMessage() const
         COwnedArray<CFlexString> reasonArguments;
         reasonArguments.addNew(formatInt(found));
         reasonArguments.addNew(listNames(reason.reason));
-        reasonArguments.addNew(mPrefix);
-        reasonArguments.addNew(mSuffix);
+        reasonArguments.addNew(shortened(mPrefix));
+        reasonArguments.addNew(shortened(mSuffix));
         message.appendChars("\n");
-        message.append(CFlexString(reason.text).format(reasonArguments));
-    }
-    if (const std::int32_t found = count(EReason::workFile)) {
-        COwnedArray<CFlexString> workArguments;
-        workArguments.addNew(formatInt(found));
-        workArguments.addNew(listNames(EReason::workFile));
-        message.appendChars("\n");
-        message.append(CFlexString("Work files of conversions that did not end, or that another program is still "
-                                   "writing, were found and not deleted (%1): %2")
-                           .format(workArguments));
+        message.append(CFlexString(found == 1 ? reason.one : reason.several).format(reasonArguments));
     }
     return message;
 }

@@ -32,7 +32,8 @@ public:
     std::int32_t countFiles() const;
     std::int32_t count(EReason reason) const;
     // The text of the "Files left out" message: the folder, then a line per reason that occurs
-    // with the names below the folder, in the scan's order.
+    // with the first names below the folder, in the scan's order, and the count of the others.
+    // Its length is bounded, however many files a folder leaves out, so the message fits a screen.
     CFlexString makeMessage() const;
 
 private:
@@ -42,9 +43,15 @@ private:
         CFlexString output;
         CFlexString winner;
     };
+    static constexpr std::int32_t kNamesListed = 5; // of each reason; the others are counted
+    static constexpr int kNameUnits = 80;           // of a name's end kept, after a leading "…"
+
+    // name, or its last kNameUnits units after a "…".
+    static CFlexString shortened(const CFlexString& name);
     // path without the folder and its "/" (whole when outside it).
     CFlexString belowFolder(const CFlexString& path) const;
-    // "a.wav, b.wav" of the entries of reason; a sameOutput entry with the file that wins its name.
+    // "a.wav, b.wav, and 3 more" of the entries of reason; a sameOutput entry with the file that
+    // wins its name.
     CFlexString listNames(EReason reason) const;
 
     CFlexString mFolder;

@@ -15,9 +15,11 @@
 #include "Core/App/CAppData.h"
 #include "Core/App/CApplication.h"
 #include "Core/Errors/CErrorChain.h"
+#include "Core/Errors/DataFaultLog.h"
 #include "Core/Objects/CAttrMap.h"
 #include "Core/Objects/CCreatorRegistry.h"
 #include "Core/Objects/CObject.h"
+#include "Other/Image/CImageSet.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CReadOut.h"
@@ -194,7 +196,9 @@ void resolveColours(CObject& object)
 void findUnframedEditBoxes(const CObject& object, std::vector<std::string>& faults)
 {
     for (const CObject* child : object.getChildren()) {
-        if (dynamic_cast<const CReadOut*>(child) || dynamic_cast<const CReadOutAlt*>(child))
+        // A read-out that takes no focus only shows a text (a job's path): no edit box.
+        if ((dynamic_cast<const CReadOut*>(child) || dynamic_cast<const CReadOutAlt*>(child)) &&
+            child->getAttrBool("is-focusable"))
             if (!dynamic_cast<const CFrame*>(&object) || text(object.getAttrString("image-set")) != "shared::is.editbox")
                 faults.push_back(text(child->getFullName()) + ": an edit box outside an edit-box frame");
         findUnframedEditBoxes(*child, faults);
@@ -394,6 +398,33 @@ void findTextFaults(const CObject& mainWindow, std::vector<std::string>& faults)
 
 std::vector<std::string> gFaults;
 
+// The lines of the log that tell of a fault, with where they were written from: something missing or
+// unreadable, or an error chain, named by its message and first location line.
+std::vector<std::string> logFaults(const std::vector<std::string>& lines, const std::string& where)
+{
+    std::vector<std::string> faults;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::string& line = lines[index];
+        const bool opensChain = isLocationLine(line) && (index == 0 || !isLocationLine(lines[index - 1]));
+        if (datafault::isFaultLine(line) || opensChain)
+            faults.push_back((where.empty() ? "" : where + " ") + "log: " +
+                             (opensChain && index > 0 ? lines[index - 1] + " / " : "") + line);
+    }
+    return faults;
+}
+
+// Each view state that sets an image range names one of its view's image set (a state that asks
+// for a range its set lacks draws the set's first image, and the log says "Range not found").
+void findStateRanges(const CObject& object)
+{
+    if (const auto* view = dynamic_cast<const CView*>(&object); view && view->mImageSet)
+        for (const CObject* child : object.getChildren())
+            if (text(child->getAttrString("state-attrs")).find("image-set-range") != std::string::npos)
+                view->mImageSet->findRange(child->getAttrString("image-set-range"));
+    for (const CObject* child : object.getChildren())
+        findStateRanges(*child);
+}
+
 // A window sized compact fits what it holds: every visible child is placed (one whose placement was
 // never set takes no part and leaves the window a bare strip), and none reaches below its inner
 // bottom border. Windows filled at run time may be empty here.
@@ -420,18 +451,9 @@ CErrorChain* checkTree(CCommandLine&)
 {
     testsupport::DebugLogRecorder log;
     std::vector<std::string> faults;
-    // The lines of the log that tell of a fault, with where they were written from: a missing
-    // object or colour, or an error chain, named by its message and first location line.
     auto drainLog = [&](const std::string& where) {
-        const std::vector<std::string> lines = log.take();
-        for (std::size_t index = 0; index < lines.size(); ++index) {
-            const std::string& line = lines[index];
-            const bool opensChain = isLocationLine(line) && (index == 0 || !isLocationLine(lines[index - 1]));
-            if (line.find("Creating CObject") != std::string::npos || line.find("not found") != std::string::npos ||
-                line.find("NULL pointer") != std::string::npos || opensChain)
-                faults.push_back((where.empty() ? "" : where + " ") + "log: " +
-                                 (opensChain && index > 0 ? lines[index - 1] + " / " : "") + line);
-        }
+        const std::vector<std::string> found = logFaults(log.take(), where);
+        faults.insert(faults.end(), found.begin(), found.end());
     };
     CObject* root = nullptr;
     if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
@@ -446,6 +468,7 @@ CErrorChain* checkTree(CCommandLine&)
     resolveColours(*root);
     findUnframedEditBoxes(*root, check.faults);
     findListFaults(*root, check.faults);
+    findStateRanges(*root);
     if (const CObject* main = root->findObject("ui.main-window"))
         findTextFaults(*main, check.faults);
     if (auto* mainView = dynamic_cast<CView*>(root->findObject("ui.main-window")))
@@ -494,6 +517,7 @@ CErrorChain* checkTree(CCommandLine&)
         resolveColours(*made);
         findUnframedEditBoxes(*made, check.faults);
         findListFaults(*made, check.faults);
+        findStateRanges(*made);
         const CFlexString madeName = made->getFullName();
         if (auto* view = dynamic_cast<CView*>(made); view && !view->mArea->getParent())
             renderAtScales(*view, "template " + name, check.faults);
@@ -530,6 +554,18 @@ TEST(DataSetCheck, EveryTemplateIsMadeAndEveryReferenceResolves)
     for (const std::string& fault : gFaults)
         report += fault + "\n";
     EXPECT_EQ(report, "");
+}
+
+// Every form of a line that tells of a fault fails the check, wherever in the line's text its detail
+// stands; the program's other lines pass.
+TEST(DataSetCheck, EveryFormOfAFaultLineFails)
+{
+    for (const char* form : datafault::kForms) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(logFaults({std::string(form) + " <Pushed> // ui.main-window.c"}, "").size(), 1u);
+    }
+    EXPECT_EQ(logFaults({"Initializing application...", "Dynamic palette init time 1: 0.0010 s @ 0.0200 s"}, ""),
+              std::vector<std::string>{});
 }
 
 } // namespace

@@ -6,6 +6,12 @@
 #include "ShippedPixels.h"
 
 #include "UI/Layout/CViewArea.h"
+#include "UI/Controls/CCaption.h"
+#include "UI/Controls/CReadOutAlt.h"
+#include "UI/Text/CTextLine.h"
+#include "UI/Text/CTextParagraph.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CView.h"
 
 #include "support/ErrorText.h"
@@ -60,27 +66,10 @@ void collectHinted(CView& view, std::vector<CView*>& hinted)
         }
 }
 
-// The hint's ink in the hint line's label against FreeType's of the text in the small font
-// (DejaVu Sans, 12 pixels an em at scale 1). The program's glyphs are made at scale 2 and drawn
-// scaled, so FreeType draws them at scale 2 too, its ink scaled alike: as high within a pixel or
-// two, all of it inside the label, and as wide within 15 % (the program's advances, rounded at the
-// scale, pack a line up to 14 % closer than FreeType's below scale 1, some 3 % above).
+// The hint in the hint line's label, in the small font (DejaVu Sans, 12 pixels an em at scale 1).
 void expectHintDrawn(CWindow& window, const CView& label, const std::string& hint, double scale)
 {
-    const Shown shown = window.draw();
-    const CAreaRect& box = label.mArea->getTotalRect();
-    const int x0 = int(box.x), y0 = int(box.y), x1 = int(box.x + box.width), y1 = int(box.y + box.height);
-    ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= shown.width && y1 <= shown.height) << "the label lies outside";
-    ASSERT_GT(box.width, 0) << "the label has no room";
-    const uint32_t ground = shown.at(x1 - 2, (y0 + y1) / 2);
-    const testsupport::Ink drawn = testsupport::findInk(shown.pixels, shown.width, x0, y0, x1, y1, ground);
-    const testsupport::Ink reference = freeTypeInk("DejaVuSans.ttf", 12 * kDesignScale, hint);
-    ASSERT_FALSE(drawn.isEmpty()) << "no hint drawn";
-    const double toScale = scale / kDesignScale;
-    const double width = (reference.right - reference.left) * toScale;
-    EXPECT_NEAR(drawn.right - drawn.left, width, 2 + 0.15 * width) << "the hint is cut or misdrawn";
-    EXPECT_NEAR(drawn.bottom - drawn.top, (reference.bottom - reference.top) * toScale, 1 + scale);
-    EXPECT_LT(drawn.right, x1 - 1) << "the hint reaches the label's edge";
+    expectTextDrawn(window.draw(), label, "DejaVuSans.ttf", 12, hint, scale);
 }
 
 // Every hinted view hovered, a grid of points over the window, and the hint line itself twice (it
@@ -133,6 +122,88 @@ void walkHintLine(CWindow& window, double scale)
         EXPECT_NE(text(status->getAttrString("placement")), placement) << "the hint line stayed under the pointer";
     }
 }
+
+// The texts of the window by rows: each caption and read-out its box, each line of a text view its
+// own band, in window pixels.
+void collectTextRows(const CView& view, const CView& skipped, std::vector<std::pair<std::string, CAreaRect>>& rows)
+{
+    for (const CObject* child : view.getChildren()) {
+        const auto* childView = dynamic_cast<const CView*>(child);
+        if (!childView || childView == &skipped || !childView->mArea || !childView->mArea->isEffectiveVisible())
+            continue;
+        const CAreaRect box = childView->mArea->getTotalRect();
+        const std::string name = text(childView->getFullName());
+        if (auto* textView = dynamic_cast<const CTextView*>(childView)) {
+            CTextWrapper& wrapper = *const_cast<CTextView*>(textView)->getWrapper();
+            const double top = box.y + textView->mArea->getValue(varInnerTop);
+            for (int32_t index = 0; index < wrapper.getParagraphCount(); ++index)
+                for (const CTextLine* line : wrapper.getParagraph(index).mLines)
+                    rows.push_back({name + " line", {box.x, top + line->mY, box.width, line->mHeight}});
+        } else if (dynamic_cast<const CCaption*>(childView) || dynamic_cast<const CReadOutAlt*>(childView)) {
+            rows.push_back({name, box});
+        }
+        collectTextRows(*childView, skipped, rows);
+    }
+}
+
+// The hint line up, at the top of its layer: the title's pixels as at rest, and each row of text
+// under the line either wholly covered or wholly shown, none cut.
+void expectNoTitleOrRowCovered(CWindow& window, double scale)
+{
+    CView& root = window.root();
+    CFlexString statusPath(".");
+    statusPath.append(root.getAttrString("window-status-path"));
+    auto* status = dynamic_cast<CView*>(root.findObject(statusPath));
+    auto* title = dynamic_cast<CView*>(root.findObject(root.findObject(".title") ? ".title" : ".title-bar.title"));
+    ASSERT_TRUE(status && title);
+    auto* layer = dynamic_cast<CView*>(status->getParent());
+    ASSERT_EQ(takeFirstLine(root.mArea->updateLayout()), "");
+    const Shown rest = window.draw();
+    const CAreaRect titleBox = title->mArea->getTotalRect();
+    const int titleBottom = int(titleBox.y + titleBox.height);
+    const auto titlePixels = [&](const Shown& shown) {
+        return std::vector<uint32_t>(shown.pixels.begin(), shown.pixels.begin() + std::size_t(titleBottom) * shown.width);
+    };
+    const CAreaRect whole = root.mArea->getTotalRect();
+    for (int jump = 0; jump < 2; ++jump) {
+        const CAreaRect line = status->mArea->getTotalRect();
+        window.movePointer(line.x + line.width / 2, whole.height / 2);
+        window.movePointer(line.x + line.width / 2, line.y + line.height / 2);
+        ASSERT_EQ(takeFirstLine(root.mArea->updateLayout()), "");
+        const Shown shown = window.draw();
+        EXPECT_TRUE(titlePixels(shown) == titlePixels(rest)) << "the hint line changed the title, placed "
+                                                             << text(status->getAttrString("placement"));
+        const CAreaRect up = status->mArea->getTotalRect();
+        std::vector<std::pair<std::string, CAreaRect>> rows;
+        collectTextRows(root, *layer, rows);
+        for (const auto& [name, row] : rows) {
+            const bool across = row.x < up.x + up.width && up.x < row.x + row.width;
+            const bool overlaps = row.y < up.y + up.height - 0.5 && up.y < row.y + row.height - 0.5;
+            const bool inside = row.y >= up.y - 0.5 && row.y + row.height <= up.y + up.height + 0.5;
+            EXPECT_FALSE(across && overlaps && !inside)
+                << name << " (" << row.y << " to " << row.y + row.height << ") is cut by the hint line (" << up.y
+                << " to " << up.y + up.height << ")";
+        }
+    }
+}
+
+const bool kHintLinesCoverNoTitle = [] {
+    for (const char* templateName : kWindowsWithHintLine)
+        addWindowCheck("the hint line covers no title and cuts no row", templateName, [](CWindow& window) {
+            // The process manager as it runs: with a job's row.
+            if (CObject* jobs = window.root().findObject(".c.items.items-inner.content")) {
+                CView* row = nullptr;
+                ASSERT_EQ(takeFirstLine(jobs->createChild(row, "ui:process-manager-item", "item", true, nullptr, nullptr)),
+                          "");
+            }
+            for (const double scale : {0.8, 1.0, 1.75}) {
+                SCOPED_TRACE(scale);
+                ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
+                expectNoTitleOrRowCovered(window, scale);
+            }
+        });
+    return true;
+}();
 
 const bool kHintLines = [] {
     for (const char* templateName : kWindowsWithHintLine)

@@ -24,9 +24,6 @@ const std::string kPath = "/home/someone/.local/share/zentrova/settings-of-a-rat
                           "interface/AppDataLocal_input_of_the_program_with_a_long_name_part_two.tmp";
 const std::string kMessage = "Settings cannot be saved: Unable to replace file '" + kPath + "' (No space left on device)";
 
-// The memory windows' monitor.
-constexpr int kScreenWidth = 1920;
-
 // Every glyph of the message on a line of the message view, each line within the view's text
 // width and the view within the window's inner borders; the window's pixels right of the view's
 // text hold no ink of it.

@@ -31,23 +31,6 @@ bool isControl(const CView* view)
     return false;
 }
 
-// A double click of the left button at (x, y) of the window's bitmap, as the window procedure
-// reports it.
-void doubleClick(const CWindow& window, double x, double y)
-{
-    const double toScreen = window.root().mArea->getScaleRecord()[1];
-    for (const int isDown : {1, 0}) {
-        CAttrMap press;
-        press.valueFor("x").setInt(int(window.renderer().mWindowOriginX + x * toScreen));
-        press.valueFor("y").setInt(int(window.renderer().mWindowOriginY + y * toScreen));
-        press.valueFor("button").setInt('L');
-        press.valueFor("is-button-down").setInt(isDown);
-        press.valueFor("is-double-click").setInt(isDown);
-        press.valueFor("is-button-l").setInt(isDown);
-        EXPECT_EQ(takeFirstLine(window.renderer().runEvent("mouse-button", press)), "");
-    }
-}
-
 const bool kScreenshotClicks = addWindowCheck("a double click takes the screenshot", "", [](CWindow& window) {
     CView& main = window.root();
     auto* shared = dynamic_cast<CWindowSharedData*>(main.findObject("ui.window-shared-data"));
@@ -67,7 +50,7 @@ const bool kScreenshotClicks = addWindowCheck("a double click takes the screensh
             const CView* under = shared->findViewAtCursor(&window.renderer(), false, false);
             if (!under || isControl(under))
                 continue;
-            doubleClick(window, x, y);
+            window.click(x, y, true);
             ++clicked;
             auto* notice = dynamic_cast<CView*>(holder->findObject(".screenshot-saver-notification"));
             if (!notice) {
@@ -85,6 +68,38 @@ const bool kScreenshotClicks = addWindowCheck("a double click takes the screensh
         }
     EXPECT_GT(clicked, 100);
     EXPECT_EQ(missed, "") << "double clicks there took no screenshot";
+});
+
+// The notice says what was done, in the base font's bold (DejaVu Sans Bold, 14.4 pixels an em at
+// scale 1), inside the main window and clear of "Input WAV file:", until its two seconds are up.
+const bool kScreenshotNotice = addWindowCheck("the screenshot notice is readable", "", [](CWindow& window) {
+    CView& main = window.root();
+    auto* holder = main.findObject(".c.offline-holder");
+    auto* inputLabel = dynamic_cast<CView*>(main.findObject(".c.view1.frame.input-caption.label"));
+    ASSERT_TRUE(holder && inputLabel);
+    for (const double scale : {0.8, 1.0, 1.75}) {
+        SCOPED_TRACE(scale);
+        ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
+        const CAreaRect label = inputLabel->mArea->getTotalRect();
+        window.movePointer(label.x + label.width / 2, label.y + label.height / 2);
+        window.click(label.x + label.width / 2, label.y + label.height / 2, true);
+        auto* notice = dynamic_cast<CView*>(holder->findObject(".screenshot-saver-notification"));
+        ASSERT_NE(notice, nullptr) << "no notice";
+        auto* message = dynamic_cast<CView*>(notice->findObject(".text"));
+        const CObject* timer = notice->findObject(".timer");
+        ASSERT_TRUE(message && timer);
+        EXPECT_EQ(timer->getAttrDouble("interval"), 2.0);
+        ASSERT_EQ(takeFirstLine(main.mArea->updateLayout()), "");
+        const Shown shown = window.draw();
+        const CAreaRect& box = notice->mArea->getTotalRect();
+        EXPECT_FALSE(box.x < label.x + label.width && label.x < box.x + box.width && box.y < label.y + label.height &&
+                     label.y < box.y + box.height)
+            << "the notice covers \"Input WAV file:\"";
+        expectTextDrawn(shown, *message, "DejaVuSans-Bold.ttf", 14.4, "Screenshot was copied to the clipboard.", scale);
+        ASSERT_EQ(takeFirstLine(main.findObject(".c.screenshot-saver")->runEvent("notification-timeout")), "");
+        testsupport::dispatchWaitingMessages();
+        EXPECT_EQ(holder->findObject(".screenshot-saver-notification"), nullptr) << "the notice outlived its time";
+    }
 });
 
 } // namespace

@@ -4,12 +4,16 @@
 #include "ShippedPixels.h"
 
 #include "UI/Layout/CViewArea.h"
+#include "UI/Text/CTextLine.h"
+#include "UI/Text/CTextParagraph.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -64,6 +68,35 @@ void expectTextBesideItsBar(CWindow& window, const char* listPath)
 
 const bool kColourList = addWindowCheck("the colour list beside its bar", "ui:uicolor-editor", [](CWindow& window) {
     expectTextBesideItsBar(window, ".picker.color-selector.list");
+});
+
+// A list whose height the data set fixes shows whole rows at the top of the list: no sliver of the
+// row after the last one it shows. Rows are rounded to whole pixels at each scale, so a height in
+// layout units is whole rows at 100 % only.
+void expectWholeRows(CWindow& window, const char* listPath)
+{
+    CView& root = window.root();
+    auto* list = dynamic_cast<CTextView*>(root.findObject(listPath));
+    ASSERT_NE(list, nullptr) << listPath;
+    for (const double scale : {1.0}) {
+        SCOPED_TRACE(scale);
+        ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
+        ASSERT_EQ(takeFirstLine(list->setAttrDouble("offset-y", 0, true)), "");
+        ASSERT_EQ(takeFirstLine(root.mArea->updateLayout()), "");
+        window.draw();
+        CTextWrapper& wrapper = *list->getWrapper();
+        ASSERT_GT(wrapper.getParagraphCount(), 2);
+        const CTextLine& first = *wrapper.getParagraph(0).mLines[0];
+        const CTextLine& second = *wrapper.getParagraph(1).mLines[0];
+        const double row = second.mY - first.mY;
+        const double shown = list->mArea->getClipRect().height;
+        const double rows = shown / row;
+        EXPECT_NEAR(rows, std::round(rows), 0.5 / row) << shown << " pixels show " << rows << " rows of " << row;
+    }
+}
+
+const bool kColourRows = addWindowCheck("the colour list is whole rows high", "ui:uicolor-editor", [](CWindow& window) {
+    expectWholeRows(window, ".picker.color-selector.list");
 });
 
 // Beyond ten running jobs the process manager's rows scroll; each row ends left of the bar.

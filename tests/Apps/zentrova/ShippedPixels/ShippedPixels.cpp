@@ -89,16 +89,36 @@ Shown CWindow::draw() const
         ADD_FAILURE() << "no native window";
         return {};
     }
-    return {native->pixels, native->rect.width, native->rect.height};
+    return {native->pixels, native->rect.width, native->rect.height, native->rect.x, native->rect.y};
 }
 
-void CWindow::movePointer(double x, double y) const
+void CWindow::movePointer(double x, double y, bool isButtonDown) const
 {
     const double toScreen = mRoot.mArea->getScaleRecord()[1];
     CAttrMap move;
     move.valueFor("x").setDouble(mRenderer.mWindowOriginX + x * toScreen);
     move.valueFor("y").setDouble(mRenderer.mWindowOriginY + y * toScreen);
+    move.valueFor("is-button-l").setInt(isButtonDown ? 1 : 0);
     EXPECT_EQ(takeFirstLine(mRenderer.runEvent("mouse-move", move)), "");
+}
+
+void CWindow::click(double x, double y, bool isDoubleClick) const
+{
+    pressButton(x, y, true, isDoubleClick);
+    pressButton(x, y, false);
+}
+
+void CWindow::pressButton(double x, double y, bool isDown, bool isDoubleClick) const
+{
+    const double toScreen = mRoot.mArea->getScaleRecord()[1];
+    CAttrMap press;
+    press.valueFor("x").setInt(int(mRenderer.mWindowOriginX + x * toScreen));
+    press.valueFor("y").setInt(int(mRenderer.mWindowOriginY + y * toScreen));
+    press.valueFor("button").setInt('L');
+    press.valueFor("is-button-down").setInt(isDown);
+    press.valueFor("is-double-click").setInt(isDown && isDoubleClick);
+    press.valueFor("is-button-l").setInt(isDown);
+    EXPECT_EQ(takeFirstLine(mRenderer.runEvent("mouse-button", press)), "");
 }
 
 CErrorChain* CWindow::rescale(double scale) const
@@ -111,9 +131,40 @@ CErrorChain* CWindow::rescale(double scale) const
     return nullptr;
 }
 
+std::vector<CView*> findViews(CView& view, const std::function<bool(CView&)>& test)
+{
+    std::vector<CView*> found;
+    for (CObject* child : view.getChildren())
+        if (auto* childView = dynamic_cast<CView*>(child)) {
+            if (test(*childView))
+                found.push_back(childView);
+            const std::vector<CView*> below = findViews(*childView, test);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+    return found;
+}
+
 testsupport::Ink freeTypeInk(const char* face, double emPixels, const std::string& text)
 {
     return testsupport::freeTypeInk(std::string(ZENTROVA_DEJAVU_DIR "/") + face, emPixels, text);
+}
+
+void expectTextDrawn(const Shown& shown, const CView& view, const char* face, double emPixels, const std::string& text,
+                     double scale)
+{
+    const CAreaRect& box = view.mArea->getTotalRect();
+    const int x0 = int(box.x), y0 = int(box.y), x1 = int(box.x + box.width), y1 = int(box.y + box.height);
+    ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= shown.width && y1 <= shown.height) << "the text's view lies outside";
+    ASSERT_GT(box.width, 0) << "the text's view has no room";
+    const uint32_t ground = shown.at(x1 - 2, (y0 + y1) / 2);
+    const testsupport::Ink drawn = testsupport::findInk(shown.pixels, shown.width, x0, y0, x1, y1, ground);
+    const testsupport::Ink reference = freeTypeInk(face, emPixels * kDesignScale, text);
+    ASSERT_FALSE(drawn.isEmpty()) << "no text drawn";
+    const double toScale = scale / kDesignScale;
+    const double width = (reference.right - reference.left) * toScale;
+    EXPECT_NEAR(drawn.right - drawn.left, width, 2 + 0.15 * width) << "the text is cut or misdrawn";
+    EXPECT_NEAR(drawn.bottom - drawn.top, (reference.bottom - reference.top) * toScale, 1 + scale);
+    EXPECT_LT(drawn.right, x1 - 1) << "the text reaches its view's edge";
 }
 
 TEST(ShippedPixels, TheWindowsDrawWhatTheirUsersMeet)

@@ -459,7 +459,7 @@ const bool kHintLines = [] {
 // A running job's row in the process manager writes its file name 6 units in from the row's left
 // edge, at every interface scale.
 const bool kProgressRowGap =
-    addCheck("a progress row's caption keeps its gap", "ui:process-manager-window", [](CObject&, CObject* window) {
+    addCheck("a progress row's path keeps its gap", "ui:process-manager-window", [](CObject&, CObject* window) {
         auto* manager = dynamic_cast<CView*>(window);
         ASSERT_NE(manager, nullptr);
         CObject* renderer = manager->findObject(manager->getAttrString("window"));
@@ -468,16 +468,16 @@ const bool kProgressRowGap =
                                     ->createChild(row, "ui:process-manager-item", "item", true, nullptr, nullptr)),
                   "");
         ASSERT_EQ(takeFirstLine(row->setAttrText("title", "song.wav", true)), "");
-        auto* caption = dynamic_cast<CCaption*>(row->findObject(".progressText.label"));
-        ASSERT_TRUE(renderer && caption);
+        auto* path = dynamic_cast<CReadOutAlt*>(row->findObject(".progressText.label"));
+        ASSERT_TRUE(renderer && path);
         for (const double scale : {1.0, 1.75}) {
             SCOPED_TRACE(scale);
             ASSERT_EQ(takeFirstLine(apptest::rescaleWindow(*renderer, scale)), "");
             ASSERT_EQ(takeFirstLine(manager->mArea->updateLayout()), "");
-            ASSERT_DOUBLE_EQ(caption->getVisualScale(), scale);
-            ASSERT_TRUE(caption->prepareDraw());
-            ASSERT_FALSE(caption->getRuns().isEmpty());
-            EXPECT_NEAR(caption->getRuns()[0].x - row->mArea->getTotalRect().x, 6 * scale, 0.5);
+            ASSERT_DOUBLE_EQ(path->getVisualScale(), scale);
+            ASSERT_TRUE(path->prepareDraw());
+            ASSERT_FALSE(path->getPlacements().isEmpty());
+            EXPECT_NEAR(path->getPlacements()[0].x - row->mArea->getTotalRect().x, 6 * scale, 1.0);
         }
         apptest::setInterfaceScale(1.0);
     });

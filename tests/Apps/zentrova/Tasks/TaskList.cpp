@@ -186,9 +186,9 @@ TEST_F(TaskList, TheListDecidesWhichFileGetsAnOutputNameAndNamesTheOthers)
     EXPECT_EQ(leftOut.countFiles(), 1);
     EXPECT_EQ(text(leftOut.makeMessage()),
               "In the folder '" + folder.path().string() + "', 1 file was left out and not converted.\n"
-              "Their output name is that of a file before them in the folder's order, which is converted (1): x.wav "
+              "Its output name is that of a file before it in the folder's order, which is converted (1): x.wav "
               "(x.aif is converted to x_ztv.wav)\n"
-              "Work files of conversions that did not end, or that another program is still writing, were found and "
+              "A work file of a conversion that did not end, or that another program is still writing, was found and "
               "not deleted (1): b_ztv.wav.temporary_0123abcd");
     EXPECT_EQ(testsupport::readWholeFile(workFile), "a killed job's output");
 
@@ -201,10 +201,10 @@ TEST_F(TaskList, TheListDecidesWhichFileGetsAnOutputNameAndNamesTheOthers)
     EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::outputExists), 4) << "x.wav's output exists too";
     EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::earlierResult), 3);
     const std::string message = text(leftOut.makeMessage());
-    EXPECT_NE(message.find("', 7 files were left out and not converted.\nTheir output file exists already, and a batch "
+    EXPECT_NE(message.find("', 7 files were left out and not converted.\nTheir output files exist already, and a batch "
                            "never replaces a file (4): A.WAV, b.wav, x.aif, x.wav\nNamed as this batch names its "
-                           "results (prefix '', suffix '_ztv'), taken for results of an earlier batch (3): A_ztv.wav, "
-                           "b_ztv.wav, x_ztv.wav\n"),
+                           "results (prefix '', suffix '_ztv'), taken for results of earlier conversions (3): "
+                           "A_ztv.wav, b_ztv.wav, x_ztv.wav\n"),
               std::string::npos)
         << message;
 
@@ -240,15 +240,44 @@ TEST_F(TaskList, WorkFilesAreOnlyTheJobsOwnNamesAndALinkAtAnOutputNameIsLeftOut)
     EXPECT_EQ(leftOut.count(CLeftOutFiles::EReason::workFile), 1);
     EXPECT_EQ(text(leftOut.makeMessage()),
               "In the folder '" + folder.path().string() + "', 3 files were left out and not converted.\n"
-              "Their output name is a symbolic link, which a batch never replaces (2): A.WAV, x.aif\n"
-              "Named as this batch names its results (prefix '', suffix '_ztv'), taken for results of an earlier "
-              "batch (1): x_ztv.wav\n"
-              "Work files of conversions that did not end, or that another program is still writing, were found and "
+              "Their output names are symbolic links, which a batch never replaces (2): A.WAV, x.aif\n"
+              "Named as this batch names its results (prefix '', suffix '_ztv'), taken for the result of an earlier "
+              "conversion (1): x_ztv.wav\n"
+              "A work file of a conversion that did not end, or that another program is still writing, was found and "
               "not deleted (1): b_ztv.wav.temporary_0123abcd");
     EXPECT_EQ(testsupport::readWholeFile(workFile), "a killed job's output");
     EXPECT_EQ(testsupport::readWholeFile(mine), "the user's own");
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "A_ztv.wav"));
     EXPECT_EQ(testsupport::readWholeFile(path("notes.txt")), "not audio: the list does not open files");
+}
+
+// A folder that leaves thousands of files out gets a message of a few lines: the first names of
+// each reason, the end of a long one after a "…", and the count of the others.
+TEST(LeftOutFiles, TheMessageNamesTheFirstFilesAndCountsTheRest)
+{
+    const std::string deep(300, 'd');
+    CLeftOutFiles leftOut;
+    leftOut.reset("/music", "", "_ztv");
+    for (int index = 0; index < 2000; ++index) {
+        const std::string name = "/music/take" + std::to_string(index) + ".wav";
+        leftOut.add(CLeftOutFiles::EReason::outputExists, name.c_str());
+        leftOut.add(CLeftOutFiles::EReason::sameOutput, ("/music/" + deep + "/x" + std::to_string(index) + ".wav").c_str(),
+                    "/music/x_ztv.wav", "/music/x.aif");
+    }
+    leftOut.add(CLeftOutFiles::EReason::earlierResult, "/music/a_ztv.wav");
+    const std::string message = text(leftOut.makeMessage());
+    EXPECT_EQ(message,
+              "In the folder '/music', 4001 files were left out and not converted.\n"
+              "Their output files exist already, and a batch never replaces a file (2000): take0.wav, take1.wav, "
+              "take2.wav, take3.wav, take4.wav, and 1995 more\n"
+              "Named as this batch names its results (prefix '', suffix '_ztv'), taken for the result of an earlier "
+              "conversion (1): a_ztv.wav\n"
+              "Their output name is that of a file before them in the folder's order, which is converted (2000): "
+              "…" + deep.substr(0, 73) + "/x0.wav (x.aif is converted to x_ztv.wav), …" + deep.substr(0, 73) +
+              "/x1.wav (x.aif is converted to x_ztv.wav), …" + deep.substr(0, 73) +
+              "/x2.wav (x.aif is converted to x_ztv.wav), …" + deep.substr(0, 73) +
+              "/x3.wav (x.aif is converted to x_ztv.wav), …" + deep.substr(0, 73) +
+              "/x4.wav (x.aif is converted to x_ztv.wav), and 1995 more");
 }
 
 } // namespace

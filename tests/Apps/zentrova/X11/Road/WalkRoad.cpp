@@ -16,6 +16,7 @@
 
 #include "support/TextInk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -293,10 +294,13 @@ protected:
         const int restY = int(shown.y + (titleBox.y + titleBox.height / 2) * scale);
         const double layerTop = shown.y + mBoxes.at({title.window, ".hint-line"}).y * scale;
         const Rect line = place(window, {title.window, ".hint-line.window-status"}, scale);
-        const int topX = int(line.x + 3 * scale), topY = int(layerTop + line.height);
-        // The line's place at the top: its height and its top margin, which is less than its height.
-        const int topFrom = int(layerTop - shown.y), topTo = int(std::ceil(layerTop - shown.y + 2 * line.height));
+        const int topX = int(line.x + 3 * scale), topY = int(layerTop + line.height / 2);
+        // The line's place at the top: its height from the layer's top edge, which the layout rounds
+        // at the scale a pixel or two from the unscaled box, and at most up to its place at the
+        // bottom (in a message window the layer holds the buttons' row and the line's room alone).
         const int bottomFrom = int(line.y - shown.y) - 1;
+        const int topFrom = int(layerTop - shown.y) - 2;
+        const int topTo = std::min(bottomFrom, int(std::ceil(layerTop - shown.y + 2 * line.height)));
         const std::size_t width = std::size_t(shown.width);
         struct Changes {
             int top = 0, bottom = 0, elsewhere = 0, firstX = -1, firstY = -1;

@@ -355,7 +355,7 @@ CErrorChain* CAudioParamStorage::load(CInputStream& stream)
     return nullptr;
 }
 
-CErrorChain* CAudioParamStorage::checkStoredValue(const CInlineBuf<std::uint8_t>& bytes)
+CErrorChain* CAudioParamStorage::checkStoredValue(const CInlineBuf<std::uint8_t>& bytes, RawItemCheck checkRawItem)
 {
     CMemoryReader reader(bytes);
     CFlexString definitionName;
@@ -379,6 +379,13 @@ CErrorChain* CAudioParamStorage::checkStoredValue(const CInlineBuf<std::uint8_t>
     storage.setFormat(format);
     if (CErrorChain* loadError = storage.load(reader))
         return QLX_PASS(loadError);
+    if (checkRawItem && format.dataType == CAudioParamFormat::kTypeRaw)
+        for (std::int32_t group = 0; group < storage.getGroupCount(); ++group)
+            for (std::int32_t element = 0; element < storage.getElementCount(group); ++element) {
+                const std::int32_t id = roundToInt32(storage.getGroupValues(group)[element]);
+                if (CErrorChain* error = checkRawItem(storage.getData().getRaw(id)))
+                    return QLX_PASS(error);
+            }
     return nullptr;
 }
 

@@ -112,9 +112,13 @@ public:
     [[nodiscard]] CErrorChain* save(COutputStream& stream, std::int32_t group) const;
     // Needs the parameter's format already set; keeps what it read when it fails.
     [[nodiscard]] CErrorChain* load(CInputStream& stream);
+    // A check of a raw item's own form, which only its reader knows.
+    using RawItemCheck = CErrorChain* (*)(const CInlineBuf<std::uint8_t>& item);
     // Whether the bytes hold a parameter's stored value as a preset entry holds it (its definition's
-    // name, then the stream form of a storage of any valid format), every count within the bytes.
-    [[nodiscard]] static CErrorChain* checkStoredValue(const CInlineBuf<std::uint8_t>& bytes);
+    // name, then the stream form of a storage of any valid format), every count within the bytes;
+    // with a check, every raw item passes it too.
+    [[nodiscard]] static CErrorChain* checkStoredValue(const CInlineBuf<std::uint8_t>& bytes,
+                                                       RawItemCheck checkRawItem = nullptr);
 
     // Fills a fresh storage from a "def-values" text with the description's format and converters:
     // "," ends an element, ";" a group, a blank a slot (element size 2 or more).

@@ -91,10 +91,11 @@ CErrorChain* CAudioPreset::loadFile(const CFlexString& name)
     return nullptr;
 }
 
-CErrorChain* CAudioPreset::checkEntries() const
+CErrorChain* CAudioPreset::checkEntries(const SItemForm* form) const
 {
     for (const auto& entry : mEntries)
-        if (CErrorChain* error = CAudioParamStorage::checkStoredValue(entry.value))
+        if (CErrorChain* error = CAudioParamStorage::checkStoredValue(
+                entry.value, form && entry.key == CFlexString(form->entryName) ? form->check : nullptr))
             return QLX_PASS_MSG(error, "@qlxstr_CAudioPreset_checkEntries_Damaged Damaged value of '%1'.", entry.key);
     return nullptr;
 }

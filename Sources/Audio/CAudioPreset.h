@@ -2,6 +2,7 @@
 // ordered by entry name. Plain data; used by one thread at a time or under its registry's lock.
 #pragma once
 
+#include "Audio/CAudioParamStorage.h"
 #include "Core/Memory/CBlockPool.h"
 #include "Core/Errors/CErrorChain.h"
 #include "Core/Text/CFlexString.h"
@@ -33,9 +34,15 @@ public:
     [[nodiscard]] CErrorChain* read(CInputStream& stream);
     // Reads a preset file: a compressed record "aprs" from an embedded resource or a file.
     [[nodiscard]] CErrorChain* loadFile(const CFlexString& name);
-    // Whether every entry holds a parameter's stored value whose counts lie within its bytes: what
-    // a file needs before it is applied to a registry, so that a damaged one is refused whole.
-    [[nodiscard]] CErrorChain* checkEntries() const;
+    // The form of the raw items of one entry, which the entry's reader knows.
+    struct SItemForm {
+        const char* entryName;
+        CAudioParamStorage::RawItemCheck check;
+    };
+    // Whether every entry holds a parameter's stored value whose counts lie within its bytes, and
+    // the raw items of the entry a form names pass its check: what a file needs before it is
+    // applied to a registry, so that a damaged one is refused whole.
+    [[nodiscard]] CErrorChain* checkEntries(const SItemForm* form = nullptr) const;
     // Writes a preset file's record "aprs" (the form loadFile reads) to the stream.
     [[nodiscard]] CErrorChain* writeFile(COutputStream& stream) const;
 

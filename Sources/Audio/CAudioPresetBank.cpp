@@ -63,10 +63,10 @@ CErrorChain* CAudioPresetBank::loadFile(const CFlexString& name)
     return nullptr;
 }
 
-CErrorChain* CAudioPresetBank::checkEntries() const
+CErrorChain* CAudioPresetBank::checkEntries(const CAudioPreset::SItemForm* form) const
 {
     for (const CAudioPreset* preset : mPresets)
-        if (CErrorChain* error = preset->checkEntries())
+        if (CErrorChain* error = preset->checkEntries(form))
             return QLX_PASS(error);
     return nullptr;
 }

@@ -21,7 +21,7 @@ public:
     // Reads a bank file: a compressed record "abnk" from an embedded resource or a file.
     [[nodiscard]] CErrorChain* loadFile(const CFlexString& name);
     // CAudioPreset::checkEntries of every preset.
-    [[nodiscard]] CErrorChain* checkEntries() const;
+    [[nodiscard]] CErrorChain* checkEntries(const CAudioPreset::SItemForm* form = nullptr) const;
     // Writes a bank file's record "abnk" (the form loadFile reads) to the stream.
     [[nodiscard]] CErrorChain* writeFile(COutputStream& stream) const;
 

@@ -8,6 +8,7 @@
 // lookups also from render threads while that thread waits.
 #pragma once
 
+#include "Audio/CAudioPreset.h"
 #include "Core/Memory/CInlineBuf.h"
 #include "Core/Memory/CTreeMap.h"
 #include "Core/Objects/CObject.h"
@@ -16,6 +17,7 @@
 #include "UI/Binding/CUIParamUpdateHandler.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace qlx {
 
@@ -67,15 +69,29 @@ public:
 
     // "rrggbb" of a tone in lower case; the empty text for an unset tone.
     static CFlexString formatTone(std::int32_t tone);
+    // Whether a palette value can be read whole: every name's length within the bytes left (a
+    // negative one is damage) and every entry complete. A value of another version reads as none.
+    [[nodiscard]] static CErrorChain* checkValue(const CInlineBuf<std::uint8_t>& value);
+    // The palette value's form in a scheme file (the colour settings' parameter "palette"): the
+    // Load commands check it before a file is taken.
+    static const CAudioPreset::SItemForm& getSchemeItemForm();
 
 private:
     using CColorMap = CTreeMap<CFlexString, CDynamicColor*>;
+    struct SValueEntry {
+        CFlexString name;
+        double brightness = 0, contrast = 0, opacity = 0;
+        std::int32_t tones[3] = {};
+    };
+    using ValueEntryStep = std::function<CErrorChain*(const SValueEntry&)>;
 
     [[nodiscard]] CErrorChain* applyParamValue();
     [[nodiscard]] CErrorChain* writeParamValue();
     [[nodiscard]] CErrorChain* updateColorList();
     // Reads the stored entries into the colour's attributes; false when the value is unreadable.
     [[nodiscard]] CErrorChain* readValueEntries(const CInlineBuf<std::uint8_t>& value);
+    // Reads a value of version 1 entry by entry up to its terminator, each passed to step (when given).
+    [[nodiscard]] static CErrorChain* readValue(const CInlineBuf<std::uint8_t>& value, const ValueEntryStep& step);
     [[nodiscard]] CErrorChain* resetToDefaults(CDynamicColor& color);
     // A cache that cannot be read counts as none: it is logged and the records are rebuilt.
     void readCache();

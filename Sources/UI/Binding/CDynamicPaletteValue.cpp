@@ -69,7 +69,7 @@ CErrorChain* CDynamicPalette::applyValue(const CInlineBuf<std::uint8_t>& value)
     return nullptr;
 }
 
-CErrorChain* CDynamicPalette::readValueEntries(const CInlineBuf<std::uint8_t>& value)
+CErrorChain* CDynamicPalette::readValue(const CInlineBuf<std::uint8_t>& value, const ValueEntryStep& step)
 {
     CMemoryReader reader(value);
     std::int32_t version = 0;
@@ -78,31 +78,65 @@ CErrorChain* CDynamicPalette::readValueEntries(const CInlineBuf<std::uint8_t>& v
     if (version != kValueVersion)
         return nullptr;
     for (;;) {
-        CFlexString name;
-        double brightness = 0, contrast = 0, opacity = 0;
-        std::int32_t tones[3] = {};
-        if (CErrorChain* error = reader.readString(name))
+        // A name's length comes from outside: a negative one is damage, not the terminator.
+        std::int64_t start = 0, size = 0;
+        std::int32_t nameByteCount = 0;
+        if (CErrorChain* error = reader.getPosition(start))
             return QLX_PASS(error);
-        if (name.isEmpty())
-            return nullptr;
+        if (CErrorChain* error = reader.getSize(size))
+            return QLX_PASS(error);
+        if (CErrorChain* error = reader.read32(nameByteCount))
+            return QLX_PASS(error);
+        if (nameByteCount < 0 || nameByteCount > size - start - 4)
+            return QLX_ERROR("@qlxstr_CDynamicPalette_readValue_BadName Palette value colour name length %1 does not "
+                             "fit the %2 bytes left.",
+                             nameByteCount, size - start - 4);
+        SValueEntry entry;
         CErrorChain* error = nullptr;
-        (error = reader.read64(brightness)) || (error = reader.read64(contrast)) || (error = reader.read64(opacity)) ||
-            (error = reader.read32(tones[0])) || (error = reader.read32(tones[1])) || (error = reader.read32(tones[2]));
+        (error = reader.setPosition(start)) || (error = reader.readString(entry.name));
         if (error)
             return QLX_PASS(error);
-        CDynamicColor* color = findDynamicColor(name);
+        if (entry.name.isEmpty())
+            return nullptr;
+        (error = reader.read64(entry.brightness)) || (error = reader.read64(entry.contrast)) ||
+            (error = reader.read64(entry.opacity)) || (error = reader.read32(entry.tones[0])) ||
+            (error = reader.read32(entry.tones[1])) || (error = reader.read32(entry.tones[2]));
+        if (error)
+            return QLX_PASS(error);
+        if (step)
+            if (CErrorChain* stepError = step(entry))
+                return QLX_PASS(stepError);
+    }
+}
+
+CErrorChain* CDynamicPalette::checkValue(const CInlineBuf<std::uint8_t>& value)
+{
+    // An empty value is the parameter's default: no value, which changes nothing.
+    return value.size() > 0 ? readValue(value, nullptr) : nullptr;
+}
+
+const CAudioPreset::SItemForm& CDynamicPalette::getSchemeItemForm()
+{
+    static const CAudioPreset::SItemForm form{"palette", &checkValue};
+    return form;
+}
+
+CErrorChain* CDynamicPalette::readValueEntries(const CInlineBuf<std::uint8_t>& value)
+{
+    return readValue(value, [this](const SValueEntry& entry) -> CErrorChain* {
+        CDynamicColor* color = findDynamicColor(entry.name);
         if (!color)
-            continue;
+            return nullptr;
         color->setFromParam(true);
         // Only the kinds the user may edit come from the value; tone2 and tone3 are kept for
         // readers of the value and not applied.
-        (color->isBrightnessEditable() && (error = color->setAttrDouble("brightness", brightness, true))) ||
-            (color->isContrastEditable() && (error = color->setAttrDouble("contrast", contrast, true))) ||
-            (color->isOpacityEditable() && (error = color->setAttrDouble("opacity", opacity, true))) ||
-            (color->isToneEditable() && (error = color->setAttrLiteral("tone", formatTone(tones[0]), true)));
-        if (error)
-            return QLX_PASS_OBJ(error, color->getFullName());
-    }
+        CErrorChain* error = nullptr;
+        (color->isBrightnessEditable() && (error = color->setAttrDouble("brightness", entry.brightness, true))) ||
+            (color->isContrastEditable() && (error = color->setAttrDouble("contrast", entry.contrast, true))) ||
+            (color->isOpacityEditable() && (error = color->setAttrDouble("opacity", entry.opacity, true))) ||
+            (color->isToneEditable() && (error = color->setAttrLiteral("tone", formatTone(entry.tones[0]), true)));
+        return error ? QLX_PASS_OBJ(error, color->getFullName()) : nullptr;
+    });
 }
 
 CErrorChain* CDynamicPalette::resetToDefaults(CDynamicColor& color)

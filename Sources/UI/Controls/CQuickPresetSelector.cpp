@@ -3,6 +3,7 @@
 #include "Core/Errors/DebugLog.h"
 #include "Core/Objects/CClassEventTable.h"
 #include "Core/Text/NumberText.h"
+#include "UI/Binding/CDynamicPalette.h"
 #include "UI/Binding/CParamBridge.h"
 #include "UI/Binding/CUIParam.h"
 #include "UI/Dialogs/CFileDialog.h"
@@ -293,7 +294,7 @@ CErrorChain* CQuickPresetSelector::onPerformLoadPreset(CAttrMap& parameters)
     CAudioPreset preset;
     CErrorChain* error = preset.loadFile(path);
     if (!error)
-        error = preset.checkEntries();
+        error = preset.checkEntries(&CDynamicPalette::getSchemeItemForm());
     if (error) {
         // The user is told; the log keeps the reason.
         logAndDiscardError(error);

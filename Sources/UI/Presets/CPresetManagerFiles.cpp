@@ -3,6 +3,7 @@
 #include "UI/Presets/CPresetManager.h"
 
 #include "Core/Errors/DebugLog.h"
+#include "UI/Binding/CDynamicPalette.h"
 #include "UI/Dialogs/CFileDialog.h"
 #include "UI/Dialogs/CFileDialogRequest.h"
 #include "UI/Text/CTextView.h"
@@ -93,7 +94,7 @@ CErrorChain* CPresetManager::onPerformBankLoad(CAttrMap& parameters)
     CAudioPresetBank loaded;
     CErrorChain* error = loaded.loadFile(path);
     if (!error)
-        error = loaded.checkEntries();
+        error = loaded.checkEntries(&CDynamicPalette::getSchemeItemForm());
     if (error) {
         logAndDiscardError(error);
         return runFailureCommand("error-bank-load");
@@ -117,7 +118,7 @@ CErrorChain* CPresetManager::onPerformPresetLoad(CAttrMap& parameters)
     CAudioPreset loaded;
     CErrorChain* error = loaded.loadFile(path);
     if (!error)
-        error = loaded.checkEntries();
+        error = loaded.checkEntries(&CDynamicPalette::getSchemeItemForm());
     if (error) {
         logAndDiscardError(error);
         return runFailureCommand("error-preset-load");

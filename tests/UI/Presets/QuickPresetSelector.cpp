@@ -212,13 +212,24 @@ TEST_F(QuickPresetSelector, DamagedSchemeFilesAreRefusedWithTheLoadError)
     const std::string good = record(name + u32(1) + stringForm("depth") + u32(3) + "abc", recordIdPreset);
     // A preset of one entry whose value is a stored parameter: its definition's name, then the
     // storage (version 1, element size 1, the type, then the groups as given).
-    const auto storedValue = [&](const std::string& definition, std::uint32_t type, const std::string& groups) {
+    const auto storedValue = [&](const std::string& definition, std::uint32_t type, const std::string& groups,
+                                 const std::string& entry = "depth") {
         const std::string value = stringForm(definition) + u32(1) + u32(1) + u32(type) + groups;
-        return record(name + u32(1) + stringForm("depth") + stringForm(value), recordIdPreset);
+        return record(name + u32(1) + stringForm(entry) + stringForm(value), recordIdPreset);
     };
     double three = 3;
     const std::string oneNumber = u32(1) + std::string(reinterpret_cast<const char*>(&three), 8);
     const std::string rawItem = u32(1) + u32(2) + stringForm("colours"); // id, raw type, bytes
+    // A scheme whose palette parameter holds one raw item, the palette value: version 1, then per
+    // colour its name, three doubles and three tones, then an empty name.
+    const auto paletteItems = [&](const std::string& value) {
+        return u32(1) + u32(1) + u32(1) + u32(2) + stringForm(value) + u32(1) + u32(1);
+    };
+    const auto paletteValue = [&](const std::string& value) {
+        return storedValue("audio.defs.palette", 2, paletteItems(value), "palette");
+    };
+    const std::string colourValues(36, '\0');
+    const std::string goodPaletteValue = u32(1) + stringForm("Panel") + colourValues + u32(0);
     const struct {
         const char* what;
         std::string bytes;
@@ -240,6 +251,12 @@ TEST_F(QuickPresetSelector, DamagedSchemeFilesAreRefusedWithTheLoadError)
         {"palette item count 0x7fffffff", storedValue("audio.defs.palette", 2, u32(1) + u32(0x7FFFFFFF) + rawItem)},
         {"palette item size 0x7fffffff",
          storedValue("audio.defs.palette", 2, u32(1) + u32(1) + u32(1) + u32(2) + u32(0x7FFFFFFF) + "colours")},
+        // Inside the palette value, which the palette once read as no value and reset to its defaults.
+        {"colour name length 0x7fffffff", paletteValue(u32(1) + u32(0x7FFFFFFF) + "Panel" + colourValues + u32(0))},
+        {"colour name length -1", paletteValue(u32(1) + u32(0xFFFFFFFF) + "Panel" + colourValues + u32(0))},
+        {"colour name beyond the value", paletteValue(u32(1) + u32(100) + "Panel" + colourValues)},
+        {"colour entry cut short", paletteValue(u32(1) + stringForm("Panel") + colourValues.substr(0, 20))},
+        {"palette value without its terminator", paletteValue(u32(1) + stringForm("Panel") + colourValues)},
     };
     CAttrMap load;
     load.valueFor("path").setText((mFolder.path().string() + "/").c_str());
@@ -262,13 +279,16 @@ TEST_F(QuickPresetSelector, DamagedSchemeFilesAreRefusedWithTheLoadError)
     EXPECT_EQ(text(selector->getAttrString("failed")), "error-preset-load") << "a folder";
     EXPECT_EQ(title(selector), "Gray");
 
-    // The same forms whole load: a number, and a raw item as the palette holds its colours.
+    // The same forms whole load: a number, a raw item of another form, and a palette value.
     const std::string fine = stringForm("uicolor:Fine");
-    for (const std::string& value : {stringForm("audio.defs.depth") + u32(1) + u32(1) + u32(0) + u32(1) + oneNumber,
-                                     stringForm("audio.defs.palette") + u32(1) + u32(1) + u32(2) + u32(1) + u32(1) +
-                                         rawItem + u32(1) + u32(1)}) {
+    const std::pair<std::string, std::string> fineEntries[] = {
+        {"depth", stringForm("audio.defs.depth") + u32(1) + u32(1) + u32(0) + u32(1) + oneNumber},
+        {"depth", stringForm("audio.defs.palette") + u32(1) + u32(1) + u32(2) + u32(1) + u32(1) + rawItem + u32(1) + u32(1)},
+        {"palette", stringForm("audio.defs.palette") + u32(1) + u32(1) + u32(2) + paletteItems(goodPaletteValue)},
+    };
+    for (const auto& [entry, value] : fineEntries) {
         testsupport::writeFileBytes(mFolder / "fine.cpf",
-                                    record(fine + u32(1) + stringForm("depth") + stringForm(value), recordIdPreset));
+                                    record(fine + u32(1) + stringForm(entry) + stringForm(value), recordIdPreset));
         loadFile("fine.cpf");
         EXPECT_EQ(text(selector->getAttrString("failed")), "");
     }

@@ -24,6 +24,7 @@
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
+#include "support/DamagedRecords.h"
 #include "support/ErrorText.h"
 #include "support/EventTestSupport.h"
 #include "support/FakeNativeWindows.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -653,7 +655,10 @@ const bool kLoadKeepsSchemes = addPointerCase("a loaded scheme file replaces not
 });
 
 // One start of the program in this process, on the settings folder of the test: the steps run
-// once its windows are up; what they found is printed and the exit code counts the failures.
+// once its windows are up; what they found is printed and the exit code counts the failures. The
+// first line printed is kPeakLine and how far the resident peak rose over the run, in bytes.
+constexpr const char* kPeakLine = "Peak growth: ";
+
 zentrova_test::ChildResult startOnce(const std::function<void(CObject&, std::vector<std::string>&)>& steps)
 {
     return zentrova_test::runInChild(
@@ -665,14 +670,18 @@ zentrova_test::ChildResult startOnce(const std::function<void(CObject&, std::vec
                    static std::vector<std::string>* found = nullptr;
                    run = &steps;
                    found = &failures;
-                   const int exitCode = testsupport::runOnMemoryWindows(windows, [](CCommandLine&) -> CErrorChain* {
-                       CObject* root = nullptr;
-                       if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
-                           return error;
-                       (*run)(*root, *found);
-                       CObject::destroyObject(root);
-                       return nullptr;
+                   int exitCode = 0;
+                   const std::int64_t growth = testsupport::peakGrowthOf([&] {
+                       exitCode = testsupport::runOnMemoryWindows(windows, [](CCommandLine&) -> CErrorChain* {
+                           CObject* root = nullptr;
+                           if (CErrorChain* error = getApplication()->initRootObject(root, "UserInterface.xml"))
+                               return error;
+                           (*run)(*root, *found);
+                           CObject::destroyObject(root);
+                           return nullptr;
+                       });
                    });
+                   std::printf("%s%lld\n", kPeakLine, static_cast<long long>(growth));
                    for (const std::string& failure : failures)
                        std::printf("%s\n", failure.c_str());
                    // The helpers' own assertions fail in the child's copy of the test.
@@ -759,8 +768,35 @@ TEST(SchemesAcrossStarts, DefaultIsTheFirstProgramAndTheLiveSchemeStays)
     EXPECT_EQ(third.exitCode, 0) << third.output << third.errors;
 }
 
-namespace {
-} // namespace
+// A start on settings holding one damaged item that declares 64 MB of zeros in a few kilobytes,
+// of each kind a start reads, costs about what a clean start costs: the item is refused before the
+// bytes it declares are reserved.
+TEST(SchemesAcrossStarts, ADamagedStoredItemCostsNoMoreMemoryThanACleanStart)
+{
+    paramtest::TempAppData appData;
+    const auto peakGrowthOfStart = [] {
+        const zentrova_test::ChildResult start = startOnce([](CObject&, std::vector<std::string>&) {});
+        EXPECT_EQ(start.exitCode, 0) << start.output << start.errors;
+        const std::size_t at = start.output.find(kPeakLine);
+        return at == std::string::npos ? std::int64_t(-1) : std::stoll(start.output.substr(at + std::strlen(kPeakLine)));
+    };
+    const std::int64_t clean = peakGrowthOfStart();
+    ASSERT_GT(clean, 0);
+    const std::filesystem::path folder = appData.folder.path() / "user/Quenlar/Corvallo/zentrova";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* name;
+        std::int32_t recordId;
+    } items[] = {{"default-preset", recordIdPreset}, {"uicolor-palette", recordIdAppData}, {"ui-palette-cache", recordIdAppData}};
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.name);
+        const std::filesystem::path file = folder / (std::string("AppDataLocal_") + item.name);
+        testsupport::writeFileBytes(file, testsupport::zerosRecord(item.recordId, 64 << 20));
+        const std::int64_t damaged = peakGrowthOfStart();
+        std::filesystem::remove(file);
+        EXPECT_LT(damaged - clean, 8 << 20) << "clean start " << clean << " bytes, damaged " << damaged;
+    }
+}
 
 TEST(PointerOnShippedWindows, DoWhatTheUserMeans)
 {

@@ -14,6 +14,7 @@
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/CWriteSeqBuffer.h"
 #include "Core/Streams/CompressedRecord.h"
+#include "UI/Binding/CDynamicPalette.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,7 +79,7 @@ void readRecord(int kind, CInputStream& stream)
             CWriteSeqBuffer out(2048);
             discardError(preset.write(out));
             isPresetRoutingSupported(preset.getEntries(), false, false);
-            discardError(preset.checkEntries());
+            discardError(preset.checkEntries(&CDynamicPalette::getSchemeItemForm()));
         }
         break;
     }
@@ -88,7 +89,7 @@ void readRecord(int kind, CInputStream& stream)
             bank.copySorted(sorted);
             CWriteSeqBuffer out(2048);
             discardError(sorted.write(out));
-            discardError(bank.checkEntries());
+            discardError(bank.checkEntries(&CDynamicPalette::getSchemeItemForm()));
         }
         break;
     }

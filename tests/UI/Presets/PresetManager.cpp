@@ -323,6 +323,26 @@ TEST_F(PresetManager, FilesLoadOnlyPresetsOfTheRegistryAndSavesKeepOldFiles)
     writeBank("ok.cbf", {"uicolor:A", "oldcolor:B"});
     writeBank("foreign.cbf", {"uicolor:A", "other:B"});
     std::ofstream(mFolder / "garbage.cbf") << "not a bank";
+    {
+        // A scheme whose palette value names a colour of negative length, as a palette once read
+        // as its end: the palette parameter's stored value of one raw item holding that value.
+        std::string value;
+        const auto u32 = [&value](std::uint32_t word) { value.append(reinterpret_cast<const char*>(&word), 4); };
+        const auto text = [&](const std::string& bytes) { u32(std::uint32_t(bytes.size())), value += bytes; };
+        text("audio.defs.palette");
+        for (const std::uint32_t word : {1u, 1u, 2u, 1u, 1u, 1u, 2u, 4u + 4u + 5u + 36u + 4u, 1u, 0xFFFFFFFFu})
+            u32(word);
+        value += "Panel" + std::string(36, '\0');
+        for (const std::uint32_t word : {0u, 1u, 1u})
+            u32(word);
+        CAudioPresetBank bank;
+        CAudioPreset* scheme = bank.appendPreset();
+        scheme->setName("uicolor:A");
+        CInlineBuf<std::uint8_t>& entry = scheme->getOrAddEntry("palette");
+        entry.allocate(std::int32_t(value.size()));
+        std::copy(value.begin(), value.end(), entry.data());
+        EXPECT_EQ(takeFirstLine(writeBankFile((mFolder / "palette.cbf").c_str(), bank)), "");
+    }
 
     // Loaded after the selected user bank; the compatible id becomes the registry's.
     ASSERT_EQ(takeFirstLine(perform(manager, "perform-bank-load", "ok.cbf")), "");
@@ -330,7 +350,7 @@ TEST_F(PresetManager, FilesLoadOnlyPresetsOfTheRegistryAndSavesKeepOldFiles)
     EXPECT_EQ(rows(manager->getBankList()), (Rows{"Session Bank", "Factory ROM", "Mine", "ok.cbf"}));
     EXPECT_EQ(text(manager->getUserBanks().getBank(1)->getPreset(1)->getName()), "uicolor:B");
     EXPECT_EQ(takeFailure(manager), "");
-    for (const char* refused : {"foreign.cbf", "garbage.cbf", "missing.cbf"}) {
+    for (const char* refused : {"foreign.cbf", "garbage.cbf", "missing.cbf", "palette.cbf"}) {
         SCOPED_TRACE(refused);
         ASSERT_EQ(takeFirstLine(perform(manager, "perform-bank-load", refused)), "");
         settle();

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -187,21 +188,49 @@ void expectNoTitleOrRowCovered(CWindow& window, double scale)
     }
 }
 
+// The states of a window a user meets: the process manager before its first job's row, with a
+// job's row, and a batch between files, its total bar shown and no job's row; any other window as
+// it opens.
+using Prepare = std::function<void(CWindow&)>;
+
+void addJobRow(CWindow& window)
+{
+    CView* row = nullptr;
+    ASSERT_EQ(takeFirstLine(window.root()
+                                .findObject(".c.items.items-inner.content")
+                                ->createChild(row, "ui:process-manager-item", "item", true, nullptr, nullptr)),
+              "");
+}
+
+void showTotalBar(CWindow& window)
+{
+    CObject* bar = window.root().findObject(".c.total-progress.bar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(takeFirstLine(bar->setAttrInt("is-hidden", 0, true)), "");
+    ASSERT_EQ(takeFirstLine(bar->setAttrText("title", "3 of 40 files processed", true)), "");
+}
+
+std::vector<std::pair<std::string, Prepare>> windowStates(const std::string& templateName)
+{
+    if (templateName != "ui:process-manager-window")
+        return {{"", [](CWindow&) {}}};
+    return {{" (no job yet)", [](CWindow&) {}},
+            {" (a job's row)", addJobRow},
+            {" (the total bar alone)", showTotalBar}};
+}
+
 const bool kHintLinesCoverNoTitle = [] {
     for (const char* templateName : kWindowsWithHintLine)
-        addWindowCheck("the hint line covers no title and cuts no row", templateName, [](CWindow& window) {
-            // The process manager as it runs: with a job's row.
-            if (CObject* jobs = window.root().findObject(".c.items.items-inner.content")) {
-                CView* row = nullptr;
-                ASSERT_EQ(takeFirstLine(jobs->createChild(row, "ui:process-manager-item", "item", true, nullptr, nullptr)),
-                          "");
-            }
-            for (const double scale : {0.8, 1.0, 1.75}) {
-                SCOPED_TRACE(scale);
-                ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
-                expectNoTitleOrRowCovered(window, scale);
-            }
-        });
+        for (auto& [state, prepare] : windowStates(templateName))
+            addWindowCheck(("the hint line covers no title and cuts no row" + state).c_str(), templateName,
+                           [prepare](CWindow& window) {
+                               ASSERT_NO_FATAL_FAILURE(prepare(window));
+                               for (const double scale : {0.8, 1.0, 1.75}) {
+                                   SCOPED_TRACE(scale);
+                                   ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
+                                   expectNoTitleOrRowCovered(window, scale);
+                               }
+                           });
     return true;
 }();
 

@@ -8,6 +8,7 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CReadOutAlt.h"
+#include "UI/Controls/CSimpleSlider.h"
 #include "UI/Text/CTextLine.h"
 #include "UI/Text/CTextParagraph.h"
 #include "UI/Text/CTextView.h"
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -146,62 +149,156 @@ void collectTextRows(const CView& view, const CView& skipped, std::vector<std::p
     }
 }
 
-// The hint line up, at the top of its layer: the title's pixels as at rest, and each row of text
-// under the line either wholly covered or wholly shown, none cut.
-void expectNoTitleOrRowCovered(CWindow& window, double scale)
+// The window's title: the title caption, or the view of its title row.
+CView* findTitle(CView& root)
 {
-    CView& root = window.root();
+    for (const char* path : {".title", ".title-bar.title", ".window-title"})
+        if (auto* title = dynamic_cast<CView*>(root.findObject(path)))
+            return title;
+    return nullptr;
+}
+
+// The window's hint line, or none.
+CView* findHintLine(CView& root)
+{
+    if (root.getAttrString("window-status-path").isEmpty())
+        return nullptr;
     CFlexString statusPath(".");
     statusPath.append(root.getAttrString("window-status-path"));
-    auto* status = dynamic_cast<CView*>(root.findObject(statusPath));
-    auto* title = dynamic_cast<CView*>(root.findObject(root.findObject(".title") ? ".title" : ".title-bar.title"));
-    ASSERT_TRUE(status && title);
-    auto* layer = dynamic_cast<CView*>(status->getParent());
+    return dynamic_cast<CView*>(root.findObject(statusPath));
+}
+
+// The window drawn after what was done: the title's pixels as at rest, and each row of text under
+// the hint line, wherever it lies, either wholly covered or wholly shown, none cut.
+void expectTitleAndRowsWhole(CWindow& window, const Shown& rest, const std::string& done)
+{
+    CView& root = window.root();
+    CView* title = findTitle(root);
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(takeFirstLine(root.mArea->updateLayout()), "");
+    const Shown shown = window.draw();
+    const CAreaRect titleBox = title->mArea->getTotalRect();
+    const auto titleRows = [&](const Shown& drawn) {
+        return std::vector<uint32_t>(drawn.pixels.begin(),
+                                     drawn.pixels.begin() + std::size_t(titleBox.y + titleBox.height) * drawn.width);
+    };
+    CView* status = findHintLine(root);
+    const std::string placed = status ? ", the hint line placed " + text(status->getAttrString("placement")) : "";
+    EXPECT_TRUE(titleRows(shown) == titleRows(rest)) << done << " changed the title" << placed;
+    if (!status)
+        return;
+    const CAreaRect up = status->mArea->getTotalRect();
+    std::vector<std::pair<std::string, CAreaRect>> rows;
+    collectTextRows(root, *dynamic_cast<CView*>(status->getParent()), rows);
+    for (const auto& [name, row] : rows) {
+        const bool across = row.x < up.x + up.width && up.x < row.x + row.width;
+        const bool overlaps = row.y < up.y + up.height - 0.5 && up.y < row.y + row.height - 0.5;
+        const bool inside = row.y >= up.y - 0.5 && row.y + row.height <= up.y + up.height + 0.5;
+        EXPECT_FALSE(across && overlaps && !inside)
+            << done << ": " << name << " (" << row.y << " to " << row.y + row.height << ") is cut by the hint line ("
+            << up.y << " to " << up.y + up.height << ")" << placed;
+    }
+}
+
+// The pointer entering the hint line twice: it goes up, then down again.
+void expectNoTitleOrRowCovered(CWindow& window)
+{
+    CView& root = window.root();
+    CView* status = findHintLine(root);
+    ASSERT_NE(status, nullptr);
     ASSERT_EQ(takeFirstLine(root.mArea->updateLayout()), "");
     const Shown rest = window.draw();
-    const CAreaRect titleBox = title->mArea->getTotalRect();
-    const int titleBottom = int(titleBox.y + titleBox.height);
-    const auto titlePixels = [&](const Shown& shown) {
-        return std::vector<uint32_t>(shown.pixels.begin(), shown.pixels.begin() + std::size_t(titleBottom) * shown.width);
-    };
     const CAreaRect whole = root.mArea->getTotalRect();
     for (int jump = 0; jump < 2; ++jump) {
         const CAreaRect line = status->mArea->getTotalRect();
         window.movePointer(line.x + line.width / 2, whole.height / 2);
         window.movePointer(line.x + line.width / 2, line.y + line.height / 2);
-        ASSERT_EQ(takeFirstLine(root.mArea->updateLayout()), "");
-        const Shown shown = window.draw();
-        EXPECT_TRUE(titlePixels(shown) == titlePixels(rest)) << "the hint line changed the title, placed "
-                                                             << text(status->getAttrString("placement"));
-        const CAreaRect up = status->mArea->getTotalRect();
-        std::vector<std::pair<std::string, CAreaRect>> rows;
-        collectTextRows(root, *layer, rows);
-        for (const auto& [name, row] : rows) {
-            const bool across = row.x < up.x + up.width && up.x < row.x + row.width;
-            const bool overlaps = row.y < up.y + up.height - 0.5 && up.y < row.y + row.height - 0.5;
-            const bool inside = row.y >= up.y - 0.5 && row.y + row.height <= up.y + up.height + 0.5;
-            EXPECT_FALSE(across && overlaps && !inside)
-                << name << " (" << row.y << " to " << row.y + row.height << ") is cut by the hint line (" << up.y
-                << " to " << up.y + up.height << ")";
-        }
+        expectTitleAndRowsWhole(window, rest, "the pointer entering the hint line");
     }
+}
+
+// The states of a window a user meets: the process manager before its first job's row, with a
+// job's row, and a batch between files, its total bar shown and no job's row; any other window as
+// it opens.
+using Prepare = std::function<void(CWindow&)>;
+
+void addJobRow(CWindow& window)
+{
+    CView* row = nullptr;
+    ASSERT_EQ(takeFirstLine(window.root()
+                                .findObject(".c.items.items-inner.content")
+                                ->createChild(row, "ui:process-manager-item", "item", true, nullptr, nullptr)),
+              "");
+}
+
+void showTotalBar(CWindow& window)
+{
+    CObject* bar = window.root().findObject(".c.total-progress.bar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(takeFirstLine(bar->setAttrInt("is-hidden", 0, true)), "");
+    ASSERT_EQ(takeFirstLine(bar->setAttrText("title", "3 of 40 files processed", true)), "");
+}
+
+std::vector<std::pair<std::string, Prepare>> windowStates(const std::string& templateName)
+{
+    if (templateName != "ui:process-manager-window")
+        return {{"", [](CWindow&) {}}};
+    return {{" (no job yet)", [](CWindow&) {}},
+            {" (a job's row)", addJobRow},
+            {" (the total bar alone)", showTotalBar}};
 }
 
 const bool kHintLinesCoverNoTitle = [] {
     for (const char* templateName : kWindowsWithHintLine)
-        addWindowCheck("the hint line covers no title and cuts no row", templateName, [](CWindow& window) {
-            // The process manager as it runs: with a job's row.
-            if (CObject* jobs = window.root().findObject(".c.items.items-inner.content")) {
-                CView* row = nullptr;
-                ASSERT_EQ(takeFirstLine(jobs->createChild(row, "ui:process-manager-item", "item", true, nullptr, nullptr)),
-                          "");
-            }
-            for (const double scale : {0.8, 1.0, 1.75}) {
-                SCOPED_TRACE(scale);
-                ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
-                expectNoTitleOrRowCovered(window, scale);
-            }
-        });
+        for (auto& [state, prepare] : windowStates(templateName))
+            addWindowCheck(("the hint line covers no title and cuts no row" + state).c_str(), templateName,
+                           [prepare](CWindow& window) {
+                               ASSERT_NO_FATAL_FAILURE(prepare(window));
+                               for (const double scale : {0.8, 1.0, 1.75}) {
+                                   SCOPED_TRACE(scale);
+                                   ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
+                                   expectNoTitleOrRowCovered(window);
+                               }
+                           });
+    return true;
+}();
+
+// Each slider's knob dragged straight down through the window's bottom strip, where the hint line
+// lies at rest, and released there, then past the window's bottom edge and released outside; the
+// pointer moved once more where it was released. The windows with a hint line hold no slider: the
+// check finds the sliders of all of them and of the windows listed with sliders.
+const bool kSliderDragsCoverNoTitle = [] {
+    std::vector<std::string> windows(std::begin(kWindowsWithHintLine), std::end(kWindowsWithHintLine));
+    windows.insert(windows.end(), std::begin(kWindowsWithSliders), std::end(kWindowsWithSliders));
+    for (const std::string& templateName : windows)
+        addWindowCheck("a slider dragged through the bottom strip covers no title and cuts no row",
+                       templateName.c_str(), [templateName](CWindow& window) {
+                           CView& root = window.root();
+                           const std::vector<CView*> sliders = findViews(
+                               root, [](CView& found) { return dynamic_cast<CSimpleSlider*>(&found) != nullptr; });
+                           const bool isListed = std::find(std::begin(kWindowsWithSliders), std::end(kWindowsWithSliders),
+                                                           templateName) != std::end(kWindowsWithSliders);
+                           EXPECT_EQ(!sliders.empty(), isListed) << "the windows with sliders are not as listed";
+                           for (const double scale : {0.8, 1.0, 1.75}) {
+                               SCOPED_TRACE(scale);
+                               ASSERT_EQ(takeFirstLine(window.rescale(scale)), "");
+                               const Shown rest = window.draw();
+                               const CAreaRect whole = root.mArea->getTotalRect();
+                               const CView* status = findHintLine(root);
+                               const double strip =
+                                   status ? status->mArea->getTotalRect().y + status->mArea->getTotalRect().height / 2
+                                          : whole.height - 6;
+                               for (CView* view : sliders)
+                                   for (const double releasedAt : {strip, whole.height + 30}) {
+                                       auto& slider = static_cast<CSimpleSlider&>(*view);
+                                       dragSliderKnob(window, slider, slider.getThumbX(), releasedAt);
+                                       window.movePointer(slider.getThumbX(), releasedAt);
+                                       expectTitleAndRowsWhole(window, rest,
+                                                               text(view->getFullName()) + " dragged down to " +
+                                                                   std::to_string(int(releasedAt)));
+                                   }
+                           }
+                       });
     return true;
 }();
 

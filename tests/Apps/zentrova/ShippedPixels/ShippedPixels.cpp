@@ -7,6 +7,7 @@
 #include "Core/App/CApplication.h"
 #include "Platform/MessageLoop.h"
 #include "Platform/WindowMessages.h"
+#include "UI/Controls/CSimpleSlider.h"
 #include "UI/Layout/CViewArea.h"
 
 #include "support/ErrorText.h"
@@ -142,6 +143,20 @@ std::vector<CView*> findViews(CView& view, const std::function<bool(CView&)>& te
             found.insert(found.end(), below.begin(), below.end());
         }
     return found;
+}
+
+void dragSliderKnob(CWindow& window, CSimpleSlider& slider, double x, double y)
+{
+    window.draw();
+    const double knobX = slider.getThumbX(), knobY = slider.getThumbY();
+    window.movePointer(knobX, knobY);
+    window.pressButton(knobX, knobY, true);
+    for (int step = 1; step <= 20; ++step) {
+        window.movePointer(knobX + (x - knobX) * step / 20, knobY + (y - knobY) * step / 20, true);
+        testsupport::dispatchWaitingMessages();
+        window.draw();
+    }
+    window.pressButton(x, y, false);
 }
 
 testsupport::Ink freeTypeInk(const char* face, double emPixels, const std::string& text)

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace qlx {
+class CSimpleSlider;
+}
+
 namespace shippedpixels {
 
 // The scales the interface-scale drop-down offers.
@@ -34,6 +38,9 @@ inline constexpr const char* kWindowsWithHintLine[] = {"",
                                                        "ui:win-message",
                                                        "ui:win-confirmation",
                                                        "ui:win-error-message"};
+
+// The windows that hold sliders: Settings and the colour editor.
+inline constexpr const char* kWindowsWithSliders[] = {"ui:win-global-settings", "ui:uicolor-editor"};
 
 // The pixels of a window as shown, row by row (0xXXRRGGBB).
 struct Shown {
@@ -73,6 +80,10 @@ bool addWindowCheck(const char* name, const char* templateName, std::function<vo
 
 // The views below view (itself left out) for which test holds, in the tree's order.
 std::vector<qlx::CView*> findViews(qlx::CView& view, const std::function<bool(qlx::CView&)>& test);
+
+// The slider's knob pressed where it is drawn, dragged to (x, y) of the window in steps, the
+// window drawn after each, and released there.
+void dragSliderKnob(CWindow& window, qlx::CSimpleSlider& slider, double x, double y);
 
 // FreeType's drawing of text in the named DejaVu face at emPixels pixels an em: its ink.
 testsupport::Ink freeTypeInk(const char* face, double emPixels, const std::string& text);

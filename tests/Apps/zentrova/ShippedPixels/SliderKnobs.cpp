@@ -18,21 +18,6 @@ using namespace shippedpixels;
 using testsupport::takeFirstLine;
 using testsupport::text;
 
-// The knob pressed where it is drawn, dragged to (x, y) of the window and released there.
-void dragKnob(CWindow& window, CSimpleSlider& slider, double x, double y)
-{
-    window.draw();
-    const double knobX = slider.getThumbX(), knobY = slider.getThumbY();
-    window.movePointer(knobX, knobY);
-    window.pressButton(knobX, knobY, true);
-    for (int step = 1; step <= 20; ++step) {
-        window.movePointer(knobX + (x - knobX) * step / 20, knobY + (y - knobY) * step / 20, true);
-        testsupport::dispatchWaitingMessages();
-        window.draw();
-    }
-    window.pressButton(x, y, false);
-}
-
 // A double click on the knob: the value goes back to its default, inside the range.
 void resetKnob(CWindow& window, CSimpleSlider& slider)
 {
@@ -96,11 +81,11 @@ const bool kSliderKnobs =
                 const double below = box.y + box.height + 40;
                 resetKnob(window, *slider);
                 const Shown middle = window.draw();
-                dragKnob(window, *slider, box.x + box.width + 100, below);
+                dragSliderKnob(window, *slider, box.x + box.width + 100, below);
                 EXPECT_GE(slider->getValue(), 1.0) << "not at the maximum";
                 const Shown maximum = window.draw();
                 resetKnob(window, *slider);
-                dragKnob(window, *slider, box.x - 100, below);
+                dragSliderKnob(window, *slider, box.x - 100, below);
                 EXPECT_LE(slider->getValue(), 0.0) << "not at the minimum";
                 const Shown minimum = window.draw();
                 expectWholeAtEnd(middle, maximum, box, "maximum");

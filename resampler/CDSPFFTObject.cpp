@@ -31,6 +31,203 @@ constexpr const char* wisdomMagic = "ztv-fft-wisdom 1";
 // Imported wisdom is looked up for lengths up to 2^20 points, beyond any the stages use.
 constexpr int maxImportedOrder = 20;
 
+int splitPhasesOf(int order)
+{
+    return order >= CDSPFFTObject::minSplitOrder ? 1 << (order - CDSPFFTObject::splitSubOrder) : 1;
+}
+
+// The doubles of an object's complex side: bins 0 to length/2, two doubles to spare, and the one
+// more bin each split phase's spectrum has.
+std::size_t binBlockLength(int order)
+{
+    return (std::size_t(1) << order) + 4 + 2 * std::size_t(splitPhasesOf(order));
+}
+
+// The split transforms' second buffer, one a thread, as its contents live for one transform only:
+// the objects of all channels a job converts share it. acquire makes it as long as the object
+// needs on the thread that acquires (a job's, which transforms there too), so transforms allocate
+// nothing unless they run on another thread.
+double* splitScratch(std::size_t doubleCount)
+{
+    thread_local CDSPAlignedBuffer scratch;
+    if (scratch.doubleCount() < doubleCount)
+        scratch.allocate(doubleCount);
+    return scratch.data();
+}
+
+// Sample phases·m + p of data to place m of phase p's run (the runs one after the other), and back;
+// two places of a run at a time, four phases in four pairs of pairs.
+void dealPhases(const double* __restrict data, double* __restrict runs, int length, int phases)
+{
+    const int sub = length / phases;
+    if (phases == 4) {
+        for (int m = 0; m < sub; m += 2) {
+            const double* x = data + 4 * m;
+            const CDSPDouble2 a = loadDouble2(x), b = loadDouble2(x + 2), c = loadDouble2(x + 4), d = loadDouble2(x + 6);
+            storeDouble2(runs + m, __builtin_shufflevector(a, c, 0, 2));
+            storeDouble2(runs + sub + m, __builtin_shufflevector(a, c, 1, 3));
+            storeDouble2(runs + 2 * sub + m, __builtin_shufflevector(b, d, 0, 2));
+            storeDouble2(runs + 3 * sub + m, __builtin_shufflevector(b, d, 1, 3));
+        }
+        return;
+    }
+    for (int m = 0; m < sub; m += 2)
+        for (int p = 0; p < phases; ++p)
+            storeDouble2(runs + p * sub + m, CDSPDouble2{data[phases * m + p], data[phases * (m + 1) + p]});
+}
+
+void gatherPhases(const double* __restrict runs, double* __restrict data, int length, int phases)
+{
+    const int sub = length / phases;
+    if (phases == 4) {
+        for (int m = 0; m < sub; m += 2) {
+            const CDSPDouble2 a = loadDouble2(runs + m), b = loadDouble2(runs + sub + m);
+            const CDSPDouble2 c = loadDouble2(runs + 2 * sub + m), d = loadDouble2(runs + 3 * sub + m);
+            double* x = data + 4 * m;
+            storeDouble2(x, __builtin_shufflevector(a, b, 0, 2));
+            storeDouble2(x + 2, __builtin_shufflevector(c, d, 0, 2));
+            storeDouble2(x + 4, __builtin_shufflevector(a, b, 1, 3));
+            storeDouble2(x + 6, __builtin_shufflevector(c, d, 1, 3));
+        }
+        return;
+    }
+    for (int m = 0; m < sub; m += 2) {
+        for (int p = 0; p < phases; ++p) {
+            const CDSPDouble2 pair = loadDouble2(runs + p * sub + m);
+            data[phases * m + p] = pair[0];
+            data[phases * (m + 1) + p] = pair[1];
+        }
+    }
+}
+
+// A complex number as a (Re, Im) vector, times t or conj t.
+inline CDSPDouble2 timesTwiddle(CDSPDouble2 x, CDSPDouble2 t)
+{
+    return splatDouble2(x[0]) * t + splatDouble2(x[1]) * CDSPDouble2{-t[1], t[0]};
+}
+
+inline CDSPDouble2 timesConjugateTwiddle(CDSPDouble2 x, CDSPDouble2 t)
+{
+    return splatDouble2(x[0]) * CDSPDouble2{t[0], -t[1]} + splatDouble2(x[1]) * CDSPDouble2{t[1], t[0]};
+}
+
+constexpr CDSPDouble2 conjugateSigns{1.0, -1.0};
+
+// count runs of sub real samples each, their bins 0 to sub/2 one run after the other: runs q and
+// q + count/2 are the even and the odd samples of run q of the count/2 runs of twice the length,
+// whose bins 0 to sub are C(k) = A(k) + t(k)·B(k) and C(sub - k) = conj(A(k) - t(k)·B(k)), t(k) =
+// e^(-2πik/(2·sub)) = twiddles[k·stride] (a table of the whole length's).
+void joinHalves(const double* __restrict source, double* __restrict target, int count, int sub,
+                const double* __restrict twiddles, int stride)
+{
+    const int m = sub / 2;
+    for (int q = 0; q < count / 2; ++q) {
+        const double* a = source + 2 * std::size_t(q) * (m + 1);
+        const double* b = source + 2 * std::size_t(q + count / 2) * (m + 1);
+        double* c = target + 2 * std::size_t(q) * (sub + 1);
+        for (int k = 0; k <= m; ++k) {
+            const CDSPDouble2 x = loadDouble2(a + 2 * k);
+            const CDSPDouble2 y = timesTwiddle(loadDouble2(b + 2 * k), loadDouble2(twiddles + 2 * k * stride));
+            storeDouble2(c + 2 * (sub - k), (x - y) * conjugateSigns);
+            storeDouble2(c + 2 * k, x + y);
+        }
+    }
+}
+
+// The inverse of joinHalves: run q of count runs of twice sub samples (bins 0 to sub) gives the
+// spectra of its even samples, A(k) = C(k) + conj C(sub - k), as run q and of its odd ones, B(k) =
+// conj t(k)·(C(k) - conj C(sub - k)), as run q + count of the runs of sub samples (bins 0 to sub/2),
+// so that each run's unnormalised inverse is its samples of the unnormalised inverse of the whole.
+void splitHalves(const double* __restrict source, double* __restrict target, int count, int sub,
+                 const double* __restrict twiddles, int stride)
+{
+    const int m = sub / 2;
+    for (int q = 0; q < count; ++q) {
+        const double* c = source + 2 * std::size_t(q) * (sub + 1);
+        double* a = target + 2 * std::size_t(q) * (m + 1);
+        double* b = target + 2 * std::size_t(q + count) * (m + 1);
+        for (int k = 0; k <= m; ++k) {
+            const CDSPDouble2 x = loadDouble2(c + 2 * k);
+            const CDSPDouble2 y = loadDouble2(c + 2 * (sub - k)) * conjugateSigns;
+            storeDouble2(a + 2 * k, x + y);
+            storeDouble2(b + 2 * k, timesConjugateTwiddle(x - y, loadDouble2(twiddles + 2 * k * stride)));
+        }
+    }
+}
+
+// The joins forwardToBins runs for phases runs: by four while four or more are left, then by two.
+int joinCount(int phases)
+{
+    int joins = 0;
+    for (int count = phases; count > 1; count /= count % 4 == 0 ? 4 : 2)
+        ++joins;
+    return joins;
+}
+
+// t(n) = e^(-2πin/length) for n up to length/2, from the table of n up to quarter = length/4:
+// t(n) = -conj t(length/2 - n) beyond it.
+inline CDSPDouble2 twiddleAt(const double* twiddles, int quarter, int n)
+{
+    return n <= quarter ? loadDouble2(twiddles + 2 * n) : loadDouble2(twiddles + 2 * (2 * quarter - n)) * CDSPDouble2{-1.0, 1.0};
+}
+
+// -i·x and i·x.
+inline CDSPDouble2 timesMinusI(CDSPDouble2 x) { return CDSPDouble2{x[1], -x[0]}; }
+inline CDSPDouble2 timesI(CDSPDouble2 x) { return CDSPDouble2{-x[1], x[0]}; }
+
+// joinHalves four runs at a time: runs q + j·count/4, j = 0 to 3, are the samples 4m + j of run q
+// of the count/4 runs of four times the length L = 4·sub, whose bins k + r·sub for k up to sub/2
+// are the sums over j of t(jk)·(-i)^(jr)·E_j(k), t(n) = e^(-2πin/L) = the whole length's t(n·stride);
+// bins 0 to 2·sub are kept, those above 2·sub as the conjugates of their mirrors.
+void joinQuarters(const double* __restrict source, double* __restrict target, int count, int sub,
+                  const double* __restrict twiddles, int quarter, int stride)
+{
+    const int m = sub / 2;
+    const int runs = count / 4;
+    for (int q = 0; q < runs; ++q) {
+        const double* e[4];
+        for (int j = 0; j < 4; ++j)
+            e[j] = source + 2 * std::size_t(q + j * runs) * (m + 1);
+        double* x = target + 2 * std::size_t(q) * (2 * sub + 1);
+        for (int k = 0; k <= m; ++k) {
+            const CDSPDouble2 z0 = loadDouble2(e[0] + 2 * k);
+            const CDSPDouble2 z1 = timesTwiddle(loadDouble2(e[1] + 2 * k), twiddleAt(twiddles, quarter, k * stride));
+            const CDSPDouble2 z2 = timesTwiddle(loadDouble2(e[2] + 2 * k), twiddleAt(twiddles, quarter, 2 * k * stride));
+            const CDSPDouble2 z3 = timesTwiddle(loadDouble2(e[3] + 2 * k), twiddleAt(twiddles, quarter, 3 * k * stride));
+            const CDSPDouble2 s = z0 + z2, d = z0 - z2, u = z1 + z3, v = timesMinusI(z1 - z3);
+            storeDouble2(x + 2 * (sub - k), (d - v) * conjugateSigns);
+            storeDouble2(x + 2 * (2 * sub - k), (s - u) * conjugateSigns);
+            storeDouble2(x + 2 * (sub + k), d + v);
+            storeDouble2(x + 2 * k, s + u);
+        }
+    }
+}
+
+// The inverse of joinQuarters: run q of count runs of L = 4·sub samples (bins 0 to 2·sub) gives the
+// spectra P_j(k) = conj t(jk)·(the sum over r of i^(jr)·Y(k + r·sub)) of its samples 4m + j as runs
+// q + j·count of sub samples (bins 0 to sub/2), Y(k + r·sub) read as conjugate mirrors above 2·sub.
+void splitQuarters(const double* __restrict source, double* __restrict target, int count, int sub,
+                   const double* __restrict twiddles, int quarter, int stride)
+{
+    const int m = sub / 2;
+    for (int q = 0; q < count; ++q) {
+        const double* y = source + 2 * std::size_t(q) * (2 * sub + 1);
+        double* p[4];
+        for (int j = 0; j < 4; ++j)
+            p[j] = target + 2 * std::size_t(q + j * count) * (m + 1);
+        for (int k = 0; k <= m; ++k) {
+            const CDSPDouble2 y0 = loadDouble2(y + 2 * k), y1 = loadDouble2(y + 2 * (sub + k));
+            const CDSPDouble2 y2 = loadDouble2(y + 2 * (2 * sub - k)) * conjugateSigns;
+            const CDSPDouble2 y3 = loadDouble2(y + 2 * (sub - k)) * conjugateSigns;
+            const CDSPDouble2 s = y0 + y2, d = y0 - y2, u = y1 + y3, v = timesI(y1 - y3);
+            storeDouble2(p[0] + 2 * k, s + u);
+            storeDouble2(p[1] + 2 * k, timesConjugateTwiddle(d + v, twiddleAt(twiddles, quarter, k * stride)));
+            storeDouble2(p[2] + 2 * k, timesConjugateTwiddle(s - u, twiddleAt(twiddles, quarter, 2 * k * stride)));
+            storeDouble2(p[3] + 2 * k, timesConjugateTwiddle(d - v, twiddleAt(twiddles, quarter, 3 * k * stride)));
+        }
+    }
+}
+
 std::uint64_t checksumOf(const std::string& text)
 {
     std::uint64_t hash = 14695981039346656037ull; // 64-bit FNV-1a
@@ -56,6 +253,8 @@ struct CDSPFFTPlanSet
     fftw_plan pairsForward = nullptr; // half-length complex; null where prefersPairs is false
     fftw_plan pairsInverse = nullptr;
     fftw_plan halvesForward = nullptr; // two half-length real ones; null where prefersHalves is false
+    fftw_plan splitForward = nullptr; // the split phases' real ones; null where isSplit is false
+    fftw_plan splitInverse = nullptr;
     bool isMeasured = false;
     int generation = CDSPFFTObject::estimatedPlans;
     CDSPAlignedBuffer twiddleBlock; // estimated sets only
@@ -177,7 +376,7 @@ private:
     {
         const int length = 1 << order;
         CDSPAlignedBuffer real{std::size_t(length)};
-        CDSPAlignedBuffer complexSide{std::size_t(length) + 4};
+        CDSPAlignedBuffer complexSide{binBlockLength(order)};
         auto* bins = reinterpret_cast<fftw_complex*>(complexSide.data());
         set.forward = fftw_plan_dft_r2c_1d(length, real.data(), bins, flags);
         set.inverse = fftw_plan_dft_c2r_1d(length, bins, real.data(), flags);
@@ -196,6 +395,16 @@ private:
                                                        length / 4 + 1, flags);
             isMade = isMade && set.halvesForward != nullptr;
         }
+        if (flags == FFTW_ESTIMATE && order >= CDSPFFTObject::minSplitOrder) {
+            // The phases one after the other, in the real samples and in the bins.
+            const int phases = splitPhasesOf(order);
+            const int sub = length / phases;
+            set.splitForward = fftw_plan_many_dft_r2c(1, &sub, phases, real.data(), nullptr, 1, sub, bins, nullptr, 1,
+                                                      sub / 2 + 1, flags);
+            set.splitInverse = fftw_plan_many_dft_c2r(1, &sub, phases, bins, nullptr, 1, sub / 2 + 1, real.data(),
+                                                      nullptr, 1, sub, flags);
+            isMade = isMade && set.splitForward != nullptr && set.splitInverse != nullptr;
+        }
         if (isMade)
             return true;
         destroyAlignedPlans(set);
@@ -204,7 +413,8 @@ private:
 
     static void destroyAlignedPlans(CDSPFFTPlanSet& set)
     {
-        for (fftw_plan* plan : {&set.forward, &set.inverse, &set.pairsForward, &set.pairsInverse, &set.halvesForward}) {
+        for (fftw_plan* plan : {&set.forward, &set.inverse, &set.pairsForward, &set.pairsInverse, &set.halvesForward,
+                                &set.splitForward, &set.splitInverse}) {
             if (*plan != nullptr)
                 fftw_destroy_plan(*plan);
             *plan = nullptr;
@@ -338,7 +548,7 @@ CDSPFFTObject::CDSPFFTObject(int order)
     , length_(1 << order)
     , inverseLength_(1.0 / double(1 << order))
 {
-    complexBlock_.allocate(std::size_t(length_) + 4);
+    complexBlock_.allocate(binBlockLength(order));
 }
 
 bool CDSPFFTObject::hasMeasuredPlans() const
@@ -348,7 +558,7 @@ bool CDSPFFTObject::hasMeasuredPlans() const
 
 void CDSPFFTObject::forward(const double* data, double* spectrum)
 {
-    forwardToBins(data);
+    forwardWholeToBins(data);
     // The bins are Re/Im of bins 0 to N/2 interleaved; the packed layout is the same run with
     // the two purely real bins folded into slots 0 and 1.
     const double* complex = complexBlock_.data();
@@ -369,20 +579,81 @@ void CDSPFFTObject::inverse(const double* spectrum, double* data)
         complex[length_] = spectrum[1];
         complex[length_ + 1] = 0.0;
     }
-    inverseFromBins(data);
+    inverseWholeFromBins(data);
 }
 
 void CDSPFFTObject::forwardToBins(const double* data)
+{
+    if (!isSplit() || !isSimdAligned(data)) {
+        forwardWholeToBins(data);
+        return;
+    }
+    // The phases' transforms and then the joins, by four while four runs or more are left, from
+    // buffer to buffer, the last join into the bins.
+    const int phases = splitPhases();
+    const int quarter = length_ / 4;
+    double* scratch = splitScratch(complexBlock_.doubleCount());
+    double* source = joinCount(phases) % 2 != 0 ? complexBlock_.data() : scratch;
+    double* target = source == scratch ? complexBlock_.data() : scratch;
+    dealPhases(data, source, length_, phases);
+    fftw_execute_dft_r2c(plans_->splitForward, source, reinterpret_cast<fftw_complex*>(target));
+    for (int count = phases, sub = length_ / phases; count > 1;) {
+        std::swap(source, target);
+        if (count % 4 == 0) {
+            joinQuarters(source, target, count, sub, plans_->twiddles, quarter, length_ / (4 * sub));
+            count /= 4;
+            sub *= 4;
+        } else {
+            joinHalves(source, target, count, sub, plans_->twiddles, length_ / (2 * sub));
+            count /= 2;
+            sub *= 2;
+        }
+    }
+}
+
+void CDSPFFTObject::inverseFromBins(double* data)
+{
+    if (!isSplit() || !isSimdAligned(data)) {
+        inverseWholeFromBins(data);
+        return;
+    }
+    // The splits as the joins of forwardToBins in reverse, from buffer to buffer, then the phases'
+    // transforms into the other one.
+    const int phases = splitPhases();
+    const int quarter = length_ / 4;
+    double* source = complexBlock_.data();
+    double* target = splitScratch(complexBlock_.doubleCount());
+    for (int count = 1, sub = length_; count < phases; std::swap(source, target)) {
+        if (phases / count >= 4) {
+            sub /= 4;
+            splitQuarters(source, target, count, sub, plans_->twiddles, quarter, length_ / (4 * sub));
+            count *= 4;
+        } else {
+            sub /= 2;
+            splitHalves(source, target, count, sub, plans_->twiddles, length_ / (2 * sub));
+            count *= 2;
+        }
+    }
+    fftw_execute_dft_c2r(plans_->splitInverse, reinterpret_cast<fftw_complex*>(source), target);
+    gatherPhases(target, data, length_, phases);
+}
+
+void CDSPFFTObject::forwardWholeToBins(const double* data)
 {
     // Out of place, r2c keeps its input: the caller's array is only read.
     fftw_execute_dft_r2c(isSimdAligned(data) ? plans_->forward : plans_->forwardUnaligned, const_cast<double*>(data),
                          reinterpret_cast<fftw_complex*>(complexBlock_.data()));
 }
 
-void CDSPFFTObject::inverseFromBins(double* data)
+void CDSPFFTObject::inverseWholeFromBins(double* data)
 {
     fftw_execute_dft_c2r(isSimdAligned(data) ? plans_->inverse : plans_->inverseUnaligned,
                          reinterpret_cast<fftw_complex*>(complexBlock_.data()), data);
+}
+
+bool CDSPFFTObject::isSplit() const
+{
+    return plans_->splitForward != nullptr;
 }
 
 void CDSPFFTObject::forwardPairsToBins(const double* data)
@@ -443,6 +714,8 @@ CDSPFFTObject* CDSPFFTObject::acquire(int order, int planGeneration)
     }
     object->next_ = nullptr;
     object->cache_ = std::move(cache);
+    if (object->isSplit())
+        splitScratch(object->complexBlock_.doubleCount());
     return object;
 }
 

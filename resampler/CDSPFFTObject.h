@@ -59,10 +59,22 @@ public:
     // The same transforms on the object's own bin array, in the transform library's layout
     // (Re and Im of bins 0 to length()/2, length() + 2 doubles), for callers that work on the
     // spectrum in place and so need not copy it into and out of the packed layout. The bins
-    // stay valid until the next transform; inverseFromBins destroys them.
+    // stay valid until the next transform; inverseFromBins destroys them. Where isSplit(), on
+    // aligned data, each runs as splitPhases() real transforms of 2^splitSubOrder points on the
+    // samples taken splitPhases() apart, joined by radix-2 steps: the same transform but for the
+    // last place of its rounding.
     void forwardToBins(const double* data);
     void inverseFromBins(double* data);
     double* bins() { return complexBlock_.data(); }
+
+    // With estimated plans from minSplitOrder on: FFTW's estimated plans of 2^12 points and fewer
+    // run about as fast as its measured ones, those of 2^14 points and more up to 1.7 times slower,
+    // slower than the shorter transforms and the joining steps together (at 2^13 points the steps
+    // cost what the shorter transforms save). Measured plans are never split.
+    bool isSplit() const;
+    int splitPhases() const { return order_ >= minSplitOrder ? 1 << (order_ - splitSubOrder) : 1; }
+    static constexpr int minSplitOrder = 14;
+    static constexpr int splitSubOrder = 12;
 
     // Complex transforms of length()/2 points, the samples taken in pairs as complex numbers
     // (data[2m] + i·data[2m+1]), for callers that split a real spectrum from them (or fold one
@@ -180,7 +192,14 @@ private:
     CDSPFFTObject* next_ = nullptr;   // while idle in the cache
     std::shared_ptr<CDSPFFTCache> cache_; // while in use: keeps the cache alive until given back
     const CDSPFFTPlanSet* plans_ = nullptr; // while in use; owned by the cache
-    CDSPAlignedBuffer complexBlock_; // length() + 4 doubles: the transform's complex side (the halves' bins)
+    // The whole transforms, which the packed ones always take (the kernels' spectra do not
+    // depend on whether the block transforms are split).
+    void forwardWholeToBins(const double* data);
+    void inverseWholeFromBins(double* data);
+
+    // length() + 4 doubles, and 2 more a split phase: the transform's complex side (the halves'
+    // bins, the split phases' spectra)
+    CDSPAlignedBuffer complexBlock_;
 };
 
 // Product of two packed spectra of length doubles (length even, or 1): slots 0 and 1 are two

@@ -138,6 +138,37 @@ TEST(FFTObject, HalvesAreTheRealTransformsOfTheTwoHalves)
     }
 }
 
+// Long transforms on estimated plans run split into phases of 2^12 samples: the bins are the
+// whole transform's, the inverse gives length() times the input, each but for rounding.
+TEST(FFTObject, SplitTransformsAreTheWholeOnes)
+{
+    EXPECT_FALSE(CDSPFFTObjectHolder(CDSPFFTObject::minSplitOrder - 1)->isSplit());
+    for (int order = CDSPFFTObject::minSplitOrder; order <= CDSPFFTObject::maxPreparedOrder; ++order) {
+        SCOPED_TRACE(order);
+        const int n = 1 << order;
+        const std::vector<double> x = test::seededNoise(std::size_t(n), unsigned(order));
+        CDSPFFTObjectHolder fft(order);
+        ASSERT_TRUE(fft->isSplit());
+        EXPECT_EQ(fft->splitPhases(), n >> CDSPFFTObject::splitSubOrder);
+        CDSPAlignedBuffer data{std::size_t(n)};
+        std::copy(x.begin(), x.end(), data.data());
+        std::vector<double> packed(x.size());
+        fft->forward(data.data(), packed.data()); // whole
+        fft->forwardToBins(data.data());
+        EXPECT_TRUE(std::equal(x.begin(), x.end(), data.data())); // the input is only read
+        const double* bins = fft->bins();
+        double worst = std::max(std::fabs(bins[0] - packed[0]), std::fabs(bins[n] - packed[1]));
+        worst = std::max({worst, std::fabs(bins[1]), std::fabs(bins[n + 1])});
+        worst = std::max(worst, maxAbsDifference(bins + 2, packed.data() + 2, std::size_t(n - 2)));
+        EXPECT_LT(worst, 1e-12);
+        fft->inverseFromBins(data.data());
+        double inverseWorst = 0.0;
+        for (int i = 0; i < n; ++i)
+            inverseWorst = std::max(inverseWorst, std::fabs(data.data()[i] - n * x[std::size_t(i)]));
+        EXPECT_LT(inverseWorst, 4e-15 * n);
+    }
+}
+
 TEST(FFTObject, PackedProductIsTheSpectrumOfTheCircularConvolution)
 {
     const int order = 6, n = 1 << order;

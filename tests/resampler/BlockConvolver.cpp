@@ -120,6 +120,43 @@ TEST(BlockConvolver, HalvingOnTwoHalfLengthTransforms)
     }
 }
 
+// A narrow band on estimated plans: the transforms of 2^14 points and more run split into shorter
+// ones. The convolver filters as the definition does, every bin kept, fed in any cuts.
+TEST(BlockConvolver, FiltersOnSplitTransforms)
+{
+    ASSERT_TRUE(CDSPFFTObjectHolder(14)->isSplit());
+    const struct
+    {
+        Factors factors;
+        double band, cutoff;
+    } cases[] = {
+        {{1, 1, 0, 0.0}, 1.0, 0.459375}, {{2, 1, 0, 0.0}, 1.0, 0.5},      {{3, 1, 0, 0.0}, 2.0, 1.0 / 3},
+        {{2, 3, 0, 0.4}, 2.0, 1.0 / 3},  {{1, 3, 0, 0.0}, 2.0, 1.0 / 3},  {{2, 1, 1, 0.3}, 1.0, 0.5},
+        {{1, 1, 1, 0.0}, 1.0, 0.459375},
+    };
+    const std::vector<double> input = test::seededNoise(30000, 19);
+    const std::vector<std::vector<int>> cuts = {{1}, {7}, {1, 7, 511, 3, 1000, 2}};
+    for (const auto& c : cases) {
+        const Factors& f = c.factors;
+        SCOPED_TRACE(testing::Message() << f);
+        CDSPLowPassKernel* kernel = getLowPassKernel(c.cutoff, c.band, test::jobAttenuationDb, f.phase, double(f.up));
+        CDSPBlockConvolver* convolver = new CDSPBlockConvolver(kernel, f.up, f.down, f.previousFraction);
+        EXPECT_GE(convolver->inverseLength(), 16384);
+        const std::vector<double> produced = test::feed(*convolver, input, {int(input.size())});
+        ASSERT_GT(produced.size(), input.size() * f.up / f.down / 4); // less a block of delay
+        const std::vector<double> expected = directConvolution(convolver->kernel(), f, input, produced.size());
+        double worst = 0.0;
+        for (std::size_t m = 0; m < produced.size(); ++m)
+            worst = std::max(worst, std::fabs(produced[m] - expected[m]));
+        EXPECT_LT(worst, 1e-11);
+        for (const std::vector<int>& cut : cuts) {
+            convolver->clear();
+            EXPECT_EQ(test::feed(*convolver, input, cut), produced) << "first block " << cut.front();
+        }
+        delete convolver;
+    }
+}
+
 TEST(BlockConvolver, OutputDoesNotDependOnHowTheInputIsCut)
 {
     const Factors cases[] = {{1, 1, 0, 0.0}, {2, 1, 0, 0.0}, {3, 1, 0, 0.0}, {1, 2, 0, 0.7}, {1, 3, 0, 0.0}, {3, 2, 0, 0.0}, {3, 4, 1, 0.2}};

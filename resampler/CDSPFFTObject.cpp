@@ -617,8 +617,8 @@ void CDSPFFTObject::inverseFromBins(double* data)
         inverseWholeFromBins(data);
         return;
     }
-    // The splits as the joins of forwardToBins in reverse, from buffer to buffer, then the phases'
-    // transforms into the other one.
+    // The splits, by four while four runs or more are to come (either order of the steps gives
+    // the transform), from buffer to buffer, then the phases' transforms into the other one.
     const int phases = splitPhases();
     const int quarter = length_ / 4;
     double* source = complexBlock_.data();

@@ -61,8 +61,9 @@ public:
     // spectrum in place and so need not copy it into and out of the packed layout. The bins
     // stay valid until the next transform; inverseFromBins destroys them. Where isSplit(), on
     // aligned data, each runs as splitPhases() real transforms of 2^splitSubOrder points on the
-    // samples taken splitPhases() apart, joined by radix-2 steps: the same transform but for the
-    // last place of its rounding.
+    // samples taken splitPhases() apart, joined by radix-4 and radix-2 steps: the same transform
+    // but for the last place of its rounding. The steps' second buffer is one a thread, made as
+    // long as the object needs by acquire on the acquiring thread.
     void forwardToBins(const double* data);
     void inverseFromBins(double* data);
     double* bins() { return complexBlock_.data(); }
@@ -186,17 +187,17 @@ private:
     explicit CDSPFFTObject(int order);
     ~CDSPFFTObject() = default;
 
+    // The whole transforms, which the packed ones always take (the kernels' spectra do not
+    // depend on whether the block transforms are split).
+    void forwardWholeToBins(const double* data);
+    void inverseWholeFromBins(double* data);
+
     int order_;
     int length_;
     double inverseLength_;
     CDSPFFTObject* next_ = nullptr;   // while idle in the cache
     std::shared_ptr<CDSPFFTCache> cache_; // while in use: keeps the cache alive until given back
     const CDSPFFTPlanSet* plans_ = nullptr; // while in use; owned by the cache
-    // The whole transforms, which the packed ones always take (the kernels' spectra do not
-    // depend on whether the block transforms are split).
-    void forwardWholeToBins(const double* data);
-    void inverseWholeFromBins(double* data);
-
     // length() + 4 doubles, and 2 more a split phase: the transform's complex side (the halves'
     // bins, the split phases' spectra)
     CDSPAlignedBuffer complexBlock_;

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace ztv {
 
@@ -63,7 +64,8 @@ void dealPhases(const double* __restrict data, double* __restrict runs, int leng
     if (phases == 4) {
         for (int m = 0; m < sub; m += 2) {
             const double* x = data + 4 * m;
-            const CDSPDouble2 a = loadDouble2(x), b = loadDouble2(x + 2), c = loadDouble2(x + 4), d = loadDouble2(x + 6);
+            const CDSPDouble2 a = loadDouble2(x), b = loadDouble2(x + 2), c = loadDouble2(x + 4),
+                              d = loadDouble2(x + 6);
             storeDouble2(runs + m, __builtin_shufflevector(a, c, 0, 2));
             storeDouble2(runs + sub + m, __builtin_shufflevector(a, c, 1, 3));
             storeDouble2(runs + 2 * sub + m, __builtin_shufflevector(b, d, 0, 2));
@@ -168,12 +170,42 @@ int joinCount(int phases)
 // t(n) = -conj t(length/2 - n) beyond it.
 inline CDSPDouble2 twiddleAt(const double* twiddles, int quarter, int n)
 {
-    return n <= quarter ? loadDouble2(twiddles + 2 * n) : loadDouble2(twiddles + 2 * (2 * quarter - n)) * CDSPDouble2{-1.0, 1.0};
+    return n <= quarter ? loadDouble2(twiddles + 2 * n)
+                        : loadDouble2(twiddles + 2 * (2 * quarter - n)) * CDSPDouble2{-1.0, 1.0};
 }
 
 // -i·x and i·x.
 inline CDSPDouble2 timesMinusI(CDSPDouble2 x) { return CDSPDouble2{x[1], -x[0]}; }
 inline CDSPDouble2 timesI(CDSPDouble2 x) { return CDSPDouble2{-x[1], x[0]}; }
+
+// One bin k of joinQuarters and of splitQuarters: e the four runs' bins, x the join's; y the
+// spectrum's bins, p the four runs'; t1 to t3 the twiddles t(k), t(2k), t(3k).
+inline void joinQuarterBin(const double* const* e, double* x, int sub, int k, CDSPDouble2 t1, CDSPDouble2 t2,
+                           CDSPDouble2 t3)
+{
+    const CDSPDouble2 z0 = loadDouble2(e[0] + 2 * k);
+    const CDSPDouble2 z1 = timesTwiddle(loadDouble2(e[1] + 2 * k), t1);
+    const CDSPDouble2 z2 = timesTwiddle(loadDouble2(e[2] + 2 * k), t2);
+    const CDSPDouble2 z3 = timesTwiddle(loadDouble2(e[3] + 2 * k), t3);
+    const CDSPDouble2 s = z0 + z2, d = z0 - z2, u = z1 + z3, v = timesMinusI(z1 - z3);
+    storeDouble2(x + 2 * (sub - k), (d - v) * conjugateSigns);
+    storeDouble2(x + 2 * (2 * sub - k), (s - u) * conjugateSigns);
+    storeDouble2(x + 2 * (sub + k), d + v);
+    storeDouble2(x + 2 * k, s + u);
+}
+
+inline void splitQuarterBin(const double* y, double* const* p, int sub, int k, CDSPDouble2 t1, CDSPDouble2 t2,
+                            CDSPDouble2 t3)
+{
+    const CDSPDouble2 y0 = loadDouble2(y + 2 * k), y1 = loadDouble2(y + 2 * (sub + k));
+    const CDSPDouble2 y2 = loadDouble2(y + 2 * (2 * sub - k)) * conjugateSigns;
+    const CDSPDouble2 y3 = loadDouble2(y + 2 * (sub - k)) * conjugateSigns;
+    const CDSPDouble2 s = y0 + y2, d = y0 - y2, u = y1 + y3, v = timesI(y1 - y3);
+    storeDouble2(p[0] + 2 * k, s + u);
+    storeDouble2(p[1] + 2 * k, timesConjugateTwiddle(d + v, t1));
+    storeDouble2(p[2] + 2 * k, timesConjugateTwiddle(s - u, t2));
+    storeDouble2(p[3] + 2 * k, timesConjugateTwiddle(d - v, t3));
+}
 
 // joinHalves four runs at a time: runs q + j·count/4, j = 0 to 3, are the samples 4m + j of run q
 // of the count/4 runs of four times the length L = 4·sub, whose bins k + r·sub for k up to sub/2
@@ -189,17 +221,9 @@ void joinQuarters(const double* __restrict source, double* __restrict target, in
         for (int j = 0; j < 4; ++j)
             e[j] = source + 2 * std::size_t(q + j * runs) * (m + 1);
         double* x = target + 2 * std::size_t(q) * (2 * sub + 1);
-        for (int k = 0; k <= m; ++k) {
-            const CDSPDouble2 z0 = loadDouble2(e[0] + 2 * k);
-            const CDSPDouble2 z1 = timesTwiddle(loadDouble2(e[1] + 2 * k), twiddleAt(twiddles, quarter, k * stride));
-            const CDSPDouble2 z2 = timesTwiddle(loadDouble2(e[2] + 2 * k), twiddleAt(twiddles, quarter, 2 * k * stride));
-            const CDSPDouble2 z3 = timesTwiddle(loadDouble2(e[3] + 2 * k), twiddleAt(twiddles, quarter, 3 * k * stride));
-            const CDSPDouble2 s = z0 + z2, d = z0 - z2, u = z1 + z3, v = timesMinusI(z1 - z3);
-            storeDouble2(x + 2 * (sub - k), (d - v) * conjugateSigns);
-            storeDouble2(x + 2 * (2 * sub - k), (s - u) * conjugateSigns);
-            storeDouble2(x + 2 * (sub + k), d + v);
-            storeDouble2(x + 2 * k, s + u);
-        }
+        for (int k = 0; k <= m; ++k)
+            joinQuarterBin(e, x, sub, k, twiddleAt(twiddles, quarter, k * stride),
+                           twiddleAt(twiddles, quarter, 2 * k * stride), twiddleAt(twiddles, quarter, 3 * k * stride));
     }
 }
 
@@ -215,18 +239,143 @@ void splitQuarters(const double* __restrict source, double* __restrict target, i
         double* p[4];
         for (int j = 0; j < 4; ++j)
             p[j] = target + 2 * std::size_t(q + j * count) * (m + 1);
-        for (int k = 0; k <= m; ++k) {
-            const CDSPDouble2 y0 = loadDouble2(y + 2 * k), y1 = loadDouble2(y + 2 * (sub + k));
-            const CDSPDouble2 y2 = loadDouble2(y + 2 * (2 * sub - k)) * conjugateSigns;
-            const CDSPDouble2 y3 = loadDouble2(y + 2 * (sub - k)) * conjugateSigns;
-            const CDSPDouble2 s = y0 + y2, d = y0 - y2, u = y1 + y3, v = timesI(y1 - y3);
-            storeDouble2(p[0] + 2 * k, s + u);
-            storeDouble2(p[1] + 2 * k, timesConjugateTwiddle(d + v, twiddleAt(twiddles, quarter, k * stride)));
-            storeDouble2(p[2] + 2 * k, timesConjugateTwiddle(s - u, twiddleAt(twiddles, quarter, 2 * k * stride)));
-            storeDouble2(p[3] + 2 * k, timesConjugateTwiddle(d - v, twiddleAt(twiddles, quarter, 3 * k * stride)));
-        }
+        for (int k = 0; k <= m; ++k)
+            splitQuarterBin(y, p, sub, k, twiddleAt(twiddles, quarter, k * stride),
+                            twiddleAt(twiddles, quarter, 2 * k * stride), twiddleAt(twiddles, quarter, 3 * k * stride));
     }
 }
+
+// Complex numbers as (Re, Im) lane pairs in vectors V of binsPerVector<V> of them, for the radix-4
+// steps over the whole length: a real or an imaginary part in both lanes of its number, the two
+// parts swapped, the numbers in reverse order (for runs of bins read or written backwards).
+template <class V>
+constexpr int binsPerVector = int(sizeof(V) / (2 * sizeof(double)));
+
+template <class V, std::size_t... I>
+inline __attribute__((always_inline)) V realPartsOf(V a, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, a, int(I & ~std::size_t(1))...);
+}
+
+template <class V, std::size_t... I>
+inline __attribute__((always_inline)) V imaginaryPartsOf(V a, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, a, int(I | 1)...);
+}
+
+template <class V, std::size_t... I>
+inline __attribute__((always_inline)) V swappedOf(V a, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, a, int(I ^ 1)...);
+}
+
+template <class V, std::size_t... I>
+inline __attribute__((always_inline)) V reversedOf(V a, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, a, int(2 * binsPerVector<V> - 2 - (I & ~std::size_t(1)) + (I & 1))...);
+}
+
+template <class V>
+struct CLanes
+{
+    using Indices = std::make_index_sequence<2 * binsPerVector<V>>;
+    static inline __attribute__((always_inline)) V load(const double* source)
+    {
+        V value;
+        std::memcpy(&value, source, sizeof value);
+        return value;
+    }
+    static inline __attribute__((always_inline)) void store(double* target, V value)
+    {
+        std::memcpy(target, &value, sizeof value);
+    }
+    static inline __attribute__((always_inline)) V alternating(double even, double odd)
+    {
+        V value;
+        for (int i = 0; i < 2 * binsPerVector<V>; ++i)
+            value[i] = i % 2 == 0 ? even : odd;
+        return value;
+    }
+    static inline __attribute__((always_inline)) V swapped(V a) { return swappedOf(a, Indices{}); }
+    static inline __attribute__((always_inline)) V reversed(V a) { return reversedOf(a, Indices{}); }
+    static inline __attribute__((always_inline)) V conjugate(V a) { return a * alternating(1.0, -1.0); }
+    // timesTwiddle and timesConjugateTwiddle, lane for lane.
+    static inline __attribute__((always_inline)) V timesTwiddle(V x, V t)
+    {
+        return realPartsOf(x, Indices{}) * t + imaginaryPartsOf(x, Indices{}) * (swapped(t) * alternating(-1.0, 1.0));
+    }
+    static inline __attribute__((always_inline)) V timesConjugateTwiddle(V x, V t)
+    {
+        return realPartsOf(x, Indices{}) * (t * alternating(1.0, -1.0)) + imaginaryPartsOf(x, Indices{}) * swapped(t);
+    }
+};
+
+// joinQuarters for the last join (four runs of sub samples into the whole length, stride 1),
+// binsPerVector<V> bins at a time; t2 and t3 the split twiddles. Each lane rounds as joinQuarters
+// does, and the bins that two steps give (sub, sub/2, 3·sub/2) keep the same one.
+template <class V>
+inline __attribute__((always_inline)) void
+joinWholeQuartersIn(const double* __restrict source, double* __restrict target, int sub, const double* __restrict t1,
+                    const double* __restrict t2, const double* __restrict t3)
+{
+    using L = CLanes<V>;
+    constexpr int n = binsPerVector<V>;
+    const int m = sub / 2;
+    const double* e[4];
+    for (int j = 0; j < 4; ++j)
+        e[j] = source + 2 * std::size_t(j) * (m + 1);
+    int k = 0;
+    for (; k + n <= m; k += n) {
+        const V z0 = L::load(e[0] + 2 * k);
+        const V z1 = L::timesTwiddle(L::load(e[1] + 2 * k), L::load(t1 + 2 * k));
+        const V z2 = L::timesTwiddle(L::load(e[2] + 2 * k), L::load(t2 + 2 * k));
+        const V z3 = L::timesTwiddle(L::load(e[3] + 2 * k), L::load(t3 + 2 * k));
+        const V s = z0 + z2, d = z0 - z2, u = z1 + z3, v = L::swapped(z1 - z3) * L::alternating(1.0, -1.0);
+        L::store(target + 2 * (sub - k - (n - 1)), L::reversed(L::conjugate(d - v)));
+        L::store(target + 2 * (2 * sub - k - (n - 1)), L::reversed(L::conjugate(s - u)));
+        L::store(target + 2 * (sub + k), d + v);
+        L::store(target + 2 * k, s + u);
+    }
+    for (; k <= m; ++k)
+        joinQuarterBin(e, target, sub, k, loadDouble2(t1 + 2 * k), loadDouble2(t2 + 2 * k), loadDouble2(t3 + 2 * k));
+}
+
+// splitQuarters for the first split (the whole length into four runs of sub samples),
+// binsPerVector<V> bins at a time, each lane rounding as splitQuarters does.
+template <class V>
+inline __attribute__((always_inline)) void
+splitWholeQuartersIn(const double* __restrict source, double* __restrict target, int sub, const double* __restrict t1,
+                     const double* __restrict t2, const double* __restrict t3)
+{
+    using L = CLanes<V>;
+    constexpr int n = binsPerVector<V>;
+    const int m = sub / 2;
+    double* p[4];
+    for (int j = 0; j < 4; ++j)
+        p[j] = target + 2 * std::size_t(j) * (m + 1);
+    int k = 0;
+    for (; k + n <= m + 1; k += n) {
+        const V y0 = L::load(source + 2 * k), y1 = L::load(source + 2 * (sub + k));
+        const V y2 = L::conjugate(L::reversed(L::load(source + 2 * (2 * sub - k - (n - 1)))));
+        const V y3 = L::conjugate(L::reversed(L::load(source + 2 * (sub - k - (n - 1)))));
+        const V s = y0 + y2, d = y0 - y2, u = y1 + y3, v = L::swapped(y1 - y3) * L::alternating(-1.0, 1.0);
+        L::store(p[0] + 2 * k, s + u);
+        L::store(p[1] + 2 * k, L::timesConjugateTwiddle(d + v, L::load(t1 + 2 * k)));
+        L::store(p[2] + 2 * k, L::timesConjugateTwiddle(s - u, L::load(t2 + 2 * k)));
+        L::store(p[3] + 2 * k, L::timesConjugateTwiddle(d - v, L::load(t3 + 2 * k)));
+    }
+    for (; k <= m; ++k)
+        splitQuarterBin(source, p, sub, k, loadDouble2(t1 + 2 * k), loadDouble2(t2 + 2 * k), loadDouble2(t3 + 2 * k));
+}
+
+ZTV_VECTOR_WIDTH_FORMS(joinWholeQuarters,
+                       (const double* __restrict source, double* __restrict target, int sub,
+                        const double* __restrict t1, const double* __restrict t2, const double* __restrict t3),
+                       (source, target, sub, t1, t2, t3))
+ZTV_VECTOR_WIDTH_FORMS(splitWholeQuarters,
+                       (const double* __restrict source, double* __restrict target, int sub,
+                        const double* __restrict t1, const double* __restrict t2, const double* __restrict t3),
+                       (source, target, sub, t1, t2, t3))
 
 std::uint64_t checksumOf(const std::string& text)
 {
@@ -259,6 +408,9 @@ struct CDSPFFTPlanSet
     int generation = CDSPFFTObject::estimatedPlans;
     CDSPAlignedBuffer twiddleBlock; // estimated sets only
     const double* twiddles = nullptr;
+    // t(2k) and then t(3k) for k = 0 to length/8, as the twiddles, where isSplit: the split's
+    // radix-4 step over the whole length reads them a vector at a time.
+    CDSPAlignedBuffer splitTwiddles;
 };
 
 // The free lists, one per order, the plan sets and the FFT lock; and the planner lock: every
@@ -339,6 +491,8 @@ private:
         planAligned(order, FFTW_ESTIMATE, *set);
         planUnaligned(order, *set);
         makeTwiddles(order, *set);
+        if (set->splitForward != nullptr)
+            makeSplitTwiddles(order, *set);
         {
             std::lock_guard<std::mutex> guard(mutex_);
             estimated_[order] = set;
@@ -437,6 +591,18 @@ private:
             t[2 * k + 1] = isNearStart ? -s : -c;
         }
         set.twiddles = t;
+    }
+
+    // Copies of the twiddles' table entries, bit for bit.
+    static void makeSplitTwiddles(int order, CDSPFFTPlanSet& set)
+    {
+        const int quarter = (1 << order) / 4;
+        const int count = quarter / 2 + 1;
+        set.splitTwiddles.allocate(4 * std::size_t(count));
+        for (int j = 2; j <= 3; ++j)
+            for (int k = 0; k < count; ++k)
+                storeDouble2(set.splitTwiddles.data() + 2 * ((j - 2) * count + k),
+                             twiddleAt(set.twiddles, quarter, j * k));
     }
 
     static void planUnaligned(int order, CDSPFFTPlanSet& set)
@@ -599,7 +765,12 @@ void CDSPFFTObject::forwardToBins(const double* data)
     fftw_execute_dft_r2c(plans_->splitForward, source, reinterpret_cast<fftw_complex*>(target));
     for (int count = phases, sub = length_ / phases; count > 1;) {
         std::swap(source, target);
-        if (count % 4 == 0) {
+        if (count == 4) {
+            const double* t2 = plans_->splitTwiddles.data();
+            joinWholeQuarters(source, target, sub, plans_->twiddles, t2, t2 + 2 * (sub / 2 + 1));
+            count /= 4;
+            sub *= 4;
+        } else if (count % 4 == 0) {
             joinQuarters(source, target, count, sub, plans_->twiddles, quarter, length_ / (4 * sub));
             count /= 4;
             sub *= 4;
@@ -626,7 +797,11 @@ void CDSPFFTObject::inverseFromBins(double* data)
     for (int count = 1, sub = length_; count < phases; std::swap(source, target)) {
         if (phases / count >= 4) {
             sub /= 4;
-            splitQuarters(source, target, count, sub, plans_->twiddles, quarter, length_ / (4 * sub));
+            const double* t2 = plans_->splitTwiddles.data();
+            if (count == 1)
+                splitWholeQuarters(source, target, sub, plans_->twiddles, t2, t2 + 2 * (sub / 2 + 1));
+            else
+                splitQuarters(source, target, count, sub, plans_->twiddles, quarter, length_ / (4 * sub));
             count *= 4;
         } else {
             sub /= 2;
@@ -651,10 +826,7 @@ void CDSPFFTObject::inverseWholeFromBins(double* data)
                          reinterpret_cast<fftw_complex*>(complexBlock_.data()), data);
 }
 
-bool CDSPFFTObject::isSplit() const
-{
-    return plans_->splitForward != nullptr;
-}
+bool CDSPFFTObject::isSplit() const { return plans_->splitForward != nullptr; }
 
 void CDSPFFTObject::forwardPairsToBins(const double* data)
 {

@@ -126,46 +126,37 @@ void downsampleVector(const double* evenCentre, const double* oddWindow, const d
     downsampleLanes<CDSPDouble2, N>(evenCentre, oddWindow, coeffs, output, outputCount);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
 // Four lanes where the processor has AVX2 (chosen when a stage is built). AVX2 alone brings no
 // fused multiply-add, so the compiler cannot fuse the lanes' products and sums either.
-template <int N>
-__attribute__((target("avx2"))) void upsampleAvx2(const double* window, const double* coeffs, double* output, int pairCount)
-{
-    upsampleLanes<CDSPDouble4, N>(window, coeffs, output, pairCount);
-}
-
-template <int N>
-__attribute__((target("avx2"))) void downsampleAvx2(const double* evenCentre, const double* oddWindow,
-                                                    const double* coeffs, double* output, int outputCount)
-{
-    downsampleLanes<CDSPDouble4, N>(evenCentre, oddWindow, coeffs, output, outputCount);
-}
-
+#if defined(__x86_64__) || defined(__i386__)
+#define ZTV_HB_AVX2_TARGET __attribute__((target("avx2")))
 bool isAvx2Capable()
 {
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     return hasAvx2;
 }
 #else
-template <int N>
-void upsampleAvx2(const double* window, const double* coeffs, double* output, int pairCount)
-{
-    upsampleVector<N>(window, coeffs, output, pairCount);
-}
-
-template <int N>
-void downsampleAvx2(const double* evenCentre, const double* oddWindow, const double* coeffs, double* output,
-                    int outputCount)
-{
-    downsampleVector<N>(evenCentre, oddWindow, coeffs, output, outputCount);
-}
-
+#define ZTV_HB_AVX2_TARGET
 bool isAvx2Capable()
 {
     return false;
 }
 #endif
+
+template <int N>
+ZTV_HB_AVX2_TARGET void upsampleAvx2(const double* window, const double* coeffs, double* output, int pairCount)
+{
+    upsampleLanes<CDSPDouble4, N>(window, coeffs, output, pairCount);
+}
+
+template <int N>
+ZTV_HB_AVX2_TARGET void downsampleAvx2(const double* evenCentre, const double* oddWindow, const double* coeffs,
+                                       double* output, int outputCount)
+{
+    downsampleLanes<CDSPDouble4, N>(evenCentre, oddWindow, coeffs, output, outputCount);
+}
+
+#undef ZTV_HB_AVX2_TARGET
 
 template <std::size_t... Index>
 constexpr auto makeUpKernels(std::index_sequence<Index...>)

@@ -19,28 +19,49 @@ namespace {
 constexpr int minWideTapCount = 6;
 constexpr int wideTapCountVariants = 13; // 6 to 30, even
 
+// One whole-ratio row in registers: the products and sums of applyWholeRowWide, in its order.
+template <int TapCount>
+struct CWholeRowWide
+{
+    using V = CWideOps::V;
+    static constexpr int width = CWideOps::width;
+    static constexpr int fullCount = TapCount / width;
+    static constexpr int restCount = TapCount % width;
+    static constexpr int vectorCount = fullCount + (restCount != 0 ? 1 : 0);
+
+    __attribute__((always_inline)) explicit CWholeRowWide(const double* row)
+    {
+#pragma GCC unroll 8
+        for (int q = 0; q < fullCount; ++q)
+            taps[q] = CWideOps::load(row + q * width);
+        if constexpr (restCount != 0)
+            taps[fullCount] = CWideOps::template loadFirst<restCount>(row + fullCount * width);
+    }
+
+    __attribute__((always_inline)) double apply(const double* samples) const
+    {
+        // Two accumulators halve the chain of dependent additions.
+        V sum0 = CWideOps::zero();
+        V sum1 = CWideOps::zero();
+#pragma GCC unroll 8
+        for (int q = 0; q < fullCount; ++q) {
+            V& sum = q % 2 == 0 ? sum0 : sum1;
+            sum = CWideOps::fmadd(taps[q], CWideOps::load(samples + q * width), sum);
+        }
+        if constexpr (restCount != 0) {
+            V& sum = fullCount % 2 == 0 ? sum0 : sum1;
+            sum = CWideOps::fmadd(taps[fullCount], CWideOps::template loadFirst<restCount>(samples + fullCount * width), sum);
+        }
+        return CWideOps::sumLanes(CWideOps::add(sum0, sum1));
+    }
+
+    V taps[vectorCount];
+};
+
 template <int TapCount>
 inline double applyWholeRowWide(const double* row, const double* samples)
 {
-    using V = CWideOps::V;
-    constexpr int width = CWideOps::width;
-    constexpr int fullCount = TapCount / width;
-    constexpr int restCount = TapCount % width;
-    // Two accumulators halve the chain of dependent additions.
-    V sum0 = CWideOps::zero();
-    V sum1 = CWideOps::zero();
-#pragma GCC unroll 8
-    for (int q = 0; q < fullCount; ++q) {
-        V& sum = q % 2 == 0 ? sum0 : sum1;
-        sum = CWideOps::fmadd(CWideOps::load(row + q * width), CWideOps::load(samples + q * width), sum);
-    }
-    if constexpr (restCount != 0) {
-        constexpr int j = fullCount * width;
-        V& sum = fullCount % 2 == 0 ? sum0 : sum1;
-        sum = CWideOps::fmadd(CWideOps::template loadFirst<restCount>(row + j),
-                              CWideOps::template loadFirst<restCount>(samples + j), sum);
-    }
-    return CWideOps::sumLanes(CWideOps::add(sum0, sum1));
+    return CWholeRowWide<TapCount>(row).apply(samples);
 }
 
 inline CWideOps::V loadCoefficients(const double* source)
@@ -130,7 +151,7 @@ inline void applyFracRowsWide(const double* table, const double* ring, const int
 template <int TapCount>
 void runWideWholeStream(const double* table, const double* ring, CDSPFracCursor& cursor, double*& output)
 {
-    stepWholeStream<&applyWholeRowWide<TapCount>>(table, ring, cursor, output);
+    stepWholeStream<&applyWholeRowWide<TapCount>, CWholeRowWide<TapCount>>(table, ring, cursor, output);
 }
 
 template <int TapCount, typename Coefficient>

@@ -2,19 +2,30 @@
 
 // The loops of the interpolator's stream kernels: each output's window and bank row from the
 // cursor, the filter applied, the cursor moved on (whole-ratio in one pass, which lets the
-// bookkeeping run beside the filters; fractional in runs of placed outputs). A flavour's file
-// includes this
-// header where its filters are defined (inside its target region), so that the filter inlines
-// into the loop; everything is in an anonymous namespace, so the copies never meet at link time.
+// bookkeeping run beside the filters, or row by row when a call is long; fractional in runs of
+// placed outputs). A flavour's file includes this header where its filters are defined (inside
+// its target region), so that the filter inlines into the loop; everything is in an anonymous
+// namespace, so the copies never meet at link time.
 
 #include "resampler/CDSPFracKernels.h"
+
+#include <type_traits>
 
 namespace ztv {
 namespace {
 
+// The outputs per row a whole-ratio call must make at least to make them row by row.
+constexpr int rowPassMinRowUses = 2;
+
 // Whole-ratio mode: output k takes the bank row of its phase; the phase moves on by M mod L
 // and the window by M div L, one more when the phase passes L. Filter(row, samples) -> output.
-template <auto Filter>
+//
+// CRow, where a flavour has it, holds one row in registers (CRow(row), CRow::apply(samples) with
+// the bits Filter gives): when a call has outputs enough for every row to serve several, they
+// are made row by row instead, output r, r + L, r + 2L, ... with the row of phase r, whose
+// windows lie M samples apart. A row is then read once per L outputs, not once per output, and
+// the bank stays out of the way of the samples in the first-level cache.
+template <auto Filter, typename CRow = void>
 inline void stepWholeStream(const double* table, const double* ring, CDSPFracCursor& cursor, double*& output)
 {
     // Local copies: the stores to output could alias the cursor, which would keep it in memory.
@@ -22,6 +33,34 @@ inline void stepWholeStream(const double* table, const double* ring, CDSPFracCur
     const int wholeStep = cursor.wholeStep, phaseStep = cursor.phaseStep, targetFactor = cursor.targetFactor;
     int readPosition = cursor.readPosition, buffered = cursor.buffered, phase = cursor.phase;
     double* out = output;
+    if constexpr (!std::is_void_v<CRow>) {
+        // Output k moves the window on by A(k) = (phase + k·M) div L from the first; it is
+        // buffered while A(k) < buffered - h, so the call makes n = ceil(((buffered - h)·L - phase) / M).
+        const long long sourceFactor = (long long)wholeStep * targetFactor + phaseStep;
+        const long long reach = (long long)(buffered - halfLength) * targetFactor - phase;
+        const long long outputCount = reach > 0 ? (reach + sourceFactor - 1) / sourceFactor : 0;
+        if (outputCount >= rowPassMinRowUses * (long long)targetFactor) {
+            const int count = int(outputCount);
+            for (int first = 0; first < targetFactor; ++first) {
+                const CRow row(table + phase * rowSize);
+                int window = readPosition;
+                for (int k = first; k < count; k += targetFactor, window += int(sourceFactor))
+                    out[k] = row.apply(ring + (window & mask));
+                // The row and window of output first + 1, as below.
+                phase += phaseStep;
+                const int carry = phase >= targetFactor ? 1 : 0;
+                phase -= targetFactor & -carry;
+                readPosition = (readPosition + wholeStep + carry) & mask;
+            }
+            // The cursor at output n: A(n) samples on, at the phase (phase + n·M) mod L.
+            const long long moved = ((long long)cursor.phase + outputCount * sourceFactor) / targetFactor;
+            cursor.phase = int(((long long)cursor.phase + outputCount * sourceFactor) % targetFactor);
+            cursor.readPosition = int((cursor.readPosition + moved) & mask);
+            cursor.buffered = buffered - int(moved);
+            output = out + count;
+            return;
+        }
+    }
     while (buffered > halfLength) {
         *out++ = Filter(table + phase * rowSize, ring + readPosition);
         // Without a branch: the wrap follows the ratio's pattern, which predicts poorly.

@@ -1,8 +1,9 @@
 #pragma once
 
-// The kernels of the half-band stages, one per coefficient count N = 1 to 14, each in a
-// two-wide vector flavour and a plain scalar twin (the fallback and the test reference; both
-// give the same bits, so a stage's output does not depend on which one a block ends in).
+// The kernels of the half-band stages, one per coefficient count N = 1 to 14, each in a vector
+// flavour (four lanes where the processor has AVX2, else two) and a plain scalar twin (the
+// fallback and the test reference; all give the same bits, so a stage's output does not depend
+// on which one a block ends in or on the processor).
 // A half-band filter of N coefficients c(k) stands for the symmetric filter of 4N - 1 taps at
 // the higher rate with centre 1 and c(k) at the distances 2k + 1. Every kernel reads windows
 // of 2N samples w[0 .. 2N - 1] (the input samples when doubling the rate, the odd input

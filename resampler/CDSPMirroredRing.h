@@ -4,6 +4,8 @@
 // kernel reads a window of up to MirrorLength + 1 consecutive samples from any position with
 // no wrap test; only positions wrap. Storage is inside the object. One thread at a time.
 
+#include "resampler/CDSPDouble2.h"
+
 #include <cassert>
 #include <cstring>
 
@@ -18,19 +20,26 @@ class CDSPMirroredRing
 public:
     static constexpr int positionMask = RingLength - 1;
 
-    // Stores count samples, taken every stride doubles from source, at positions position
-    // onward, and those that land below the mirror length in the mirror too. The run must not
-    // wrap: position + count <= RingLength.
+    // Stores count samples, taken every stride (1 or 2) doubles from source, at positions
+    // position onward, and those that land below the mirror length in the mirror too. The run
+    // must not wrap: position + count <= RingLength. Reads nothing past the last sample taken.
     void write(int position, const double* source, int count, int stride = 1)
     {
         assert(position >= 0 && count >= 0 && position + count <= RingLength);
+        assert(stride == 1 || stride == 2);
         const int mirroredCount = position < MirrorLength ? min(count, MirrorLength - position) : 0;
         double* target = samples_ + position;
-        if (stride == 1)
+        if (stride == 1) {
             std::memcpy(target, source, sizeof(double) * count);
-        else
-            for (int i = 0; i < count; ++i)
-                target[i] = source[i * stride];
+        } else {
+            // Two samples from two pairs at a time; the last pair read ends before the last sample.
+            int i = 0;
+            for (; i + 3 <= count; i += 2)
+                storeDouble2(target + i, __builtin_shufflevector(loadDouble2(source + 2 * i),
+                                                                 loadDouble2(source + 2 * i + 2), 0, 2));
+            for (; i < count; ++i)
+                target[i] = source[2 * i];
+        }
         if (mirroredCount > 0)
             std::memcpy(target + RingLength, target, sizeof(double) * mirroredCount);
     }

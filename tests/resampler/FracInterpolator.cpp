@@ -502,8 +502,8 @@ TEST(FracKernels, EveryFlavourAgreesWithTheScalarTwin)
     EXPECT_TRUE(isFracKernelFlavourSupported(fastestFracKernelFlavour()));
 }
 
-// An interpolator computes the same stream in every flavour, to rounding, with real banks: a
-// fault in one flavour's glue shows here.
+// An interpolator computes the same stream in every flavour, to rounding, with real banks, in
+// short calls and in one long one: a fault in one flavour's glue shows here.
 TEST(FracKernels, InterpolatorStreamIsTheSameInEveryFlavour)
 {
     const std::vector<double> input = seededNoise(5000, 41);
@@ -526,11 +526,15 @@ TEST(FracKernels, InterpolatorStreamIsTheSameInEveryFlavour)
              {CDSPFracKernelFlavour::twoWide, CDSPFracKernelFlavour::avx2Fma, CDSPFracKernelFlavour::avx512}) {
             if (!isFracKernelFlavourSupported(flavour))
                 continue;
-            CDSPFracInterpolator stage(c.sourceRateHz, c.targetRateHz, c.attenuationDb, c.isSecondTable, 0.4, flavour);
-            const std::vector<double> produced = runStage(stage, input, {333});
-            ASSERT_EQ(produced.size(), expected.size()) << "flavour " << int(flavour);
-            for (std::size_t k = 0; k < expected.size(); ++k)
-                ASSERT_NEAR(produced[k], expected[k], 1e-13) << "flavour " << int(flavour) << ", output " << k;
+            // Short calls and one long one: a long whole-ratio call makes its outputs row by row.
+            for (const std::vector<int>& blockLengths : {std::vector<int>{333}, std::vector<int>{}}) {
+                SCOPED_TRACE(blockLengths.empty() ? "one block" : "blocks of 333");
+                CDSPFracInterpolator stage(c.sourceRateHz, c.targetRateHz, c.attenuationDb, c.isSecondTable, 0.4, flavour);
+                const std::vector<double> produced = runStage(stage, input, blockLengths);
+                ASSERT_EQ(produced.size(), expected.size()) << "flavour " << int(flavour);
+                for (std::size_t k = 0; k < expected.size(); ++k)
+                    ASSERT_NEAR(produced[k], expected[k], 1e-13) << "flavour " << int(flavour) << ", output " << k;
+            }
         }
     }
 }

@@ -242,8 +242,9 @@ TEST_F(RegistryPrograms, ClientPresetsMustCarryTheRegistryId)
         } else if (testCase.group < 0) {
             EXPECT_EQ(target.getValues().getValue(0, 0, -1), 42) << testCase.presetName;
         }
-        if (testCase.record)
+        if (testCase.record) {
             EXPECT_EQ(names.back(), testCase.record) << testCase.presetName;
+        }
     }
     // A registry without an id takes a name without ":".
     CAudioParamRegistry* anonymous = build<CAudioParamRegistry>(
@@ -282,8 +283,9 @@ TEST_F(RegistryPrograms, PresetsAndBanksHandedOut)
         CAudioPreset preset;
         ASSERT_EQ(takeFirstLine(preset.read(reader)), "");
         EXPECT_EQ(text(preset.getName()), testCase.presetName);
-        if (!testCase.factory && testCase.onMaster)
+        if (!testCase.factory && testCase.onMaster) {
             EXPECT_EQ(entryValue(preset, "level"), 55) << "the current program holds the live state";
+        }
     }
     CWriteSeqBuffer out(2048);
     EXPECT_EQ(takeFirstLine(plain->acquireBank(false, out)), "Acquiring bank in a non-master registry is an error.");

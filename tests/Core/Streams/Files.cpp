@@ -213,7 +213,7 @@ TEST(FileStreams, WritebackOnTheWayKeepsTheBytesAndIsIgnoredWhereFilesHaveNone)
     // devices and pipes have no writeback and must take the writes as before.
     TempFolder folder("files-writeback");
     const std::string path = folder / "out.bin";
-    for (const std::string target : {path, std::string("/dev/null")}) {
+    for (const std::string& target : {path, std::string("/dev/null")}) {
         CFileWriter writer;
         writer.setWritebackStep(3);
         ASSERT_EQ(takeMessage(writer.open(target.c_str())), "");

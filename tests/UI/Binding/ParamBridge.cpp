@@ -278,8 +278,9 @@ TEST_F(ParamBridges, AnUndoGroupMakesOneNamedRecordOfAnAction)
         group.finish(CFlexString());
         poll(client);
         EXPECT_EQ(client->getHistoryNames().count(), history + (*testCase.name ? 1 : 0));
-        if (*testCase.name)
+        if (*testCase.name) {
             EXPECT_EQ(lastRecordName(), testCase.name);
+        }
         EXPECT_NE(group.getUndoId(), -1) << "a new record is open";
         EXPECT_NE(group.getUndoId(), openId);
         EXPECT_EQ(left->getBridge()->getUndoId(), -1) << "the bridges forget the record";

@@ -212,8 +212,9 @@ TEST_F(EditBox, TheKeyboardTemplatesKeysTypeIntoTheViewThatOpenedThem)
                 EXPECT_EQ(objecttest::takeFirstLine(button->runEvent(event, parameters)), "") << key;
         }
         EXPECT_EQ(text(t), hasCaps ? "qQ7 " : "10");
-        if (hasCaps)
+        if (hasCaps) {
             EXPECT_TRUE(dynamic_cast<CButton*>(keyboard->findObject(".main.alpha.caps"))->isActive()) << "shows the caps state";
+        }
         mWindow->take();
         auto* ok = dynamic_cast<CView*>(keyboard->findObject(".main.special.key-ok"));
         ASSERT_NE(ok, nullptr);

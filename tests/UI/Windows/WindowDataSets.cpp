@@ -32,8 +32,9 @@ TEST(WindowDataSets, EveryRootViewSetsAValidWindowAlignment)
             std::smatch value;
             ASSERT_TRUE(std::regex_search(tag, value, alignment));
             EXPECT_EQ(alignments.count(value[1].str()), 1u) << value[1].str();
-            if (std::regex_search(tag, mainWindow))
+            if (std::regex_search(tag, mainWindow)) {
                 EXPECT_EQ(value[1].str(), "center");
+            }
         }
     }
     EXPECT_GE(rootViews, 1) << "the main window is a root view";

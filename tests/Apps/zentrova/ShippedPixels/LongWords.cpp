@@ -55,9 +55,10 @@ void expectWholeMessage(CWindow& window)
         // The strip between the text and the window's frame: the panel's ground alone.
         const int x0 = int(box.x + box.width) + 1, x1 = int(rootBox.width - root.mArea->getValue(varInnerRight) / 2);
         const int y0 = int(box.y), y1 = int(box.y + box.height);
-        if (x1 > x0)
+        if (x1 > x0) {
             EXPECT_TRUE(testsupport::findInk(shown.pixels, shown.width, x0, y0, x1, y1, shown.at(x1 - 1, y0)).isEmpty())
                 << "the message runs past its view";
+        }
     }
 }
 

@@ -390,12 +390,14 @@ const bool kWheelOnLists = addPointerCase("the wheel and the extra buttons step 
             const std::string first = shown();
             for (const int step : {-1, -1, 1, 1})
                 EXPECT_EQ(steps(step, true), isOn) << "wheel " << step;
-            if (entry.shows)
+            if (entry.shows) {
                 EXPECT_EQ(shown(), first) << "the wheel back does not come back";
+            }
             for (const int button : {1, 2})
                 EXPECT_TRUE(steps(button, false)) << "extra button " << button;
-            if (entry.shows)
+            if (entry.shows) {
                 EXPECT_EQ(shown(), first);
+            }
         }
         if (*entry.templateName)
             CObject::destroyObject(root.findObject(CFlexString(windowPath.c_str())));

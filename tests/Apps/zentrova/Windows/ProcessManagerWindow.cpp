@@ -391,8 +391,9 @@ TEST_F(ProcessManagerWindow, AQuestionPopupWrapsALongMessageAndGrows)
             const double right = title->mArea->getTotalRect().x + title->mArea->getTotalRect().width;
             for (const CCaption::SRun& run : title->getRuns())
                 EXPECT_LT(run.x, right) << "a glyph of the title starts past the popup's edge";
-            if (index == 1)
+            if (index == 1) {
                 EXPECT_LT(title->getRuns().count(), int(longPath.size())) << "the start gives way";
+            }
             CObject::destroyObject(made);
         }
         // 660 characters of a base-font line: more than four lines of 500 units.

@@ -96,6 +96,8 @@ std::vector<std::string> serverDrawing(Display* display, const std::string& lati
     return inkRows(pixels, kWidth, kHeight);
 }
 
+} // namespace
+
 class CrashWindowRoad : public ConversionRoad {
 protected:
     // The program crashed, its plain window shown; the window handle.
@@ -120,8 +122,6 @@ protected:
 
     const testsupport::TempFolder mNoPrograms{"crash-window-path"};
 };
-
-} // namespace
 
 TEST_F(CrashWindowRoad, ACrashWithoutADialogProgramShowsItsPlainWindowThatCopiesTheReport)
 {

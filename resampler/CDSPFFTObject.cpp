@@ -32,16 +32,11 @@ constexpr const char* wisdomMagic = "ztv-fft-wisdom 1";
 // Imported wisdom is looked up for lengths up to 2^20 points, beyond any the stages use.
 constexpr int maxImportedOrder = 20;
 
-int splitPhasesOf(int order)
-{
-    return order >= CDSPFFTObject::minSplitOrder ? 1 << (order - CDSPFFTObject::splitSubOrder) : 1;
-}
-
 // The doubles of an object's complex side: bins 0 to length/2, two doubles to spare, and the one
 // more bin each split phase's spectrum has.
 std::size_t binBlockLength(int order)
 {
-    return (std::size_t(1) << order) + 4 + 2 * std::size_t(splitPhasesOf(order));
+    return (std::size_t(1) << order) + 4 + 2 * std::size_t(CDSPFFTObject::splitPhasesOf(order));
 }
 
 // The split transforms' second buffer, one a thread, as its contents live for one transform only:
@@ -551,7 +546,7 @@ private:
         }
         if (flags == FFTW_ESTIMATE && order >= CDSPFFTObject::minSplitOrder) {
             // The phases one after the other, in the real samples and in the bins.
-            const int phases = splitPhasesOf(order);
+            const int phases = CDSPFFTObject::splitPhasesOf(order);
             const int sub = length / phases;
             set.splitForward = fftw_plan_many_dft_r2c(1, &sub, phases, real.data(), nullptr, 1, sub, bins, nullptr, 1,
                                                       sub / 2 + 1, flags);

@@ -73,7 +73,8 @@ public:
     // slower than the shorter transforms and the joining steps together (at 2^13 points the steps
     // cost what the shorter transforms save). Measured plans are never split.
     bool isSplit() const;
-    int splitPhases() const { return order_ >= minSplitOrder ? 1 << (order_ - splitSubOrder) : 1; }
+    int splitPhases() const { return splitPhasesOf(order_); }
+    static int splitPhasesOf(int order) { return order >= minSplitOrder ? 1 << (order - splitSubOrder) : 1; }
     static constexpr int minSplitOrder = 14;
     static constexpr int splitSubOrder = 12;
 

@@ -663,6 +663,7 @@ private:
 void measureFFTPlans()
 {
     ztv::CDSPFFTObject::allowPlanMeasurement();
+    ztv::CDSPFFTObject::allowPlanRefinement();
     for (const Bandwidth& b : bandwidths)
         for (const RatePair& p : ratePairs)
             ZtvConversion requester(p, b, jobBlockLength(p));

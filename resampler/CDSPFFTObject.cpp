@@ -400,7 +400,12 @@ struct CDSPFFTPlanSet
     fftw_plan splitForward = nullptr; // the split phases' real ones; null where isSplit is false
     fftw_plan splitInverse = nullptr;
     bool isMeasured = false;
+    // Measured by the patient planner (or taken from its wisdom): nothing left to refine.
+    bool isRefined = false;
     int generation = CDSPFFTObject::estimatedPlans;
+    // The measured set this one replaced, which objects of the generations before this one's
+    // still take; owned by this set.
+    CDSPFFTPlanSet* earlier = nullptr;
     CDSPAlignedBuffer twiddleBlock; // estimated sets only
     const double* twiddles = nullptr;
     // t(2k) and then t(3k) for k = 0 to length/8, as the twiddles, where isSplit: the split's
@@ -434,14 +439,16 @@ public:
         std::lock_guard<std::mutex> planner(plannerMutex_);
         for (int order = 0; order <= CDSPFFTObject::maxOrder; ++order) {
             for (CDSPFFTPlanSet* set : {measured_[order], estimated_[order]}) {
-                if (set == nullptr)
-                    continue;
-                destroyAlignedPlans(*set);
-                if (!set->isMeasured) {
-                    fftw_destroy_plan(set->forwardUnaligned);
-                    fftw_destroy_plan(set->inverseUnaligned);
+                while (set != nullptr) {
+                    CDSPFFTPlanSet* earlier = set->earlier;
+                    destroyAlignedPlans(*set);
+                    if (!set->isMeasured) {
+                        fftw_destroy_plan(set->forwardUnaligned);
+                        fftw_destroy_plan(set->inverseUnaligned);
+                    }
+                    delete set;
+                    set = earlier;
                 }
-                delete set;
             }
         }
     }
@@ -610,12 +617,14 @@ private:
         set.inverseUnaligned = fftw_plan_dft_c2r_1d(length, bins, real.data(), FFTW_ESTIMATE | FFTW_UNALIGNED);
     }
 
-    // Makes the measured set of an order from flags (a measurement, or wisdom only) and
-    // publishes it under the next generation; false when the planner gave no plan.
+    // Makes the measured set of an order from flags (a measurement, a patient one, or wisdom
+    // only) and publishes it under the next generation, a patient set in place of one that is
+    // not; false when the planner gave no plan.
     bool makeMeasuredSet(int order, unsigned flags)
     {
         auto* set = new CDSPFFTPlanSet;
         set->isMeasured = true;
+        set->isRefined = (flags & FFTW_PATIENT) != 0;
         bool isMade = false;
         {
             std::lock_guard<std::mutex> planner(plannerMutex_);
@@ -634,8 +643,10 @@ private:
         set->twiddles = estimated->twiddles;
         {
             std::lock_guard<std::mutex> guard(mutex_);
-            if (measured_[order] == nullptr) {
+            CDSPFFTPlanSet* current = measured_[order];
+            if (current == nullptr || (set->isRefined && !current->isRefined)) {
                 set->generation = ++generation_;
+                set->earlier = current;
                 measured_[order] = set;
                 return true;
             }
@@ -660,29 +671,58 @@ private:
         wisdom_ = std::move(text);
     }
 
-    // The measuring thread's body: one order at a time until the queue is empty.
+    // The measuring thread's body: one order at a time until both queues are empty, every
+    // measurement before any refinement.
     void measureQueued()
     {
         prepareEstimatedSets();
         for (;;) {
             int order = -1;
+            unsigned flags = FFTW_MEASURE;
             {
                 std::lock_guard<std::mutex> guard(mutex_);
-                if (queueCount_ == 0) {
-                    isMeasuring_ = false;
-                    idle_.notify_all();
-                    return;
+                if (!measurements_.pop(order)) {
+                    flags = FFTW_PATIENT;
+                    if (!refinements_.pop(order)) {
+                        isMeasuring_ = false;
+                        idle_.notify_all();
+                        return;
+                    }
                 }
-                order = queue_[0];
-                std::copy(queue_ + 1, queue_ + queueCount_, queue_);
-                --queueCount_;
             }
             // The estimated plans first: made after the measurement, they would take its wisdom
             // (a length beyond the prepared ones).
             estimatedSet(order);
-            makeMeasuredSet(order, FFTW_MEASURE);
+            makeMeasuredSet(order, flags);
         }
     }
+
+    // Orders waiting for the measuring thread, first in first out, each once.
+    struct COrderQueue
+    {
+        bool isQueued[CDSPFFTObject::maxOrder + 1] = {};
+        int orders[CDSPFFTObject::maxOrder + 1] = {};
+        int count = 0;
+
+        // False when the order has been queued before.
+        bool push(int order)
+        {
+            if (isQueued[order])
+                return false;
+            isQueued[order] = true;
+            orders[count++] = order;
+            return true;
+        }
+        bool pop(int& order)
+        {
+            if (count == 0)
+                return false;
+            order = orders[0];
+            std::copy(orders + 1, orders + count, orders);
+            --count;
+            return true;
+        }
+    };
 
     std::mutex mutex_;         // the FFT lock
     std::mutex plannerMutex_;  // the planner lock
@@ -693,11 +733,11 @@ private:
     CDSPFFTObject* heads_[CDSPFFTObject::maxOrder + 1] = {};
     CDSPFFTPlanSet* estimated_[CDSPFFTObject::maxOrder + 1] = {};
     CDSPFFTPlanSet* measured_[CDSPFFTObject::maxOrder + 1] = {};
-    bool isQueued_[CDSPFFTObject::maxOrder + 1] = {};
-    int queue_[CDSPFFTObject::maxOrder + 1] = {};
-    int queueCount_ = 0;
+    COrderQueue measurements_;
+    COrderQueue refinements_;
     int generation_ = CDSPFFTObject::estimatedPlans;
     bool isMeasuringAllowed_ = false;
+    bool isRefiningAllowed_ = false;
     std::string wisdom_; // the library's wisdom as keepWisdom last saw it
     CDSPFFTObject::ThreadWrapper threadWrapper_;
     bool isMeasuring_ = false;
@@ -715,6 +755,11 @@ CDSPFFTObject::CDSPFFTObject(int order)
 bool CDSPFFTObject::hasMeasuredPlans() const
 {
     return plans_->isMeasured;
+}
+
+int CDSPFFTObject::plansGeneration() const
+{
+    return plans_->generation;
 }
 
 void CDSPFFTObject::forward(const double* data, double* spectrum)
@@ -874,10 +919,11 @@ CDSPFFTObject* CDSPFFTObject::acquire(int order, int planGeneration)
         if (object != nullptr)
             cache->heads_[order] = object->next_;
         const CDSPFFTPlanSet* measured = cache->measured_[order];
-        const bool isMeasuredTaken = measured != nullptr && measured->generation <= planGeneration;
+        while (measured != nullptr && measured->generation > planGeneration)
+            measured = measured->earlier;
         if (object == nullptr)
             object = new CDSPFFTObject(order);
-        object->plans_ = isMeasuredTaken ? measured : estimated;
+        object->plans_ = measured != nullptr ? measured : estimated;
     }
     object->next_ = nullptr;
     object->cache_ = std::move(cache);
@@ -920,17 +966,25 @@ void CDSPFFTObject::allowPlanMeasurement()
     cache->isMeasuringAllowed_ = true;
 }
 
+void CDSPFFTObject::allowPlanRefinement()
+{
+    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    std::lock_guard<std::mutex> guard(cache->mutex_);
+    cache->isRefiningAllowed_ = true;
+}
+
 void CDSPFFTObject::requestMeasuredPlans(int order)
 {
     assert(order >= 0 && order <= maxOrder);
     std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
     std::lock_guard<std::mutex> guard(cache->mutex_);
-    if (!cache->isMeasuringAllowed_ || order < measuredMinOrder ||
-        cache->measured_[order] != nullptr || cache->isQueued_[order])
+    if (!cache->isMeasuringAllowed_ || order < measuredMinOrder)
         return;
-    cache->isQueued_[order] = true;
-    cache->queue_[cache->queueCount_++] = order;
-    if (!cache->isMeasuring_) {
+    const CDSPFFTPlanSet* measured = cache->measured_[order];
+    bool isQueued = measured == nullptr && cache->measurements_.push(order);
+    if (cache->isRefiningAllowed_ && (measured == nullptr || !measured->isRefined))
+        isQueued = cache->refinements_.push(order) || isQueued;
+    if (isQueued && !cache->isMeasuring_) {
         // The last thread has returned from its body (it cleared isMeasuring_ under this lock),
         // so joining it here is immediate.
         if (cache->measurer_.joinable())
@@ -1002,7 +1056,8 @@ bool CDSPFFTObject::importWisdom(const std::string& bytes)
             if (cache->measured_[order] != nullptr)
                 continue;
         }
-        cache->makeMeasuredSet(order, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+        if (!cache->makeMeasuredSet(order, FFTW_PATIENT | FFTW_WISDOM_ONLY))
+            cache->makeMeasuredSet(order, FFTW_MEASURE | FFTW_WISDOM_ONLY);
     }
     return true;
 }

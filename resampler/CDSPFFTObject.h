@@ -18,10 +18,13 @@
 // estimated (made in milliseconds). Once a program allows it, lengths of measuredMinOrder and up
 // are measured as well, on a thread of the cache's own, one plan at a time, after it has made the
 // estimated plans of every length the stages use, and each measured set is published under the
-// next plan generation. An object takes the measured plans only when the caller passes a
-// generation that includes them, and keeps its plans until it is given back: a job reads
-// planGeneration() once and passes it to every stage it builds, so its output never depends on
-// when a measurement ended. The measurements can be exported as bytes and imported in a later
+// next plan generation. Where a program allows it, each length is then measured again by the
+// patient planner, once every measurement queued is done (seconds a length, where the quick
+// measurement takes a fraction of one: its plans run up to a fifth faster, and vary less from
+// run to run), and published under a generation of its own. An object takes the newest plans
+// published at or before the generation the caller passes, and keeps its plans until it is given
+// back: a job reads planGeneration() once and passes it to every stage it builds, so its output
+// never depends on when a measurement ended. The measurements can be exported as bytes and imported in a later
 // run (wisdom); bytes that are damaged or come from another transform library are ignored.
 
 #include "resampler/CDSPAlignedBuffer.h"
@@ -143,8 +146,10 @@ public:
     // Frees object and every object linked after it.
     static void destroyList(CDSPFFTObject* object);
 
-    // Whether this object transforms with measured plans.
+    // Whether this object transforms with measured plans, and the generation they were published
+    // under (estimatedPlans for the estimated ones).
     bool hasMeasuredPlans() const;
+    int plansGeneration() const;
 
     // --- Measured plans
 
@@ -158,6 +163,10 @@ public:
     // measurement. Off until a program turns it on, so tests see estimated plans only.
     static void allowPlanMeasurement();
 
+    // From now on, a request also queues the patient measurement of a length that has none,
+    // after the measurements. Off until a program turns it on.
+    static void allowPlanRefinement();
+
     // What the program runs around the body of the thread that measures, so that its threads are
     // set up alike (the program gives each an alternate signal stack for its crash handler). The
     // body runs as it is until one is set; set before measurement is allowed.
@@ -165,10 +174,11 @@ public:
     static void setThreadWrapper(ThreadWrapper wrapper);
 
     // Queues the measurement of 2^order points if measuring is allowed, the order is at least
-    // measuredMinOrder and it has no measured plans yet. Returns at once.
+    // measuredMinOrder and it has no measured plans yet, and its refinement where allowed and it
+    // has no patient plans yet. Returns at once.
     static void requestMeasuredPlans(int order);
 
-    // Blocks until every queued measurement is published (for benchmarks and tests).
+    // Blocks until every queued measurement and refinement is published (for benchmarks and tests).
     static void waitForMeasuredPlans();
 
     // The measurements of this process as bytes: the transform library's wisdom in an envelope
@@ -177,7 +187,8 @@ public:
     static std::string exportWisdom();
 
     // Takes measurements exported by exportWisdom, in this or an earlier run, and publishes the
-    // measured plans of every length they cover that the cache has no measured plans for yet.
+    // measured plans of every length they cover that the cache has no measured plans for yet,
+    // the patient ones where they hold them.
     // Returns false, changing nothing, when the bytes are damaged, cut, or not from this
     // library and version.
     static bool importWisdom(const std::string& bytes);

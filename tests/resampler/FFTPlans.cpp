@@ -243,35 +243,100 @@ TEST(FFTPlans, WisdomRoundTripsAndDamagedOrForeignBytesAreIgnored)
     }
 }
 
+// Runs body in a child process, so that the lengths it measures stay unmeasured for the other
+// tests of this process, and tells whether it returned true; what it writes to its channel
+// comes back in told.
+bool isTrueInAChild(const std::function<bool(int channel)>& body, std::string* told = nullptr)
+{
+    int channel[2];
+    EXPECT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    EXPECT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        _exit(body(channel[1]) ? 0 : 1);
+    }
+    close(channel[1]);
+    char buffer[4096];
+    for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;)
+        if (told != nullptr)
+            told->append(buffer, std::size_t(count));
+    close(channel[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool isWritten(int channel, const std::string& bytes)
+{
+    return write(channel, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+}
+
+// The wisdom of a child that measured order.
+std::string wisdomOfAChild(int order)
+{
+    std::string wisdom;
+    EXPECT_TRUE(isTrueInAChild(
+        [&](int channel) {
+            measure(order);
+            return isWritten(channel, CDSPFFTObject::exportWisdom());
+        },
+        &wisdom));
+    return wisdom;
+}
+
 // Wisdom from another run gives measured plans without measuring: a child process measures and
 // hands over its export; this process never allows measuring.
 TEST(FFTPlans, ImportedWisdomPublishesMeasuredPlans)
 {
     const int order = CDSPFFTObject::measuredMinOrder + 1;
-    int channel[2];
-    ASSERT_EQ(pipe(channel), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(channel[0]);
-        measure(order);
-        const std::string wisdom = CDSPFFTObject::exportWisdom();
-        const bool isWritten = write(channel[1], wisdom.data(), wisdom.size()) == ssize_t(wisdom.size());
-        _exit(isWritten ? 0 : 1);
-    }
-    close(channel[1]);
-    std::string wisdom;
-    char buffer[4096];
-    for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;)
-        wisdom.append(buffer, std::size_t(count));
-    close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
+    const std::string wisdom = wisdomOfAChild(order);
     EXPECT_FALSE(takesMeasuredPlans(order, CDSPFFTObject::planGeneration()));
     ASSERT_TRUE(CDSPFFTObject::importWisdom(wisdom));
     EXPECT_TRUE(takesMeasuredPlans(order, CDSPFFTObject::planGeneration()));
+}
+
+// Where refinement is allowed, a length's patient plans come under the generation after its
+// measured ones, and a job of the earlier generation still gets the measured ones (a stereo job
+// whose second channel is built after the refinement transforms both channels alike). Wisdom
+// that holds the patient plans is not refined again; wisdom of the quick measurement is.
+TEST(FFTPlans, RefinedPlansComeUnderALaterGenerationAndAreRefinedOnce)
+{
+    int order = CDSPFFTObject::measuredMinOrder;
+    while (takesMeasuredPlans(order, CDSPFFTObject::planGeneration()))
+        ++order; // a length that earlier tests of this process left unmeasured
+    std::string refinedWisdom;
+    EXPECT_TRUE(isTrueInAChild(
+        [order](int channel) {
+            const int before = CDSPFFTObject::planGeneration();
+            CDSPFFTObject::allowPlanRefinement();
+            const int refined = measure(order);
+            const int generations[] = {CDSPFFTObject::estimatedPlans, before + 1, before + 2};
+            bool isEach = refined == before + 2;
+            for (const int generation : generations)
+                isEach = isEach && CDSPFFTObjectHolder(order, generation)->plansGeneration() == generation;
+            return isEach && isWritten(channel, CDSPFFTObject::exportWisdom());
+        },
+        &refinedWisdom))
+        << "the measured plans, then the patient ones, each serving its own generation";
+
+    const struct
+    {
+        const char* name;
+        std::string wisdom;
+        int newGenerations;
+    } cases[] = {{"wisdom of patient plans", refinedWisdom, 0},
+                 {"wisdom of the quick measurement", wisdomOfAChild(order), 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(isTrueInAChild([&](int) {
+            if (!CDSPFFTObject::importWisdom(c.wisdom) || !takesMeasuredPlans(order, CDSPFFTObject::planGeneration()))
+                return false;
+            const int imported = CDSPFFTObject::planGeneration();
+            CDSPFFTObject::allowPlanRefinement();
+            return measure(order) == imported + c.newGenerations;
+        }));
+    }
 }
 
 } // namespace

@@ -259,6 +259,7 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
         body();
     });
     ztv::CDSPFFTObject::allowPlanMeasurement();
+    ztv::CDSPFFTObject::allowPlanRefinement();
     const int fftPlanGeneration = ztv::CDSPFFTObject::planGeneration();
     for (std::int32_t channel = 0; channel < channelCount; ++channel) {
         inputs[channel] = channelBuffers.addNew(blockLength)->getSamples();

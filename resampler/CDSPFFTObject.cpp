@@ -673,9 +673,10 @@ private:
 
     // The measuring thread's body: one order at a time until both queues are empty, every
     // measurement before any refinement.
-    void measureQueued()
+    void measureQueued(const std::function<void()>& beforeRefining)
     {
         prepareEstimatedSets();
+        bool isRefining = false;
         for (;;) {
             int order = -1;
             unsigned flags = FFTW_MEASURE;
@@ -690,6 +691,9 @@ private:
                     }
                 }
             }
+            if (flags == FFTW_PATIENT && !isRefining && beforeRefining)
+                beforeRefining();
+            isRefining = isRefining || flags == FFTW_PATIENT;
             // The estimated plans first: made after the measurement, they would take its wisdom
             // (a length beyond the prepared ones).
             estimatedSet(order);
@@ -740,6 +744,7 @@ private:
     bool isRefiningAllowed_ = false;
     std::string wisdom_; // the library's wisdom as keepWisdom last saw it
     CDSPFFTObject::ThreadWrapper threadWrapper_;
+    std::function<void()> beforeRefining_;
     bool isMeasuring_ = false;
     std::thread measurer_;
 };
@@ -959,6 +964,13 @@ void CDSPFFTObject::setThreadWrapper(ThreadWrapper wrapper)
     cache->threadWrapper_ = std::move(wrapper);
 }
 
+void CDSPFFTObject::setBeforeRefining(std::function<void()> hook)
+{
+    std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
+    std::lock_guard<std::mutex> guard(cache->mutex_);
+    cache->beforeRefining_ = std::move(hook);
+}
+
 void CDSPFFTObject::allowPlanMeasurement()
 {
     std::shared_ptr<CDSPFFTCache> cache = CDSPFFTCache::instance();
@@ -993,13 +1005,14 @@ void CDSPFFTObject::requestMeasuredPlans(int order)
         // The thread holds the cache until its queue is done: a program that ends meanwhile does
         // not wait for a measurement (a long transform's takes seconds), which it could not keep
         // anyway.
-        cache->measurer_ = std::thread([cache, wrapper = cache->threadWrapper_]() mutable {
-            if (wrapper)
-                wrapper([&cache] { cache->measureQueued(); });
-            else
-                cache->measureQueued();
-            cache.reset();
-        });
+        cache->measurer_ = std::thread(
+            [cache, wrapper = cache->threadWrapper_, beforeRefining = cache->beforeRefining_]() mutable {
+                if (wrapper)
+                    wrapper([&] { cache->measureQueued(beforeRefining); });
+                else
+                    cache->measureQueued(beforeRefining);
+                cache.reset();
+            });
     }
 }
 

@@ -173,6 +173,11 @@ public:
     using ThreadWrapper = std::function<void(const std::function<void()>& body)>;
     static void setThreadWrapper(ThreadWrapper wrapper);
 
+    // What the measuring thread runs once before its first refinement: the program lets it run on
+    // idle processor time from then on, so the patient planner takes none from the jobs or the
+    // user interface. Set before refinement is allowed.
+    static void setBeforeRefining(std::function<void()> hook);
+
     // Queues the measurement of 2^order points if measuring is allowed, the order is at least
     // measuredMinOrder and it has no measured plans yet, and its refinement where allowed and it
     // has no patient plans yet. Returns at once.

@@ -26,5 +26,9 @@ uint32_t currentThreadId();
 // has no such setting nothing changes, and the system may bound the length. Threads it starts later
 // begin with the default slice.
 void setCurrentThreadTimeSlice(double seconds);
+// Lets the calling thread run only on processor time no other thread of the system wants (for
+// background work a user need not wait for). For good: an ordinary thread cannot take its
+// priority back.
+void runCurrentThreadWhenIdle();
 
 } // namespace qlx

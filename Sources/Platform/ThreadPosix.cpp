@@ -136,4 +136,10 @@ void setCurrentThreadTimeSlice(double seconds)
     (void)::syscall(SYS_sched_setattr, 0, &attributes, 0);
 }
 
+void runCurrentThreadWhenIdle()
+{
+    const sched_param parameters{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
+}
+
 } // namespace qlx

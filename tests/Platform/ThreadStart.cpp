@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -119,6 +120,17 @@ TEST(PlatformThread, TimeSliceChangesOnlyTheSliceAndStaysWithTheThread)
     if (!takesSlices)
         GTEST_SKIP() << "the nice value stays; the slice is not checked: this kernel takes no slice of a "
                         "thread's own (Linux 6.12 or later)";
+}
+
+// The scheduler gives an idle thread only what no other thread wants; the rest of the process
+// keeps its policy.
+TEST(PlatformThread, AThreadRunWhenIdleIsScheduledSoAlone)
+{
+    std::thread([] {
+        runCurrentThreadWhenIdle();
+        EXPECT_EQ(::sched_getscheduler(0), SCHED_IDLE);
+    }).join();
+    EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
 }
 
 struct EventPingPong {

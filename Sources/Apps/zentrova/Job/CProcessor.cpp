@@ -8,6 +8,7 @@
 #include "Core/System/CSystem.h"
 #include "Other/WaveFile/CWaveFile.h"
 #include "Platform/CrashSignals.h"
+#include "Platform/Thread.h"
 #include "resampler/CDSPResampler24.h"
 
 #include <algorithm>
@@ -251,13 +252,15 @@ CErrorChain* CProcessor::convertFrames(CWaveFile& input, CWaveFile& output)
     CInlineArray<const double*> outputs;
     inputs.setCount(channelCount);
     outputs.setCount(channelCount);
-    // Transforms this job builds are measured in the background for later jobs; this one keeps
-    // the plans there are now, read once for all channels, so its output never depends on timing.
+    // Transforms this job builds are measured in the background for later jobs, and then again by
+    // the patient planner on idle processor time; this one keeps the plans there are now, read
+    // once for all channels, so its output never depends on timing.
     // The measuring thread is one of the program's: its crash report survives a stack overflow.
     ztv::CDSPFFTObject::setThreadWrapper([](const std::function<void()>& body) {
         const CThreadCrashStack crashStack;
         body();
     });
+    ztv::CDSPFFTObject::setBeforeRefining(runCurrentThreadWhenIdle);
     ztv::CDSPFFTObject::allowPlanMeasurement();
     ztv::CDSPFFTObject::allowPlanRefinement();
     const int fftPlanGeneration = ztv::CDSPFFTObject::planGeneration();

@@ -372,6 +372,51 @@ ZTV_VECTOR_WIDTH_FORMS(splitWholeQuarters,
                         const double* __restrict t1, const double* __restrict t2, const double* __restrict t3),
                        (source, target, sub, t1, t2, t3))
 
+// Complex number 4m + j of data (count of them) to place m of run j, the runs one after the other.
+void dealComplexQuarters(const double* __restrict data, double* __restrict runs, int count)
+{
+    const int sub = count / 4;
+    for (int m = 0; m < sub; ++m)
+        for (int j = 0; j < 4; ++j)
+            storeDouble2(runs + 2 * (j * sub + m), loadDouble2(data + 2 * (4 * m + j)));
+}
+
+// The radix-4 step of a complex transform of 4·sub points from the transforms Y_j of its numbers
+// 4m + j (four runs of sub, one after the other, in source): X(k + r·sub) = the sum over j of
+// w(jk)·(∓i)^(jr)·Y_j(k), w(n) = e^(∓2πin/(4·sub)), the upper signs forward. w holds e^(-2πin/(4·sub))
+// for n = k, 2k and 3k, three runs of sub; backward takes their conjugates. binsPerVector<V>
+// numbers at a time.
+template <class V>
+inline __attribute__((always_inline)) void joinComplexQuartersIn(const double* __restrict source,
+                                                                 double* __restrict target, int sub,
+                                                                 const double* __restrict w, bool isForward)
+{
+    using L = CLanes<V>;
+    constexpr int n = binsPerVector<V>;
+    const double* y[4];
+    for (int j = 0; j < 4; ++j)
+        y[j] = source + 2 * std::size_t(j) * sub;
+    // -i·x forward, i·x backward.
+    const V rotation = isForward ? L::alternating(1.0, -1.0) : L::alternating(-1.0, 1.0);
+    const auto twiddled = [&](int j, int k) __attribute__((always_inline)) {
+        const V x = L::load(y[j] + 2 * k), t = L::load(w + 2 * (std::size_t(j - 1) * sub + k));
+        return isForward ? L::timesTwiddle(x, t) : L::timesConjugateTwiddle(x, t);
+    };
+    for (int k = 0; k < sub; k += n) {
+        const V z0 = L::load(y[0] + 2 * k), z1 = twiddled(1, k), z2 = twiddled(2, k), z3 = twiddled(3, k);
+        const V s = z0 + z2, d = z0 - z2, u = z1 + z3, v = L::swapped(z1 - z3) * rotation;
+        L::store(target + 2 * k, s + u);
+        L::store(target + 2 * (sub + k), d + v);
+        L::store(target + 2 * (2 * sub + k), s - u);
+        L::store(target + 2 * (3 * sub + k), d - v);
+    }
+}
+
+ZTV_VECTOR_WIDTH_FORMS(joinComplexQuarters,
+                       (const double* __restrict source, double* __restrict target, int sub,
+                        const double* __restrict w, bool isForward),
+                       (source, target, sub, w, isForward))
+
 std::uint64_t checksumOf(const std::string& text)
 {
     std::uint64_t hash = 14695981039346656037ull; // 64-bit FNV-1a
@@ -399,6 +444,8 @@ struct CDSPFFTPlanSet
     fftw_plan halvesForward = nullptr; // two half-length real ones; null where prefersHalves is false
     fftw_plan splitForward = nullptr; // the split phases' real ones; null where isSplit is false
     fftw_plan splitInverse = nullptr;
+    fftw_plan pairsSplitForward = nullptr; // four complex ones of a quarter of the paired length;
+    fftw_plan pairsSplitInverse = nullptr; // null where isPairsSplit is false
     bool isMeasured = false;
     // Measured by the patient planner (or taken from its wisdom): nothing left to refine.
     bool isRefined = false;
@@ -411,6 +458,8 @@ struct CDSPFFTPlanSet
     // t(2k) and then t(3k) for k = 0 to length/8, as the twiddles, where isSplit: the split's
     // radix-4 step over the whole length reads them a vector at a time.
     CDSPAlignedBuffer splitTwiddles;
+    // e^(-2πin/P) for n = k, 2k and 3k, k below P/4, P = length/2, where isPairsSplit.
+    CDSPAlignedBuffer pairsSplitTwiddles;
 };
 
 // The free lists, one per order, the plan sets and the FFT lock; and the planner lock: every
@@ -495,6 +544,8 @@ private:
         makeTwiddles(order, *set);
         if (set->splitForward != nullptr)
             makeSplitTwiddles(order, *set);
+        if (set->pairsSplitForward != nullptr)
+            makePairsSplitTwiddles(order, *set);
         {
             std::lock_guard<std::mutex> guard(mutex_);
             estimated_[order] = set;
@@ -561,6 +612,16 @@ private:
                                                       nullptr, 1, sub, flags);
             isMade = isMade && set.splitForward != nullptr && set.splitInverse != nullptr;
         }
+        if (flags == FFTW_ESTIMATE && order == CDSPFFTObject::pairsSplitOrder) {
+            // The four quarters of the paired numbers one after the other, out of place.
+            const int sub = length / 8;
+            auto* pairs = reinterpret_cast<fftw_complex*>(real.data());
+            set.pairsSplitForward =
+                fftw_plan_many_dft(1, &sub, 4, pairs, nullptr, 1, sub, bins, nullptr, 1, sub, FFTW_FORWARD, flags);
+            set.pairsSplitInverse =
+                fftw_plan_many_dft(1, &sub, 4, pairs, nullptr, 1, sub, bins, nullptr, 1, sub, FFTW_BACKWARD, flags);
+            isMade = isMade && set.pairsSplitForward != nullptr && set.pairsSplitInverse != nullptr;
+        }
         if (isMade)
             return true;
         destroyAlignedPlans(set);
@@ -570,7 +631,7 @@ private:
     static void destroyAlignedPlans(CDSPFFTPlanSet& set)
     {
         for (fftw_plan* plan : {&set.forward, &set.inverse, &set.pairsForward, &set.pairsInverse, &set.halvesForward,
-                                &set.splitForward, &set.splitInverse}) {
+                                &set.splitForward, &set.splitInverse, &set.pairsSplitForward, &set.pairsSplitInverse}) {
             if (*plan != nullptr)
                 fftw_destroy_plan(*plan);
             *plan = nullptr;
@@ -605,6 +666,23 @@ private:
             for (int k = 0; k < count; ++k)
                 storeDouble2(set.splitTwiddles.data() + 2 * ((j - 2) * count + k),
                              twiddleAt(set.twiddles, quarter, j * k));
+    }
+
+    // From the twiddles' table entries, bit for bit: e^(-2πin/P) = t(2n) for n up to P/2 and
+    // conj t(2(P - n)) beyond.
+    static void makePairsSplitTwiddles(int order, CDSPFFTPlanSet& set)
+    {
+        const int quarter = (1 << order) / 4;
+        const int pairs = (1 << order) / 2, sub = pairs / 4;
+        set.pairsSplitTwiddles.allocate(6 * std::size_t(sub));
+        for (int j = 1; j <= 3; ++j) {
+            for (int k = 0; k < sub; ++k) {
+                const int n = j * k;
+                const CDSPDouble2 w = 2 * n <= pairs ? twiddleAt(set.twiddles, quarter, 2 * n)
+                                                     : twiddleAt(set.twiddles, quarter, 2 * (pairs - n)) * conjugateSigns;
+                storeDouble2(set.pairsSplitTwiddles.data() + 2 * ((j - 1) * sub + k), w);
+            }
+        }
     }
 
     static void planUnaligned(int order, CDSPFFTPlanSet& set)
@@ -876,8 +954,18 @@ bool CDSPFFTObject::isSplit() const { return plans_->splitForward != nullptr; }
 void CDSPFFTObject::forwardPairsToBins(const double* data)
 {
     assert(prefersPairs() && isSimdAligned(data));
-    fftw_execute_dft(plans_->pairsForward, reinterpret_cast<fftw_complex*>(const_cast<double*>(data)),
-                     reinterpret_cast<fftw_complex*>(complexBlock_.data()));
+    if (!isPairsSplit()) {
+        fftw_execute_dft(plans_->pairsForward, reinterpret_cast<fftw_complex*>(const_cast<double*>(data)),
+                         reinterpret_cast<fftw_complex*>(complexBlock_.data()));
+        return;
+    }
+    // Dealt into the bins, transformed into the scratch, joined back into the bins.
+    double* scratch = splitScratch(complexBlock_.doubleCount());
+    double* bins = complexBlock_.data();
+    dealComplexQuarters(data, bins, length_ / 2);
+    fftw_execute_dft(plans_->pairsSplitForward, reinterpret_cast<fftw_complex*>(bins),
+                     reinterpret_cast<fftw_complex*>(scratch));
+    joinComplexQuarters(scratch, bins, length_ / 8, plans_->pairsSplitTwiddles.data(), true);
 }
 
 void CDSPFFTObject::inversePairsFromBins(double* data)
@@ -888,7 +976,22 @@ void CDSPFFTObject::inversePairsFromBins(double* data)
 void CDSPFFTObject::inversePairs(double* bins, double* data)
 {
     assert(prefersPairs() && isSimdAligned(bins) && isSimdAligned(data));
-    fftw_execute_dft(plans_->pairsInverse, reinterpret_cast<fftw_complex*>(bins), reinterpret_cast<fftw_complex*>(data));
+    if (!isPairsSplit()) {
+        fftw_execute_dft(plans_->pairsInverse, reinterpret_cast<fftw_complex*>(bins),
+                         reinterpret_cast<fftw_complex*>(data));
+        return;
+    }
+    // Dealt into the scratch, transformed into the bins, joined into data.
+    double* scratch = splitScratch(complexBlock_.doubleCount());
+    dealComplexQuarters(bins, scratch, length_ / 2);
+    fftw_execute_dft(plans_->pairsSplitInverse, reinterpret_cast<fftw_complex*>(scratch),
+                     reinterpret_cast<fftw_complex*>(bins));
+    joinComplexQuarters(bins, data, length_ / 8, plans_->pairsSplitTwiddles.data(), false);
+}
+
+bool CDSPFFTObject::isPairsSplit() const
+{
+    return plans_->pairsSplitForward != nullptr;
 }
 
 void CDSPFFTObject::forwardHalvesToBins(const double* data)
@@ -932,7 +1035,7 @@ CDSPFFTObject* CDSPFFTObject::acquire(int order, int planGeneration)
     }
     object->next_ = nullptr;
     object->cache_ = std::move(cache);
-    if (object->isSplit())
+    if (object->isSplit() || object->isPairsSplit())
         splitScratch(object->complexBlock_.doubleCount());
     return object;
 }

@@ -106,6 +106,15 @@ public:
     bool prefersPairs() const;
     static constexpr int maxEstimatedPairsOrder = 13;
 
+    // Where isPairsSplit(), the paired transforms run as four complex FFTW transforms of a quarter
+    // of their points, on the numbers taken four apart, joined by one radix-4 step: the same
+    // transforms but for the last place of their rounding. With estimated plans at
+    // pairsSplitOrder, where FFTW's estimated plan of 4096 complex points runs about 1.5 times
+    // slower than four of 1024 points and the step together. The step's second buffer is the
+    // split transforms' one a thread.
+    bool isPairsSplit() const;
+    static constexpr int pairsSplitOrder = maxEstimatedPairsOrder;
+
     // The real transforms of the two halves of data, length()/2 points each, in one call: bins 0
     // to length()/4 (Re, Im) of the first half's from bins() on, of the second half's from
     // secondHalfBins() on. With the even samples of a block in the first half and the odd ones in

@@ -79,25 +79,36 @@ TEST(FFTObject, ForwardMatchesDirectDftAndInverseGivesLengthTimesInput)
 }
 
 // The paired transforms are the complex DFT of half the length on x[2m] + i·x[2m+1], forward and
-// back (unnormalised), and the twiddles are the roots of the full length.
+// back (unnormalised), and the twiddles are the roots of the full length; also where they run
+// split into quarters.
 TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
 {
-    for (int order = 1; order <= 10; ++order) {
+    EXPECT_FALSE(CDSPFFTObjectHolder(CDSPFFTObject::pairsSplitOrder - 1)->isPairsSplit());
+    std::vector<int> orders{CDSPFFTObject::pairsSplitOrder};
+    for (int order = 1; order <= 10; ++order)
+        orders.push_back(order);
+    for (const int order : orders) {
         SCOPED_TRACE(order);
         const int n = 1 << order, h = n / 2;
         const std::vector<double> x = test::seededNoise(std::size_t(n), unsigned(order + 40));
         CDSPAlignedBuffer data{std::size_t(n)};
         std::copy(x.begin(), x.end(), data.data());
         CDSPFFTObjectHolder fft(order);
+        EXPECT_EQ(fft->isPairsSplit(), order == CDSPFFTObject::pairsSplitOrder);
         fft->forwardPairsToBins(data.data());
+        std::vector<long double> cosines(static_cast<std::size_t>(h)), sines(static_cast<std::size_t>(h));
+        for (int i = 0; i < h; ++i) {
+            cosines[std::size_t(i)] = std::cos(-2.0L * M_PIl * i / h);
+            sines[std::size_t(i)] = std::sin(-2.0L * M_PIl * i / h);
+        }
         double worst = 0.0;
         for (int k = 0; k < h; ++k) {
             long double re = 0.0L, im = 0.0L;
             for (int m = 0; m < h; ++m) {
-                const long double angle = -2.0L * M_PIl * (std::int64_t(k) * m % h) / h;
+                const std::size_t angle = std::size_t(std::int64_t(k) * m % h);
                 const long double zr = x[std::size_t(2 * m)], zi = x[std::size_t(2 * m + 1)];
-                re += zr * std::cos(angle) - zi * std::sin(angle);
-                im += zr * std::sin(angle) + zi * std::cos(angle);
+                re += zr * cosines[angle] - zi * sines[angle];
+                im += zr * sines[angle] + zi * cosines[angle];
             }
             worst = std::max({worst, std::fabs(fft->bins()[2 * k] - double(re)), std::fabs(fft->bins()[2 * k + 1] - double(im))});
         }
@@ -108,8 +119,10 @@ TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
             EXPECT_NEAR(fft->twiddles()[2 * k + 1], double(-std::sin(angle)), 1.2e-16) << k;
         }
         fft->inversePairsFromBins(data.data());
+        double inverseWorst = 0.0;
         for (int i = 0; i < n; ++i)
-            EXPECT_NEAR(data.data()[i], h * x[std::size_t(i)], 1e-12 * n) << i;
+            inverseWorst = std::max(inverseWorst, std::fabs(data.data()[i] - h * x[std::size_t(i)]));
+        EXPECT_LT(inverseWorst, 1e-12 * n);
     }
 }
 

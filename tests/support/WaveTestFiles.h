@@ -33,7 +33,9 @@ public:
     ByteWriter& u64(std::uint64_t value) { return put(value, 8); }
     ByteWriter& tag(const char* fourCC)
     {
-        bytes.insert(bytes.end(), fourCC, fourCC + 4);
+        // Byte by byte: GCC 12 takes a range insert into an empty vector for an overflow.
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(std::uint8_t(fourCC[i]));
         return *this;
     }
     ByteWriter& guid(const qlx::CWaveGUID& guid)

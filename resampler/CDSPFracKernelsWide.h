@@ -127,17 +127,37 @@ inline double applyFracRowWide(const double* row, const double* samples, double 
     return CWideOps::sumLanes(accumulateFracRowWide<TapCount, Coefficient>(row, samples, u));
 }
 
+// How many outputs ahead a group asks for the bank row it will need. In a conversion the other
+// stages' transforms run between the interpolator's calls and push the bank (a third of a
+// megabyte, read a random row per output) out of the second-level cache, so without the request
+// each output waits for its row from further out. Measured in conversions to 48000.5 and 32000.5 Hz:
+// 4 outran 0, 2 and 6 (about a sixth less interpolator time than 0); with the stage alone, whose
+// bank stays in the second-level cache, the requests neither win nor lose much.
+constexpr int fracRowPrefetchDistance = 4;
+// A group ends at most at the run's capacity, and the run keeps a batch of slots past it.
+static_assert(fracRowPrefetchDistance <= placeBatch);
+
 // fracFilterGroupLength consecutive outputs of a run: the lanes of four outputs are folded
 // together, four outputs per shuffle, in the order sumLanes adds one output's lanes, so an output
 // has the same bits whichever of the two forms computes it (and so wherever the calls cut the
 // stream). Every four is summed before any is folded: the folds wait on the sums' long chains,
-// and issued after all of them they hold back nothing that could run meanwhile.
+// and issued after all of them they hold back nothing that could run meanwhile. Reads the row
+// starts of fracRowPrefetchDistance outputs past the group (the run keeps them defined).
 template <int TapCount, typename Coefficient>
 inline void applyFracRowsWide(const double* table, const double* ring, const int* rowStarts, const int* windowStarts,
                               const double* offsets, double* output)
 {
     static_assert(fracFilterGroupLength == 12);
+    constexpr int cacheLineBytes = 64;
+    constexpr int rowBytes = TapCount * int(sizeof(double) + 2 * sizeof(Coefficient));
     const auto at = [&](int i) __attribute__((always_inline)) {
+        // Every line of the row; a row whose length is not a whole number of lines may end in one more.
+        const char* ahead = reinterpret_cast<const char*>(table + rowStarts[i + fracRowPrefetchDistance]);
+#pragma GCC unroll 8
+        for (int offset = 0; offset < rowBytes; offset += cacheLineBytes)
+            __builtin_prefetch(ahead + offset);
+        if constexpr (rowBytes % cacheLineBytes != 0)
+            __builtin_prefetch(ahead + rowBytes - 1);
         return accumulateFracRowWide<TapCount, Coefficient>(table + rowStarts[i], ring + windowStarts[i], offsets[i]);
     };
     const CWideOps::V a0 = at(0), a1 = at(1), a2 = at(2), a3 = at(3);

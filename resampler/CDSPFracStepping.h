@@ -118,8 +118,10 @@ inline void stepFracStream(const double* table, const double* ring, CDSPFracCurs
     // Measured with groups of 12: runs of 48, 60, 72 or 128 outputs ran 4-8 % slower.
     constexpr int runCapacity = 64;
     // Slot count holds the place of the next output; a batch stores its lanes in the slots after
-    // it, all of them, so there is room for a whole batch past the run's capacity.
-    int rowStarts[runCapacity + placeBatch];
+    // it, all of them, so there is room for a whole batch past the run's capacity. The row starts
+    // begin zeroed: a FilterGroup may read those of a few outputs past its own (to ask for their
+    // rows early) beyond the slots the batches have stored.
+    int rowStarts[runCapacity + placeBatch] = {};
     int windowStarts[runCapacity + placeBatch];
     double offsets[runCapacity + placeBatch];
     constexpr CPlaceDoubles laneCounts = {1, 2, 3, 4, 5, 6, 7, 8};

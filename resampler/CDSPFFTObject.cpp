@@ -294,6 +294,9 @@ struct CLanes
     static inline __attribute__((always_inline)) V swapped(V a) { return swappedOf(a, Indices{}); }
     static inline __attribute__((always_inline)) V reversed(V a) { return reversedOf(a, Indices{}); }
     static inline __attribute__((always_inline)) V conjugate(V a) { return a * alternating(1.0, -1.0); }
+    // -i·x and i·x, lane for lane as the scalar forms.
+    static inline __attribute__((always_inline)) V timesMinusI(V x) { return swapped(x) * alternating(1.0, -1.0); }
+    static inline __attribute__((always_inline)) V timesI(V x) { return swapped(x) * alternating(-1.0, 1.0); }
     // timesTwiddle and timesConjugateTwiddle, lane for lane.
     static inline __attribute__((always_inline)) V timesTwiddle(V x, V t)
     {
@@ -325,7 +328,7 @@ joinWholeQuartersIn(const double* __restrict source, double* __restrict target, 
         const V z1 = L::timesTwiddle(L::load(e[1] + 2 * k), L::load(t1 + 2 * k));
         const V z2 = L::timesTwiddle(L::load(e[2] + 2 * k), L::load(t2 + 2 * k));
         const V z3 = L::timesTwiddle(L::load(e[3] + 2 * k), L::load(t3 + 2 * k));
-        const V s = z0 + z2, d = z0 - z2, u = z1 + z3, v = L::swapped(z1 - z3) * L::alternating(1.0, -1.0);
+        const V s = z0 + z2, d = z0 - z2, u = z1 + z3, v = L::timesMinusI(z1 - z3);
         L::store(target + 2 * (sub - k - (n - 1)), L::reversed(L::conjugate(d - v)));
         L::store(target + 2 * (2 * sub - k - (n - 1)), L::reversed(L::conjugate(s - u)));
         L::store(target + 2 * (sub + k), d + v);
@@ -353,7 +356,7 @@ splitWholeQuartersIn(const double* __restrict source, double* __restrict target,
         const V y0 = L::load(source + 2 * k), y1 = L::load(source + 2 * (sub + k));
         const V y2 = L::conjugate(L::reversed(L::load(source + 2 * (2 * sub - k - (n - 1)))));
         const V y3 = L::conjugate(L::reversed(L::load(source + 2 * (sub - k - (n - 1)))));
-        const V s = y0 + y2, d = y0 - y2, u = y1 + y3, v = L::swapped(y1 - y3) * L::alternating(-1.0, 1.0);
+        const V s = y0 + y2, d = y0 - y2, u = y1 + y3, v = L::timesI(y1 - y3);
         L::store(p[0] + 2 * k, s + u);
         L::store(p[1] + 2 * k, L::timesConjugateTwiddle(d + v, L::load(t1 + 2 * k)));
         L::store(p[2] + 2 * k, L::timesConjugateTwiddle(s - u, L::load(t2 + 2 * k)));
@@ -396,15 +399,13 @@ inline __attribute__((always_inline)) void joinComplexQuartersIn(const double* _
     const double* y[4];
     for (int j = 0; j < 4; ++j)
         y[j] = source + 2 * std::size_t(j) * sub;
-    // -i·x forward, i·x backward.
-    const V rotation = isForward ? L::alternating(1.0, -1.0) : L::alternating(-1.0, 1.0);
     const auto twiddled = [&](int j, int k) __attribute__((always_inline)) {
         const V x = L::load(y[j] + 2 * k), t = L::load(w + 2 * (std::size_t(j - 1) * sub + k));
         return isForward ? L::timesTwiddle(x, t) : L::timesConjugateTwiddle(x, t);
     };
     for (int k = 0; k < sub; k += n) {
         const V z0 = L::load(y[0] + 2 * k), z1 = twiddled(1, k), z2 = twiddled(2, k), z3 = twiddled(3, k);
-        const V s = z0 + z2, d = z0 - z2, u = z1 + z3, v = L::swapped(z1 - z3) * rotation;
+        const V s = z0 + z2, d = z0 - z2, u = z1 + z3, v = isForward ? L::timesMinusI(z1 - z3) : L::timesI(z1 - z3);
         L::store(target + 2 * k, s + u);
         L::store(target + 2 * (sub + k), d + v);
         L::store(target + 2 * (2 * sub + k), s - u);

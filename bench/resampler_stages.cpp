@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -77,13 +78,17 @@ void fracInterpolatorTenths(benchmark::State& state)
     runStage(state, stage);
 }
 
-// Arguments as fracInterpolatorTenths, and the rows the outputs take: 0 for the bank's own
+// Arguments as fracInterpolatorTenths, the rows the outputs take: 0 for the bank's own
 // fractions, which scatter the rows of successive outputs over the whole bank (0.33 MB), or a count
-// of the bank's first rows, which stay in the first-level cache. The fractional stream kernel
-// alone on a block read in place: the outputs placed and filtered, no ring. The difference between
-// the two is what reading the rows from the bank costs.
+// of the bank's first rows, which stay in the first-level cache; and whether a megabyte is written
+// before every call (not timed), which pushes the bank out of the second-level cache as the other
+// stages' transforms do between the interpolator's calls in a conversion. The fractional stream
+// kernel alone on a block read in place: the outputs placed and filtered, no ring. The difference
+// between the rows is what reading them from the bank costs.
 void fracKernelRows(benchmark::State& state)
 {
+    const bool isBankEvicted = state.range(3) != 0;
+    std::vector<double> eviction(isBankEvicted ? (1 << 20) / sizeof(double) : 0);
     ztv::CDSPFracDelayBank* bank = ztv::CDSPFracDelayBank::acquireFrac(attenuationDb, false);
     const std::vector<double> input = seededNoise(blockLength);
     std::vector<double> buffer(2 * blockLength);
@@ -99,12 +104,18 @@ void fracKernelRows(benchmark::State& state)
         ztv::selectFracStreamKernel(bank->getFilterLength(), ztv::fastestFracKernelFlavour(), bank->hasFloatCoefficients());
     std::int64_t outputCount = 0;
     for (auto _ : state) {
+        for (double& value : eviction)
+            value += 1.0;
+        benchmark::ClobberMemory();
+        // Timed by hand, so that only the kernel counts.
+        const auto begin = std::chrono::steady_clock::now();
         ztv::CDSPFracCursor cursor = start;
         double* output = buffer.data();
         kernel(bank->getRow(0), input.data(), cursor, output);
-        outputCount += output - buffer.data();
         benchmark::DoNotOptimize(output);
         benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        outputCount += output - buffer.data();
     }
     state.counters["ns/out"] = benchmark::Counter(double(outputCount), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     ztv::CDSPFracDelayBank::release(bank);
@@ -121,9 +132,9 @@ BENCHMARK(fracInterpolator)
     ->Args({96000, 44101});
 BENCHMARK(fracInterpolatorTenths)->ArgNames({"from", "to_tenths"})->Args({88200, 480005})->Args({88200, 320005});
 BENCHMARK(fracKernelRows)
-    ->ArgNames({"from", "to_tenths", "rows"})
-    ->ArgsProduct({{88200}, {480005}, {0, 8}})
-    ->ArgsProduct({{88200}, {320005}, {0, 8}});
+    ->ArgNames({"from", "to_tenths", "rows", "evicted"})
+    ->ArgsProduct({{88200}, {480005, 320005}, {0, 8}, {0, 1}})
+    ->UseManualTime();
 
 } // namespace
 

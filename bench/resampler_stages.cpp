@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -121,6 +122,41 @@ void fracKernelRows(benchmark::State& state)
     ztv::CDSPFracDelayBank::release(bank);
 }
 
+// Arguments: source and target rate in Hz (a whole ratio L/M in lowest terms), and the input
+// block length. The whole-ratio stream kernel alone on a block read in place. Its outputs are
+// made row by row, about block length / M of them per row, so the lengths set how much the start
+// of each row weighs against the outputs themselves.
+void wholeKernelRows(benchmark::State& state)
+{
+    const int source = int(state.range(0)), target = int(state.range(1)), length = int(state.range(2));
+    const int divisor = std::gcd(source, target);
+    const int sourceFactor = source / divisor, targetFactor = target / divisor;
+    ztv::CDSPFracDelayBank* bank = ztv::CDSPFracDelayBank::acquireWhole(targetFactor, attenuationDb, false);
+    const std::vector<double> input = seededNoise(std::size_t(length));
+    std::vector<double> buffer(std::size_t(std::int64_t(length) * targetFactor / sourceFactor) + 1);
+    ztv::CDSPFracCursor start;
+    start.halfLength = bank->getFilterLength() / 2;
+    start.rowSize = bank->getRowSize();
+    start.positionMask = -1;
+    start.wholeStep = sourceFactor / targetFactor;
+    start.phaseStep = sourceFactor % targetFactor;
+    start.targetFactor = targetFactor;
+    start.buffered = length - (start.halfLength - 1);
+    const ztv::CDSPFracStreamKernel kernel =
+        ztv::selectWholeStreamKernel(bank->getFilterLength(), ztv::fastestFracKernelFlavour());
+    std::int64_t outputCount = 0;
+    for (auto _ : state) {
+        ztv::CDSPFracCursor cursor = start;
+        double* output = buffer.data();
+        kernel(bank->getRow(0), input.data(), cursor, output);
+        outputCount += output - buffer.data();
+        benchmark::DoNotOptimize(output);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/out"] = benchmark::Counter(double(outputCount), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ztv::CDSPFracDelayBank::release(bank);
+}
+
 BENCHMARK(halfBandUp)->ArgNames({"index", "third"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({6, 0});
 BENCHMARK(halfBandDown)->ArgNames({"index", "third"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({6, 0});
 BENCHMARK(fracInterpolator)
@@ -131,6 +167,10 @@ BENCHMARK(fracInterpolator)
     ->Args({44100, 44101})
     ->Args({96000, 44101});
 BENCHMARK(fracInterpolatorTenths)->ArgNames({"from", "to_tenths"})->Args({88200, 480005})->Args({88200, 320005});
+BENCHMARK(wholeKernelRows)
+    ->ArgNames({"from", "to", "length"})
+    ->ArgsProduct({{96000}, {44100}, {1024, 4096, 8192, 16384}})
+    ->Args({88200, 96000, 4096});
 BENCHMARK(fracKernelRows)
     ->ArgNames({"from", "to_tenths", "rows", "evicted"})
     ->ArgsProduct({{88200}, {480005, 320005}, {0, 8}, {0, 1}})

@@ -4,6 +4,7 @@
 
 #include "resampler/CDSPAlignedBuffer.h"
 #include "resampler/CDSPDouble2.h"
+#include "resampler/CDSPStockhamFFT.h"
 
 #include <fftw3.h>
 
@@ -31,6 +32,12 @@ bool isSimdAligned(const double* p)
 constexpr const char* wisdomMagic = "ztv-fft-wisdom 1";
 // Imported wisdom is looked up for lengths up to 2^20 points, beyond any the stages use.
 constexpr int maxImportedOrder = 20;
+
+// Whether the paired transforms of 2^order real points are our own (and FFTW plans none for them).
+bool hasOwnPairs(int order)
+{
+    return order >= 1 && CDSPStockhamFFT::isAvailable(order - 1);
+}
 
 // The doubles of an object's complex side: bins 0 to length/2, two doubles to spare, and the one
 // more bin each split phase's spectrum has.
@@ -447,6 +454,10 @@ struct CDSPFFTPlanSet
     fftw_plan splitInverse = nullptr;
     fftw_plan pairsSplitForward = nullptr; // four complex ones of a quarter of the paired length;
     fftw_plan pairsSplitInverse = nullptr; // null where isPairsSplit is false
+    // The paired transforms of our own where the processor has them, in place of FFTW's for every
+    // generation: owned by the estimated set, borrowed by the measured ones.
+    std::unique_ptr<CDSPStockhamFFT> ownPairsBlock;
+    const CDSPStockhamFFT* ownPairs = nullptr;
     bool isMeasured = false;
     // Measured by the patient planner (or taken from its wisdom): nothing left to refine.
     bool isRefined = false;
@@ -543,6 +554,10 @@ private:
         planAligned(order, FFTW_ESTIMATE, *set);
         planUnaligned(order, *set);
         makeTwiddles(order, *set);
+        if (hasOwnPairs(order)) {
+            set->ownPairsBlock = std::make_unique<CDSPStockhamFFT>(order - 1);
+            set->ownPairs = set->ownPairsBlock.get();
+        }
         if (set->splitForward != nullptr)
             makeSplitTwiddles(order, *set);
         if (set->pairsSplitForward != nullptr)
@@ -589,14 +604,17 @@ private:
         set.forward = fftw_plan_dft_r2c_1d(length, real.data(), bins, flags);
         set.inverse = fftw_plan_dft_c2r_1d(length, bins, real.data(), flags);
         bool isMade = set.forward != nullptr && set.inverse != nullptr;
+        // Where our own paired transforms serve, they serve at every generation: no paired plans,
+        // and neither the halves nor the paired split, which stand in for slow estimated ones.
+        const bool isOwnPaired = hasOwnPairs(order);
         // Estimated paired plans of the lengths that never take them are not made.
-        if (order >= 1 && (flags != FFTW_ESTIMATE || order <= CDSPFFTObject::maxEstimatedPairsOrder)) {
+        if (order >= 1 && !isOwnPaired && (flags != FFTW_ESTIMATE || order <= CDSPFFTObject::maxEstimatedPairsOrder)) {
             auto* pairs = reinterpret_cast<fftw_complex*>(real.data());
             set.pairsForward = fftw_plan_dft_1d(length / 2, pairs, bins, FFTW_FORWARD, flags);
             set.pairsInverse = fftw_plan_dft_1d(length / 2, bins, pairs, FFTW_BACKWARD, flags);
             isMade = isMade && set.pairsForward != nullptr && set.pairsInverse != nullptr;
         }
-        if (flags == FFTW_ESTIMATE && order > CDSPFFTObject::maxEstimatedPairsOrder) {
+        if (flags == FFTW_ESTIMATE && order > CDSPFFTObject::maxEstimatedPairsOrder && !isOwnPaired) {
             // The two halves, their bins one after the other.
             const int half = length / 2;
             set.halvesForward = fftw_plan_many_dft_r2c(1, &half, 2, real.data(), nullptr, 1, half, bins, nullptr, 1,
@@ -613,7 +631,7 @@ private:
                                                       nullptr, 1, sub, flags);
             isMade = isMade && set.splitForward != nullptr && set.splitInverse != nullptr;
         }
-        if (flags == FFTW_ESTIMATE && order == CDSPFFTObject::pairsSplitOrder) {
+        if (flags == FFTW_ESTIMATE && order == CDSPFFTObject::pairsSplitOrder && !isOwnPaired) {
             // The four quarters of the paired numbers one after the other, out of place.
             const int sub = length / 8;
             auto* pairs = reinterpret_cast<fftw_complex*>(real.data());
@@ -720,6 +738,7 @@ private:
         set->forwardUnaligned = estimated->forwardUnaligned;
         set->inverseUnaligned = estimated->inverseUnaligned;
         set->twiddles = estimated->twiddles;
+        set->ownPairs = estimated->ownPairs;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             CDSPFFTPlanSet* current = measured_[order];
@@ -882,7 +901,7 @@ void CDSPFFTObject::forwardToBins(const double* data)
     // buffer to buffer, the last join into the bins.
     const int phases = splitPhases();
     const int quarter = length_ / 4;
-    double* scratch = splitScratch(complexBlock_.doubleCount());
+    double* scratch = splitScratch(scratchDoubleCount());
     double* source = joinCount(phases) % 2 != 0 ? complexBlock_.data() : scratch;
     double* target = source == scratch ? complexBlock_.data() : scratch;
     dealPhases(data, source, length_, phases);
@@ -917,7 +936,7 @@ void CDSPFFTObject::inverseFromBins(double* data)
     const int phases = splitPhases();
     const int quarter = length_ / 4;
     double* source = complexBlock_.data();
-    double* target = splitScratch(complexBlock_.doubleCount());
+    double* target = splitScratch(scratchDoubleCount());
     for (int count = 1, sub = length_; count < phases; std::swap(source, target)) {
         if (phases / count >= 4) {
             sub /= 4;
@@ -955,13 +974,17 @@ bool CDSPFFTObject::isSplit() const { return plans_->splitForward != nullptr; }
 void CDSPFFTObject::forwardPairsToBins(const double* data)
 {
     assert(prefersPairs() && isSimdAligned(data));
+    if (plans_->ownPairs != nullptr) {
+        plans_->ownPairs->forward(data, complexBlock_.data(), splitScratch(scratchDoubleCount()));
+        return;
+    }
     if (!isPairsSplit()) {
         fftw_execute_dft(plans_->pairsForward, reinterpret_cast<fftw_complex*>(const_cast<double*>(data)),
                          reinterpret_cast<fftw_complex*>(complexBlock_.data()));
         return;
     }
     // Dealt into the bins, transformed into the scratch, joined back into the bins.
-    double* scratch = splitScratch(complexBlock_.doubleCount());
+    double* scratch = splitScratch(scratchDoubleCount());
     double* bins = complexBlock_.data();
     dealComplexQuarters(data, bins, length_ / 2);
     fftw_execute_dft(plans_->pairsSplitForward, reinterpret_cast<fftw_complex*>(bins),
@@ -977,13 +1000,17 @@ void CDSPFFTObject::inversePairsFromBins(double* data)
 void CDSPFFTObject::inversePairs(double* bins, double* data)
 {
     assert(prefersPairs() && isSimdAligned(bins) && isSimdAligned(data));
+    if (plans_->ownPairs != nullptr) {
+        plans_->ownPairs->backward(bins, data, splitScratch(scratchDoubleCount()));
+        return;
+    }
     if (!isPairsSplit()) {
         fftw_execute_dft(plans_->pairsInverse, reinterpret_cast<fftw_complex*>(bins),
                          reinterpret_cast<fftw_complex*>(data));
         return;
     }
     // Dealt into the scratch, transformed into the bins, joined into data.
-    double* scratch = splitScratch(complexBlock_.doubleCount());
+    double* scratch = splitScratch(scratchDoubleCount());
     dealComplexQuarters(bins, scratch, length_ / 2);
     fftw_execute_dft(plans_->pairsSplitInverse, reinterpret_cast<fftw_complex*>(scratch),
                      reinterpret_cast<fftw_complex*>(bins));
@@ -1013,7 +1040,18 @@ const double* CDSPFFTObject::twiddles() const
 
 bool CDSPFFTObject::prefersPairs() const
 {
-    return plans_->pairsForward != nullptr;
+    return plans_->pairsForward != nullptr || plans_->ownPairs != nullptr;
+}
+
+bool CDSPFFTObject::hasOwnPairs() const
+{
+    return plans_->ownPairs != nullptr;
+}
+
+std::size_t CDSPFFTObject::scratchDoubleCount() const
+{
+    return plans_->ownPairs != nullptr ? std::max(complexBlock_.doubleCount(), CDSPStockhamFFT::scratchDoubleCount(order_ - 1))
+                                       : complexBlock_.doubleCount();
 }
 
 CDSPFFTObject* CDSPFFTObject::acquire(int order, int planGeneration)
@@ -1036,8 +1074,8 @@ CDSPFFTObject* CDSPFFTObject::acquire(int order, int planGeneration)
     }
     object->next_ = nullptr;
     object->cache_ = std::move(cache);
-    if (object->isSplit() || object->isPairsSplit())
-        splitScratch(object->complexBlock_.doubleCount());
+    if (object->isSplit() || object->isPairsSplit() || object->hasOwnPairs())
+        splitScratch(object->scratchDoubleCount());
     return object;
 }
 

@@ -30,6 +30,7 @@
 #include "resampler/CDSPAlignedBuffer.h"
 #include "resampler/CStdClassAllocator.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,16 +103,23 @@ public:
     // from order 1 on, always with measured plans, with estimated ones up to
     // maxEstimatedPairsOrder, as FFTW's estimated complex plans from 8192 points on run 1.5 to
     // 1.8 times slower than its real ones of twice the length (measured plans of complex
-    // transforms of half the length take 0.7 to 0.9 of the real ones' time).
+    // transforms of half the length take 0.7 to 0.9 of the real ones' time); and wherever
+    // hasOwnPairs().
     bool prefersPairs() const;
     static constexpr int maxEstimatedPairsOrder = 13;
+
+    // Whether the paired transforms are our own (CDSPStockhamFFT) rather than FFTW's: at the
+    // orders it has (13 and 14) on processors with AVX2 and FMA, with every generation of plans,
+    // as they run faster than even FFTW's patient plans there. The output at these lengths then
+    // depends on no plan.
+    bool hasOwnPairs() const;
 
     // Where isPairsSplit(), the paired transforms run as four complex FFTW transforms of a quarter
     // of their points, on the numbers taken four apart, joined by one radix-4 step: the same
     // transforms but for the last place of their rounding. With estimated plans at
     // pairsSplitOrder, where FFTW's estimated plan of 4096 complex points runs about 1.5 times
-    // slower than four of 1024 points and the step together. The step's second buffer is the
-    // split transforms' one a thread.
+    // slower than four of 1024 points and the step together; never where hasOwnPairs(). The
+    // step's second buffer is the split transforms' one a thread.
     bool isPairsSplit() const;
     static constexpr int pairsSplitOrder = maxEstimatedPairsOrder;
 
@@ -122,7 +130,8 @@ public:
     // twiddles: a step the caller fuses with its product. The input is only read; data must be
     // aligned as a CDSPAlignedBuffer's is. Only where prefersHalves(): with estimated plans beyond
     // maxEstimatedPairsOrder, where FFTW's estimated plans of the half length run faster than its
-    // estimated plan of the whole one, and those of the paired transforms slower.
+    // estimated plan of the whole one, and those of the paired transforms slower; not where
+    // hasOwnPairs().
     void forwardHalvesToBins(const double* data);
     bool prefersHalves() const;
     double* secondHalfBins() { return complexBlock_.data() + length_ / 2 + 2; }
@@ -217,6 +226,9 @@ private:
     // depend on whether the block transforms are split).
     void forwardWholeToBins(const double* data);
     void inverseWholeFromBins(double* data);
+
+    // The doubles of the thread's second buffer this object's transforms need.
+    std::size_t scratchDoubleCount() const;
 
     int order_;
     int length_;

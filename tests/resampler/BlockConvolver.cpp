@@ -92,19 +92,21 @@ TEST(BlockConvolver, EqualsDirectConvolutionForEveryFactorPair)
     }
 }
 
-// Halving with a narrow band on estimated plans: the forward transform (2^14 points) runs as two
-// real ones on the even and the odd samples, whatever parity the first block's zeros leave the
-// input at. It filters as the definition does, fed in any cuts.
+// Halving with a narrow band on estimated plans: the forward transform (2^14 points, or 2^15
+// where our own paired transforms serve 2^14, as they then do the halving there) runs as two real
+// ones on the even and the odd samples, whatever parity the first block's zeros leave the input
+// at. It filters as the definition does, fed in any cuts.
 TEST(BlockConvolver, HalvingOnTwoHalfLengthTransforms)
 {
+    const bool hasOwnPairs = CDSPFFTObjectHolder(14)->hasOwnPairs();
     const Factors cases[] = {{1, 2, 0, 0.0}, {1, 2, 0, 0.7}, {1, 2, 1, 0.0}, {1, 2, 1, 0.3}};
-    const std::vector<double> input = test::seededNoise(36000, 17);
+    const std::vector<double> input = test::seededNoise(hasOwnPairs ? 72000 : 36000, 17);
     const std::vector<std::vector<int>> cuts = {{1}, {7}, {1, 7, 511, 3, 1000, 2}};
     for (const Factors& f : cases) {
         SCOPED_TRACE(testing::Message() << f);
-        CDSPBlockConvolver* convolver = makeConvolver(f, 1.0);
+        CDSPBlockConvolver* convolver = makeConvolver(f, hasOwnPairs ? 0.5 : 1.0);
         EXPECT_TRUE(convolver->isHalved());
-        EXPECT_EQ(convolver->forwardLength(), 16384);
+        EXPECT_EQ(convolver->forwardLength(), hasOwnPairs ? 32768 : 16384);
         const std::vector<double> produced = test::feed(*convolver, input, {int(input.size())});
         ASSERT_GT(produced.size(), input.size() / 4);
         const std::vector<double> expected = directConvolution(convolver->kernel(), f, input, produced.size());
@@ -121,10 +123,13 @@ TEST(BlockConvolver, HalvingOnTwoHalfLengthTransforms)
 }
 
 // A narrow band on estimated plans: the transforms of 2^14 points and more run split into shorter
-// ones. The convolver filters as the definition does, every bin kept, fed in any cuts.
+// ones (where our own paired transforms serve 2^14, the bands are halved, so that the convolvers
+// reach 2^15 and stay real). The convolver filters as the definition does, every bin kept, fed in
+// any cuts.
 TEST(BlockConvolver, FiltersOnSplitTransforms)
 {
     ASSERT_TRUE(CDSPFFTObjectHolder(14)->isSplit());
+    const double bandScale = CDSPFFTObjectHolder(14)->hasOwnPairs() ? 0.5 : 1.0;
     const struct
     {
         Factors factors;
@@ -134,12 +139,13 @@ TEST(BlockConvolver, FiltersOnSplitTransforms)
         {{2, 3, 0, 0.4}, 2.0, 1.0 / 3},  {{1, 3, 0, 0.0}, 2.0, 1.0 / 3}, {{2, 1, 1, 0.3}, 1.0, 0.5},
         {{1, 1, 1, 0.0}, 1.0, 0.459375},
     };
-    const std::vector<double> input = test::seededNoise(30000, 19);
+    const std::vector<double> input = test::seededNoise(bandScale < 1.0 ? 60000 : 30000, 19);
     const std::vector<std::vector<int>> cuts = {{1}, {7}, {1, 7, 511, 3, 1000, 2}};
     for (const auto& c : cases) {
         const Factors& f = c.factors;
         SCOPED_TRACE(testing::Message() << f);
-        CDSPLowPassKernel* kernel = getLowPassKernel(c.cutoff, c.band, test::jobAttenuationDb, f.phase, double(f.up));
+        CDSPLowPassKernel* kernel =
+            getLowPassKernel(c.cutoff, c.band * bandScale, test::jobAttenuationDb, f.phase, double(f.up));
         CDSPBlockConvolver* convolver = new CDSPBlockConvolver(kernel, f.up, f.down, f.previousFraction);
         EXPECT_GE(convolver->inverseLength(), 16384);
         const std::vector<double> produced = test::feed(*convolver, input, {int(input.size())});
@@ -148,6 +154,7 @@ TEST(BlockConvolver, FiltersOnSplitTransforms)
         double worst = 0.0;
         for (std::size_t m = 0; m < produced.size(); ++m)
             worst = std::max(worst, std::fabs(produced[m] - expected[m]));
+        EXPECT_FALSE(convolver->isPaired());
         EXPECT_LT(worst, 1e-11);
         for (const std::vector<int>& cut : cuts) {
             convolver->clear();

@@ -1,4 +1,5 @@
 #include "resampler/CDSPFFTObject.h"
+#include "resampler/CDSPStockhamFFT.h"
 
 #include "ResamplerTestSignals.h"
 
@@ -80,53 +81,72 @@ TEST(FFTObject, ForwardMatchesDirectDftAndInverseGivesLengthTimesInput)
 
 // The paired transforms are the complex DFT of half the length on x[2m] + i·x[2m+1], forward and
 // back (unnormalised), and the twiddles are the roots of the full length; also where they run
-// split into quarters.
+// split into quarters, and where they are our own (orders 13 and 14 on processors with AVX2 and
+// FMA, FFTW's elsewhere). Both directions are checked against the direct DFT; the input is only
+// read.
 TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
 {
+    const bool hasOwn = CDSPStockhamFFT::isProcessorCapable();
     EXPECT_FALSE(CDSPFFTObjectHolder(CDSPFFTObject::pairsSplitOrder - 1)->isPairsSplit());
-    std::vector<int> orders{CDSPFFTObject::pairsSplitOrder};
+    std::vector<int> orders{CDSPFFTObject::pairsSplitOrder, CDSPStockhamFFT::maxOrder + 1};
     for (int order = 1; order <= 10; ++order)
         orders.push_back(order);
     for (const int order : orders) {
         SCOPED_TRACE(order);
         const int n = 1 << order, h = n / 2;
+        const bool isOwnOrder = order - 1 >= CDSPStockhamFFT::minOrder && order - 1 <= CDSPStockhamFFT::maxOrder;
         const std::vector<double> x = test::seededNoise(std::size_t(n), unsigned(order + 40));
         CDSPAlignedBuffer data{std::size_t(n)};
         std::copy(x.begin(), x.end(), data.data());
         CDSPFFTObjectHolder fft(order);
-        EXPECT_EQ(fft->isPairsSplit(), order == CDSPFFTObject::pairsSplitOrder);
-        fft->forwardPairsToBins(data.data());
+        ASSERT_TRUE(fft->prefersPairs());
+        EXPECT_EQ(fft->hasOwnPairs(), hasOwn && isOwnOrder);
+        EXPECT_EQ(fft->isPairsSplit(), order == CDSPFFTObject::pairsSplitOrder && !fft->hasOwnPairs());
         std::vector<long double> cosines(static_cast<std::size_t>(h)), sines(static_cast<std::size_t>(h));
         for (int i = 0; i < h; ++i) {
             cosines[std::size_t(i)] = std::cos(-2.0L * M_PIl * i / h);
             sines[std::size_t(i)] = std::sin(-2.0L * M_PIl * i / h);
         }
-        double worst = 0.0;
-        for (int k = 0; k < h; ++k) {
-            long double re = 0.0L, im = 0.0L;
-            for (int m = 0; m < h; ++m) {
-                const std::size_t angle = std::size_t(std::int64_t(k) * m % h);
-                const long double zr = x[std::size_t(2 * m)], zi = x[std::size_t(2 * m + 1)];
-                re += zr * cosines[angle] - zi * sines[angle];
-                im += zr * sines[angle] + zi * cosines[angle];
+        // The largest difference of z's transform, by the object, from the direct DFT (sign -1
+        // forward, +1 backward), relative to the largest direct bin.
+        const auto worstAgainstDirect = [&](const double* z, const double* transformed, double sign) {
+            double worst = 0.0, largest = 0.0;
+            for (int k = 0; k < h; ++k) {
+                long double re = 0.0L, im = 0.0L;
+                for (int m = 0; m < h; ++m) {
+                    const std::size_t angle = std::size_t(std::int64_t(k) * m % h);
+                    const long double zr = z[2 * m], zi = z[2 * m + 1], s = sign * -sines[angle];
+                    re += zr * cosines[angle] - zi * s;
+                    im += zr * s + zi * cosines[angle];
+                }
+                largest = std::max({largest, std::fabs(double(re)), std::fabs(double(im))});
+                worst = std::max({worst, std::fabs(transformed[2 * k] - double(re)), std::fabs(transformed[2 * k + 1] - double(im))});
             }
-            worst = std::max({worst, std::fabs(fft->bins()[2 * k] - double(re)), std::fabs(fft->bins()[2 * k + 1] - double(im))});
-        }
-        EXPECT_LT(worst, 1e-12 * n);
+            return worst / largest;
+        };
+        fft->forwardPairsToBins(data.data());
+        EXPECT_TRUE(std::equal(x.begin(), x.end(), data.data()));
+        EXPECT_LT(worstAgainstDirect(x.data(), fft->bins(), -1.0), 1e-15);
         for (int k = 0; k <= n / 4; ++k) {
             const long double angle = 2.0L * M_PIl * k / n;
             EXPECT_NEAR(fft->twiddles()[2 * k], double(std::cos(angle)), 1.2e-16) << k;
             EXPECT_NEAR(fft->twiddles()[2 * k + 1], double(-std::sin(angle)), 1.2e-16) << k;
         }
+        // Backward on the forward bins gives h·x; on noise, the direct backward DFT.
         fft->inversePairsFromBins(data.data());
         double inverseWorst = 0.0;
         for (int i = 0; i < n; ++i)
             inverseWorst = std::max(inverseWorst, std::fabs(data.data()[i] - h * x[std::size_t(i)]));
         EXPECT_LT(inverseWorst, 1e-12 * n);
+        CDSPAlignedBuffer bins{std::size_t(n)};
+        std::copy(x.begin(), x.end(), bins.data());
+        fft->inversePairs(bins.data(), data.data());
+        EXPECT_LT(worstAgainstDirect(x.data(), data.data(), 1.0), 1e-15);
     }
 }
 
-// The halves' transforms exist where the estimated plans of the whole length are slow, and give
+// The halves' transforms exist where the estimated plans of the whole length are slow (and no
+// paired transforms of our own serve), and give
 // the spectra of the two halves as the real transforms of the half length do.
 TEST(FFTObject, HalvesAreTheRealTransformsOfTheTwoHalves)
 {
@@ -138,7 +158,10 @@ TEST(FFTObject, HalvesAreTheRealTransformsOfTheTwoHalves)
         CDSPAlignedBuffer data{std::size_t(n)};
         std::copy(x.begin(), x.end(), data.data());
         CDSPFFTObjectHolder fft(order);
-        ASSERT_TRUE(fft->prefersHalves());
+        // Our own paired transforms are faster still.
+        ASSERT_EQ(fft->prefersHalves(), !fft->hasOwnPairs());
+        if (fft->hasOwnPairs())
+            continue;
         fft->forwardHalvesToBins(data.data());
         EXPECT_TRUE(std::equal(x.begin(), x.end(), data.data())); // the input is only read
         CDSPFFTObjectHolder half(order - 1);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,7 +195,9 @@ TEST(FFTPlans, ResamplerOnMeasuredPlans)
         const auto* real = dynamic_cast<const CDSPBlockConvolver*>(&estimated.getStage(0));
         const auto* paired = dynamic_cast<const CDSPBlockConvolver*>(&measured.getStage(0));
         ASSERT_TRUE(real != nullptr && paired != nullptr);
-        EXPECT_FALSE(real->isPaired());
+        // Our own paired transforms, where they serve, serve estimated plans too.
+        const int forwardOrder = std::countr_zero(unsigned(real->forwardLength()));
+        EXPECT_EQ(real->isPaired(), CDSPFFTObjectHolder(forwardOrder)->hasOwnPairs());
         EXPECT_TRUE(paired->isPaired());
         const std::vector<double> reference = test::feed(estimated, input, {2048});
         const std::vector<double> whole = test::feed(measured, input, {2048});

@@ -1,0 +1,72 @@
+#pragma once
+
+// Complex transforms of doubles of 2^12 and 2^13 points for processors with AVX2 and FMA: the
+// paired transforms of the FFT objects of orders 13 and 14, where FFTW's plans, even the patient
+// ones, leave a sixth of the time on the table (its codelets fuse no multiply-adds, and its
+// plans of these lengths run from memory rather than from the first-level cache's sets).
+//
+// A self-sorting (Stockham) decimation in frequency: five passes of radix 4 and 8 from buffer to
+// buffer, each compiled for its length and stride, the first across pairs of neighbouring
+// numbers, the others across the numbers a stride apart; the twiddles of each pass are laid out
+// in the order it reads them. Out of place, unnormalised as FFTW's, on arrays of interleaved
+// (Re, Im) pairs as FFTW's complex arrays are.
+//
+// Made once per length (the twiddles are its only state) and shared: the transforms only read
+// the object, so any number of threads may run them at once, each with a scratch array of its
+// own.
+
+#include "resampler/CDSPAlignedBuffer.h"
+
+#include <cstddef>
+
+namespace ztv {
+
+class CDSPStockhamFFT
+{
+public:
+    // Whether transforms of 2^order complex points exist on this processor.
+    static bool isAvailable(int order);
+    static bool isProcessorCapable();
+
+    // Only where isAvailable(order).
+    explicit CDSPStockhamFFT(int order);
+
+    CDSPStockhamFFT(const CDSPStockhamFFT&) = delete;
+    CDSPStockhamFFT& operator=(const CDSPStockhamFFT&) = delete;
+
+    // The transforms of length() numbers from in to out, e^(-2πi·jk/length()) forward and
+    // e^(+2πi·jk/length()) backward. in is only read and may not overlap out; scratch holds
+    // scratchDoubleCount() doubles, overlapping neither. Any alignment.
+    void forward(const double* in, double* out, double* scratch) const;
+    void backward(const double* in, double* out, double* scratch) const;
+
+    // The transform's intermediate numbers and the room to place them half a page away from out.
+    static std::size_t scratchDoubleCount(int order);
+
+    int length() const { return length_; }
+
+    static constexpr int minOrder = 12;
+    static constexpr int maxOrder = 13;
+    static constexpr int passCount = 5;
+
+    using CPassFunction = void (*)(const double* __restrict source, double* __restrict target,
+                                   const double* __restrict twiddles);
+
+private:
+    struct CPasses
+    {
+        CPassFunction run[passCount] = {};
+        const double* twiddles[passCount] = {};
+        CDSPAlignedBuffer twiddleBlock;
+    };
+
+    void makePasses(bool isForward, CPasses& passes) const;
+    void execute(const CPasses& passes, const double* in, double* out, double* scratch) const;
+
+    int order_;
+    int length_;
+    CPasses forward_;
+    CPasses backward_;
+};
+
+} // namespace ztv

@@ -24,16 +24,20 @@ namespace {
 // Two complex numbers, (Re, Im, Re, Im).
 using V = __m256d;
 
-inline V load(const double* source) { return _mm256_loadu_pd(source); }
-inline void store(double* target, V value) { _mm256_storeu_pd(target, value); }
-inline V swapParts(V v) { return _mm256_permute_pd(v, 0x5); }
+// The library builds at -O2, which neither unrolls the loops over a butterfly's registers nor
+// inlines every helper: arrays of them would then live in memory.
+#define ZTV_FFT_INLINE inline __attribute__((always_inline))
+
+ZTV_FFT_INLINE V load(const double* source) { return _mm256_loadu_pd(source); }
+ZTV_FFT_INLINE void store(double* target, V value) { _mm256_storeu_pd(target, value); }
+ZTV_FFT_INLINE V swapParts(V v) { return _mm256_permute_pd(v, 0x5); }
 
 // v·w, w given as its real part in every lane (wr) and its imaginary part (wi).
-inline V times(V v, V wr, V wi) { return _mm256_fmaddsub_pd(v, wr, _mm256_mul_pd(swapParts(v), wi)); }
+ZTV_FFT_INLINE V times(V v, V wr, V wi) { return _mm256_fmaddsub_pd(v, wr, _mm256_mul_pd(swapParts(v), wi)); }
 
 // -i·v forward, i·v backward.
 template <bool isForward>
-inline V timesQuarterTurn(V v)
+ZTV_FFT_INLINE V timesQuarterTurn(V v)
 {
     const V signs = isForward ? _mm256_setr_pd(0.0, -0.0, 0.0, -0.0) : _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0);
     return _mm256_xor_pd(swapParts(v), signs);
@@ -41,7 +45,7 @@ inline V timesQuarterTurn(V v)
 
 // v·e^(∓iπ/4) and v·e^(∓3iπ/4), the upper signs forward: a product and a multiply-add each.
 template <bool isForward>
-inline V timesEighthTurn(V v, double scale)
+ZTV_FFT_INLINE V timesEighthTurn(V v, double scale)
 {
     const V h = _mm256_set1_pd(scale);
     const V swapped = _mm256_mul_pd(swapParts(v), _mm256_set1_pd(0.70710678118654752440));
@@ -51,7 +55,7 @@ inline V timesEighthTurn(V v, double scale)
 // The radix-4 butterfly in place. The quarter turn folds into addsub and fmsubadd (the latter
 // times one), which also moves an addition to the multiply-add units.
 template <bool isForward>
-inline void butterfly4(V& a, V& b, V& c, V& d)
+ZTV_FFT_INLINE void butterfly4(V& a, V& b, V& c, V& d)
 {
     const V one = _mm256_set1_pd(1.0);
     const V sum = _mm256_add_pd(a, c), difference = _mm256_sub_pd(a, c), outer = _mm256_add_pd(b, d);
@@ -67,7 +71,7 @@ inline void butterfly4(V& a, V& b, V& c, V& d)
 // The radix-8 butterfly in place, outputs in natural order: two radix-4 ones on the sums and on
 // the twiddled differences of the halves.
 template <bool isForward>
-inline void butterfly8(V* x)
+ZTV_FFT_INLINE void butterfly8(V* x)
 {
     constexpr double h = 0.70710678118654752440;
     V a0 = _mm256_add_pd(x[0], x[4]), b0 = _mm256_sub_pd(x[0], x[4]);
@@ -81,7 +85,7 @@ inline void butterfly8(V* x)
 }
 
 template <int Radix, bool isForward>
-inline void butterfly(V* v)
+ZTV_FFT_INLINE void butterfly(V* v)
 {
     if constexpr (Radix == 4)
         butterfly4<isForward>(v[0], v[1], v[2], v[3]);
@@ -129,12 +133,15 @@ void laterPass(const double* __restrict x, double* __restrict y, const double* _
         double* yp = y + 2 * S * Radix * p;
         for (int q = 0; q < S; q += 4) {
             V v[Radix], u[Radix];
-            for (int j = 0; j < Radix; ++j) {
+#pragma GCC unroll 8
+            for (int j = 0; j < Radix; ++j)
                 v[j] = load(xp + 2 * (q + S * j * m));
-                u[j] = load(xp + 2 * (q + S * j * m) + 4);
-            }
             butterfly<Radix, isForward>(v);
+#pragma GCC unroll 8
+            for (int j = 0; j < Radix; ++j)
+                u[j] = load(xp + 2 * (q + S * j * m) + 4);
             butterfly<Radix, isForward>(u);
+#pragma GCC unroll 8
             for (int k = 0; k < Radix; ++k) {
                 double* o = yp + 2 * (q + S * k);
                 // The last pass (m = 1) has no twiddles.
@@ -177,6 +184,8 @@ void listPassesOf(int order, CDSPStockhamFFT::CPassFunction* passes)
     else
         listPasses<isForward, 8192, 1, radices13[0], radices13[1], radices13[2], radices13[3], radices13[4]>(passes);
 }
+
+#undef ZTV_FFT_INLINE
 
 } // namespace
 } // namespace ztv

@@ -1,9 +1,9 @@
 #pragma once
 
 // Complex transforms of doubles of 2^12 and 2^13 points for processors with AVX2 and FMA: the
-// paired transforms of the FFT objects of orders 13 and 14, where FFTW's plans, even the patient
-// ones, leave a sixth of the time on the table (its codelets fuse no multiply-adds, and its
-// plans of these lengths run from memory rather than from the first-level cache's sets).
+// paired transforms of the FFT objects of orders 13 and 14, the long transforms of the 99 %
+// halving stage, where these run about a sixth faster than FFTW's patient plans (whose codelets
+// here fuse no multiply-adds) and in under half the time of its estimated ones.
 //
 // A self-sorting (Stockham) decimation in frequency: five passes of radix 4 and 8 from buffer to
 // buffer, each compiled for its length and stride, the first across pairs of neighbouring

@@ -209,11 +209,20 @@ CDSPStockhamFFT::CDSPStockhamFFT(int order)
     , length_(1 << order)
 {
     assert(isAvailable(order));
-    makePasses(true, forward_);
-    makePasses(false, backward_);
+    // cos(2πe/length) for e up to a quarter of the length, each in long double from the nearer
+    // end of the quarter wave, rounded once: every root of the passes comes from these.
+    const int quarter = length_ / 4;
+    std::vector<double> cosines(std::size_t(quarter) + 1);
+    for (int e = 0; e <= quarter; ++e) {
+        const bool isNearStart = 2 * e <= quarter;
+        const long double angle = 2.0L * 3.14159265358979323846264338327950288L * (isNearStart ? e : quarter - e) / length_;
+        cosines[std::size_t(e)] = double(isNearStart ? std::cos(angle) : std::sin(angle));
+    }
+    makePasses(true, cosines, forward_);
+    makePasses(false, cosines, backward_);
 }
 
-void CDSPStockhamFFT::makePasses(bool isForward, CPasses& passes) const
+void CDSPStockhamFFT::makePasses(bool isForward, const std::vector<double>& cosines, CPasses& passes) const
 {
     if (isForward)
         listPassesOf<true>(order_, passes.run);
@@ -221,12 +230,17 @@ void CDSPStockhamFFT::makePasses(bool isForward, CPasses& passes) const
         listPassesOf<false>(order_, passes.run);
     const int* radices = order_ == 12 ? radices12 : radices13;
 
-    // w^e = e^(∓2πi·e/n) in long double, rounded once.
-    const long double sign = isForward ? -1.0L : 1.0L;
+    // w^e = e^(∓2πi·e/n), n dividing the length: the length's root of exponent e·length/n, from
+    // the quarter wave's cosines by symmetry.
+    const double sign = isForward ? -1.0 : 1.0;
+    const int quarter = length_ / 4;
     const auto root = [&](long exponent, int n, double& re, double& im) {
-        const long double angle = 2.0L * 3.14159265358979323846264338327950288L * (long double)(exponent % n) / n;
-        re = double(std::cos(angle));
-        im = double(sign * std::sin(angle));
+        const int e = int(exponent % n) * (length_ / n);
+        const int q = e % quarter;
+        const double c = cosines[std::size_t(q)], s = cosines[std::size_t(quarter - q)];
+        const int quadrant = e / quarter;
+        re = quadrant == 0 ? c : quadrant == 1 ? -s : quadrant == 2 ? -c : s;
+        im = sign * (quadrant == 0 ? s : quadrant == 1 ? c : quadrant == 2 ? -s : -c);
     };
     std::size_t counts[passCount];
     std::size_t total = 0;
@@ -303,7 +317,7 @@ namespace ztv {
 bool CDSPStockhamFFT::isProcessorCapable() { return false; }
 bool CDSPStockhamFFT::isAvailable(int) { return false; }
 CDSPStockhamFFT::CDSPStockhamFFT(int order) : order_(order), length_(1 << order) { assert(false); }
-void CDSPStockhamFFT::makePasses(bool, CPasses&) const {}
+void CDSPStockhamFFT::makePasses(bool, const std::vector<double>&, CPasses&) const {}
 std::size_t CDSPStockhamFFT::scratchDoubleCount(int order) { return std::size_t(2) << order; }
 void CDSPStockhamFFT::execute(const CPasses&, const double*, double*, double*) const {}
 void CDSPStockhamFFT::forward(const double*, double*, double*) const {}

@@ -18,6 +18,7 @@
 #include "resampler/CDSPAlignedBuffer.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace ztv {
 
@@ -60,7 +61,8 @@ private:
         CDSPAlignedBuffer twiddleBlock;
     };
 
-    void makePasses(bool isForward, CPasses& passes) const;
+    // cosines: cos(2πe/length()) for e = 0 to length()/4.
+    void makePasses(bool isForward, const std::vector<double>& cosines, CPasses& passes) const;
     void execute(const CPasses& passes, const double* in, double* out, double* scratch) const;
 
     int order_;

@@ -88,7 +88,10 @@ TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
 {
     const bool hasOwn = CDSPStockhamFFT::isProcessorCapable();
     EXPECT_FALSE(CDSPFFTObjectHolder(CDSPFFTObject::pairsSplitOrder - 1)->isPairsSplit());
-    std::vector<int> orders{CDSPFFTObject::pairsSplitOrder, CDSPStockhamFFT::maxOrder + 1};
+    // FFTW's estimated plans have no paired transforms beyond pairsSplitOrder.
+    std::vector<int> orders{CDSPFFTObject::pairsSplitOrder};
+    if (hasOwn)
+        orders.push_back(CDSPStockhamFFT::maxOrder + 1);
     for (int order = 1; order <= 10; ++order)
         orders.push_back(order);
     for (const int order : orders) {

@@ -1,15 +1,12 @@
 #include "resampler/CDSPFracKernelsX86.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include "resampler/CDSPTargetRegion.h"
+
 #include <immintrin.h>
 #include <utility> // before the target region: the standard library keeps the baseline target
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx2,fma"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx2,fma")
-#endif
+ZTV_TARGET_REGION_BEGIN("avx512f,avx2,fma")
 
 namespace ztv {
 namespace {
@@ -85,11 +82,7 @@ CDSPFracStreamKernel avx512FracStreamKernel(int tapCount, bool hasFloatCoefficie
 
 } // namespace ztv
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+ZTV_TARGET_REGION_END
 #else
 namespace ztv {
 CDSPFracStreamKernel avx512WholeStreamKernel(int) { return nullptr; }

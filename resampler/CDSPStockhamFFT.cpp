@@ -8,15 +8,12 @@
 #include <cstdint>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include "resampler/CDSPTargetRegion.h"
+
 #include <immintrin.h>
 #include <utility> // before the target region: the standard library keeps the baseline target
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#endif
+ZTV_TARGET_REGION_BEGIN("avx2,fma")
 
 namespace ztv {
 namespace {
@@ -190,11 +187,7 @@ void listPassesOf(int order, CDSPStockhamFFT::CPassFunction* passes)
 } // namespace
 } // namespace ztv
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+ZTV_TARGET_REGION_END
 
 namespace ztv {
 

@@ -109,7 +109,7 @@ public:
     static constexpr int maxEstimatedPairsOrder = 13;
 
     // Whether the paired transforms are our own (CDSPStockhamFFT) rather than FFTW's: at the
-    // orders it has (13 and 14) on processors with AVX2 and FMA, with every generation of plans,
+    // orders it has (11, 13 and 14) on processors with AVX2 and FMA, with every generation of plans,
     // as they run faster than even FFTW's patient plans there. The output at these lengths then
     // depends on no plan.
     bool hasOwnPairs() const;

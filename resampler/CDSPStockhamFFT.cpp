@@ -11,7 +11,33 @@
 #include "resampler/CDSPTargetRegion.h"
 
 #include <immintrin.h>
-#include <utility> // before the target region: the standard library keeps the baseline target
+#include <iterator> // before the target region: the standard library keeps the baseline target
+#include <utility>
+
+namespace ztv {
+namespace {
+
+// The fastest radices found for each length: two passes of radix 32 for 2^10, whose inputs and
+// outputs leave no room in registers for more; five of radix 4 and 8 for the longer lengths,
+// each keeping its streams' working set small.
+struct CRadices
+{
+    int order;
+    int passCount;
+    int radix[CDSPStockhamFFT::maxPassCount];
+};
+constexpr CRadices radicesOfOrders[] = {{10, 2, {32, 32}}, {12, 5, {4, 8, 4, 4, 8}}, {13, 5, {4, 8, 8, 4, 8}}};
+
+const CRadices* radicesOf(int order)
+{
+    for (const CRadices& r : radicesOfOrders)
+        if (r.order == order)
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+} // namespace ztv
 
 ZTV_TARGET_REGION_BEGIN("avx2,fma")
 
@@ -81,105 +107,177 @@ ZTV_FFT_INLINE void butterfly8(V* x)
     x[1] = b0, x[3] = b1, x[5] = b2, x[7] = b3;
 }
 
+// v·e^(∓2πi·e/Radix), e known when the butterflies are unrolled: the quarter and eighth turns
+// without a general product.
+template <bool isForward, int Radix>
+ZTV_FFT_INLINE V rotate(V v, int e)
+{
+    e %= Radix;
+    if (e == 0)
+        return v;
+    if (8 * e % Radix == 0) {
+        switch (8 * e / Radix) {
+        case 1: return timesEighthTurn<isForward>(v, 0.70710678118654752440);
+        case 2: return timesQuarterTurn<isForward>(v);
+        case 3: return timesEighthTurn<isForward>(v, -0.70710678118654752440);
+        case 4: return _mm256_sub_pd(_mm256_setzero_pd(), v);
+        case 5: return timesEighthTurn<!isForward>(v, -0.70710678118654752440);
+        case 6: return timesQuarterTurn<!isForward>(v);
+        default: return timesEighthTurn<!isForward>(v, 0.70710678118654752440);
+        }
+    }
+    const long double angle = 2.0L * 3.14159265358979323846264338327950288L * e / Radix;
+    return times(v, _mm256_set1_pd(double(std::cos(angle))), _mm256_set1_pd(double(isForward ? -std::sin(angle) : std::sin(angle))));
+}
+
 template <int Radix, bool isForward>
 ZTV_FFT_INLINE void butterfly(V* v)
 {
+    static_assert(Radix == 4 || Radix == 8);
     if constexpr (Radix == 4)
         butterfly4<isForward>(v[0], v[1], v[2], v[3]);
     else
         butterfly8<isForward>(v);
 }
 
+// The transform of Radix numbers, read by load(j) and handed to store(k, value) as each output is
+// ready, so that neither the inputs nor the outputs of a large radix wait in registers (they
+// would be spilled). Radices 16 and 32 run as 4 × Radix/4: radix-4 butterflies on the numbers
+// Radix/4 apart, the constant roots of Radix, then butterflies of Radix/4 on neighbours.
+template <int Radix, bool isForward, class Load, class Store>
+ZTV_FFT_INLINE void transform(const Load& load, const Store& store)
+{
+    if constexpr (Radix <= 8) {
+        V v[Radix];
+#pragma GCC unroll 8
+        for (int j = 0; j < Radix; ++j)
+            v[j] = load(j);
+        butterfly<Radix, isForward>(v);
+#pragma GCC unroll 8
+        for (int k = 0; k < Radix; ++k)
+            store(k, v[k]);
+    } else {
+        constexpr int b = Radix / 4;
+        V t[Radix];
+#pragma GCC unroll 32
+        for (int j2 = 0; j2 < b; ++j2) {
+            V u[4];
+#pragma GCC unroll 4
+            for (int j1 = 0; j1 < 4; ++j1)
+                u[j1] = load(j2 + b * j1);
+            butterfly4<isForward>(u[0], u[1], u[2], u[3]);
+#pragma GCC unroll 4
+            for (int k1 = 0; k1 < 4; ++k1)
+                t[j2 + b * k1] = rotate<isForward, Radix>(u[k1], j2 * k1);
+        }
+#pragma GCC unroll 4
+        for (int k1 = 0; k1 < 4; ++k1) {
+            butterfly<b, isForward>(t + b * k1);
+#pragma GCC unroll 32
+            for (int k2 = 0; k2 < b; ++k2)
+                store(k1 + 4 * k2, t[b * k1 + k2]);
+        }
+    }
+}
+
 // A pass of the transform of N numbers at stride S (n = N/S numbers a run, m = n/Radix):
 //   y[q + S·(Radix·p + k)] = w^(kp) · sum over j of x[q + S·(p + j·m)] · e^(∓2πi·jk/Radix),
-// w = e^(∓2πi/n). The first pass (S = 1, radix 4) runs across p and p + 1, its twiddles w^p and
-// w^2p as (Re, Re, Re', Re') and (Im, Im, Im', Im') vectors for the two, w^3p formed from them;
-// the others across q and q + 1 (two vectors a step, a cache line per stream), their twiddles
-// (Re, Im) of w^kp, k = 1 to Radix - 1, for each p.
-template <bool isForward, int N>
+// w = e^(∓2πi/n). The first pass (S = 1) runs across p and p + 1, its twiddles w^kp as
+// (Re, Re, Re', Re') and (Im, Im, Im', Im') vectors for the two, k = 1 to Radix - 2, the last one
+// formed from w^p and w^(Radix-2)p (a quarter of the table at radix 4, the largest table of a
+// transform), and writes each half of a vector where it belongs; the others run across q and q + 1 (two such steps at a
+// time up to radix 8, a cache line per stream), their twiddles (Re, Im) of w^kp for each p.
+template <int Radix, bool isForward, int N>
 void firstPass(const double* __restrict x, double* __restrict y, const double* __restrict twiddles)
 {
-    constexpr int m = N / 4;
+    constexpr int m = N / Radix;
     for (int p = 0; p < m; p += 2) {
-        V v0 = load(x + 2 * p), v1 = load(x + 2 * (p + m)), v2 = load(x + 2 * (p + 2 * m)), v3 = load(x + 2 * (p + 3 * m));
-        butterfly4<isForward>(v0, v1, v2, v3);
-        const double* t = twiddles + 8 * p;
-        const V w1r = load(t), w1i = load(t + 4), w2r = load(t + 8), w2i = load(t + 12);
-        const V w3r = _mm256_fmsub_pd(w2r, w1r, _mm256_mul_pd(w2i, w1i));
-        const V w3i = _mm256_fmadd_pd(w2r, w1i, _mm256_mul_pd(w2i, w1r));
-        v1 = times(v1, w1r, w1i);
-        v2 = times(v2, w2r, w2i);
-        v3 = times(v3, w3r, w3i);
-        // Lane pair 0 to y[4p + k], lane pair 1 to y[4(p + 1) + k].
-        double* o = y + 8 * p;
-        store(o, _mm256_permute2f128_pd(v0, v1, 0x20));
-        store(o + 4, _mm256_permute2f128_pd(v2, v3, 0x20));
-        store(o + 8, _mm256_permute2f128_pd(v0, v1, 0x31));
-        store(o + 12, _mm256_permute2f128_pd(v2, v3, 0x31));
+        const double* t = twiddles + 4 * (Radix - 2) * p;
+        transform<Radix, isForward>([&](int j) { return load(x + 2 * (p + j * m)); },
+                                    [&](int k, V v) {
+                                        if (k == Radix - 1) {
+                                            const V w1r = load(t), w1i = load(t + 4);
+                                            const V wr = load(t + 8 * (k - 2)), wi = load(t + 8 * (k - 2) + 4);
+                                            v = times(v, _mm256_fmsub_pd(wr, w1r, _mm256_mul_pd(wi, w1i)),
+                                                      _mm256_fmadd_pd(wr, w1i, _mm256_mul_pd(wi, w1r)));
+                                        } else if (k > 0) {
+                                            v = times(v, load(t + 8 * (k - 1)), load(t + 8 * (k - 1) + 4));
+                                        }
+                                        _mm_storeu_pd(y + 2 * (Radix * p + k), _mm256_castpd256_pd128(v));
+                                        _mm_storeu_pd(y + 2 * (Radix * (p + 1) + k), _mm256_extractf128_pd(v, 1));
+                                    });
+    }
+}
+
+template <int Radix, bool isForward, int N, int S>
+ZTV_FFT_INLINE void runLaterPass(const double* x, double* y, const double* twiddles)
+{
+    constexpr int m = N / S / Radix;
+    constexpr int sets = Radix <= 8 ? 2 : 1;
+    static_assert(S % (2 * sets) == 0);
+    for (int p = 0; p < m; ++p) {
+        const double* t = twiddles + 2 * (Radix - 1) * p;
+        const double* xp = x + 2 * S * p;
+        double* yp = y + 2 * S * Radix * p;
+        for (int q = 0; q < S; q += 2 * sets) {
+#pragma GCC unroll 2
+            for (int set = 0; set < sets; ++set) {
+                const int column = 2 * q + 4 * set;
+                transform<Radix, isForward>([&](int j) { return load(xp + column + 2 * S * j * m); },
+                                            [&](int k, V v) {
+                                                if (m > 1 && k > 0)
+                                                    v = times(v, _mm256_broadcast_sd(t + 2 * (k - 1)), _mm256_broadcast_sd(t + 2 * (k - 1) + 1));
+                                                store(yp + column + 2 * S * k, v);
+                                            });
+            }
+        }
     }
 }
 
 template <int Radix, bool isForward, int N, int S>
 void laterPass(const double* __restrict x, double* __restrict y, const double* __restrict twiddles)
 {
-    static_assert(S >= 4 && S % 4 == 0);
-    constexpr int m = N / S / Radix;
-    for (int p = 0; p < m; ++p) {
-        const double* t = twiddles + 2 * (Radix - 1) * p;
-        const double* xp = x + 2 * S * p;
-        double* yp = y + 2 * S * Radix * p;
-        for (int q = 0; q < S; q += 4) {
-            V v[Radix], u[Radix];
-#pragma GCC unroll 8
-            for (int j = 0; j < Radix; ++j)
-                v[j] = load(xp + 2 * (q + S * j * m));
-            butterfly<Radix, isForward>(v);
-#pragma GCC unroll 8
-            for (int j = 0; j < Radix; ++j)
-                u[j] = load(xp + 2 * (q + S * j * m) + 4);
-            butterfly<Radix, isForward>(u);
-#pragma GCC unroll 8
-            for (int k = 0; k < Radix; ++k) {
-                double* o = yp + 2 * (q + S * k);
-                // The last pass (m = 1) has no twiddles.
-                if (m > 1 && k > 0) {
-                    const V wr = _mm256_broadcast_sd(t + 2 * (k - 1)), wi = _mm256_broadcast_sd(t + 2 * (k - 1) + 1);
-                    store(o, times(v[k], wr, wi));
-                    store(o + 4, times(u[k], wr, wi));
-                } else {
-                    store(o, v[k]);
-                    store(o + 4, u[k]);
-                }
-            }
-        }
-    }
+    runLaterPass<Radix, isForward, N, S>(x, y, twiddles);
 }
 
-// The passes of N numbers for the radices in their order, the first one 4.
+// The last pass (m = 1, no twiddles) reads each number of a butterfly before it writes any and
+// writes them where it read them, so it runs in place: x may be y.
+template <int Radix, bool isForward, int N, int S>
+void lastPass(const double* x, double* y, const double* twiddles)
+{
+    static_assert(N / S == Radix);
+    runLaterPass<Radix, isForward, N, S>(x, y, twiddles);
+}
+
+// The passes of N numbers for the radices in their order.
 template <bool isForward, int N, int S, int Radix, int... Rest>
 void listPasses(CDSPStockhamFFT::CPassFunction* passes)
 {
-    if constexpr (S == 1) {
-        static_assert(Radix == 4);
-        *passes = &firstPass<isForward, N>;
-    } else {
+    if constexpr (S == 1)
+        *passes = &firstPass<Radix, isForward, N>;
+    else if constexpr (sizeof...(Rest) == 0)
+        *passes = &lastPass<Radix, isForward, N, S>;
+    else
         *passes = &laterPass<Radix, isForward, N, S>;
-    }
     if constexpr (sizeof...(Rest) > 0)
         listPasses<isForward, N, S * Radix, Rest...>(passes + 1);
 }
 
-// The fastest orders found for each length (each also keeps its streams' working set small).
-constexpr int radices12[CDSPStockhamFFT::passCount] = {4, 8, 4, 4, 8};
-constexpr int radices13[CDSPStockhamFFT::passCount] = {4, 8, 8, 4, 8};
+template <bool isForward, int index, int... passIndices>
+void listPassesOfIndex(CDSPStockhamFFT::CPassFunction* passes, std::integer_sequence<int, passIndices...>)
+{
+    constexpr CRadices r = radicesOfOrders[index];
+    listPasses<isForward, 1 << r.order, 1, r.radix[passIndices]...>(passes);
+}
 
-template <bool isForward>
+template <bool isForward, int index = 0>
 void listPassesOf(int order, CDSPStockhamFFT::CPassFunction* passes)
 {
-    if (order == 12)
-        listPasses<isForward, 4096, 1, radices12[0], radices12[1], radices12[2], radices12[3], radices12[4]>(passes);
-    else
-        listPasses<isForward, 8192, 1, radices13[0], radices13[1], radices13[2], radices13[3], radices13[4]>(passes);
+    constexpr CRadices r = radicesOfOrders[index];
+    if (order == r.order)
+        listPassesOfIndex<isForward, index>(passes, std::make_integer_sequence<int, r.passCount>());
+    else if constexpr (index + 1 < std::size(radicesOfOrders))
+        listPassesOf<isForward, index + 1>(order, passes);
 }
 
 #undef ZTV_FFT_INLINE
@@ -200,6 +298,7 @@ bool CDSPStockhamFFT::isProcessorCapable()
 CDSPStockhamFFT::CDSPStockhamFFT(int order)
     : order_(order)
     , length_(1 << order)
+    , passCount_(radicesOf(order)->passCount)
 {
     assert(isAvailable(order));
     // cos(2πe/length) for e up to a quarter of the length, each in long double from the nearer
@@ -221,7 +320,7 @@ void CDSPStockhamFFT::makePasses(bool isForward, const std::vector<double>& cosi
         listPassesOf<true>(order_, passes.run);
     else
         listPassesOf<false>(order_, passes.run);
-    const int* radices = order_ == 12 ? radices12 : radices13;
+    const int* radices = radicesOf(order_)->radix;
 
     // w^e = e^(∓2πi·e/n), n dividing the length: the length's root of exponent e·length/n, from
     // the quarter wave's cosines by symmetry.
@@ -235,25 +334,25 @@ void CDSPStockhamFFT::makePasses(bool isForward, const std::vector<double>& cosi
         re = quadrant == 0 ? c : quadrant == 1 ? -s : quadrant == 2 ? -c : s;
         im = sign * (quadrant == 0 ? s : quadrant == 1 ? c : quadrant == 2 ? -s : -c);
     };
-    std::size_t counts[passCount];
+    std::size_t counts[maxPassCount];
     std::size_t total = 0;
-    for (int i = 0, n = length_; i < passCount; n /= radices[i], ++i) {
+    for (int i = 0, n = length_; i < passCount_; n /= radices[i], ++i) {
         const std::size_t m = std::size_t(n / radices[i]);
-        counts[i] = i == 0 ? 8 * m : 2 * std::size_t(radices[i] - 1) * m;
+        counts[i] = i == 0 ? 4 * std::size_t(radices[i] - 2) * m : 2 * std::size_t(radices[i] - 1) * m;
         total += counts[i];
     }
     passes.twiddleBlock.allocate(total);
     double* t = passes.twiddleBlock.data();
-    for (int i = 0, n = length_; i < passCount; n /= radices[i], t += counts[i], ++i) {
+    for (int i = 0, n = length_; i < passCount_; n /= radices[i], t += counts[i], ++i) {
         passes.twiddles[i] = t;
         const int radix = radices[i], m = n / radix;
         if (i == 0) {
-            // w^p and w^2p of p and p + 1: (Re, Re, Re', Re'), (Im, Im, Im', Im') each.
+            // w^kp of p and p + 1 but the last: (Re, Re, Re', Re'), (Im, Im, Im', Im') each.
             for (int p = 0; p < m; p += 2) {
-                for (int power = 1; power <= 2; ++power) {
-                    double* d = t + 8 * p + 8 * (power - 1);
-                    root(long(power) * p, n, d[0], d[4]);
-                    root(long(power) * (p + 1), n, d[2], d[6]);
+                for (int k = 1; k < radix - 1; ++k) {
+                    double* d = t + 4 * (radix - 2) * p + 8 * (k - 1);
+                    root(long(k) * p, n, d[0], d[4]);
+                    root(long(k) * (p + 1), n, d[2], d[6]);
                     d[1] = d[0], d[3] = d[2], d[5] = d[4], d[7] = d[6];
                 }
             }
@@ -278,12 +377,15 @@ void CDSPStockhamFFT::execute(const CPasses& passes, const double* in, double* o
     const auto scratchOffset = reinterpret_cast<std::uintptr_t>(scratch) & 4095;
     double* between = reinterpret_cast<double*>(reinterpret_cast<char*>(scratch) +
                                                 ((outOffset + 2048 - scratchOffset) & 4095 & ~std::uintptr_t(7)));
+    // The passes before the last alternate between the two so that the one before the last
+    // writes out; the last runs in place there.
     const double* source = in;
-    for (int i = 0; i < passCount; ++i) {
-        double* target = (passCount - 1 - i) % 2 == 0 ? out : between;
+    for (int i = 0; i + 1 < passCount_; ++i) {
+        double* target = (passCount_ - 2 - i) % 2 == 0 ? out : between;
         passes.run[i](source, target, passes.twiddles[i]);
         source = target;
     }
+    passes.run[passCount_ - 1](out, out, passes.twiddles[passCount_ - 1]);
 }
 
 void CDSPStockhamFFT::forward(const double* in, double* out, double* scratch) const
@@ -296,9 +398,14 @@ void CDSPStockhamFFT::backward(const double* in, double* out, double* scratch) c
     execute(backward_, in, out, scratch);
 }
 
+bool CDSPStockhamFFT::hasOrder(int order)
+{
+    return radicesOf(order) != nullptr;
+}
+
 bool CDSPStockhamFFT::isAvailable(int order)
 {
-    return order >= minOrder && order <= maxOrder && isProcessorCapable();
+    return hasOrder(order) && isProcessorCapable();
 }
 
 } // namespace ztv
@@ -308,8 +415,9 @@ bool CDSPStockhamFFT::isAvailable(int order)
 namespace ztv {
 
 bool CDSPStockhamFFT::isProcessorCapable() { return false; }
+bool CDSPStockhamFFT::hasOrder(int) { return false; }
 bool CDSPStockhamFFT::isAvailable(int) { return false; }
-CDSPStockhamFFT::CDSPStockhamFFT(int order) : order_(order), length_(1 << order) { assert(false); }
+CDSPStockhamFFT::CDSPStockhamFFT(int order) : order_(order), length_(1 << order), passCount_(0) { assert(false); }
 void CDSPStockhamFFT::makePasses(bool, const std::vector<double>&, CPasses&) const {}
 std::size_t CDSPStockhamFFT::scratchDoubleCount(int order) { return std::size_t(2) << order; }
 void CDSPStockhamFFT::execute(const CPasses&, const double*, double*, double*) const {}

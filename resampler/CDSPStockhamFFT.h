@@ -1,15 +1,18 @@
 #pragma once
 
-// Complex transforms of doubles of 2^12 and 2^13 points for processors with AVX2 and FMA: the
-// paired transforms of the FFT objects of orders 13 and 14, the long transforms of the 99 %
-// halving stage, where these run about a sixth faster than FFTW's patient plans (whose codelets
-// here fuse no multiply-adds) and in under half the time of its estimated ones.
+// Complex transforms of doubles of 2^10, 2^12 and 2^13 points for processors with AVX2 and FMA:
+// the paired transforms of the FFT objects of orders 11, 13 and 14 (the forward transforms of the
+// 90 % rows' blocks, the long transforms of the 99 % halving stage), where these run a sixth to a
+// fifth faster than FFTW's patient plans (whose codelets here fuse no multiply-adds) and in under
+// half the time of its estimated ones at 2^12 and 2^13.
 //
-// A self-sorting (Stockham) decimation in frequency: five passes of radix 4 and 8 from buffer to
-// buffer, each compiled for its length and stride, the first across pairs of neighbouring
-// numbers, the others across the numbers a stride apart; the twiddles of each pass are laid out
-// in the order it reads them. Out of place, unnormalised as FFTW's, on arrays of interleaved
-// (Re, Im) pairs as FFTW's complex arrays are.
+// A self-sorting (Stockham) decimation in frequency, each pass compiled for its length and
+// stride: two passes of radix 32 for 2^10, five of radix 4 and 8 for the longer lengths. The
+// first pass runs across pairs of neighbouring numbers, the others across the numbers a stride
+// apart; the twiddles of each pass are laid out in the order it reads them. The passes but the
+// last go from buffer to buffer, the last, which has no twiddles, in place. Out of place as a
+// whole, unnormalised as FFTW's, on arrays of interleaved (Re, Im) pairs as FFTW's complex arrays
+// are.
 //
 // Made once per length (the twiddles are its only state) and shared: the transforms only read
 // the object, so any number of threads may run them at once, each with a scratch array of its
@@ -25,8 +28,10 @@ namespace ztv {
 class CDSPStockhamFFT
 {
 public:
-    // Whether transforms of 2^order complex points exist on this processor.
+    // Whether transforms of 2^order complex points exist on this processor; whether they are
+    // among the lengths made here (on processors that can run them).
     static bool isAvailable(int order);
+    static bool hasOrder(int order);
     static bool isProcessorCapable();
 
     // Only where isAvailable(order).
@@ -46,9 +51,8 @@ public:
 
     int length() const { return length_; }
 
-    static constexpr int minOrder = 12;
     static constexpr int maxOrder = 13;
-    static constexpr int passCount = 5;
+    static constexpr int maxPassCount = 5;
 
     using CPassFunction = void (*)(const double* __restrict source, double* __restrict target,
                                    const double* __restrict twiddles);
@@ -56,8 +60,8 @@ public:
 private:
     struct CPasses
     {
-        CPassFunction run[passCount] = {};
-        const double* twiddles[passCount] = {};
+        CPassFunction run[maxPassCount] = {};
+        const double* twiddles[maxPassCount] = {};
         CDSPAlignedBuffer twiddleBlock;
     };
 
@@ -67,6 +71,7 @@ private:
 
     int order_;
     int length_;
+    int passCount_;
     CPasses forward_;
     CPasses backward_;
 };

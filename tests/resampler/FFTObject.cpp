@@ -81,8 +81,8 @@ TEST(FFTObject, ForwardMatchesDirectDftAndInverseGivesLengthTimesInput)
 
 // The paired transforms are the complex DFT of half the length on x[2m] + i·x[2m+1], forward and
 // back (unnormalised), and the twiddles are the roots of the full length; also where they run
-// split into quarters, and where they are our own (orders 13 and 14 on processors with AVX2 and
-// FMA, FFTW's elsewhere). Both directions are checked against the direct DFT; the input is only
+// split into quarters, and where they are our own (orders 11, 13 and 14 on processors with AVX2
+// and FMA, FFTW's elsewhere). Both directions are checked against the direct DFT; the input is only
 // read.
 TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
 {
@@ -92,12 +92,12 @@ TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
     std::vector<int> orders{CDSPFFTObject::pairsSplitOrder};
     if (hasOwn)
         orders.push_back(CDSPStockhamFFT::maxOrder + 1);
-    for (int order = 1; order <= 10; ++order)
+    for (int order = 1; order <= 11; ++order)
         orders.push_back(order);
     for (const int order : orders) {
         SCOPED_TRACE(order);
         const int n = 1 << order, h = n / 2;
-        const bool isOwnOrder = order - 1 >= CDSPStockhamFFT::minOrder && order - 1 <= CDSPStockhamFFT::maxOrder;
+        const bool isOwnOrder = CDSPStockhamFFT::hasOrder(order - 1);
         const std::vector<double> x = test::seededNoise(std::size_t(n), unsigned(order + 40));
         CDSPAlignedBuffer data{std::size_t(n)};
         std::copy(x.begin(), x.end(), data.data());

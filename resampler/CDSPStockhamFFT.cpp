@@ -107,11 +107,24 @@ ZTV_FFT_INLINE void butterfly8(V* x)
     x[1] = b0, x[3] = b1, x[5] = b2, x[7] = b3;
 }
 
+// cos(2πe/32) for e = 0 to 8: the quarter wave the constant roots of the radix-16 and radix-32
+// butterflies come from, written out so that they are constants at every optimisation level.
+constexpr double cosinesOf32[9] = {1.0,
+                                   0.98078528040323044912618223613424,
+                                   0.92387953251128675612818318939679,
+                                   0.83146961230254523707878837761791,
+                                   0.70710678118654752440084436210485,
+                                   0.55557023301960222474283081394853,
+                                   0.38268343236508977172845998403040,
+                                   0.19509032201612826784828486847702,
+                                   0.0};
+
 // v·e^(∓2πi·e/Radix), e known when the butterflies are unrolled: the quarter and eighth turns
 // without a general product.
 template <bool isForward, int Radix>
 ZTV_FFT_INLINE V rotate(V v, int e)
 {
+    static_assert(32 % Radix == 0);
     e %= Radix;
     if (e == 0)
         return v;
@@ -126,8 +139,12 @@ ZTV_FFT_INLINE V rotate(V v, int e)
         default: return timesEighthTurn<!isForward>(v, 0.70710678118654752440);
         }
     }
-    const long double angle = 2.0L * 3.14159265358979323846264338327950288L * e / Radix;
-    return times(v, _mm256_set1_pd(double(std::cos(angle))), _mm256_set1_pd(double(isForward ? -std::sin(angle) : std::sin(angle))));
+    // cos and sin of 2πe/Radix from the quarter wave by symmetry.
+    const int e32 = e * (32 / Radix), q = e32 % 8, quadrant = e32 / 8;
+    const double c = cosinesOf32[q], s = cosinesOf32[8 - q];
+    const double re = quadrant == 0 ? c : quadrant == 1 ? -s : quadrant == 2 ? -c : s;
+    const double im = quadrant == 0 ? s : quadrant == 1 ? c : quadrant == 2 ? -s : -c;
+    return times(v, _mm256_set1_pd(re), _mm256_set1_pd(isForward ? -im : im));
 }
 
 template <int Radix, bool isForward>
@@ -185,7 +202,8 @@ ZTV_FFT_INLINE void transform(const Load& load, const Store& store)
 // w = e^(∓2πi/n). The first pass (S = 1) runs across p and p + 1, its twiddles w^kp as
 // (Re, Re, Re', Re') and (Im, Im, Im', Im') vectors for the two, k = 1 to Radix - 2, the last one
 // formed from w^p and w^(Radix-2)p (a quarter of the table at radix 4, the largest table of a
-// transform), and writes each half of a vector where it belongs; the others run across q and q + 1 (two such steps at a
+// transform); it writes the halves of two neighbouring outputs as whole vectors up to radix 8
+// and each half where it belongs beyond. The others run across q and q + 1 (two such steps at a
 // time up to radix 8, a cache line per stream), their twiddles (Re, Im) of w^kp for each p.
 template <int Radix, bool isForward, int N>
 void firstPass(const double* __restrict x, double* __restrict y, const double* __restrict twiddles)
@@ -193,6 +211,7 @@ void firstPass(const double* __restrict x, double* __restrict y, const double* _
     constexpr int m = N / Radix;
     for (int p = 0; p < m; p += 2) {
         const double* t = twiddles + 4 * (Radix - 2) * p;
+        V even = _mm256_setzero_pd();
         transform<Radix, isForward>([&](int j) { return load(x + 2 * (p + j * m)); },
                                     [&](int k, V v) {
                                         if (k == Radix - 1) {
@@ -203,8 +222,18 @@ void firstPass(const double* __restrict x, double* __restrict y, const double* _
                                         } else if (k > 0) {
                                             v = times(v, load(t + 8 * (k - 1)), load(t + 8 * (k - 1) + 4));
                                         }
-                                        _mm_storeu_pd(y + 2 * (Radix * p + k), _mm256_castpd256_pd128(v));
-                                        _mm_storeu_pd(y + 2 * (Radix * (p + 1) + k), _mm256_extractf128_pd(v, 1));
+                                        if constexpr (Radix <= 8) {
+                                            // The outputs come in order: two make whole vectors.
+                                            if (k % 2 == 0) {
+                                                even = v;
+                                            } else {
+                                                store(y + 2 * (Radix * p + k - 1), _mm256_permute2f128_pd(even, v, 0x20));
+                                                store(y + 2 * (Radix * (p + 1) + k - 1), _mm256_permute2f128_pd(even, v, 0x31));
+                                            }
+                                        } else {
+                                            _mm_storeu_pd(y + 2 * (Radix * p + k), _mm256_castpd256_pd128(v));
+                                            _mm_storeu_pd(y + 2 * (Radix * (p + 1) + k), _mm256_extractf128_pd(v, 1));
+                                        }
                                     });
     }
 }

@@ -17,16 +17,16 @@
 namespace ztv {
 namespace {
 
-// The fastest radices found for each length: two passes of radix 32 for 2^10, whose inputs and
-// outputs leave no room in registers for more; five of radix 4 and 8 for the longer lengths,
-// each keeping its streams' working set small.
+// The fastest radices found for each length: two passes of radix 16 and 32 for 2^9 and of radix
+// 32 for 2^10, whose inputs and outputs leave no room in registers for more; five of radix 4 and
+// 8 for the longer lengths, each keeping its streams' working set small.
 struct CRadices
 {
     int order;
     int passCount;
     int radix[CDSPStockhamFFT::maxPassCount];
 };
-constexpr CRadices radicesOfOrders[] = {{10, 2, {32, 32}}, {12, 5, {4, 8, 4, 4, 8}}, {13, 5, {4, 8, 8, 4, 8}}};
+constexpr CRadices radicesOfOrders[] = {{9, 2, {16, 32}}, {10, 2, {32, 32}}, {12, 5, {4, 8, 4, 4, 8}}, {13, 5, {4, 8, 8, 4, 8}}};
 
 const CRadices* radicesOf(int order)
 {

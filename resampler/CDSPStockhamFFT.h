@@ -1,18 +1,18 @@
 #pragma once
 
-// Complex transforms of doubles of 2^10, 2^12 and 2^13 points for processors with AVX2 and FMA:
-// the paired transforms of the FFT objects of orders 11, 13 and 14 (the forward transforms of the
-// 90 % rows' blocks, the long transforms of the 99 % halving stage), where these run a sixth to a
-// fifth faster than FFTW's patient plans (whose codelets here fuse no multiply-adds) and in under
-// half the time of its estimated ones at 2^12 and 2^13.
+// Complex transforms of doubles of 2^9, 2^10, 2^12 and 2^13 points for processors with AVX2 and
+// FMA: the paired transforms of the FFT objects of orders 10, 11, 13 and 14 (the transforms of
+// the 90 % rows' blocks, the long transforms of the 99 % halving stage), where these run a tenth
+// to a fifth faster than FFTW's patient plans (whose codelets here fuse no multiply-adds) and in
+// under half the time of its estimated ones at 2^12 and 2^13.
 //
 // A self-sorting (Stockham) decimation in frequency, each pass compiled for its length and
-// stride: two passes of radix 32 for 2^10, five of radix 4 and 8 for the longer lengths. The
-// first pass runs across pairs of neighbouring numbers, the others across the numbers a stride
-// apart; the twiddles of each pass are laid out in the order it reads them. The passes but the
-// last go from buffer to buffer, the last, which has no twiddles, in place. Out of place as a
-// whole, unnormalised as FFTW's, on arrays of interleaved (Re, Im) pairs as FFTW's complex arrays
-// are.
+// stride: two passes of radix 16 and 32 for 2^9 and of radix 32 for 2^10, five of radix 4 and 8
+// for the longer lengths. The first pass runs across pairs of neighbouring numbers, the others
+// across the numbers a stride apart; the twiddles of each pass are laid out in the order it reads
+// them. The passes but the last go from buffer to buffer, the last, which has no twiddles, in
+// place. Out of place as a whole, unnormalised as FFTW's, on arrays of interleaved (Re, Im) pairs
+// as FFTW's complex arrays are.
 //
 // Made once per length (the twiddles are its only state) and shared: the transforms only read
 // the object, so any number of threads may run them at once, each with a scratch array of its

@@ -1,5 +1,5 @@
 // FFT objects on FFTW3 (double precision), repacked to and from the library's packed layout; the
-// paired transforms of two lengths on complex transforms of our own where the processor has them.
+// paired transforms of some lengths on complex transforms of our own where the processor has them.
 
 #include "resampler/CDSPFFTObject.h"
 

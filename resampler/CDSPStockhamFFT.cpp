@@ -36,6 +36,21 @@ const CRadices* radicesOf(int order)
     return nullptr;
 }
 
+struct CRoot
+{
+    double re, im;
+};
+
+// e^(2πi·e/n) from cosines, the quarter wave cos(2πj/n) for j = 0 to n/4, by symmetry. Constant
+// where e and the cosines are, as in the butterflies.
+constexpr CRoot rootFromQuarterWave(const double* cosines, int n, int e)
+{
+    const int quarter = n / 4, q = e % quarter, quadrant = e / quarter;
+    const double c = cosines[q], s = cosines[quarter - q];
+    return {quadrant == 0 ? c : quadrant == 1 ? -s : quadrant == 2 ? -c : s,
+            quadrant == 0 ? s : quadrant == 1 ? c : quadrant == 2 ? -s : -c};
+}
+
 } // namespace
 } // namespace ztv
 
@@ -139,12 +154,8 @@ ZTV_FFT_INLINE V rotate(V v, int e)
         default: return timesEighthTurn<!isForward>(v, 0.70710678118654752440);
         }
     }
-    // cos and sin of 2πe/Radix from the quarter wave by symmetry.
-    const int e32 = e * (32 / Radix), q = e32 % 8, quadrant = e32 / 8;
-    const double c = cosinesOf32[q], s = cosinesOf32[8 - q];
-    const double re = quadrant == 0 ? c : quadrant == 1 ? -s : quadrant == 2 ? -c : s;
-    const double im = quadrant == 0 ? s : quadrant == 1 ? c : quadrant == 2 ? -s : -c;
-    return times(v, _mm256_set1_pd(re), _mm256_set1_pd(isForward ? -im : im));
+    const CRoot w = rootFromQuarterWave(cosinesOf32, 32, e * (32 / Radix));
+    return times(v, _mm256_set1_pd(w.re), _mm256_set1_pd(isForward ? -w.im : w.im));
 }
 
 template <int Radix, bool isForward>
@@ -354,14 +365,10 @@ void CDSPStockhamFFT::makePasses(bool isForward, const std::vector<double>& cosi
     // w^e = e^(∓2πi·e/n), n dividing the length: the length's root of exponent e·length/n, from
     // the quarter wave's cosines by symmetry.
     const double sign = isForward ? -1.0 : 1.0;
-    const int quarter = length_ / 4;
     const auto root = [&](long exponent, int n, double& re, double& im) {
-        const int e = int(exponent % n) * (length_ / n);
-        const int q = e % quarter;
-        const double c = cosines[std::size_t(q)], s = cosines[std::size_t(quarter - q)];
-        const int quadrant = e / quarter;
-        re = quadrant == 0 ? c : quadrant == 1 ? -s : quadrant == 2 ? -c : s;
-        im = sign * (quadrant == 0 ? s : quadrant == 1 ? c : quadrant == 2 ? -s : -c);
+        const CRoot w = rootFromQuarterWave(cosines.data(), length_, int(exponent % n) * (length_ / n));
+        re = w.re;
+        im = sign * w.im;
     };
     std::size_t counts[maxPassCount];
     std::size_t total = 0;

@@ -51,7 +51,6 @@ public:
 
     int length() const { return length_; }
 
-    static constexpr int maxOrder = 13;
     static constexpr int maxPassCount = 5;
 
     using CPassFunction = void (*)(const double* __restrict source, double* __restrict target,

@@ -88,10 +88,11 @@ TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
 {
     const bool hasOwn = CDSPStockhamFFT::isProcessorCapable();
     EXPECT_FALSE(CDSPFFTObjectHolder(CDSPFFTObject::pairsSplitOrder - 1)->isPairsSplit());
-    // FFTW's estimated plans have no paired transforms beyond pairsSplitOrder.
+    // FFTW's estimated plans have no paired transforms beyond pairsSplitOrder: only our own there.
     std::vector<int> orders{CDSPFFTObject::pairsSplitOrder};
-    if (hasOwn)
-        orders.push_back(CDSPStockhamFFT::maxOrder + 1);
+    for (int order = CDSPFFTObject::pairsSplitOrder + 1; hasOwn && order <= CDSPFFTObject::maxOrder; ++order)
+        if (CDSPStockhamFFT::hasOrder(order - 1))
+            orders.push_back(order);
     for (int order = 1; order <= 11; ++order)
         orders.push_back(order);
     for (const int order : orders) {
@@ -149,8 +150,8 @@ TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
 }
 
 // The halves' transforms exist where the estimated plans of the whole length are slow (and no
-// paired transforms of our own serve), and give
-// the spectra of the two halves as the real transforms of the half length do.
+// paired transforms of our own serve), and give the spectra of the two halves as the real
+// transforms of the half length do.
 TEST(FFTObject, HalvesAreTheRealTransformsOfTheTwoHalves)
 {
     EXPECT_FALSE(CDSPFFTObjectHolder(CDSPFFTObject::maxEstimatedPairsOrder)->prefersHalves());

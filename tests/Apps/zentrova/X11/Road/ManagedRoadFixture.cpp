@@ -4,6 +4,7 @@
 #include <string>
 
 // After gtest and our headers: Xlib's macros (None, Bool) clash with their names.
+#include "support/WindowManagerProbes.h"
 #include "support/XlibUtilities.h"
 
 namespace zentrova_test {
@@ -16,11 +17,14 @@ void ManagedConversionRoad::SetUp()
 
 bool ManagedConversionRoad::clickInto(Window window)
 {
+    // The manager's keys act on the window it holds active, which it records a moment after the
+    // focus moved: a key pressed before then reaches the window that had the focus.
     const auto isFocused = [&] {
         Window focused = 0;
         int revert = 0;
         XGetInputFocus(mDisplay, &focused, &revert);
-        return focused == window;
+        const std::vector<long> active = qlx::test::property(mDisplay, DefaultRootWindow(mDisplay), "_NET_ACTIVE_WINDOW");
+        return focused == window && active.size() == 1 && Window(active.front()) == window;
     };
     // Under openbox the first click on a window that just showed is now and then lost: a user
     // clicks again.

@@ -13,7 +13,7 @@ protected:
 
     // A click into window as a hand makes it, at its top centre a few pixels in (its frame or its
     // title, where no control is), repeated as a user repeats it until the window has the input
-    // focus; false when it never came.
+    // focus and the manager holds it active; false when it never came.
     bool clickInto(Window window);
     // The manager's close key (Alt+F4 in openbox's shipped settings), typed on the keyboard.
     void pressCloseKey();

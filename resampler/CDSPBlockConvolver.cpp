@@ -652,6 +652,7 @@ CDSPBlockConvolver::CDSPBlockConvolver(CDSPLowPassKernel* kernel, int up, int do
     isPaired_ = (downShift_ > 0 || (isBandLimited_ && inverse_->order() >= 3)) && forward_->prefersPairs() &&
                 inverse_->prefersPairs();
     isHalved_ = !isPaired_ && downShift_ == 1 && upShift_ == 0 && forward_->prefersHalves() && inverse_->prefersPairs();
+    readsInPlace_ = isPaired_ && upShift_ >= 0 && forward_->hasOwnPairs();
     CDSPFFTObject::requestMeasuredPlans(forward_->order());
     CDSPFFTObject::requestMeasuredPlans(inverse_->order());
 
@@ -721,6 +722,14 @@ int CDSPBlockConvolver::process(const double* input, int inputCount, double*& ou
         const int count = need_;
         total -= count;
         need_ = step_;
+        if (readsInPlace_) {
+            // The block completes within this call: the transform reads its new samples here,
+            // and the block takes only those of the quarters it straddles.
+            copyOutput(fill - zeroPhaseShift_, cursor, count, produced);
+            completeBlock(input, fill >> upShift_);
+            input += count >> upShift_;
+            continue;
+        }
         writeSamples(input, fill, count);
         // The outputs for these positions come from the last block's result, which the new
         // block's replaces.
@@ -802,19 +811,55 @@ void CDSPBlockConvolver::writeSamples(const double*& input, int position, int co
     }
 }
 
-void CDSPBlockConvolver::completeBlock()
+void CDSPBlockConvolver::completeBlock(const double* input, int first)
 {
     // The block holds the new samples followed by the history, the same signal rotated: the
     // transforms are circular. The last new samples become the next block's history once the
     // forward transform has read the block.
     if (isPaired_)
-        completePairedBlock();
+        completePairedBlock(input, first);
     else if (isHalved_)
         completeHalvedBlock();
     else
         transformBlock();
     const int newCount = newSampleCount();
-    moveBlockPositions(newCount - overlap_, newCount, overlap_);
+    const int source = newCount - overlap_;
+    if (input == nullptr) {
+        moveBlockPositions(source, newCount, overlap_);
+    } else {
+        // The positions before first are in the block, the others where the caller has them.
+        const int fromBlock = std::max(0, first - source);
+        copyDoubles(block_ + newCount, block_ + source, fromBlock);
+        copyDoubles(block_ + newCount + fromBlock, input + (source + fromBlock - first), overlap_ - fromBlock);
+    }
+}
+
+void CDSPBlockConvolver::forwardPairs(const double* input, int first)
+{
+    if (input == nullptr) {
+        forward_->forwardPairsToBins(block_);
+        return;
+    }
+    const int quarterLength = forward_->length() / 4;
+    const int newCount = newSampleCount();
+    const double* quarters[4];
+    for (int i = 0; i < 4; ++i) {
+        const int begin = i * quarterLength, end = begin + quarterLength;
+        if (begin >= first && end <= newCount) {
+            // Asked for line by line ahead of the first pass, whose many streams the processor
+            // would not foresee: the caller's samples are seldom in the first-level cache.
+            quarters[i] = input + (begin - first);
+            for (int k = 0; k < quarterLength; k += 8)
+                __builtin_prefetch(quarters[i] + k);
+            continue;
+        }
+        // A quarter read from the block, given first the part of it that only the caller has.
+        const int from = std::max(begin, first), to = std::min(end, newCount);
+        if (from < to)
+            copyDoubles(block_ + from, input + (from - first), to - from);
+        quarters[i] = block_ + begin;
+    }
+    forward_->forwardPairsToBins(quarters);
 }
 
 void CDSPBlockConvolver::transformBlock()
@@ -861,10 +906,10 @@ void CDSPBlockConvolver::transformBlock()
     inverse_->inverseFromBins(result_);
 }
 
-void CDSPBlockConvolver::completePairedBlock()
+void CDSPBlockConvolver::completePairedBlock(const double* input, int first)
 {
     const CKernelBins kernel(*kernel_);
-    forward_->forwardPairsToBins(block_);
+    forwardPairs(input, first);
     double* z = forward_->bins();
     if (downShift_ > 0) {
         // Both transforms at half their length on the samples taken in pairs; the split of the

@@ -71,11 +71,16 @@ private:
     // Copies count block positions from source on to target on (count and both positions even
     // when halved), or zeroes them when source is negative.
     void moveBlockPositions(int source, int target, int count);
-    // Filters the block into the result and moves the history.
-    void completeBlock();
+    // Filters the block into the result and moves the history. input: the block's new samples
+    // from block position first on (input-rate ones when up is a power of two), where the caller
+    // has them and the block does not; null when the block holds them all.
+    void completeBlock(const double* input = nullptr, int first = 0);
     // The transforms and the product, one by one or paired.
     void transformBlock();
-    void completePairedBlock();
+    void completePairedBlock(const double* input, int first);
+    // The paired forward transform of the block, reading the new samples from input on where
+    // whole quarters of the block lie there.
+    void forwardPairs(const double* input, int first);
     void completeHalvedBlock();
     // The spectrum of the zero-stuffed block, bins 0 to blockLength / 2 - 1, from the block's own.
     void extendSpectrum(const double* source, double* target);
@@ -107,6 +112,9 @@ private:
     // Halving without an up factor, where the plans favour the forward transform's halves and
     // the paired inverse.
     bool isHalved_ = false;
+    // The paired forward transform reads the block in quarters from where they lie (our own
+    // transforms), so that a block completed within one call reads the caller's samples there.
+    bool readsInPlace_ = false;
     int prefill_ = 0;
     double* block_;  // forwardLength() samples: the new ones, then the history
     double* result_; // the last block's filtered output: blockLength() samples, or inverseLength() when down is

@@ -993,6 +993,12 @@ void CDSPFFTObject::forwardPairsToBins(const double* data)
     joinComplexQuarters(scratch, bins, length_ / 8, plans_->pairsSplitTwiddles.data(), true);
 }
 
+void CDSPFFTObject::forwardPairsToBins(const double* const (&quarters)[4])
+{
+    assert(hasOwnPairs());
+    plans_->ownPairs->forward(quarters, complexBlock_.data(), splitScratch(scratchDoubleCount()));
+}
+
 void CDSPFFTObject::inversePairsFromBins(double* data)
 {
     inversePairs(complexBlock_.data(), data);

@@ -90,6 +90,11 @@ public:
     // CDSPAlignedBuffer's is; only where prefersPairs().
     void forwardPairsToBins(const double* data);
     void inversePairsFromBins(double* data);
+    // forwardPairsToBins on data that lies in four quarters of length()/4 doubles each, quarter
+    // i from quarters[i] on (any alignment), so that a caller whose samples lie in pieces gathers
+    // only the quarters that straddle them: the same bits as on the quarters end to end. Only
+    // where hasOwnPairs().
+    void forwardPairsToBins(const double* const (&quarters)[4]);
     // inversePairsFromBins on the bins in another array of length() doubles, aligned as data,
     // which it destroys: another object's bins, for a caller that forms them in place there.
     void inversePairs(double* bins, double* data);

@@ -216,14 +216,15 @@ ZTV_FFT_INLINE void transform(const Load& load, const Store& store)
 // transform); it writes the halves of two neighbouring outputs as whole vectors up to radix 8
 // and each half where it belongs beyond. The others run across q and q + 1 (two such steps at a
 // time up to radix 8, a cache line per stream), their twiddles (Re, Im) of w^kp for each p.
-template <int Radix, bool isForward, int N>
-void firstPass(const double* __restrict x, double* __restrict y, const double* __restrict twiddles)
+// Input j·m to j·m + m - 1, the pass's j-th row, lies from row(j) on.
+template <int Radix, bool isForward, int N, class Row>
+ZTV_FFT_INLINE void runFirstPass(const Row& row, double* __restrict y, const double* __restrict twiddles)
 {
     constexpr int m = N / Radix;
     for (int p = 0; p < m; p += 2) {
         const double* t = twiddles + 4 * (Radix - 2) * p;
         V even = _mm256_setzero_pd();
-        transform<Radix, isForward>([&](int j) { return load(x + 2 * (p + j * m)); },
+        transform<Radix, isForward>([&](int j) { return load(row(j) + 2 * p); },
                                     [&](int k, V v) {
                                         if (k == Radix - 1) {
                                             const V w1r = load(t), w1i = load(t + 4);
@@ -247,6 +248,23 @@ void firstPass(const double* __restrict x, double* __restrict y, const double* _
                                         }
                                     });
     }
+}
+
+template <int Radix, bool isForward, int N>
+void firstPass(const double* __restrict x, double* __restrict y, const double* __restrict twiddles)
+{
+    runFirstPass<Radix, isForward, N>([&](int j) { return x + 2 * j * (N / Radix); }, y, twiddles);
+}
+
+// Row j lies in quarter j / (Radix / 4): four base pointers, no more registers than that.
+template <int Radix, bool isForward, int N>
+void firstPassFromQuarters(const double* const* __restrict quarters, double* __restrict y,
+                           const double* __restrict twiddles)
+{
+    static_assert(Radix % 4 == 0);
+    const double* const q[4] = {quarters[0], quarters[1], quarters[2], quarters[3]};
+    runFirstPass<Radix, isForward, N>([&](int j) { return q[j / (Radix / 4)] + 2 * (j % (Radix / 4)) * (N / Radix); },
+                                      y, twiddles);
 }
 
 template <int Radix, bool isForward, int N, int S>
@@ -291,33 +309,37 @@ void lastPass(const double* x, double* y, const double* twiddles)
 
 // The passes of N numbers for the radices in their order.
 template <bool isForward, int N, int S, int Radix, int... Rest>
-void listPasses(CDSPStockhamFFT::CPassFunction* passes)
+void listPasses(CDSPStockhamFFT::CPassFunction* passes, CDSPStockhamFFT::CQuartersPassFunction* firstFromQuarters)
 {
-    if constexpr (S == 1)
+    if constexpr (S == 1) {
         *passes = &firstPass<Radix, isForward, N>;
-    else if constexpr (sizeof...(Rest) == 0)
+        if constexpr (isForward)
+            *firstFromQuarters = &firstPassFromQuarters<Radix, isForward, N>;
+    } else if constexpr (sizeof...(Rest) == 0) {
         *passes = &lastPass<Radix, isForward, N, S>;
-    else
+    } else {
         *passes = &laterPass<Radix, isForward, N, S>;
+    }
     if constexpr (sizeof...(Rest) > 0)
-        listPasses<isForward, N, S * Radix, Rest...>(passes + 1);
+        listPasses<isForward, N, S * Radix, Rest...>(passes + 1, firstFromQuarters);
 }
 
 template <bool isForward, int index, int... passIndices>
-void listPassesOfIndex(CDSPStockhamFFT::CPassFunction* passes, std::integer_sequence<int, passIndices...>)
+void listPassesOfIndex(CDSPStockhamFFT::CPassFunction* passes, CDSPStockhamFFT::CQuartersPassFunction* firstFromQuarters,
+                       std::integer_sequence<int, passIndices...>)
 {
     constexpr CRadices r = radicesOfOrders[index];
-    listPasses<isForward, 1 << r.order, 1, r.radix[passIndices]...>(passes);
+    listPasses<isForward, 1 << r.order, 1, r.radix[passIndices]...>(passes, firstFromQuarters);
 }
 
 template <bool isForward, int index = 0>
-void listPassesOf(int order, CDSPStockhamFFT::CPassFunction* passes)
+void listPassesOf(int order, CDSPStockhamFFT::CPassFunction* passes, CDSPStockhamFFT::CQuartersPassFunction* firstFromQuarters)
 {
     constexpr CRadices r = radicesOfOrders[index];
     if (order == r.order)
-        listPassesOfIndex<isForward, index>(passes, std::make_integer_sequence<int, r.passCount>());
+        listPassesOfIndex<isForward, index>(passes, firstFromQuarters, std::make_integer_sequence<int, r.passCount>());
     else if constexpr (index + 1 < std::size(radicesOfOrders))
-        listPassesOf<isForward, index + 1>(order, passes);
+        listPassesOf<isForward, index + 1>(order, passes, firstFromQuarters);
 }
 
 #undef ZTV_FFT_INLINE
@@ -357,9 +379,9 @@ CDSPStockhamFFT::CDSPStockhamFFT(int order)
 void CDSPStockhamFFT::makePasses(bool isForward, const std::vector<double>& cosines, CPasses& passes) const
 {
     if (isForward)
-        listPassesOf<true>(order_, passes.run);
+        listPassesOf<true>(order_, passes.run, &passes.firstFromQuarters);
     else
-        listPassesOf<false>(order_, passes.run);
+        listPassesOf<false>(order_, passes.run, &passes.firstFromQuarters);
     const int* radices = radicesOf(order_)->radix;
 
     // w^e = e^(∓2πi·e/n), n dividing the length: the length's root of exponent e·length/n, from
@@ -405,7 +427,8 @@ std::size_t CDSPStockhamFFT::scratchDoubleCount(int order)
     return (std::size_t(2) << order) + 4096 / sizeof(double);
 }
 
-void CDSPStockhamFFT::execute(const CPasses& passes, const double* in, double* out, double* scratch) const
+void CDSPStockhamFFT::execute(const CPasses& passes, const double* in, const double* const* quarters, double* out,
+                              double* scratch) const
 {
     // The scratch half a page from out modulo 4 KiB: the streams of a pass, a power of two apart,
     // then fall into other first-level cache sets in the two buffers.
@@ -418,7 +441,10 @@ void CDSPStockhamFFT::execute(const CPasses& passes, const double* in, double* o
     const double* source = in;
     for (int i = 0; i + 1 < passCount_; ++i) {
         double* target = (passCount_ - 2 - i) % 2 == 0 ? out : between;
-        passes.run[i](source, target, passes.twiddles[i]);
+        if (i == 0 && quarters != nullptr)
+            passes.firstFromQuarters(quarters, target, passes.twiddles[0]);
+        else
+            passes.run[i](source, target, passes.twiddles[i]);
         source = target;
     }
     passes.run[passCount_ - 1](out, out, passes.twiddles[passCount_ - 1]);
@@ -426,12 +452,17 @@ void CDSPStockhamFFT::execute(const CPasses& passes, const double* in, double* o
 
 void CDSPStockhamFFT::forward(const double* in, double* out, double* scratch) const
 {
-    execute(forward_, in, out, scratch);
+    execute(forward_, in, nullptr, out, scratch);
+}
+
+void CDSPStockhamFFT::forward(const double* const* quarters, double* out, double* scratch) const
+{
+    execute(forward_, nullptr, quarters, out, scratch);
 }
 
 void CDSPStockhamFFT::backward(const double* in, double* out, double* scratch) const
 {
-    execute(backward_, in, out, scratch);
+    execute(backward_, in, nullptr, out, scratch);
 }
 
 bool CDSPStockhamFFT::hasOrder(int order)
@@ -456,8 +487,9 @@ bool CDSPStockhamFFT::isAvailable(int) { return false; }
 CDSPStockhamFFT::CDSPStockhamFFT(int order) : order_(order), length_(1 << order), passCount_(0) { assert(false); }
 void CDSPStockhamFFT::makePasses(bool, const std::vector<double>&, CPasses&) const {}
 std::size_t CDSPStockhamFFT::scratchDoubleCount(int order) { return std::size_t(2) << order; }
-void CDSPStockhamFFT::execute(const CPasses&, const double*, double*, double*) const {}
+void CDSPStockhamFFT::execute(const CPasses&, const double*, const double* const*, double*, double*) const {}
 void CDSPStockhamFFT::forward(const double*, double*, double*) const {}
+void CDSPStockhamFFT::forward(const double* const*, double*, double*) const {}
 void CDSPStockhamFFT::backward(const double*, double*, double*) const {}
 
 } // namespace ztv

@@ -46,6 +46,13 @@ public:
     void forward(const double* in, double* out, double* scratch) const;
     void backward(const double* in, double* out, double* scratch) const;
 
+    // The forward transform of numbers that lie in four quarters of length()/4 each, quarter i
+    // from quarters[i] on, where the first pass reads them: a caller whose numbers lie in pieces
+    // (a stream's new samples where its caller has them, and its history) gathers only the
+    // quarters that straddle them. The same arithmetic, so the same bits, as forward on the
+    // quarters laid end to end.
+    void forward(const double* const* quarters, double* out, double* scratch) const;
+
     // The transform's intermediate numbers and the room to place them half a page away from out.
     static std::size_t scratchDoubleCount(int order);
 
@@ -55,18 +62,23 @@ public:
 
     using CPassFunction = void (*)(const double* __restrict source, double* __restrict target,
                                    const double* __restrict twiddles);
+    using CQuartersPassFunction = void (*)(const double* const* __restrict quarters, double* __restrict target,
+                                           const double* __restrict twiddles);
 
 private:
     struct CPasses
     {
         CPassFunction run[maxPassCount] = {};
+        CQuartersPassFunction firstFromQuarters = nullptr; // forward: run[0] reading the quarters where they lie
         const double* twiddles[maxPassCount] = {};
         CDSPAlignedBuffer twiddleBlock;
     };
 
     // cosines: cos(2πe/length()) for e = 0 to length()/4.
     void makePasses(bool isForward, const std::vector<double>& cosines, CPasses& passes) const;
-    void execute(const CPasses& passes, const double* in, double* out, double* scratch) const;
+    // The first pass reads the quarters where quarters is not null, else in.
+    void execute(const CPasses& passes, const double* in, const double* const* quarters, double* out,
+                 double* scratch) const;
 
     int order_;
     int length_;

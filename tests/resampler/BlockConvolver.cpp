@@ -122,6 +122,47 @@ TEST(BlockConvolver, HalvingOnTwoHalfLengthTransforms)
     }
 }
 
+// The wide bands' paired convolvers on our own transforms read a block's new samples where the
+// caller has them when the block completes within a call, and take into the block only the
+// quarters of it a call boundary or the history straddles: the cuts put a block's end, or its
+// start, one sample on either side of a quarter's edge, or leave the block to one sample.
+TEST(BlockConvolver, PairedBlocksReadWhereTheSamplesLieAsWhenGathered)
+{
+    // Halving, band-limiting at the input rate (cutoff below a half) and doubling.
+    const struct
+    {
+        Factors f;
+        double cutoff;
+    } cases[] = {{{1, 2, 0, 0.0}, 0.5}, {{1, 1, 0, 0.0}, 0.45}, {{2, 1, 0, 0.0}, 0.5}};
+    const std::vector<double> input = test::seededNoise(20000, 29);
+    for (const auto& [f, cutoff] : cases) {
+        SCOPED_TRACE(testing::Message() << f);
+        CDSPLowPassKernel* kernel = getLowPassKernel(cutoff, 10.0, test::jobAttenuationDb, f.phase, double(f.up));
+        CDSPBlockConvolver* convolver = new CDSPBlockConvolver(kernel, f.up, f.down, f.previousFraction);
+        ASSERT_TRUE(convolver->isPaired());
+        EXPECT_EQ(convolver->blockLength(), 2048);
+        const std::vector<double> produced = test::feed(*convolver, input, {int(input.size())});
+        ASSERT_GT(produced.size(), input.size() / 4);
+        const std::vector<double> expected = directConvolution(convolver->kernel(), f, input, produced.size());
+        double worst = 0.0;
+        for (std::size_t m = 0; m < produced.size(); ++m)
+            worst = std::max(worst, std::fabs(produced[m] - expected[m]));
+        EXPECT_LT(worst, 1e-9);
+        const int newSamples = convolver->step() / f.up, quarter = convolver->forwardLength() / 4;
+        const std::vector<std::vector<int>> cuts = {{1},
+                                                    {newSamples - 1, 1},
+                                                    {quarter - 1, newSamples},
+                                                    {quarter + 1, newSamples - 2},
+                                                    {2 * quarter, 3 * quarter + 1},
+                                                    {4096}};
+        for (const std::vector<int>& cut : cuts) {
+            convolver->clear();
+            EXPECT_EQ(test::feed(*convolver, input, cut), produced) << "first block " << cut.front();
+        }
+        delete convolver;
+    }
+}
+
 // A narrow band on estimated plans: the transforms of 2^14 points and more run split into shorter
 // ones (where our own paired transforms serve 2^14, the bands are halved, so that the convolvers
 // reach 2^15 and stay real). The convolver filters as the definition does, every bin kept, fed in

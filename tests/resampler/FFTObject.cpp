@@ -149,6 +149,35 @@ TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
     }
 }
 
+// Our own paired transforms read their input in quarters from anywhere, at any alignment: the
+// bins are those of the quarters laid end to end, bit for bit.
+TEST(FFTObject, PairedTransformsReadTheirQuartersWhereTheyLie)
+{
+    for (int order = 1; order <= CDSPFFTObject::maxOrder; ++order) {
+        if (!CDSPStockhamFFT::isAvailable(order - 1))
+            continue;
+        SCOPED_TRACE(order);
+        const int n = 1 << order, quarter = n / 4;
+        const std::vector<double> x = test::seededNoise(std::size_t(n), unsigned(order + 90));
+        CDSPAlignedBuffer data{std::size_t(n)};
+        std::copy(x.begin(), x.end(), data.data());
+        CDSPFFTObjectHolder fft(order);
+        ASSERT_TRUE(fft->hasOwnPairs());
+        fft->forwardPairsToBins(data.data());
+        const std::vector<double> expected(fft->bins(), fft->bins() + n);
+        // The quarters in reverse order, one double apart, the first one double off alignment.
+        std::vector<double> scattered(std::size_t(4 * (quarter + 1) + 1), -1.0);
+        const double* quarters[4];
+        for (int i = 0; i < 4; ++i) {
+            double* q = scattered.data() + 1 + (3 - i) * (quarter + 1);
+            std::copy(x.begin() + i * quarter, x.begin() + (i + 1) * quarter, q);
+            quarters[i] = q;
+        }
+        fft->forwardPairsToBins(quarters);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), fft->bins()));
+    }
+}
+
 // The halves' transforms exist where the estimated plans of the whole length are slow (and no
 // paired transforms of our own serve), and give the spectra of the two halves as the real
 // transforms of the half length do.

@@ -56,6 +56,24 @@ std::vector<double> directConvolution(const CDSPLowPassKernel& kernel, const Fac
     return output;
 }
 
+// Fed the input in one piece, the convolver's largest difference from the definition; fed it
+// anew in each of the cuts, it gives the same samples.
+double worstDifferenceFedInAnyCuts(CDSPBlockConvolver& convolver, const Factors& f, const std::vector<double>& input,
+                                   const std::vector<std::vector<int>>& cuts)
+{
+    const std::vector<double> produced = test::feed(convolver, input, {int(input.size())});
+    EXPECT_GT(produced.size(), input.size() * f.up / f.down / 4); // less a block of delay
+    const std::vector<double> expected = directConvolution(convolver.kernel(), f, input, produced.size());
+    double worst = 0.0;
+    for (std::size_t m = 0; m < produced.size(); ++m)
+        worst = std::max(worst, std::fabs(produced[m] - expected[m]));
+    for (const std::vector<int>& cut : cuts) {
+        convolver.clear();
+        EXPECT_EQ(test::feed(convolver, input, cut), produced) << "first block " << cut.front();
+    }
+    return worst;
+}
+
 TEST(BlockConvolver, EqualsDirectConvolutionForEveryFactorPair)
 {
     const Factors cases[] = {
@@ -107,17 +125,8 @@ TEST(BlockConvolver, HalvingOnTwoHalfLengthTransforms)
         CDSPBlockConvolver* convolver = makeConvolver(f, hasOwnPairs ? 0.5 : 1.0);
         EXPECT_TRUE(convolver->isHalved());
         EXPECT_EQ(convolver->forwardLength(), hasOwnPairs ? 32768 : 16384);
-        const std::vector<double> produced = test::feed(*convolver, input, {int(input.size())});
-        ASSERT_GT(produced.size(), input.size() / 4);
-        const std::vector<double> expected = directConvolution(convolver->kernel(), f, input, produced.size());
-        double worst = 0.0;
-        for (std::size_t m = 0; m < produced.size(); ++m)
-            worst = std::max(worst, std::fabs(produced[m] - expected[m]));
-        EXPECT_LT(worst, 1e-9); // the stop band's aliases are dropped, as in every halving
-        for (const std::vector<int>& cut : cuts) {
-            convolver->clear();
-            EXPECT_EQ(test::feed(*convolver, input, cut), produced) << "first block " << cut.front();
-        }
+        // The stop band's aliases are dropped, as in every halving.
+        EXPECT_LT(worstDifferenceFedInAnyCuts(*convolver, f, input, cuts), 1e-9);
         delete convolver;
     }
 }
@@ -141,13 +150,6 @@ TEST(BlockConvolver, PairedBlocksReadWhereTheSamplesLieAsWhenGathered)
         CDSPBlockConvolver* convolver = new CDSPBlockConvolver(kernel, f.up, f.down, f.previousFraction);
         ASSERT_TRUE(convolver->isPaired());
         EXPECT_EQ(convolver->blockLength(), 2048);
-        const std::vector<double> produced = test::feed(*convolver, input, {int(input.size())});
-        ASSERT_GT(produced.size(), input.size() / 4);
-        const std::vector<double> expected = directConvolution(convolver->kernel(), f, input, produced.size());
-        double worst = 0.0;
-        for (std::size_t m = 0; m < produced.size(); ++m)
-            worst = std::max(worst, std::fabs(produced[m] - expected[m]));
-        EXPECT_LT(worst, 1e-9);
         const int newSamples = convolver->step() / f.up, quarter = convolver->forwardLength() / 4;
         const std::vector<std::vector<int>> cuts = {{1},
                                                     {newSamples - 1, 1},
@@ -155,10 +157,7 @@ TEST(BlockConvolver, PairedBlocksReadWhereTheSamplesLieAsWhenGathered)
                                                     {quarter + 1, newSamples - 2},
                                                     {2 * quarter, 3 * quarter + 1},
                                                     {4096}};
-        for (const std::vector<int>& cut : cuts) {
-            convolver->clear();
-            EXPECT_EQ(test::feed(*convolver, input, cut), produced) << "first block " << cut.front();
-        }
+        EXPECT_LT(worstDifferenceFedInAnyCuts(*convolver, f, input, cuts), 1e-9);
         delete convolver;
     }
 }
@@ -189,18 +188,8 @@ TEST(BlockConvolver, FiltersOnSplitTransforms)
             getLowPassKernel(c.cutoff, c.band * bandScale, test::jobAttenuationDb, f.phase, double(f.up));
         CDSPBlockConvolver* convolver = new CDSPBlockConvolver(kernel, f.up, f.down, f.previousFraction);
         EXPECT_GE(convolver->inverseLength(), 16384);
-        const std::vector<double> produced = test::feed(*convolver, input, {int(input.size())});
-        ASSERT_GT(produced.size(), input.size() * f.up / f.down / 4); // less a block of delay
-        const std::vector<double> expected = directConvolution(convolver->kernel(), f, input, produced.size());
-        double worst = 0.0;
-        for (std::size_t m = 0; m < produced.size(); ++m)
-            worst = std::max(worst, std::fabs(produced[m] - expected[m]));
         EXPECT_FALSE(convolver->isPaired());
-        EXPECT_LT(worst, 1e-11);
-        for (const std::vector<int>& cut : cuts) {
-            convolver->clear();
-            EXPECT_EQ(test::feed(*convolver, input, cut), produced) << "first block " << cut.front();
-        }
+        EXPECT_LT(worstDifferenceFedInAnyCuts(*convolver, f, input, cuts), 1e-11);
         delete convolver;
     }
 }

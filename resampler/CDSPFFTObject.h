@@ -114,7 +114,7 @@ public:
     static constexpr int maxEstimatedPairsOrder = 13;
 
     // Whether the paired transforms are our own (CDSPStockhamFFT) rather than FFTW's: at the
-    // orders it has (10, 11, 13 and 14) on processors with AVX2 and FMA, with every generation of
+    // orders whose half length it has, on processors with AVX2 and FMA, with every generation of
     // plans, as they run faster than even FFTW's patient plans there. The output at these lengths
     // then depends on no plan.
     bool hasOwnPairs() const;

@@ -81,9 +81,9 @@ TEST(FFTObject, ForwardMatchesDirectDftAndInverseGivesLengthTimesInput)
 
 // The paired transforms are the complex DFT of half the length on x[2m] + i·x[2m+1], forward and
 // back (unnormalised), and the twiddles are the roots of the full length; also where they run
-// split into quarters, and where they are our own (orders 10, 11, 13 and 14 on processors with
-// AVX2 and FMA, FFTW's elsewhere). Both directions are checked against the direct DFT; the input
-// is only read.
+// split into quarters, and where they are our own (the orders whose half length CDSPStockhamFFT
+// has, on processors with AVX2 and FMA; FFTW's elsewhere). Both directions are checked against
+// the direct DFT; the input is only read.
 TEST(FFTObject, PairedTransformsAreTheHalfLengthComplexDft)
 {
     const bool hasOwn = CDSPStockhamFFT::isProcessorCapable();
